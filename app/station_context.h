@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+
+class SerialConnection;
+class RTLSClient;
+class ViewSettings;
+
+// The non-widget half of the application object: it knows the long-lived
+// engine objects and runs the deferred wiring. Engine classes register their
+// onReady() here, so they work the same inside the station, inside the
+// headless tools and inside tests, none of which need QtWidgets.
+//
+// The GUI's RTLSDisplayApplication forwards its connectReady() here, so every
+// registration (engine and widgets alike) hangs on one signal and the
+// onReady() slots run in registration order.
+class StationContext : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StationContext(QObject *parent = nullptr);
+    ~StationContext() override;
+
+    // The current context; null when none exists.
+    static StationContext *instance();
+
+    // Runs receiver's `member` when ready() is emitted, or at once when it
+    // already has been.
+    static void connectReady(QObject *receiver, const char *member,
+                             Qt::ConnectionType type = Qt::AutoConnection);
+
+    static SerialConnection *serialConnection();
+    static RTLSClient *client();
+    static ViewSettings *viewSettings();
+
+    void setSerialConnection(SerialConnection *connection) { m_serial = connection; }
+    void setClient(RTLSClient *client) { m_client = client; }
+    void setViewSettings(ViewSettings *settings) { m_viewSettings = settings; }
+
+    bool isReady() const { return m_ready; }
+    // Sets the ready flag (once, for good) without emitting anything.
+    void setReadyFlag() { m_ready = true; }
+    // Sets the ready flag and emits ready().
+    void makeReady();
+
+signals:
+    void ready();
+
+private:
+    SerialConnection *m_serial = nullptr;
+    RTLSClient *m_client = nullptr;
+    ViewSettings *m_viewSettings = nullptr;
+    bool m_ready = false;
+};

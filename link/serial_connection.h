@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QString>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The single owner of the link to the UWB device: the serial port (with the
+// reply capture that consumes the device's answers to commands) and the TCP
+// server whose client streams range reports.
+class SerialConnection : public QObject
+{
+    Q_OBJECT
+public:
+    enum ConnectionState {
+        Disconnected = 0,
+        Connecting = 1,
+        Connected = 2,
+        ConnectionFailed = 3
+    };
+    Q_ENUM(ConnectionState)
+
+    explicit SerialConnection(QObject *parent = nullptr);
+    ~SerialConnection() override;
+
+    void refreshPortList();
+    QStringList portNames() const;
+    QSerialPort *serialPort();
+    QTcpSocket *tcpClient();
+    void startReplyCapture();
+    bool replyCaptureOn() const { return m_replyCapture; }
+    QString replyBuffer() const { return m_replyBuffer; }
+    QTcpServer *tcpServer() const { return m_server; }
+
+signals:
+    void dataupdate();
+    void serialError();
+    void statusBarMessage(QString status);
+    void connectionStateChanged(SerialConnection::ConnectionState);
+    void serialOpened(QString, QString);
+
+public slots:
+    void closeConnection();
+    void cancelConnection();
+    int openConnection(int index);
+    void readData();
+    void netConnect(int port);
+    void netClose();
+    void server_New_Connect();
+    void socket_Read_Data();
+    void socket_Disconnected();
+    void writeData(QByteArray data);
+    void handleError(QSerialPort::SerialPortError error);
+
+private:
+    QSerialPort *m_serialPort = nullptr;
+    QList<QSerialPortInfo> m_ports;
+    QStringList m_portNames;
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_client = nullptr;
+    bool m_replyCapture = true;
+    QString m_replyBuffer;
+};
+
+Q_DECLARE_METATYPE(SerialConnection::ConnectionState)

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+#include "link/serial_connection.h"
+#include "location/point3.h"
+#include "location/tag_state.h"
+
+class QFile;
+class QIODevice;
+
+// Latest valid corrected range in metres per anchor slot, of whichever tag
+// reported last; the scene reads it to draw range circles.
+extern double latestRanges[kAnchorSlots];
+
+// The location engine: receives the device's byte stream, cuts it into
+// report lines, parses range reports, keeps per-tag bookkeeping, locates
+// tags, filters and summarises their positions, writes the log file and
+// keeps the anchor configuration.
+class RTLSClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RTLSClient(QObject *parent = nullptr);
+    ~RTLSClient() override;
+
+    // --- input -------------------------------------------------------------
+    // Reads everything the current TCP client holds into the receive ring.
+    void newSocketData();
+    // Appends raw device bytes to the receive ring and assembles lines; used
+    // by both readers and by the headless tool for recorded input.
+    void feedBytes(const char *data, qint64 size);
+    void assembleLines();
+    void parseReport(const char *line, int length);
+    // Returns the tag's index in the tag list, or -1 when the report created
+    // the record.
+    int processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer, int sequence,
+                      int validMask, int power);
+    // Forgets any partial line and unread bytes of the process-wide receive
+    // ring (a fresh engine in the same process starts clean).
+    static void resetReceiveState();
+
+    // --- positions and statistics -------------------------------------------
+    void processPosition(quint64 tagId, int sequence, int tagIndex);
+    void updateTagStats(int tagIndex, double x, double y, double z);
+    int solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const;
+    void setStatsEnabled(bool enabled);
+    bool statsEnabled() const { return m_statsEnabled; }
+    void setLocationFilter(int filter);
+    int locationFilter() const { return m_locationFilter; }
+    QStringList filterNames() const { return m_filterNames; }
+    // When false, the engine never switches the filter by itself once a
+    // history fills (the headless tool with an explicit --filter).
+    void setAutomaticFilterSwitch(bool allowed);
+
+    // --- log file ------------------------------------------------------------
+    // Returns false when the file could not be opened; logging is then off.
+    bool startLogging(const QString &userFileName);
+    void stopLogging();
+    QString logFileName() const { return m_logFileName; }
+    bool isLogging() const;
+    // Folder of new log files, "./Logs/" unless set.
+    void setLogDirectory(const QString &directory);
+    QString logDirectory() const { return m_logDirectory; }
+
+    // --- anchors -------------------------------------------------------------
+    void loadAnchorConfig(const QString &path);
+    void saveAnchorConfig(const QString &path);
+    const qint32 *tagCorrections(int anchorSlot) const;
+    const AnchorSlot &anchor(int slot) const { return m_anchors[slot]; }
+
+    // --- read access -------------------------------------------------------
+    int tagCount() const { return m_tags.size(); }
+    const TagState &tag(int index) const { return *m_tags.at(index); }
+    bool announcePending() const { return m_announcePending; }
+    // Report lines of the right length and kind that were parsed.
+    quint64 reportsParsed() const { return m_reportsParsed; }
+
+signals:
+    void anchPos(quint64 id, double x, double y, double z, bool show, bool updateTable);
+    void tagPos(quint64 id, double x, double y, double z);
+    void tagStats(quint64 id, double x, double y, double z, double r95);
+    void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
+    void statusBarMessage(QString status);
+    void centerOnAnchors();
+    void enableFiltering();
+    // Logging ended without stopLogging() being called (the connection went
+    // away); listeners show logging as off.
+    void loggingStopped();
+
+public slots:
+    void onReady();
+    void onConnected(QString ver, QString conf);
+    void updateAnchorXYZ(int id, int x, double value);
+    void updateTagCorrection(int aid, int tid, int value);
+    void newData();
+    void connectionStateChanged(SerialConnection::ConnectionState state);
+
+private:
+    void readAllFrom(QIODevice *device);
+    void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
+    void writeAnchorLine(const QByteArray &timeStamp, int slot);
+    void applyAnchorDefaults();
+    void runFilter(TagState &tag);
+
+    bool m_statsEnabled = false;
+    bool m_announcePending = true;
+    QVector<TagState *> m_tags;
+    AnchorSlot m_anchors[kAnchorSlots];
+    std::unique_ptr<QFile> m_logFile;
+    QIODevice *m_serialPort = nullptr;
+    QStringList m_filterNames;
+    int m_locationFilter = 0;
+    QString m_logFileName;
+    int m_movingAverageWindow = 6;
+
+    QString m_logDirectory = QStringLiteral("./Logs/");
+    bool m_automaticFilterSwitch = true;
+    quint64 m_reportsParsed = 0;
+};

@@ -1,0 +1,6 @@
+#include "settings/view_settings.h"
+
+ViewSettings::ViewSettings(QObject *parent)
+    : QObject(parent)
+{
+}
