@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "support/station_test_main.h"
 #include "app/station_context.h"
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
@@ -129,11 +130,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    RTLSDisplayApplication app(argc, argv);
-    TestApplication test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELA_STATION_TEST_MAIN(TestApplication)
 
 #include "test_application.moc"

@@ -1,0 +1,7 @@
+#include "display/graphics_view.h"
+
+GraphicsView::GraphicsView(QWidget *parent)
+    : QGraphicsView(parent)
+{
+    setObjectName(QStringLiteral("graphicsView"));
+}
