@@ -1,9 +1,130 @@
-// Placeholder bodies so the engine links while the anchor file is written.
+// The engine's anchor slots: defaults, the anchor configuration file, and
+// the edits of coordinates and per-tag range corrections.
 #include "location/rtls_client.h"
 
-void RTLSClient::loadAnchorConfig(const QString &) {}
-void RTLSClient::saveAnchorConfig(const QString &) {}
-const qint32 *RTLSClient::tagCorrections(int anchorSlot) const { return m_anchors[anchorSlot].corrections; }
-void RTLSClient::applyAnchorDefaults() {}
-void RTLSClient::updateAnchorXYZ(int, int, double) {}
-void RTLSClient::updateTagCorrection(int, int, int) {}
+#include <QDebug>
+#include <QFile>
+#include <algorithm>
+
+#include "location/anchor_config_file.h"
+#include "location/log_line_format.h"
+
+namespace {
+
+// An anchor ID of 255 marks a slot that the anchor file did not configure.
+constexpr quint64 kUnconfiguredAnchorId = 255;
+
+struct DefaultPosition
+{
+    double x;
+    double y;
+    double z;
+};
+
+// Two rows of anchors, 5 m apart, 3 m above the floor.
+constexpr DefaultPosition kDefaultPositions[kAnchorSlots] = {
+    {0, 0, 3}, {5, 0, 3}, {0, 5, 3}, {5, 5, 3}, {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3},
+};
+
+bool isAnchorSlot(int slot)
+{
+    return slot >= 0 && slot < kAnchorSlots;
+}
+
+} // namespace
+
+void RTLSClient::applyAnchorDefaults()
+{
+    for (int slot = 0; slot < kAnchorSlots; ++slot) {
+        AnchorSlot &anchor = m_anchors[slot];
+        anchor.x = kDefaultPositions[slot].x;
+        anchor.y = kDefaultPositions[slot].y;
+        anchor.z = kDefaultPositions[slot].z;
+        anchor.id = kUnconfiguredAnchorId;
+        anchor.label.clear();
+        std::fill(std::begin(anchor.corrections), std::end(anchor.corrections), 0);
+    }
+}
+
+void RTLSClient::loadAnchorConfig(const QString &path)
+{
+    // Every load starts from the defaults: a slot missing from the file
+    // returns to its default position.
+    applyAnchorDefaults();
+
+    QVector<AnchorFileEntry> entries;
+    readAnchorConfigFile(path, &entries);
+    for (const AnchorFileEntry &entry : entries) {
+        AnchorSlot &anchor = m_anchors[entry.id];
+        anchor.id = quint64(entry.id);
+        anchor.label = entry.label;
+        anchor.x = entry.x;
+        anchor.y = entry.y;
+        anchor.z = entry.z;
+        std::copy(std::begin(entry.corrections), std::end(entry.corrections),
+                  anchor.corrections);
+        // Anchors 0 to 2 are shown at once; the others stay hidden.
+        emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, entry.id <= 2, false);
+    }
+
+    for (int slot = 0; slot < kAnchorSlots; ++slot) {
+        AnchorSlot &anchor = m_anchors[slot];
+        if (anchor.id != kUnconfiguredAnchorId)
+            continue;
+        anchor.id = quint64(slot);
+        emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, false, false);
+    }
+
+    emit centerOnAnchors();
+}
+
+void RTLSClient::saveAnchorConfig(const QString &path)
+{
+    if (!writeAnchorConfigFile(path, m_anchors))
+        return;
+    if (isLogging())
+        m_logFile->flush();
+}
+
+const qint32 *RTLSClient::tagCorrections(int anchorSlot) const
+{
+    if (!isAnchorSlot(anchorSlot)) {
+        // Callers index the result; an unknown slot reads as no corrections.
+        static const qint32 noCorrections[kCorrectionEntries] = {};
+        qWarning().noquote()
+            << QStringLiteral("RTLSClient::tagCorrections: no anchor slot %1").arg(anchorSlot);
+        return noCorrections;
+    }
+    return m_anchors[anchorSlot].corrections;
+}
+
+void RTLSClient::updateAnchorXYZ(int id, int x, double value)
+{
+    if (!isAnchorSlot(id))
+        return;
+
+    AnchorSlot &anchor = m_anchors[id];
+    switch (x) {
+    case 1:
+        anchor.x = value;
+        break;
+    case 2:
+        anchor.y = value;
+        break;
+    case 3:
+        anchor.z = value;
+        break;
+    default:
+        break; // no such coordinate: nothing changes
+    }
+
+    writeAnchorLine(logLineTimeStamp(), id);
+}
+
+void RTLSClient::updateTagCorrection(int aid, int tid, int value)
+{
+    if (!isAnchorSlot(aid))
+        return;
+    // Tag slots 0 to 7: the tag ID's low three bits.
+    m_anchors[aid].corrections[tid & 7] = value;
+}

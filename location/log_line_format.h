@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Texts of the log file. Every line is plain ASCII, so the engine writes the
+// bytes straight to the file.
+
+// "hh:mm:ss:zzz " with its trailing space: the prefix of every log line.
+QByteArray logLineTimeStamp(const QTime &time = QTime::currentTime());
+
+// "yyyy-MM-dd_hh:mm:ss:zzz KV-LOCS1 LogFile\n": the first line of a log.
+QByteArray logHeaderLine(const QDateTime &start);
+
+// "Anchor<slot>(<x>,<y>,<z>)\n" with coordinates in general format, six
+// significant digits (1234567.0 gives 1.23457e+06).
+QByteArray anchorLogText(int slot, double x, double y, double z);
+
+// Path of a log started at the given time in the given folder:
+// folder + "yyyyMMdd_hhmmss" + "LOCS1_log" + suffix + ".txt". The suffix is
+// empty for attempt 1 and "_<attempt>" from attempt 2 on.
+QString logFilePath(const QString &directory, const QDateTime &start, int attempt = 1);
