@@ -1,15 +1,33 @@
-// Placeholder bodies so the engine links while the input side is written.
+// The engine object itself and its input side: the readers of the serial
+// port and of the TCP client, the process-wide receive ring and the line
+// assembler that hands complete report lines to parseReport().
 #include "location/rtls_client.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+#include "app/station_context.h"
+#include "location/line_assembler.h"
+#include "location/receive_ring.h"
 
 double latestRanges[kAnchorSlots] = {};
+
+namespace {
+// One ring and one line buffer for the whole program, shared by the serial
+// and the TCP input: a partial line survives reconnections and the switch
+// from one input to the other. Both inputs run on the GUI thread.
+ReceiveRing g_receiveRing;
+LineAssembler g_lineAssembler;
+} // namespace
 
 RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
                   << QStringLiteral("Moving Avg. Ex");
+    StationContext::connectReady(this, "onReady()");
 }
 
 RTLSClient::~RTLSClient()
@@ -17,14 +35,117 @@ RTLSClient::~RTLSClient()
     qDeleteAll(m_tags);
 }
 
-void RTLSClient::newSocketData() {}
-void RTLSClient::feedBytes(const char *, qint64) {}
-void RTLSClient::assembleLines() {}
-void RTLSClient::parseReport(const char *, int) {}
-int RTLSClient::processRanges(quint64, const qint32 *, int, int, int, int) { return -1; }
-void RTLSClient::resetReceiveState() {}
-void RTLSClient::onReady() {}
-void RTLSClient::onConnected(QString, QString) {}
-void RTLSClient::newData() {}
-void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState) {}
-void RTLSClient::readAllFrom(QIODevice *) {}
+void RTLSClient::onReady()
+{
+    SerialConnection *connection = StationContext::serialConnection();
+    if (!connection) {
+        qDebug() << "RTLSClient::onReady: no connection manager, serial input stays off";
+        return;
+    }
+    connect(connection, SIGNAL(serialOpened(QString, QString)), this,
+            SLOT(onConnected(QString, QString)));
+}
+
+void RTLSClient::onConnected(QString ver, QString conf)
+{
+    Q_UNUSED(ver);
+    Q_UNUSED(conf);
+    SerialConnection *connection = StationContext::serialConnection();
+    QSerialPort *port = connection ? connection->serialPort() : nullptr;
+    if (!port) {
+        qDebug() << "RTLSClient::onConnected: no serial port to read";
+        return;
+    }
+    // Every call adds one more connection; the extra calls of newData()
+    // find nothing left to read. Disconnected removes them all.
+    m_serialPort = port;
+    connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+}
+
+void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
+{
+    qDebug().noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
+    if (state != SerialConnection::Disconnected)
+        return;
+
+    if (m_serialPort) {
+        disconnect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+        m_serialPort = nullptr;
+    }
+    // Losing the device ends logging for good, as a stop does: a log that
+    // stayed "on" with its file closed would silently lose every later line.
+    if (isLogging()) {
+        stopLogging();
+        emit loggingStopped();
+    }
+}
+
+void RTLSClient::newData()
+{
+    if (!m_serialPort)
+        return;
+    readAllFrom(m_serialPort);
+}
+
+void RTLSClient::newSocketData()
+{
+    SerialConnection *connection = StationContext::serialConnection();
+    QTcpSocket *socket = connection ? connection->tcpClient() : nullptr;
+    if (!socket) {
+        qDebug() << "RTLSClient::newSocketData: no TCP client to read";
+        return;
+    }
+    readAllFrom(socket);
+}
+
+// A source may deliver more than the ring can hold. Nothing is dropped and
+// no unread byte is overwritten: the bytes go in chunks of at most the
+// ring's free space, and lines are assembled after each chunk, which
+// empties the ring again before the next one.
+void RTLSClient::readAllFrom(QIODevice *device)
+{
+    for (;;) {
+        int room = 0;
+        char *stretch = g_receiveRing.freeStretch(&room);
+        if (room == 0) {
+            assembleLines();
+            continue;
+        }
+        const qint64 got = device->read(stretch, room);
+        if (got < 0) {
+            qDebug().noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
+                                      .arg(device->errorString());
+            break;
+        }
+        if (got == 0)
+            break;
+        g_receiveRing.commit(int(got));
+        assembleLines();
+    }
+}
+
+void RTLSClient::feedBytes(const char *data, qint64 size)
+{
+    // Same chunking as readAllFrom(): never more than the free space at once.
+    while (size > 0) {
+        const int taken = g_receiveRing.write(data, size);
+        data += taken;
+        size -= taken;
+        assembleLines();
+    }
+}
+
+void RTLSClient::assembleLines()
+{
+    const char *line = nullptr;
+    while (const int length = g_lineAssembler.takeLine(g_receiveRing, &line))
+        parseReport(line, length);
+}
+
+void RTLSClient::resetReceiveState()
+{
+    g_receiveRing.clear();
+    g_lineAssembler.clear();
+    for (double &range : latestRanges)
+        range = 0.0;
+}

@@ -102,6 +102,11 @@ public slots:
 
 private:
     void readAllFrom(QIODevice *device);
+    // The range step with the report's log time stamp (empty when logging
+    // is off).
+    int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
+                             int validMask, int power, const QByteArray &timeStamp);
+    int findTag(qint32 tagId);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
     void applyAnchorDefaults();
@@ -121,4 +126,7 @@ private:
     QString m_logDirectory = QStringLiteral("./Logs/");
     bool m_automaticFilterSwitch = true;
     quint64 m_reportsParsed = 0;
+    // Tag IDs in the order of m_tags, packed so the per-report lookup scans
+    // a few cache lines instead of touching every tag record.
+    QVector<qint32> m_tagIds;
 };

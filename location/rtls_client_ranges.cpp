@@ -1,0 +1,166 @@
+// Report parsing and the range step: per-tag range bookkeeping, range
+// corrections, tagRange signals, range and reception-statistics log lines.
+//
+// This runs for every report, hundreds of thousands of times per second on
+// a busy listener, so with the log off it allocates nothing: no strings, no
+// time stamps, no heap.
+#include "location/rtls_client.h"
+
+#include "location/log_line_format.h"
+#include "location/range_report.h"
+
+namespace {
+
+// Share of the 256 sequence slots, in percent with two decimals.
+QByteArray receptionShare(int count)
+{
+    return QByteArray::number(count * 0.390625, 'f', 2);
+}
+
+} // namespace
+
+void RTLSClient::parseReport(const char *line, int length)
+{
+    RangeReport report;
+    if (!scanRangeReport(line, length, report))
+        return;
+    ++m_reportsParsed;
+
+    // The time stamp of this report's log lines, taken only when they will
+    // be written.
+    const QByteArray timeStamp = isLogging() ? logLineTimeStamp() : QByteArray();
+
+    qint32 ranges[kAnchorSlots];
+    for (int n = 0; n < kAnchorSlots; ++n)
+        ranges[n] = report.range(n);
+    const int validMask = report.validMask();
+
+    if (m_announcePending) {
+        switch (report.role) {
+        case 'a':
+            emit statusBarMessage(QStringLiteral("Connected to Anchor ID %1.").arg(report.anchorId));
+            break;
+        case 't':
+            emit statusBarMessage(QStringLiteral("Connected to Tag ID %1.").arg(report.tagId));
+            break;
+        case 'l':
+            emit statusBarMessage(QStringLiteral("Connected to Listener ID %1.").arg(report.anchorId));
+            break;
+        default:
+            break;
+        }
+        if (!timeStamp.isEmpty()) {
+            for (int slot = 0; slot < kAnchorSlots; ++slot)
+                writeAnchorLine(timeStamp, slot);
+        }
+        m_announcePending = false;
+    }
+
+    // The reported tag ID is a C int; as an identifier it widens with its
+    // sign, as the conversion to quint64 does everywhere else.
+    const quint64 tagId = quint64(qint64(report.tagId));
+    const int sequence = int(report.sequence);
+    const int index = processRangesStamped(tagId, ranges, sequence, validMask, int(report.power),
+                                           timeStamp);
+    if (index != -1)
+        processPosition(tagId, sequence & 0xFF, index);
+}
+
+int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer,
+                              int sequence, int validMask, int power)
+{
+    Q_UNUSED(trailer); // carried by the report, not used
+    const QByteArray timeStamp = isLogging() ? logLineTimeStamp() : QByteArray();
+    return processRangesStamped(tagId, ranges, sequence, validMask, power, timeStamp);
+}
+
+int RTLSClient::findTag(qint32 tagId)
+{
+    // The ID list mirrors m_tags; rebuild it should the two ever differ.
+    if (m_tagIds.size() != m_tags.size()) {
+        m_tagIds.resize(m_tags.size());
+        for (int i = 0; i < m_tags.size(); ++i)
+            m_tagIds[i] = m_tags.at(i)->id;
+    }
+    const qint32 *ids = m_tagIds.constData();
+    const int count = m_tagIds.size();
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == tagId)
+            return i;
+    }
+    return -1;
+}
+
+int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots],
+                                     int sequence, int validMask, int power,
+                                     const QByteArray &timeStamp)
+{
+    const bool logging = !timeStamp.isEmpty();
+    // Records keep the ID as the device reports it, a 32-bit integer.
+    const qint32 recordId = qint32(tagId);
+
+    int result = findTag(recordId);
+    TagState *tag;
+    if (result == -1) {
+        tag = new TagState(recordId);
+        m_tags.append(tag);
+        m_tagIds.append(recordId);
+    } else {
+        tag = m_tags[result];
+    }
+
+    const int s = sequence & 0xFF;
+    if (tag->lastSequence == -1)
+        tag->sequenceSpan = 1;
+    else
+        tag->sequenceSpan += (s - tag->lastSequence) & 0xFF;
+
+    const double receivedPower = power == int(RangeReport::kNoPowerValue) ? 800.0 : -power / 100.0;
+
+    // Corrections are kept per tag ID for IDs 0 to 99 only.
+    const bool corrected = tagId < quint64(kCorrectionEntries);
+    tag->validCount[s] = 0;
+    for (int n = 0; n < kAnchorSlots; ++n) {
+        if (validMask & (1 << n)) {
+            const qint64 correction = corrected ? m_anchors[n].corrections[tagId] : 0;
+            const qint64 rangeMm = qint64(ranges[n]) + 10 * correction;
+            if (logging) {
+                writeLogLine(timeStamp, QByteArrayLiteral("TAG") + QByteArray::number(recordId)
+                                            + QByteArrayLiteral("-ANC") + QByteArray::number(n)
+                                            + '=' + QByteArray::number(rangeMm) + '\n');
+            }
+            emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
+            ++tag->validCount[s];
+            latestRanges[n] = rangeMm * 0.001;
+            tag->ranges[s][n] = qint32(rangeMm);
+        } else {
+            tag->ranges[s][n] = 0;
+            emit tagRange(tagId, quint64(n), -1.0, -1.0);
+        }
+    }
+    tag->validMask[s] = validMask;
+
+    if (tag->sequenceSpan >= kSequenceSlots) {
+        int perAnchor[kAnchorSlots] = {};
+        int empty = 0;
+        for (int &mask : tag->validMask) {
+            for (int n = 0; n < kAnchorSlots; ++n) {
+                if (mask & (1 << n))
+                    ++perAnchor[n];
+            }
+            if (mask == 0)
+                ++empty;
+            mask = 0;
+        }
+        if (logging) {
+            QByteArray text = QByteArrayLiteral("RS:") + QByteArray::number(recordId);
+            for (int n = 0; n < kAnchorSlots; ++n)
+                text += ':' + receptionShare(perAnchor[n]);
+            text += ':' + QByteArray::number(empty) + '\n';
+            writeLogLine(timeStamp, text);
+        }
+        tag->sequenceSpan = 0;
+    }
+    tag->lastSequence = s;
+    return result;
+}
