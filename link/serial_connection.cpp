@@ -1,21 +1,284 @@
-// Placeholder bodies so the engine links while the connection manager is written.
 #include "link/serial_connection.h"
 
-SerialConnection::SerialConnection(QObject *parent) : QObject(parent), m_serialPort(new QSerialPort(this)) {}
-SerialConnection::~SerialConnection() = default;
-void SerialConnection::refreshPortList() {}
-QStringList SerialConnection::portNames() const { return m_portNames; }
-QSerialPort *SerialConnection::serialPort() { return m_serialPort; }
-QTcpSocket *SerialConnection::tcpClient() { return m_client; }
-void SerialConnection::startReplyCapture() { m_replyCapture = true; }
-void SerialConnection::closeConnection() {}
-void SerialConnection::cancelConnection() {}
-int SerialConnection::openConnection(int) { return -1; }
-void SerialConnection::readData() {}
-void SerialConnection::netConnect(int) {}
-void SerialConnection::netClose() {}
-void SerialConnection::server_New_Connect() {}
-void SerialConnection::socket_Read_Data() {}
-void SerialConnection::socket_Disconnected() {}
-void SerialConnection::writeData(QByteArray) {}
-void SerialConnection::handleError(QSerialPort::SerialPortError) {}
+#include <QDebug>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "app/station_context.h"
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "link/extra_serial_ports.h"
+#include "link/port_hangup.h"
+#include "link/user_alert.h"
+#include "location/rtls_client.h"
+
+SerialConnection::SerialConnection(QObject *parent)
+    : QObject(parent)
+    , m_serialPort(new QSerialPort(this))
+{
+    // Connected before anyone else can reach the port, so readData() runs
+    // first on every readyRead and can take the chunk while capturing.
+    connect(m_serialPort, &QSerialPort::errorOccurred, this, &SerialConnection::handleError);
+    connect(m_serialPort, &QSerialPort::readyRead, this, &SerialConnection::readData);
+    m_replyCapture = true;
+}
+
+SerialConnection::~SerialConnection()
+{
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    delete m_serialPort;
+    m_serialPort = nullptr;
+    // The server has no parent; its accepted sockets go with it.
+    delete m_server;
+    m_server = nullptr;
+    m_client = nullptr;
+}
+
+void SerialConnection::refreshPortList()
+{
+    m_ports = QSerialPortInfo::availablePorts();
+    m_extraPortPaths = offeredExtraSerialPorts(m_ports);
+    m_portNames.clear();
+    for (const QSerialPortInfo &info : qAsConst(m_ports))
+        m_portNames.append(info.portName());
+    m_portNames.append(m_extraPortPaths);
+}
+
+QStringList SerialConnection::portNames() const
+{
+    return m_portNames;
+}
+
+QSerialPort *SerialConnection::serialPort()
+{
+    return m_serialPort;
+}
+
+QTcpSocket *SerialConnection::tcpClient()
+{
+    return m_client;
+}
+
+void SerialConnection::startReplyCapture()
+{
+    m_replyCapture = true;
+}
+
+bool SerialConnection::assignPort(int index, QString *portName)
+{
+    if (index < 0)
+        return false;
+    const QList<QSerialPortInfo> enumerated = QSerialPortInfo::availablePorts();
+    if (index < enumerated.size()) {
+        m_serialPort->setPort(enumerated.at(index));
+        *portName = enumerated.at(index).portName();
+        return true;
+    }
+    const QStringList extra = offeredExtraSerialPorts(enumerated);
+    const int extraIndex = index - enumerated.size();
+    if (extraIndex < extra.size()) {
+        // QSerialPort takes a full device path as its port name.
+        m_serialPort->setPortName(extra.at(extraIndex));
+        *portName = extra.at(extraIndex);
+        return true;
+    }
+    return false;
+}
+
+void SerialConnection::applyPortSettings()
+{
+    m_serialPort->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    m_serialPort->setDataBits(QSerialPort::Data8);
+    m_serialPort->setParity(QSerialPort::NoParity);
+    m_serialPort->setStopBits(QSerialPort::OneStop);
+    m_serialPort->setFlowControl(QSerialPort::NoFlowControl);
+}
+
+int SerialConnection::reportOpenFailure()
+{
+    qDebug().noquote() << "Open error:" << m_serialPort->portName() << m_serialPort->errorString();
+    emit statusBarMessage(QStringLiteral("Open error"));
+    showUserAlert(UserAlert { AlertKind::Warning, QStringLiteral("提示"),
+                              QStringLiteral("串口打开失败,请检查是否被占用"), QStringLiteral("关闭") });
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    emit serialError();
+    return 1;
+}
+
+int SerialConnection::openConnection(int index)
+{
+    QString portName;
+    if (!assignPort(index, &portName))
+        return -1;
+
+    if (m_serialPort->isOpen()) {
+        qDebug() << "port already open!";
+        m_serialPort->close();
+        emit serialError();
+        if (m_serialPort->isOpen())
+            return 0;
+        // Re-opening sends nothing, clears nothing and emits no state.
+        if (m_serialPort->open(QIODevice::ReadWrite)) {
+            applyPortSettings();
+            emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
+            return 0;
+        }
+        return reportOpenFailure();
+    }
+
+    if (!m_serialPort->open(QIODevice::ReadWrite))
+        return reportOpenFailure();
+
+    applyPortSettings();
+    emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
+    deviceParameters().connectedPortName = portName;
+    // The port is open, so this write also tells every consumer "Connected".
+    writeData(DeviceCommand::reportConfiguration());
+    m_replyCapture = true;
+    clearDeviceParameters();
+    emit dataupdate();
+    return 0;
+}
+
+void SerialConnection::closeConnection()
+{
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    qDebug() << "COM port Disconnected";
+    emit statusBarMessage(QStringLiteral("COM port Disconnected"));
+    emit connectionStateChanged(Disconnected);
+    clearDeviceParameters();
+    emit dataupdate();
+    m_replyCapture = true;
+}
+
+void SerialConnection::cancelConnection()
+{
+    emit connectionStateChanged(ConnectionFailed);
+}
+
+void SerialConnection::writeData(QByteArray data)
+{
+    // "Connected" is announced only for bytes that really went to an open
+    // port: a write to a closed port must not make the panels believe the
+    // link is up.
+    if (!m_serialPort->isOpen()) {
+        qDebug() << "not open - can't write?";
+        return;
+    }
+    if (m_serialPort->write(data) != data.size())
+        qDebug().noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
+    emit connectionStateChanged(Connected);
+}
+
+void SerialConnection::finishReplyCapture()
+{
+    m_replyCapture = false;
+    emit serialOpened(QString(), QString());
+}
+
+void SerialConnection::readData()
+{
+    // Outside capture the bytes stay in the port for the engine's reader,
+    // which runs after this slot.
+    if (!m_replyCapture)
+        return;
+
+    const QByteArray chunk = m_serialPort->readAll();
+    const int acknowledgementAt = chunk.indexOf(DeviceReply::kAcknowledgement);
+    if (acknowledgementAt >= 0) {
+        m_replyBuffer.clear();
+        DeviceParameters &parameters = deviceParameters();
+        parameters.lastReply = QString::fromLatin1(chunk.mid(acknowledgementAt, DeviceReply::kAcknowledgement.size()));
+        qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
+    } else if (DeviceReply::containsDumpMarker(chunk)) {
+        const int nul = chunk.indexOf('\0');
+        m_replyBuffer += QString::fromUtf8(chunk.constData(), nul >= 0 ? nul : chunk.size());
+    } else if (chunk.contains(DeviceReply::kRangeReportStart)) {
+        // The device streams range reports: the chunk is dropped and the
+        // engine gets the ones after it.
+        finishReplyCapture();
+    }
+
+    if (m_replyBuffer.contains(DeviceReply::kDumpEnd)) {
+        parseConfigurationDump(m_replyBuffer);
+        finishReplyCapture();
+        m_replyBuffer.clear();
+        emit dataupdate();
+    }
+}
+
+void SerialConnection::handleError(QSerialPort::SerialPortError error)
+{
+    // Only a vanished device is handled. The library reports it as a lost
+    // resource, except when the device hung up (a pulled adapter, a closed
+    // pseudo-terminal): then every read hits end-of-file and comes back as a
+    // read error, again and again, while the port stays open.
+    const bool vanished = error == QSerialPort::ResourceError
+        || (error == QSerialPort::ReadError && serialPortHungUp(*m_serialPort));
+    if (!vanished)
+        return;
+    qDebug().noquote() << "serial device gone, port closed:" << m_serialPort->portName();
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    m_replyCapture = true;
+}
+
+void SerialConnection::netConnect(int port)
+{
+    // A listener left from an earlier netConnect() would keep the old port
+    // busy and leak; it goes before the new one takes its place.
+    if (m_server)
+        netClose();
+
+    m_server = new QTcpServer();
+    connect(m_server, &QTcpServer::newConnection, this, &SerialConnection::server_New_Connect);
+    if (!m_server->listen(QHostAddress::Any, quint16(port)))
+        qDebug().noquote() << "netConnect error" << m_server->errorString();
+}
+
+void SerialConnection::netClose()
+{
+    if (!m_server)
+        return;
+    if (m_client)
+        m_client->disconnect(this);
+    m_server->deleteLater();
+    m_server->close();
+    m_server = nullptr;
+    m_client = nullptr;
+}
+
+void SerialConnection::server_New_Connect()
+{
+    if (!m_server)
+        return;
+    QTcpSocket *next = m_server->nextPendingConnection();
+    if (!next)
+        return;
+    // The previous client stays connected but is no longer read.
+    if (m_client)
+        disconnect(m_client, &QTcpSocket::readyRead, this, &SerialConnection::socket_Read_Data);
+    m_client = next;
+    connect(m_client, &QTcpSocket::readyRead, this, &SerialConnection::socket_Read_Data);
+    connect(m_client, &QTcpSocket::disconnected, this, &SerialConnection::socket_Disconnected);
+    qDebug() << "A Client connect!";
+}
+
+void SerialConnection::socket_Read_Data()
+{
+    RTLSClient *client = StationContext::client();
+    if (!client) {
+        qDebug() << "socket data but no location engine to read it";
+        return;
+    }
+    client->newSocketData();
+}
+
+void SerialConnection::socket_Disconnected()
+{
+    qDebug() << "Socket Disconnected!";
+}

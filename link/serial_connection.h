@@ -59,9 +59,17 @@ public slots:
     void handleError(QSerialPort::SerialPortError error);
 
 private:
+    // Points the serial port object at entry `index` of a fresh enumeration
+    // (enumerated ports, then extra ports by path); false when there is none.
+    bool assignPort(int index, QString *portName);
+    void applyPortSettings();
+    int reportOpenFailure();
+    void finishReplyCapture();
+
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
     QStringList m_portNames;
+    QStringList m_extraPortPaths; // offered after m_ports, by path
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
     bool m_replyCapture = true;

@@ -1,0 +1,579 @@
+#include <QtTest>
+
+#include <memory>
+
+#include "debug_output.h"
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "link/user_alert.h"
+#include "support/pty_pair.h"
+
+// The connection manager against a pseudo-terminal: the test plays the
+// device on the master side; the slave side is an extra port named by path.
+class TestSerialConnection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void openSendsReportCommandAndAnnouncesConnected();
+    void configurationExchangeEndsCaptureAtEnd();
+    void bytesStayForOtherReadersOutsideCapture();
+    void rangeReportEndsCaptureOnlyWithoutMarker();
+    void capturedChunks_data();
+    void capturedChunks();
+    void acknowledgementDropsCollectedDump();
+    void everyReadIsJudgedByItself();
+    void commandWhileOpenReachesDevice();
+    void reopenOfOpenPortSendsNothing();
+    void closeConnectionOnClosedPortStillReports();
+    void closeConnectionClosesOpenPort();
+    void writeOnClosedPortEmitsNothing();
+    void cancelOnlyAnnouncesFailure();
+    void openFailureWarnsUser_data();
+    void openFailureWarnsUser();
+    void indexOutsideEnumeration_data();
+    void indexOutsideEnumeration();
+    void vanishedDeviceClosesPortSilently();
+    void onlyResourceErrorIsHandled();
+
+private:
+    int ptyIndex();
+    bool openPty();
+    bool deliver(const QByteArray &chunk);
+    bool masterReceives(const QByteArray &expected);
+
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<SerialConnection> m_link;
+    QList<UserAlert> m_alerts;
+    UserAlertHandler m_previousHandler;
+    QByteArray m_fromStation;
+};
+
+namespace {
+const QByteArray kRangeReport("mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n");
+
+using Spy = QSignalSpy;
+
+QList<SerialConnection::ConnectionState> states(const QSignalSpy &spy)
+{
+    QList<SerialConnection::ConnectionState> result;
+    for (const QList<QVariant> &arguments : spy)
+        result.append(arguments.at(0).value<SerialConnection::ConnectionState>());
+    return result;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList result;
+    for (const QList<QVariant> &arguments : spy)
+        result.append(arguments.at(0).toString());
+    return result;
+}
+}
+
+void TestSerialConnection::initTestCase()
+{
+    qRegisterMetaType<SerialConnection::ConnectionState>();
+    qRegisterMetaType<QSerialPort::SerialPortError>();
+    enableDefaultDebugOutput();
+    qunsetenv(kExtraSerialPortsVariable);
+    m_previousHandler = setUserAlertHandler([this](const UserAlert &alert) { m_alerts.append(alert); });
+}
+
+void TestSerialConnection::cleanupTestCase()
+{
+    setUserAlertHandler(m_previousHandler);
+    setExtraSerialPorts({});
+}
+
+void TestSerialConnection::init()
+{
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isOpen());
+    setExtraSerialPorts({ m_pty->slavePath() });
+    m_link = std::make_unique<SerialConnection>();
+    m_alerts.clear();
+    m_fromStation.clear();
+    clearDeviceParameters();
+    deviceParameters().lastReply.clear();
+    deviceParameters().connectedPortName.clear();
+}
+
+void TestSerialConnection::cleanup()
+{
+    m_link.reset();
+    m_pty.reset();
+}
+
+int TestSerialConnection::ptyIndex()
+{
+    m_link->refreshPortList();
+    return m_link->portNames().indexOf(m_pty->slavePath());
+}
+
+bool TestSerialConnection::masterReceives(const QByteArray &expected)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_fromStation.contains(expected) && timer.elapsed() < 5000) {
+        m_fromStation += m_pty->read(0);
+        QTest::qWait(10);
+    }
+    return m_fromStation.contains(expected);
+}
+
+bool TestSerialConnection::openPty()
+{
+    const int index = ptyIndex();
+    if (index < 0 || m_link->openConnection(index) != 0)
+        return false;
+    return masterReceives(DeviceCommand::reportConfiguration());
+}
+
+// Writes one chunk as the device and waits until the station has read it.
+bool TestSerialConnection::deliver(const QByteArray &chunk)
+{
+    Spy readyRead(m_link->serialPort(), &QSerialPort::readyRead);
+    if (!m_pty->write(chunk))
+        return false;
+    return readyRead.wait(5000);
+}
+
+void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
+{
+    deviceParameters().role = QStringLiteral("TAG");
+    deviceParameters().anchorCoordinates[2][1] = QStringLiteral("4.5");
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy serialError(m_link.get(), &SerialConnection::serialError);
+
+    // The pty comes after every port the system enumerates.
+    const int index = ptyIndex();
+    QCOMPARE(index, QSerialPortInfo::availablePorts().size());
+    QCOMPARE(m_link->openConnection(index), 0);
+
+    QVERIFY(masterReceives("$rboot\r\n"));
+    QCOMPARE(m_fromStation, QByteArray("$rboot\r\n"));
+    QCOMPARE(texts(status), QStringList { "Connected to " + m_pty->slavePath() });
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Connected });
+    QCOMPARE(dataupdate.count(), 1);
+    QCOMPARE(serialError.count(), 0);
+    QCOMPARE(deviceParameters().connectedPortName, m_pty->slavePath());
+    QCOMPARE(deviceParameters().role, QString());
+    QCOMPARE(deviceParameters().anchorCoordinates[2][1], QString());
+    QVERIFY(m_link->replyCaptureOn());
+
+    QSerialPort *port = m_link->serialPort();
+    QVERIFY(port->isOpen());
+    QCOMPARE(port->openMode(), QIODevice::ReadWrite);
+    QCOMPARE(port->baudRate(QSerialPort::Input), qint32(115200));
+    QCOMPARE(port->baudRate(QSerialPort::Output), qint32(115200));
+    QCOMPARE(port->dataBits(), QSerialPort::Data8);
+    QCOMPARE(port->parity(), QSerialPort::NoParity);
+    QCOMPARE(port->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
+}
+
+void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
+{
+    QVERIFY(openPty());
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+
+    QTest::ignoreMessage(QtDebugMsg, "SerialConnection::Rev_$setok::$setok");
+    QVERIFY(deliver("$setok\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->replyBuffer(), QString());
+
+    const QList<QByteArray> dump = {
+        "*****************\r\nDEVICE CONFIG\r\n",
+        "model : XPN40\r\nfirmware : 2.1\r\nrole : TAG\r\n",
+        "max_anc_num : 4\r\nmax_tag_num : 10\r\n",
+        "channel : 5\r\nant_dly : 16436\r\ntx_power : 1F1F1F1F\r\n",
+        "A1(5.25, 0.00, 2.50)\r\nA0(0,0,2.5)\r\n",
+        "A2(5.25,8.10,2.40)\r\nA3(-0.5,8.1,2.45)\r\n",
+    };
+    for (const QByteArray &chunk : dump)
+        QVERIFY(deliver(chunk));
+    // Everything so far is collected, nothing parsed yet.
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(dataupdate.count(), 0);
+    QVERIFY(m_link->replyCaptureOn());
+    QVERIFY(m_link->replyBuffer().contains("A3(-0.5,8.1,2.45)"));
+    QCOMPARE(deviceParameters().model, QString());
+
+    QVERIFY(deliver("******\r\nEND\r\n"));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), QString());
+    QCOMPARE(opened.at(0).at(1).toString(), QString());
+    QCOMPARE(dataupdate.count(), 1);
+    QVERIFY(!m_link->replyCaptureOn());
+    QCOMPARE(m_link->replyBuffer(), QString());
+
+    const DeviceParameters &parameters = deviceParameters();
+    QCOMPARE(parameters.model, QString("XPN40"));
+    QCOMPARE(parameters.role, QString("TAG"));
+    QCOMPARE(parameters.max_tag_num, QString("10"));
+    QCOMPARE(parameters.tx_power, QString("1F1F1F1F"));
+    QCOMPARE(parameters.anchorCoordinates[1][1], QString("0.00"));
+    QCOMPARE(parameters.anchorCoordinates[3][2], QString("2.45"));
+    QCOMPARE(parameters.use_imu, QString()); // not in this dump
+    QCOMPARE(parameters.lastReply, QString("$setok"));
+}
+
+void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n"));
+    QVERIFY(!m_link->replyCaptureOn());
+
+    QSerialPort *port = m_link->serialPort();
+    QVERIFY(deliver(kRangeReport));
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 5000);
+    // Even a chunk full of dump markers is left alone now.
+    QVERIFY(deliver("$setok DEVICE END\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size() + 19), 5000);
+    QCOMPARE(port->readAll(), kRangeReport + "$setok DEVICE END\r\n");
+    QCOMPARE(deviceParameters().lastReply, QString());
+
+    // A command switches capture on again: the next range report is the
+    // connection manager's, only the ones after it reach other readers.
+    m_link->startReplyCapture();
+    m_link->writeData(DeviceCommand::setAddress("7"));
+    QVERIFY(deliver(kRangeReport));
+    QCOMPARE(port->bytesAvailable(), qint64(0));
+    QVERIFY(!m_link->replyCaptureOn());
+    QVERIFY(deliver(kRangeReport));
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 5000);
+}
+
+void TestSerialConnection::rangeReportEndsCaptureOnlyWithoutMarker()
+{
+    QVERIFY(openPty());
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+
+    const QByteArray reportWithMarker("mc 01 00000400 * \r\n");
+    QVERIFY(deliver(reportWithMarker));
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(m_link->replyBuffer(), QString::fromLatin1(reportWithMarker));
+
+    QVERIFY(deliver(kRangeReport));
+    QVERIFY(!m_link->replyCaptureOn());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(dataupdate.count(), 0);
+    // The chunk that ended capture was consumed, and the collected text stays
+    // for the next dump.
+    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
+    QCOMPARE(m_link->replyBuffer(), QString::fromLatin1(reportWithMarker));
+    QCOMPARE(deviceParameters().model, QString());
+}
+
+void TestSerialConnection::capturedChunks_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("buffer");
+
+    QTest::newRow("header collected") << QByteArray("DEVICE CONFIG\r\n") << "DEVICE CONFIG\r\n";
+    QTest::newRow("asterisks collected") << QByteArray("**********\r\n") << "**********\r\n";
+    QTest::newRow("cut at NUL") << QByteArray("role : TAG\r\n\0garbage", 21) << "role : TAG\r\n";
+    QTest::newRow("decoded as UTF-8") << QByteArray("ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\n")
+                                      << QString::fromUtf8("ONFIG 配置\r\n");
+    QTest::newRow("no marker, dropped") << QByteArray("blink : 1\r\naddr : 3\r\n") << "";
+    QTest::newRow("plain noise, dropped") << QByteArray("hello\r\n") << "";
+}
+
+void TestSerialConnection::capturedChunks()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, buffer);
+    QVERIFY(openPty());
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    QVERIFY(deliver(chunk));
+    QCOMPARE(m_link->replyBuffer(), buffer);
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
+}
+
+void TestSerialConnection::acknowledgementDropsCollectedDump()
+{
+    QVERIFY(openPty());
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
+    QVERIFY(!m_link->replyBuffer().isEmpty());
+
+    // Acknowledgement and a dump line (even the end) in one chunk: only the
+    // acknowledgement counts.
+    QVERIFY(deliver("xx$setok\r\nrole : TAG\r\nEND\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->replyBuffer(), QString());
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(deviceParameters().role, QString());
+}
+
+void TestSerialConnection::everyReadIsJudgedByItself()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver("$set"));
+    QVERIFY(deliver("ok\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString());
+    QCOMPARE(m_link->replyBuffer(), QString());
+
+    // The parse starts only once the chunk with "END" has been collected.
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
+    QVERIFY(deliver("addr : 12\r\n"));      // no marker: lost
+    QVERIFY(deliver("channel : 5\r\nEN"));  // "END" split over two reads
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(deliver("D\r\n"));              // no marker: dropped
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(deliver("****\r\nEND\r\n"));
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(deviceParameters().model, QString("XPN40"));
+    QCOMPARE(deviceParameters().addr, QString());
+    QCOMPARE(deviceParameters().channel, QString("5"));
+}
+
+void TestSerialConnection::commandWhileOpenReachesDevice()
+{
+    QVERIFY(openPty());
+    m_fromStation.clear();
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    const QByteArray command = DeviceCommand::setAnchorCoordinates(
+        { "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45" });
+    m_link->writeData(command);
+    QVERIFY(masterReceives(command));
+    QCOMPARE(m_fromStation, command);
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Connected });
+}
+
+void TestSerialConnection::reopenOfOpenPortSendsNothing()
+{
+    QVERIFY(openPty());
+    deviceParameters().role = QStringLiteral("TAG");
+    m_fromStation.clear();
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy serialError(m_link.get(), &SerialConnection::serialError);
+
+    QTest::ignoreMessage(QtDebugMsg, "port already open!");
+    QCOMPARE(m_link->openConnection(ptyIndex()), 0);
+    QVERIFY(m_link->serialPort()->isOpen());
+    QCOMPARE(serialError.count(), 1);
+    QCOMPARE(texts(status), QStringList { "Connected to " + m_pty->slavePath() });
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(dataupdate.count(), 0);
+    QCOMPARE(deviceParameters().role, QString("TAG"));
+    QCOMPARE(m_link->serialPort()->baudRate(), qint32(115200));
+
+    // The re-opened port still carries data both ways, without a new "$rboot".
+    QVERIFY(deliver("$setok\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    m_link->writeData(DeviceCommand::restoreFactorySettings());
+    QVERIFY(masterReceives("$reset\r\n"));
+    QCOMPARE(m_fromStation, QByteArray("$reset\r\n"));
+}
+
+void TestSerialConnection::closeConnectionOnClosedPortStillReports()
+{
+    DeviceParameters &parameters = deviceParameters();
+    parameters.model = QStringLiteral("XPN40");
+    parameters.anchorCoordinates[3][2] = QStringLiteral("2.45");
+    parameters.lastReply = QStringLiteral("$setok");
+    parameters.connectedPortName = QStringLiteral("ttyUSB0");
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+
+    QTest::ignoreMessage(QtDebugMsg, "COM port Disconnected");
+    m_link->closeConnection();
+    QCOMPARE(texts(status), QStringList { "COM port Disconnected" });
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+    QCOMPARE(dataupdate.count(), 1);
+    QCOMPARE(parameters.model, QString());
+    QCOMPARE(parameters.anchorCoordinates[3][2], QString());
+    QCOMPARE(parameters.lastReply, QString("$setok"));
+    QCOMPARE(parameters.connectedPortName, QString("ttyUSB0"));
+    QVERIFY(m_link->replyCaptureOn());
+}
+
+void TestSerialConnection::closeConnectionClosesOpenPort()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver("DEVICE CONFIG\r\nrole : ANCHOR\r\nEND\r\n"));
+    QCOMPARE(deviceParameters().role, QString("ANCHOR"));
+    QVERIFY(!m_link->replyCaptureOn());
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+
+    m_link->closeConnection();
+    QVERIFY(!m_link->serialPort()->isOpen());
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(deviceParameters().role, QString());
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+
+    // The port can be opened again afterwards.
+    m_fromStation.clear();
+    QVERIFY(openPty());
+}
+
+void TestSerialConnection::writeOnClosedPortEmitsNothing()
+{
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    QTest::ignoreMessage(QtDebugMsg, "not open - can't write?");
+    m_link->writeData(DeviceCommand::setAddress("7"));
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(status.count(), 0);
+
+    // After a close as well.
+    QVERIFY(openPty());
+    m_link->closeConnection();
+    state.clear();
+    QTest::ignoreMessage(QtDebugMsg, "not open - can't write?");
+    m_link->writeData(DeviceCommand::reportConfiguration());
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(m_pty->read(100), QByteArray());
+}
+
+void TestSerialConnection::cancelOnlyAnnouncesFailure()
+{
+    QVERIFY(openPty());
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    m_link->cancelConnection();
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::ConnectionFailed });
+    QCOMPARE(status.count(), 0);
+    QVERIFY(m_link->serialPort()->isOpen());
+}
+
+void TestSerialConnection::openFailureWarnsUser_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("regular file") << false;
+    QTest::newRow("directory") << true;
+}
+
+void TestSerialConnection::openFailureWarnsUser()
+{
+    QFETCH(bool, directory);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("not-a-tty");
+    if (directory) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain file\n");
+    }
+    setExtraSerialPorts({ path });
+    m_link->refreshPortList();
+    const int index = m_link->portNames().indexOf(path);
+    QVERIFY(index >= 0);
+
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy serialError(m_link.get(), &SerialConnection::serialError);
+
+    QCOMPARE(m_link->openConnection(index), 1);
+    QCOMPARE(texts(status), QStringList { "Open error" });
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts.at(0).kind, AlertKind::Warning);
+    QCOMPARE(m_alerts.at(0).title, QString::fromUtf8("提示"));
+    QCOMPARE(m_alerts.at(0).text, QString::fromUtf8("串口打开失败,请检查是否被占用"));
+    QCOMPARE(m_alerts.at(0).button, QString::fromUtf8("关闭"));
+    QCOMPARE(serialError.count(), 1);
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(dataupdate.count(), 0);
+    QVERIFY(!m_link->serialPort()->isOpen());
+    QCOMPARE(deviceParameters().connectedPortName, QString());
+}
+
+void TestSerialConnection::indexOutsideEnumeration_data()
+{
+    QTest::addColumn<int>("offset"); // relative to the number of ports
+    QTest::newRow("minus one") << -1;
+    QTest::newRow("count") << 0;
+    QTest::newRow("count plus one") << 1;
+}
+
+void TestSerialConnection::indexOutsideEnumeration()
+{
+    QFETCH(int, offset);
+    m_link->refreshPortList();
+    const int count = m_link->portNames().size();
+    QVERIFY(count >= 1); // at least the pty
+    const int index = offset < 0 ? offset : count + offset;
+
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    QCOMPARE(m_link->openConnection(index), -1);
+    QCOMPARE(status.count() + state.count() + dataupdate.count() + serialError.count(), 0);
+    QVERIFY(m_alerts.isEmpty());
+    QVERIFY(!m_link->serialPort()->isOpen());
+    QCOMPARE(m_pty->read(100), QByteArray());
+}
+
+void TestSerialConnection::vanishedDeviceClosesPortSilently()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver(kRangeReport));
+    QVERIFY(!m_link->replyCaptureOn());
+    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy portError(m_link->serialPort(), &QSerialPort::errorOccurred);
+
+    // The device goes away: the pseudo-terminal hangs up, which the library
+    // reports as a lost resource or as a read error on the hung-up port.
+    m_pty->closeMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+    QVERIFY(!portError.isEmpty());
+    const auto error = portError.first().at(0).value<QSerialPort::SerialPortError>();
+    QVERIFY2(error == QSerialPort::ResourceError || error == QSerialPort::ReadError,
+             qPrintable(QString::number(error)));
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(status.count() + state.count() + serialError.count() + dataupdate.count(), 0);
+}
+
+void TestSerialConnection::onlyResourceErrorIsHandled()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver(kRangeReport));
+    QVERIFY(!m_link->replyCaptureOn());
+    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+
+    const QSerialPort::SerialPortError ignored[] = {
+        QSerialPort::NoError, QSerialPort::DeviceNotFoundError, QSerialPort::PermissionError,
+        QSerialPort::OpenError, QSerialPort::WriteError, QSerialPort::ReadError,
+        QSerialPort::UnsupportedOperationError, QSerialPort::UnknownError, QSerialPort::TimeoutError,
+        QSerialPort::NotOpenError,
+    };
+    for (QSerialPort::SerialPortError error : ignored) {
+        m_link->handleError(error);
+        QVERIFY2(m_link->serialPort()->isOpen(), qPrintable(QString::number(error)));
+        QVERIFY(!m_link->replyCaptureOn());
+    }
+    m_link->handleError(QSerialPort::ResourceError);
+    QVERIFY(!m_link->serialPort()->isOpen());
+    QVERIFY(m_link->replyCaptureOn());
+    QCOMPARE(state.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSerialConnection)
+#include "test_serial_connection.moc"
