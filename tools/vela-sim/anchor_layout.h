@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace velasim {
+
+struct AnchorPosition
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The x/y extent of a group of anchors, in metres.
+struct FloorArea
+{
+    double minX = 0.0;
+    double maxX = 0.0;
+    double minY = 0.0;
+    double maxY = 0.0;
+};
+
+// Where the eight anchors of the simulated site stand. Starts with the
+// station's default slots and can read the station's anchor configuration
+// file (root "config", one "anc" element per anchor with ID 0..7 and x, y, z
+// in metres), so the simulator and the station can share one site.
+class AnchorLayout
+{
+public:
+    static constexpr int kSlotCount = 8;
+
+    AnchorLayout(); // the default slots
+
+    // Reads the file the way the station does: slots it does not name keep
+    // their defaults, elements with an ID that is not 0..7 are skipped, and
+    // coordinates that do not convert are 0. Returns false with a message in
+    // `error` when the file cannot be read, is not well-formed XML or has
+    // another root element; the layout is then unchanged.
+    bool loadFile(const QString &path, QString *error);
+
+    AnchorPosition slot(int index) const { return m_slots.at(size_t(index)); }
+    void setSlot(int index, const AnchorPosition &position) { m_slots.at(size_t(index)) = position; }
+
+    // The x/y bounding box of slots 0 .. slotCount-1.
+    FloorArea footprint(int slotCount) const;
+
+private:
+    std::array<AnchorPosition, kSlotCount> m_slots;
+};
+
+} // namespace velasim

@@ -1,0 +1,232 @@
+#include "tools/vela-sim/device_simulator.h"
+
+#include "tools/vela-sim/command_responder.h"
+#include "tools/vela-sim/pty_transport.h"
+#include "tools/vela-sim/tcp_transport.h"
+
+#include <QDebug>
+
+#include <cstdio>
+
+namespace {
+
+// Reports are generated only while the link holds less than this unsent.
+constexpr qint64 kBacklogLimit = 64 * 1024;
+// Reports written per turn of the event loop in --fast mode, so commands
+// are still read in between.
+constexpr int kFastBatch = 256;
+// Finishing: how often to look whether the reader has everything, and how
+// long without any progress before giving up.
+constexpr int kDeliveryCheckMs = 20;
+constexpr qint64 kDeliveryStallMs = 1000;
+
+velasim::DeviceSettings factorySettings(const SimOptions &options)
+{
+    velasim::DeviceSettings settings;
+    settings.role = velasim::roleWord(options.stream.role);
+    settings.address = options.stream.anchorId;
+    settings.maxAnchors = QByteArray::number(velasim::rangeCount(options.stream.format));
+    for (int i = 0; i < 4; ++i)
+        settings.anchors[size_t(i)] = options.stream.anchors.slot(i);
+    return settings;
+}
+
+} // namespace
+
+DeviceSimulator::DeviceSimulator(const SimOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_stream(options.stream)
+    , m_clock(options.stream.ratePerTagHz * options.stream.tagIds.size())
+{
+    m_pumpTimer.setSingleShot(true);
+    m_pumpTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pumpTimer, &QTimer::timeout, this, &DeviceSimulator::pump);
+    m_finishTimer.setInterval(kDeliveryCheckMs);
+    connect(&m_finishTimer, &QTimer::timeout, this, &DeviceSimulator::checkDelivered);
+}
+
+DeviceSimulator::~DeviceSimulator() = default;
+
+bool DeviceSimulator::start(QString *error)
+{
+    if (!m_options.truthPath.isEmpty()) {
+        m_truthFile.setFileName(m_options.truthPath);
+        if (!m_truthFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = QStringLiteral("Error: Cannot read file %1 %2")
+                         .arg(m_options.truthPath, m_truthFile.errorString());
+            return false;
+        }
+    }
+
+    if (m_options.useTcp) {
+        auto *tcp = new TcpTransport(this);
+        m_transport = tcp;
+        m_streaming = true; // reports only, from the start
+        tcp->connectTo(m_options.tcpHost, m_options.tcpPort);
+    } else {
+        auto *pty = new PtyTransport(this);
+        if (!pty->open(error))
+            return false;
+        m_transport = pty;
+        m_streaming = m_options.streamNow;
+        std::fprintf(stdout, "%s\n", qPrintable(pty->slavePath()));
+        std::fflush(stdout);
+        m_linkOpen = true;
+    }
+
+    connect(m_transport, &SimTransport::opened, this, [this] {
+        m_linkOpen = true;
+        if (m_options.verbose)
+            qInfo("TCP link to %s:%u is up", qPrintable(m_options.tcpHost), unsigned(m_options.tcpPort));
+        m_clock.restart();
+        schedulePump(0);
+    });
+    connect(m_transport, &SimTransport::failed, this, [this](const QString &message) {
+        if (m_finished)
+            return;
+        qWarning().noquote() << message;
+        finish(1);
+    });
+    connect(m_transport, &SimTransport::progressed, this, [this] {
+        if (m_waitingForRoom && m_transport->pendingBytes() < kBacklogLimit) {
+            m_waitingForRoom = false;
+            schedulePump(0);
+        }
+    });
+
+    if (m_transport->carriesCommands()) {
+        ResponderTiming timing;
+        timing.dumpWrites = m_options.dumpWrites;
+        timing.ackPauseMs = m_options.ackPauseMs;
+        timing.chunkPauseMs = m_options.chunkPauseMs;
+        m_responder = new CommandResponder(m_transport, factorySettings(m_options), timing,
+                                           m_options.verbose, this);
+        connect(m_transport, &SimTransport::received, m_responder, &CommandResponder::handleBytes);
+        connect(m_responder, &CommandResponder::configurationReported, this, [this] {
+            if (!m_streaming && m_options.verbose)
+                qInfo("configuration reported; reports start");
+            m_streaming = true;
+        });
+        connect(m_responder, &CommandResponder::busyChanged, this, [this](bool busy) {
+            if (!busy) {
+                m_clock.restart();
+                schedulePump(0);
+            }
+        });
+        connect(m_responder, &CommandResponder::addressChanged, this,
+                [this](quint32 address) { m_stream.setAnchorId(address); });
+    }
+
+    if (m_linkOpen)
+        schedulePump(0);
+    return true;
+}
+
+void DeviceSimulator::stop()
+{
+    if (m_finished)
+        return;
+    if (m_options.verbose)
+        qInfo("stopped after %lld reports", m_reportsSent);
+    finish(0);
+}
+
+bool DeviceSimulator::canStream() const
+{
+    return m_linkOpen && m_streaming && !m_finishing && !m_finished
+        && !(m_responder && m_responder->isBusy());
+}
+
+void DeviceSimulator::schedulePump(int delayMs)
+{
+    if (!m_pumpTimer.isActive() || m_pumpTimer.remainingTime() > delayMs)
+        m_pumpTimer.start(delayMs);
+}
+
+void DeviceSimulator::pump()
+{
+    if (!canStream())
+        return; // resumed by the link, the responder or the first "$rboot"
+
+    if (m_transport->pendingBytes() >= kBacklogLimit) {
+        if (!m_options.fast && !m_warnedBacklog) {
+            qWarning("the reader is not keeping up; reports are held back until it reads");
+            m_warnedBacklog = true;
+        }
+        m_waitingForRoom = true;
+        return;
+    }
+
+    int reports = m_options.fast ? kFastBatch : m_clock.takeDueReports();
+    while (reports-- > 0 && !m_finishing && m_transport->pendingBytes() < kBacklogLimit)
+        sendReport();
+    if (m_truthFile.isOpen())
+        m_truthFile.flush();
+
+    if (m_finishing)
+        return;
+    if (m_transport->pendingBytes() >= kBacklogLimit)
+        m_waitingForRoom = true;
+    else
+        schedulePump(m_options.fast ? 0 : m_clock.msUntilNext());
+}
+
+// Every report leaves through here: the place for injected faults (garbage
+// bytes, cut lines, stalls, an abrupt close) when the simulator gets them.
+void DeviceSimulator::sendReport()
+{
+    const velasim::GeneratedReport report = m_stream.next();
+    m_transport->write(report.line);
+    if (m_truthFile.isOpen())
+        m_truthFile.write(velasim::truthJsonLine(report.truth));
+    ++m_reportsSent;
+    if (m_options.count > 0 && m_reportsSent >= m_options.count)
+        beginFinishing();
+}
+
+void DeviceSimulator::beginFinishing()
+{
+    m_finishing = true;
+    m_pumpTimer.stop();
+    if (m_truthFile.isOpen())
+        m_truthFile.flush();
+    m_sinceProgress.start();
+    m_finishTimer.start();
+}
+
+void DeviceSimulator::checkDelivered()
+{
+    const qint64 outstanding = m_transport->pendingBytes() + m_transport->unreadBytes();
+    if (outstanding == 0) {
+        // Two quiet looks in a row: bytes on their way into the reader's
+        // queue show up between them.
+        if (++m_quietChecks >= 2)
+            finish(0);
+        return;
+    }
+    m_quietChecks = 0;
+    if (outstanding != m_lastOutstanding) {
+        m_lastOutstanding = outstanding;
+        m_sinceProgress.restart();
+        return;
+    }
+    if (m_sinceProgress.elapsed() >= kDeliveryStallMs) {
+        qWarning("%lld bytes were not read by the station; giving up", outstanding);
+        finish(1);
+    }
+}
+
+void DeviceSimulator::finish(int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_pumpTimer.stop();
+    m_finishTimer.stop();
+    if (m_truthFile.isOpen())
+        m_truthFile.close();
+    if (m_transport)
+        m_transport->close();
+    emit finished(exitCode);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "tools/vela-sim/report_clock.h"
+#include "tools/vela-sim/report_stream.h"
+#include "tools/vela-sim/sim_options.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+class CommandResponder;
+class SimTransport;
+
+// The simulated device: opens the link, answers commands (on the serial
+// side), paces the range reports, records the truth, and finishes after
+// --count reports once the reader has them.
+class DeviceSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DeviceSimulator(const SimOptions &options, QObject *parent = nullptr);
+    ~DeviceSimulator() override;
+
+    // Opens the truth file and the link; on a pseudo-terminal prints its
+    // path as the first line of standard output. False with a message when
+    // something cannot be opened.
+    bool start(QString *error);
+    // Ends at once (SIGTERM, SIGINT): the truth file is flushed, the link
+    // closed, and finished(0) follows.
+    void stop();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    bool canStream() const;
+    void schedulePump(int delayMs);
+    void pump();
+    void sendReport();
+    void beginFinishing();
+    void checkDelivered();
+    void finish(int exitCode);
+
+    SimOptions m_options;
+    velasim::ReportStream m_stream;
+    ReportClock m_clock;
+    SimTransport *m_transport = nullptr;
+    CommandResponder *m_responder = nullptr;
+    QFile m_truthFile;
+    QTimer m_pumpTimer;
+    QTimer m_finishTimer;
+    QElapsedTimer m_sinceProgress;
+
+    bool m_linkOpen = false;
+    bool m_streaming = false;     // reports allowed (after "$rboot" or at once)
+    bool m_waitingForRoom = false;
+    bool m_warnedBacklog = false;
+    bool m_finishing = false;
+    bool m_finished = false;
+    qint64 m_reportsSent = 0;
+    qint64 m_lastOutstanding = -1;
+    int m_quietChecks = 0;
+};

@@ -1,0 +1,47 @@
+// vela-sim: a simulated UWB location device for the VELA Display station.
+// See --help, or sim_options.cpp, for what it does.
+
+#include "tools/vela-sim/device_simulator.h"
+#include "tools/vela-sim/sim_options.h"
+#include "tools/vela-sim/termination_signals.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vela-sim"));
+    qSetMessagePattern(QStringLiteral("vela-sim: %{message}"));
+
+    SimOptions options;
+    QString message;
+    switch (parseSimOptions(QCoreApplication::arguments(), &options, &message)) {
+    case OptionsOutcome::ShowHelp:
+        std::fputs(qPrintable(message), stdout);
+        return 0;
+    case OptionsOutcome::Invalid:
+        qCritical().noquote() << message;
+        qCritical("try --help");
+        return 2;
+    case OptionsOutcome::Run:
+        break;
+    }
+
+    TerminationSignals termination;
+    if (!termination.install())
+        qWarning("cannot watch SIGTERM and SIGINT; they will end the program abruptly");
+
+    DeviceSimulator simulator(options);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &simulator,
+                     &DeviceSimulator::stop);
+    QObject::connect(&simulator, &DeviceSimulator::finished, &app, &QCoreApplication::exit,
+                     Qt::QueuedConnection);
+    if (!simulator.start(&message)) {
+        qCritical().noquote() << message;
+        return 1;
+    }
+    return app.exec();
+}

@@ -1,0 +1,69 @@
+#include "tools/vela-sim/report_stream.h"
+
+#include <cmath>
+
+namespace velasim {
+
+ReportStream::ReportStream(const ReportStreamConfig &config)
+    : m_config(config)
+    , m_random(config.seed)
+{
+    const FloorArea area = m_config.anchors.footprint(rangeCount(m_config.format));
+    for (int i = 0; i < m_config.tagIds.size(); ++i) {
+        const double phase = 2.0 * M_PI * m_random.uniform();
+        m_motions.append(TagMotion(area, m_config.heightM, i, phase));
+    }
+    m_sequences.fill(0, m_config.tagIds.size());
+}
+
+GeneratedReport ReportStream::next()
+{
+    const int tagCount = m_config.tagIds.size();
+    const int tagIndex = int(m_reportsMade % quint64(tagCount));
+    const double seconds = double(m_reportsMade) / (m_config.ratePerTagHz * tagCount);
+    const Position3 where = m_motions.at(tagIndex).positionAt(seconds);
+
+    RangeReport report;
+    report.role = m_config.role;
+    report.tagId = m_config.tagIds.at(tagIndex);
+    report.anchorId = m_config.anchorId;
+    report.sequence = m_sequences.at(tagIndex);
+    report.rangesMm.fill(kDroppedRange);
+    for (int n = 0; n < rangeCount(m_config.format); ++n) {
+        const AnchorPosition anchor = m_config.anchors.slot(n);
+        const double distance = std::sqrt((where.x - anchor.x) * (where.x - anchor.x)
+                                          + (where.y - anchor.y) * (where.y - anchor.y)
+                                          + (where.z - anchor.z) * (where.z - anchor.z));
+        // Both draws happen for every range, so the drop probability does
+        // not shift the noise of the other ranges.
+        const double noise = m_config.noiseSigmaM * m_random.gaussian();
+        const bool dropped = m_random.uniform() < m_config.dropProbability;
+        if (!dropped)
+            report.rangesMm[size_t(n)] = encodeRangeMm(distance + noise);
+    }
+    report.powerCentiDb = encodePowerCentiDb(std::fabs(m_config.powerDb)
+                                             + m_config.powerSigmaDb * m_random.gaussian());
+
+    GeneratedReport generated;
+    generated.line = formatRangeReport(report, m_config.format, m_config.ending);
+    generated.truth.sequence = report.sequence;
+    generated.truth.tagId = report.tagId;
+    generated.truth.position = where;
+    generated.truth.seconds = seconds;
+
+    m_sequences[tagIndex] = quint8(m_sequences.at(tagIndex) + 1);
+    ++m_reportsMade;
+    return generated;
+}
+
+QByteArray truthJsonLine(const TruthSample &sample)
+{
+    return "{\"seq\":" + QByteArray::number(sample.sequence)
+        + ",\"tag\":" + QByteArray::number(sample.tagId)
+        + ",\"x\":" + QByteArray::number(sample.position.x, 'f', 4)
+        + ",\"y\":" + QByteArray::number(sample.position.y, 'f', 4)
+        + ",\"z\":" + QByteArray::number(sample.position.z, 'f', 4)
+        + ",\"t\":" + QByteArray::number(sample.seconds, 'f', 6) + "}\n";
+}
+
+} // namespace velasim

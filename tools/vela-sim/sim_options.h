@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/vela-sim/report_stream.h"
+
+#include <QString>
+#include <QStringList>
+
+// Everything the command line of vela-sim can set.
+struct SimOptions
+{
+    bool useTcp = false;
+    QString tcpHost;
+    quint16 tcpPort = 0;
+
+    velasim::ReportStreamConfig stream;
+
+    bool fast = false;
+    bool streamNow = false;
+    bool verbose = false;
+    qint64 count = -1; // reports to send; -1: until stopped
+    QString truthPath;
+
+    int dumpWrites = 4;
+    int ackPauseMs = 60;
+    int chunkPauseMs = 25;
+};
+
+enum class OptionsOutcome {
+    Run,
+    ShowHelp,
+    Invalid,
+};
+
+// Reads the arguments (the program name first). On ShowHelp `message` holds
+// the help text; on Invalid it holds what is wrong.
+OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options, QString *message);
