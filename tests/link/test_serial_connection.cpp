@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "app/station_context.h"
 #include "debug_output.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
+#include "location/rtls_client.h"
 #include "support/pty_pair.h"
 
 // The connection manager against a pseudo-terminal: the test plays the
@@ -25,6 +27,7 @@ private slots:
     void configurationExchangeEndsCaptureAtEnd();
     void bytesStayForOtherReadersOutsideCapture();
     void rangeReportEndsCaptureOnlyWithoutMarker();
+    void engineReadsOnlyAfterCaptureEnds();
     void capturedChunks_data();
     void capturedChunks();
     void acknowledgementDropsCollectedDump();
@@ -57,6 +60,9 @@ private:
 
 namespace {
 const QByteArray kRangeReport("mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n");
+// An eight-range report of tag 12 in the layout the engine parses.
+const QByteArray kEngineReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58"
+                               " 00001f40 0958 00 40424042 l12:0\r\n");
 
 using Spy = QSignalSpy;
 
@@ -275,6 +281,36 @@ void TestSerialConnection::rangeReportEndsCaptureOnlyWithoutMarker()
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
     QCOMPARE(m_link->replyBuffer(), QString::fromLatin1(reportWithMarker));
     QCOMPARE(deviceParameters().model, QString());
+}
+
+void TestSerialConnection::engineReadsOnlyAfterCaptureEnds()
+{
+    RTLSClient::resetReceiveState();
+    StationContext context;
+    context.setSerialConnection(m_link.get());
+    RTLSClient engine;
+    context.setClient(&engine);
+    context.makeReady();
+
+    QVERIFY(openPty());
+    // Capture is on: the connection manager takes the first report itself.
+    QVERIFY(deliver(kEngineReport));
+    QVERIFY(!m_link->replyCaptureOn());
+    QCOMPARE(engine.reportsParsed(), quint64(0));
+    QVERIFY(deliver(kEngineReport));
+    QTRY_COMPARE_WITH_TIMEOUT(engine.reportsParsed(), quint64(1), 5000);
+
+    // A command's reply is the connection manager's again, and once its dump
+    // has ended the engine reads on.
+    m_link->startReplyCapture();
+    QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n"));
+    QVERIFY(deliver(kEngineReport));
+    QTRY_COMPARE_WITH_TIMEOUT(engine.reportsParsed(), quint64(2), 5000);
+    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
+
+    m_link->closeConnection();
+    context.setClient(nullptr);
+    context.setSerialConnection(nullptr);
 }
 
 void TestSerialConnection::capturedChunks_data()

@@ -1,0 +1,211 @@
+#include <QtTest>
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+#include "app/station_context.h"
+#include "debug_output.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+
+// The TCP listener on 127.0.0.1 with the real engine behind it: a client's
+// bytes go to RTLSClient::newSocketData(), which reads them from tcpClient().
+class TestTcpListener : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void acceptedClientFeedsTheEngine();
+    void secondClientReplacesFirst();
+    void clientDisconnectIsLogged();
+    void portInUseLeavesServerNotListening();
+    void netCloseStopsListening();
+    void secondNetConnectReplacesListener();
+
+private:
+    // Connects a new client and waits until the listener has taken it.
+    bool connectClient(QTcpSocket &client);
+    quint16 listeningPort() const { return m_link->tcpServer()->serverPort(); }
+
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<RTLSClient> m_engine;
+};
+
+namespace {
+// An eight-range report of tag 12 as the device sends it.
+const QByteArray kReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58 00001f40"
+                         " 0958 00 40424042 l12:0\r\n");
+}
+
+void TestTcpListener::initTestCase()
+{
+    enableDefaultDebugOutput();
+}
+
+void TestTcpListener::init()
+{
+    RTLSClient::resetReceiveState();
+    m_context = std::make_unique<StationContext>();
+    m_link = std::make_unique<SerialConnection>();
+    m_context->setSerialConnection(m_link.get());
+    m_engine = std::make_unique<RTLSClient>();
+    m_context->setClient(m_engine.get());
+    m_context->makeReady();
+}
+
+void TestTcpListener::cleanup()
+{
+    m_context->setClient(nullptr);
+    m_engine.reset();
+    m_context->setSerialConnection(nullptr);
+    m_link.reset();
+    m_context.reset();
+}
+
+bool TestTcpListener::connectClient(QTcpSocket &client)
+{
+    QTcpSocket *before = m_link->tcpClient();
+    client.connectToHost(QHostAddress::LocalHost, listeningPort());
+    if (!client.waitForConnected(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (m_link->tcpClient() == before && timer.elapsed() < 5000)
+        QTest::qWait(10);
+    QTcpSocket *accepted = m_link->tcpClient();
+    return accepted && accepted != before && accepted->peerPort() == client.localPort();
+}
+
+void TestTcpListener::acceptedClientFeedsTheEngine()
+{
+    QCOMPARE(m_link->tcpServer(), nullptr);
+    QCOMPARE(m_link->tcpClient(), nullptr);
+    m_link->netConnect(0); // the system picks a free port
+    QVERIFY(m_link->tcpServer());
+    QVERIFY(m_link->tcpServer()->isListening());
+
+    QTcpSocket client;
+    QTest::ignoreMessage(QtDebugMsg, "A Client connect!");
+    QVERIFY(connectClient(client));
+
+    // Reply capture (on since construction) plays no part on this path.
+    QVERIFY(m_link->replyCaptureOn());
+    client.write(kReport + kReport.left(20));
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
+
+    // The rest of the line completes in a later read.
+    client.write(kReport.mid(20));
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 5000);
+    QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
+}
+
+void TestTcpListener::secondClientReplacesFirst()
+{
+    m_link->netConnect(0);
+    QTcpSocket first;
+    QVERIFY(connectClient(first));
+    QPointer<QTcpSocket> firstAccepted = m_link->tcpClient();
+
+    QTcpSocket second;
+    QVERIFY(connectClient(second));
+    QVERIFY(m_link->tcpClient() != firstAccepted);
+
+    // The first client stays connected, but nothing reads it any more.
+    first.write(kReport);
+    QTRY_COMPARE_WITH_TIMEOUT(firstAccepted->bytesAvailable(), qint64(kReport.size()), 5000);
+    QCOMPARE(firstAccepted->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(m_engine->reportsParsed(), quint64(0));
+
+    second.write(kReport);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
+    QCOMPARE(firstAccepted->bytesAvailable(), qint64(kReport.size()));
+}
+
+void TestTcpListener::clientDisconnectIsLogged()
+{
+    m_link->netConnect(0);
+    QTcpSocket client;
+    QVERIFY(connectClient(client));
+    QSignalSpy gone(m_link->tcpClient(), &QTcpSocket::disconnected);
+
+    QTest::ignoreMessage(QtDebugMsg, "Socket Disconnected!");
+    client.disconnectFromHost();
+    QVERIFY(gone.wait(5000));
+    QVERIFY(m_link->tcpServer()->isListening());
+
+    // The listener takes the next client.
+    QTcpSocket next;
+    QVERIFY(connectClient(next));
+}
+
+void TestTcpListener::portInUseLeavesServerNotListening()
+{
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::Any, 0));
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^netConnect error .+"));
+    m_link->netConnect(occupant.serverPort());
+    QVERIFY(m_link->tcpServer());
+    QVERIFY(!m_link->tcpServer()->isListening());
+    QCOMPARE(m_link->tcpClient(), nullptr);
+}
+
+void TestTcpListener::netCloseStopsListening()
+{
+    m_link->netConnect(0);
+    const quint16 port = listeningPort();
+    QPointer<QTcpServer> server = m_link->tcpServer();
+    QTcpSocket client;
+    QVERIFY(connectClient(client));
+    QPointer<QTcpSocket> accepted = m_link->tcpClient();
+
+    m_link->netClose();
+    QCOMPARE(m_link->tcpServer(), nullptr);
+    QCOMPARE(m_link->tcpClient(), nullptr);
+    QVERIFY(!server.isNull()); // deletion is deferred to the event loop
+    QVERIFY(!server->isListening());
+    // The server and the client socket it owns are deleted on the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(server.isNull() && accepted.isNull(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 5000);
+
+    QTcpSocket late;
+    QSignalSpy refused(&late, &QAbstractSocket::errorOccurred);
+    late.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(refused.wait(5000));
+    QCOMPARE(late.error(), QAbstractSocket::ConnectionRefusedError);
+
+    // A second close without a listener does nothing.
+    m_link->netClose();
+    QCOMPARE(m_link->tcpServer(), nullptr);
+}
+
+void TestTcpListener::secondNetConnectReplacesListener()
+{
+    m_link->netConnect(0);
+    QPointer<QTcpServer> first = m_link->tcpServer();
+    const quint16 firstPort = listeningPort();
+
+    m_link->netConnect(0);
+    QVERIFY(m_link->tcpServer() != first);
+    QVERIFY(m_link->tcpServer()->isListening());
+    // The earlier listener stops at once, so its port is free again.
+    QTcpServer reuse;
+    QVERIFY2(reuse.listen(QHostAddress::Any, firstPort), qPrintable(reuse.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
+
+    QTcpSocket client;
+    QVERIFY(connectClient(client));
+    client.write(kReport);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+}
+
+QTEST_GUILESS_MAIN(TestTcpListener)
+#include "test_tcp_listener.moc"
