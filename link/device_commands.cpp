@@ -47,7 +47,7 @@ constexpr int kSeparatorLength = 3;
 constexpr int kAnchorGroupWidth = 21;
 }
 
-namespace DeviceCommand {
+namespace DeviceCommands {
 QByteArray reportConfiguration()
 {
     return QByteArrayLiteral("$rboot\r\n");

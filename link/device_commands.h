@@ -14,7 +14,7 @@ struct DeviceParameters;
 // Command arguments are the texts the user typed, sent as UTF-8 exactly as
 // given: no trimming, no number formatting, no quoting. Validation is the
 // caller's business.
-namespace DeviceCommand {
+namespace DeviceCommands {
 // "$rboot\r\n": the device acknowledges and prints its configuration dump.
 QByteArray reportConfiguration();
 // "$saddr," + address + "\r\n"

@@ -136,7 +136,7 @@ int SerialConnection::openConnection(int index)
     emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
     deviceParameters().connectedPortName = portName;
     // The port is open, so this write also tells every consumer "Connected".
-    writeData(DeviceCommand::reportConfiguration());
+    writeData(DeviceCommands::reportConfiguration());
     m_replyCapture = true;
     clearDeviceParameters();
     emit dataupdate();

@@ -74,22 +74,22 @@ void TestDeviceCommands::commandBytes_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("report configuration") << DeviceCommand::reportConfiguration() << QByteArray("$rboot\r\n");
-    QTest::newRow("restore factory") << DeviceCommand::restoreFactorySettings() << QByteArray("$reset\r\n");
-    QTest::newRow("address 7") << DeviceCommand::setAddress("7") << QByteArray("$saddr,7\r\n");
+    QTest::newRow("report configuration") << DeviceCommands::reportConfiguration() << QByteArray("$rboot\r\n");
+    QTest::newRow("restore factory") << DeviceCommands::restoreFactorySettings() << QByteArray("$reset\r\n");
+    QTest::newRow("address 7") << DeviceCommands::setAddress("7") << QByteArray("$saddr,7\r\n");
     // The text is sent exactly as typed: no trimming, no number formatting.
-    QTest::newRow("address untrimmed") << DeviceCommand::setAddress(" 07 ") << QByteArray("$saddr, 07 \r\n");
-    QTest::newRow("address not a number") << DeviceCommand::setAddress("abc") << QByteArray("$saddr,abc\r\n");
-    QTest::newRow("antenna delay") << DeviceCommand::setAntennaDelay("16436") << QByteArray("$santdly,16436\r\n");
-    QTest::newRow("tx power") << DeviceCommand::setTxPower("1F1F1F1F") << QByteArray("$stxpwr,1F1F1F1F\r\n");
-    QTest::newRow("tx power utf-8") << DeviceCommand::setTxPower(QString::fromUtf8("功率ABCDEF"))
+    QTest::newRow("address untrimmed") << DeviceCommands::setAddress(" 07 ") << QByteArray("$saddr, 07 \r\n");
+    QTest::newRow("address not a number") << DeviceCommands::setAddress("abc") << QByteArray("$saddr,abc\r\n");
+    QTest::newRow("antenna delay") << DeviceCommands::setAntennaDelay("16436") << QByteArray("$santdly,16436\r\n");
+    QTest::newRow("tx power") << DeviceCommands::setTxPower("1F1F1F1F") << QByteArray("$stxpwr,1F1F1F1F\r\n");
+    QTest::newRow("tx power utf-8") << DeviceCommands::setTxPower(QString::fromUtf8("功率ABCDEF"))
                                     << QByteArray("$stxpwr,\xe5\x8a\x9f\xe7\x8e\x87" "ABCDEF\r\n");
     QTest::newRow("twelve coordinates")
-        << DeviceCommand::setAnchorCoordinates({ "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4",
+        << DeviceCommands::setAnchorCoordinates({ "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4",
                                                  "-0.5", "8.1", "2.45" })
         << QByteArray("$sanccd,0,0,2.5,5.25,0,2.5,5.25,8.1,2.4,-0.5,8.1,2.45\r\n");
     QTest::newRow("empty coordinates keep their commas")
-        << DeviceCommand::setAnchorCoordinates({ "", "", "", "", "", "", "", "", "", "", "", "" })
+        << DeviceCommands::setAnchorCoordinates({ "", "", "", "", "", "", "", "", "", "", "", "" })
         << QByteArray("$sanccd," ",,,,,,,,,,," "\r\n");
 }
 

@@ -139,7 +139,7 @@ bool TestSerialConnection::openPty()
     const int index = ptyIndex();
     if (index < 0 || m_link->openConnection(index) != 0)
         return false;
-    return masterReceives(DeviceCommand::reportConfiguration());
+    return masterReceives(DeviceCommands::reportConfiguration());
 }
 
 // Writes one chunk as the device and waits until the station has read it.
@@ -252,7 +252,7 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
     // A command switches capture on again: the next range report is the
     // connection manager's, only the ones after it reach other readers.
     m_link->startReplyCapture();
-    m_link->writeData(DeviceCommand::setAddress("7"));
+    m_link->writeData(DeviceCommands::setAddress("7"));
     QVERIFY(deliver(kRangeReport));
     QCOMPARE(port->bytesAvailable(), qint64(0));
     QVERIFY(!m_link->replyCaptureOn());
@@ -385,7 +385,7 @@ void TestSerialConnection::commandWhileOpenReachesDevice()
     QVERIFY(openPty());
     m_fromStation.clear();
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    const QByteArray command = DeviceCommand::setAnchorCoordinates(
+    const QByteArray command = DeviceCommands::setAnchorCoordinates(
         { "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45" });
     m_link->writeData(command);
     QVERIFY(masterReceives(command));
@@ -416,7 +416,7 @@ void TestSerialConnection::reopenOfOpenPortSendsNothing()
     // The re-opened port still carries data both ways, without a new "$rboot".
     QVERIFY(deliver("$setok\r\n"));
     QCOMPARE(deviceParameters().lastReply, QString("$setok"));
-    m_link->writeData(DeviceCommand::restoreFactorySettings());
+    m_link->writeData(DeviceCommands::restoreFactorySettings());
     QVERIFY(masterReceives("$reset\r\n"));
     QCOMPARE(m_fromStation, QByteArray("$reset\r\n"));
 }
@@ -468,7 +468,7 @@ void TestSerialConnection::writeOnClosedPortEmitsNothing()
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
     Spy status(m_link.get(), &SerialConnection::statusBarMessage);
     QTest::ignoreMessage(QtDebugMsg, "not open - can't write?");
-    m_link->writeData(DeviceCommand::setAddress("7"));
+    m_link->writeData(DeviceCommands::setAddress("7"));
     QCOMPARE(state.count(), 0);
     QCOMPARE(status.count(), 0);
 
@@ -477,7 +477,7 @@ void TestSerialConnection::writeOnClosedPortEmitsNothing()
     m_link->closeConnection();
     state.clear();
     QTest::ignoreMessage(QtDebugMsg, "not open - can't write?");
-    m_link->writeData(DeviceCommand::reportConfiguration());
+    m_link->writeData(DeviceCommands::reportConfiguration());
     QCOMPARE(state.count(), 0);
     QCOMPARE(m_pty->read(100), QByteArray());
 }
