@@ -1,0 +1,267 @@
+// The engine's readers wired to a real connection manager: a pseudo-terminal
+// plays the serial device, a TCP socket on 127.0.0.1 the networked one.
+#include <QtTest>
+
+#include <QLoggingCategory>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/station_context.h"
+#include "input_report_lines.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+#include "support/pty_pair.h"
+
+using testlines::report;
+
+namespace {
+
+QVector<int> reportedTags(const QSignalSpy &spy)
+{
+    QVector<int> tags;
+    for (const QList<QVariant> &args : spy) {
+        if (args.at(1).toULongLong() == 0)
+            tags.append(int(qint64(args.at(0).toULongLong())));
+    }
+    return tags;
+}
+
+// The runner switches debug output off; the engine's state line is checked
+// here, so the default category's debug output comes back on.
+void enableDefaultDebugOutput()
+{
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        if (previous)
+            previous(category);
+        if (qstrcmp(category->categoryName(), "default") == 0)
+            category->setEnabled(QtDebugMsg, true);
+    });
+}
+
+} // namespace
+
+class TestInputWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<SerialConnection::ConnectionState>();
+        enableDefaultDebugOutput();
+    }
+
+    void init()
+    {
+        RTLSClient::resetReceiveState();
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->isOpen());
+        setExtraSerialPorts({ m_pty->slavePath() });
+
+        // The station's order: connection manager, engine, then ready().
+        m_context = std::make_unique<StationContext>();
+        m_link = std::make_unique<SerialConnection>();
+        m_client = std::make_unique<RTLSClient>();
+        m_context->setSerialConnection(m_link.get());
+        m_context->setClient(m_client.get());
+        // Made by the application object in the station.
+        connect(m_link.get(), &SerialConnection::connectionStateChanged, m_client.get(),
+                &RTLSClient::connectionStateChanged);
+        m_context->makeReady();
+        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+    }
+
+    void cleanup()
+    {
+        m_ranges.reset();
+        m_client.reset();
+        m_link.reset();
+        m_context.reset();
+        m_pty.reset();
+        setExtraSerialPorts({});
+    }
+
+    // The first report chunk ends the connection manager's reply capture and
+    // is consumed by it; the engine reads the chunks after it.
+    void serialReportsReachEngineAfterCapture()
+    {
+        QVERIFY(openSerial());
+        QCOMPARE(reportedTags(*m_ranges), QVector<int>{});
+
+        QVERIFY(m_pty->write(report().tag(41).line() + report().tag(42).line()));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 41, 42 }), 5000);
+    }
+
+    // Every serialOpened adds a connection to newData(); the extra calls
+    // find nothing left, so each report is still processed once.
+    void repeatedOpenSignalProcessesOnce()
+    {
+        QVERIFY(openSerial());
+        emit m_link->serialOpened(QString(), QString());
+        emit m_link->serialOpened(QString(), QString());
+
+        QVERIFY(m_pty->write(report().tag(43).line()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), kAnchorSlots, 5000);
+        QVERIFY(m_pty->write(report().tag(44).line()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 5000);
+        QCOMPARE(reportedTags(*m_ranges), (QVector<int>{ 43, 44 }));
+        QCOMPARE(m_client->reportsParsed(), quint64(2));
+    }
+
+    // A device may deliver kilobytes between two reads of the engine: more
+    // than the ring holds, read in one go without losing a report. (Bursts
+    // stay below what a pseudo-terminal buffers, so the writes never block.)
+    void largeSerialBurstLosesNoReport()
+    {
+        QVERIFY(openSerial());
+        QVector<int> tags;
+        for (int burst = 0; burst < 4; ++burst) {
+            QByteArray bytes;
+            for (int i = 0; i < 25; ++i) {
+                const int n = burst * 25 + i;
+                bytes += report().tag(n % 90).seq(n).withPower(1000 + n).line();
+                tags.append(n % 90);
+            }
+            QVERIFY(bytes.size() > 2 * 1024);
+            QVERIFY(m_pty->write(bytes));
+            QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), tags.size() * kAnchorSlots, 5000);
+        }
+        QCOMPARE(reportedTags(*m_ranges), tags);
+    }
+
+    // Disconnected removes every reader connection: bytes that arrive later
+    // stay in the port until the next serialOpened.
+    void disconnectedStopsSerialReading()
+    {
+        QVERIFY(openSerial());
+        emit m_link->serialOpened(QString(), QString()); // a second connection
+        QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 0");
+        m_client->connectionStateChanged(SerialConnection::Disconnected);
+
+        QSerialPort *port = m_link->serialPort();
+        QVERIFY(port->isOpen());
+        const QByteArray line = report().tag(45).line();
+        QVERIFY(m_pty->write(line));
+        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(line.size()), 5000);
+        QCOMPARE(m_ranges->count(), 0);
+
+        emit m_link->serialOpened(QString(), QString());
+        QVERIFY(m_pty->write(report().tag(46).line()));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 45, 46 }), 5000);
+    }
+
+    void otherStatesKeepReading()
+    {
+        QVERIFY(openSerial());
+        QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 3");
+        m_client->connectionStateChanged(SerialConnection::ConnectionFailed);
+        QVERIFY(m_pty->write(report().tag(47).line()));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 47 }, 5000);
+    }
+
+    // Losing the connection ends logging as a stop does, and says so.
+    void disconnectionEndsLogging()
+    {
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        m_client->setLogDirectory(directory.path());
+        QVERIFY(m_client->startLogging(QString()));
+        QSignalSpy stopped(m_client.get(), &RTLSClient::loggingStopped);
+
+        m_link->closeConnection(); // emits Disconnected
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(!m_client->isLogging());
+
+        // Lines produced afterwards are not written anywhere, and a further
+        // Disconnected (as the panel's port refresh sends) says nothing.
+        const QByteArray line = report().line();
+        m_client->feedBytes(line.constData(), line.size());
+        m_link->closeConnection();
+        QCOMPARE(stopped.count(), 1);
+        QFile file(m_client->logFileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith("KV-LOCS1 LogFile\n"));
+    }
+
+    void disconnectionWithoutLogSaysNothing()
+    {
+        QSignalSpy stopped(m_client.get(), &RTLSClient::loggingStopped);
+        m_link->closeConnection();
+        QCOMPARE(stopped.count(), 0);
+        QVERIFY(!m_client->isLogging());
+    }
+
+    void tcpReportsReachEngine()
+    {
+        m_client->newSocketData(); // no client yet: nothing to read
+        QCOMPARE(m_ranges->count(), 0);
+
+        QTcpSocket device;
+        QVERIFY(connectTcp(device));
+        QByteArray burst;
+        QVector<int> tags;
+        for (int i = 0; i < 120; ++i) {
+            burst += report().tag(i % 90).seq(i).line();
+            tags.append(i % 90);
+        }
+        device.write(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 120 * kAnchorSlots, 5000);
+        QCOMPARE(reportedTags(*m_ranges), tags);
+    }
+
+    // One ring and one line buffer serve both inputs: a line begun on the
+    // serial port is finished by the TCP client.
+    void partialLineCarriesAcrossInputs()
+    {
+        QVERIFY(openSerial());
+        QTcpSocket device;
+        QVERIFY(connectTcp(device));
+
+        // One write: the whole report of tag 49 and the start of the next.
+        const QByteArray line = report().tag(48).withPower(10000).line();
+        QVERIFY(m_pty->write(report().tag(49).line() + line.left(40)));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 49 }, 5000);
+        QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
+        device.write(line.mid(40));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 49, 48 }), 5000);
+        QCOMPARE(m_ranges->at(kAnchorSlots).at(3).toDouble(), -100.0);
+    }
+
+private:
+    // Opens the pseudo-terminal and lets the device's first report end the
+    // reply capture, as a device that streams reports at once does.
+    bool openSerial()
+    {
+        m_link->refreshPortList();
+        const int index = m_link->portNames().indexOf(m_pty->slavePath());
+        if (index < 0 || m_link->openConnection(index) != 0)
+            return false;
+        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        if (!m_pty->write(report().tag(40).line()))
+            return false;
+        return opened.wait(5000) && !m_link->replyCaptureOn();
+    }
+
+    bool connectTcp(QTcpSocket &device)
+    {
+        m_link->netConnect(0);
+        if (!m_link->tcpServer() || !m_link->tcpServer()->isListening())
+            return false;
+        device.connectToHost(QHostAddress::LocalHost, m_link->tcpServer()->serverPort());
+        if (!device.waitForConnected(5000))
+            return false;
+        return QTest::qWaitFor([this] { return m_link->tcpClient() != nullptr; }, 5000);
+    }
+
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<QSignalSpy> m_ranges;
+};
+
+QTEST_GUILESS_MAIN(TestInputWiring)
+#include "test_input_wiring.moc"
