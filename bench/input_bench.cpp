@@ -1,13 +1,15 @@
 // Input-side throughput: the report scanner against sscanf, and whole
 // reports per second through the engine (ring, line assembler, parser,
 // range step) with the log off. Run by hand; prints its figures.
+// Rates are per second of this process's CPU time, so a busy machine
+// disturbs them less.
 //
 //   input_bench [reports]
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QVector>
 #include <cstdio>
+#include <ctime>
 
 #include "location/field_scanner.h"
 #include "location/range_report.h"
@@ -15,12 +17,32 @@
 
 namespace {
 
-QByteArray reportLine(int tagId, int sequence, bool eightRanges, bool power)
+class CpuTimer
+{
+public:
+    void start() { m_start = now(); }
+    double seconds() const { return now() - m_start; }
+
+private:
+    static double now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    }
+    double m_start = 0;
+};
+
+// validRanges: how many of the ranges are valid; fewer than three keep
+// the position step out of the figure.
+QByteArray reportLine(int tagId, int sequence, bool eightRanges, bool power, int validRanges = 8)
 {
     QByteArray line = "mc 0f";
     const int ranges = eightRanges ? 8 : 4;
-    for (int n = 0; n < ranges; ++n)
-        line += ' ' + QByteArray::number(1000 + n * 37 + tagId % 50, 16).rightJustified(8, '0');
+    for (int n = 0; n < ranges; ++n) {
+        const int range = n < validRanges ? 1000 + n * 37 + tagId % 50 : 0;
+        line += ' ' + QByteArray::number(range, 16).rightJustified(8, '0');
+    }
     line += " 0958 " + QByteArray::number(sequence & 0xFF, 16).rightJustified(2, '0')
         + " 40424042 l" + QByteArray::number(tagId).rightJustified(2, '0') + ":0";
     if (power)
@@ -33,7 +55,7 @@ double scanLoop(bool useSscanf, const QVector<QByteArray> &lines, int rounds)
 {
     const RangeReportLayout *layout = rangeReportLayout(lines.first().size());
     unsigned int sink = 0;
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (int round = 0; round < rounds; ++round) {
         for (const QByteArray &line : lines) {
@@ -52,27 +74,27 @@ double scanLoop(bool useSscanf, const QVector<QByteArray> &lines, int rounds)
             sink += r[7] + power + unsigned(tag);
         }
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.seconds();
     if (sink == 1)
         std::printf(" ");
     return double(rounds) * lines.size() / seconds;
 }
 
-double engineLoop(int tags, int reports)
+double engineLoop(int tags, int reports, int validRanges)
 {
     // A recorded stream: `tags` tags reporting in turn.
     QByteArray stream;
     const int distinct = qMin(reports, 4096);
     for (int i = 0; i < distinct; ++i)
-        stream += reportLine(i % tags, i / tags, true, true);
+        stream += reportLine(i % tags, i / tags, true, true, validRanges);
     RTLSClient::resetReceiveState();
     RTLSClient client;
     const int rounds = qMax(1, reports / distinct);
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (int round = 0; round < rounds; ++round)
         client.feedBytes(stream.constData(), stream.size());
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.seconds();
     return double(client.reportsParsed()) / seconds;
 }
 
@@ -92,7 +114,11 @@ int main(int argc, char **argv)
     std::printf("  scanner: %12.0f lines/s\n", scanLoop(false, lines, rounds));
 
     std::printf("engine, log off, %d reports\n", reports);
+    std::printf("  input side only (2 valid ranges, no position computed):\n");
     for (int tags : { 1, 100, 500 })
-        std::printf("  %3d tags: %12.0f reports/s\n", tags, engineLoop(tags, reports));
+        std::printf("    %3d tags: %12.0f reports/s\n", tags, engineLoop(tags, reports, 2));
+    std::printf("  with the position step (8 valid ranges):\n");
+    for (int tags : { 1, 100, 500 })
+        std::printf("    %3d tags: %12.0f reports/s\n", tags, engineLoop(tags, reports, 8));
     return 0;
 }
