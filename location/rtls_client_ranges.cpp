@@ -36,6 +36,9 @@ void RTLSClient::parseReport(const char *line, int length)
     const int validMask = report.validMask();
 
     if (m_announcePending) {
+        // Cleared first: a listener of the announcement that lets more input
+        // in (a nested event loop) must not announce a second time.
+        m_announcePending = false;
         switch (report.role) {
         case 'a':
             emit statusBarMessage(QStringLiteral("Connected to Anchor ID %1.").arg(report.anchorId));
@@ -53,7 +56,6 @@ void RTLSClient::parseReport(const char *line, int length)
             for (int slot = 0; slot < kAnchorSlots; ++slot)
                 writeAnchorLine(timeStamp, slot);
         }
-        m_announcePending = false;
     }
 
     // The reported tag ID is a C int; as an identifier it widens with its

@@ -244,6 +244,39 @@ private slots:
         }
     }
 
+    // A listener may run a nested event loop (a modal box) while input keeps
+    // arriving. The nested input is processed at once, after the bytes
+    // already waiting in the ring (stream order holds, including a partial
+    // line), and the outer report then finishes its own slots.
+    void inputArrivingWhileReportIsHandled()
+    {
+        RTLSClient client;
+        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        const QByteArray split = report().tag(24).line();
+        const QByteArray nested = split.mid(30) + report().tag(22).line();
+        bool fed = false;
+        connect(&client, &RTLSClient::tagRange, &client, [&](quint64 tagId, quint64 slot) {
+            if (!fed && tagId == 21 && slot == 0) {
+                fed = true;
+                client.feedBytes(nested.constData(), nested.size());
+            }
+        });
+        const QByteArray outer = report().tag(21).line() + report().tag(23).line() + split.left(30);
+        client.feedBytes(outer.constData(), outer.size());
+        const QByteArray last = report().tag(25).line();
+        client.feedBytes(last.constData(), last.size());
+
+        QCOMPARE(reportedTags(spy), (QVector<int>{ 21, 23, 24, 22, 25 }));
+        QCOMPARE(spy.count(), 5 * kAnchorSlots);
+        const QVector<Emission> got = emissions(spy);
+        QCOMPARE(got[1].tagId, quint64(23)); // inside 21's first slot
+        for (int n = 1; n < kAnchorSlots; ++n) {
+            QCOMPARE(got[24 + n].tagId, quint64(21));
+            QCOMPARE(got[24 + n].slot, quint64(n));
+            QCOMPARE(got[24 + n].range, n + 1.0);
+        }
+    }
+
     // The ring and the partial line belong to the process, not to one
     // engine object, and resetReceiveState() empties them.
     void partialLineIsProcessWide()
