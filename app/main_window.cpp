@@ -1,28 +1,101 @@
 #include "app/main_window.h"
+#include "ui_main_window.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "app/rtls_display_application.h"
+#include "app/view_config_file.h"
 #include "display/graphics_widget.h"
+#include "link/connection_widget.h"
 #include "location/rtls_client.h"
+#include "settings/view_settings.h"
+
+namespace {
+const char kViewConfigPath[] = "./VELAview_config.xml";
+const char kTagConfigPath[] = "./VELAtag_config.xml";
+const char kAnchorConfigPath[] = "./VELAanc_config.xml";
+const char kSettingsGroup[] = "MainWindow";
+const char kStateKey[] = "window-state";
+const char kGeometryKey[] = "window-geometry";
+const char kVersion[] = "0.1.0";
+}
+
+// PENDING: the scene's tag configuration file is being written now; until
+// GraphicsWidget has loadConfigFile/saveConfigFile the two calls below are
+// compiled out. Set to 1 (and drop the switch) when they land.
+#define VELA_TAG_FILE_LANDED 0
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("MainWindow"));
-    resize(1293, 876);
-    setWindowTitle(QStringLiteral("KV-LOCS1"));
-    m_graphicsWidget = new GraphicsWidget(this);
-    setCentralWidget(m_graphicsWidget);
-    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    ui->setupUi(this);
 
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
-            this, &MainWindow::connectionStateChanged);
+    // The spacer pushes the connection panel to the right end of the bar.
+    QWidget *spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    ui->mainToolBar->addWidget(spacer);
+
+    ui->viewMenu->addAction(ui->viewSettings_dw->toggleViewAction());
+    ui->viewMenu->addAction(ui->minimap_dw->toggleViewAction());
+
+    m_connectionWidget = new ConnectionWidget(this);
+    ui->mainToolBar->addWidget(m_connectionWidget);
+
+    connect(qApp, SIGNAL(aboutToQuit()), this, SLOT(saveSettings()));
+
+    // The form already put the action into the menu; adding it again keeps
+    // one entry.
+    ui->helpMenu->addAction(ui->actionAbout);
+    connect(ui->actionAbout, SIGNAL(triggered()), this, SLOT(onAboutAction()));
+
+    // Both docks stay closed until the saved window state is restored.
+    ui->viewSettings_dw->close();
+    ui->minimap_dw->close();
+
+    connect(ui->minimap_dw->toggleViewAction(), SIGNAL(triggered()), this, SLOT(onMiniMapView()));
+    connect(RTLSDisplayApplication::serialConnection(),
+            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
+            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+
     RTLSDisplayApplication::connectReady(this, "onReady()");
 }
 
-void MainWindow::onReady() {}
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+GraphicsWidget *MainWindow::graphicsWidget()
+{
+    return ui->graphicsWidget;
+}
+
+void MainWindow::onReady()
+{
+    connect(ui->graphicsWidget, SIGNAL(setTagHistory(int)), ui->viewSettings_w, SLOT(setTagHistory(int)));
+    connect(ui->viewSettings_w, SIGNAL(saveViewSettings()), this, SLOT(saveViewConfigSettings()));
+
+    loadSettings();
+
+    // Whatever the saved state said, the settings dock is open after start-up.
+    ui->viewSettings_dw->show();
+    ui->mainToolBar->show();
+}
+
+QMenu *MainWindow::createPopupMenu()
+{
+    QMenu *menu = new QMenu();
+    menu->addAction(ui->viewSettings_dw->toggleViewAction());
+    menu->addAction(ui->minimap_dw->toggleViewAction());
+    return menu;
+}
 
 void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
 {
@@ -40,13 +113,129 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
         break;
     case SerialConnection::ConnectionFailed:
         statusBar()->showMessage(QStringLiteral("Connection failed."));
+        // Back to the last saved window layout and configuration files.
+        loadSettings();
+        break;
+    default:
         break;
     }
+
+    // Statistics start with the first settled state.
     if (state != SerialConnection::Connecting)
         RTLSDisplayApplication::client()->setStatsEnabled(true);
+
+    ui->mainToolBar->show();
 }
 
 void MainWindow::statusBarMessage(QString status)
 {
     statusBar()->showMessage(status);
+}
+
+void MainWindow::onAboutAction()
+{
+    QMessageBox::about(this, QStringLiteral("About"),
+                       QStringLiteral("<b>VELA Display</b><br>"
+                                      "Version %1<br>"
+                                      "UWB real-time location display and control station. "
+                                      "Copyright Corvanta. corvanta.example")
+                           .arg(QLatin1String(kVersion)));
+}
+
+void MainWindow::onMiniMapView()
+{
+    // The minimap shows the floor plan only; without one there is nothing to
+    // show, whether the user meant to open the dock or to close it.
+    if (!RTLSDisplayApplication::viewSettings()->floorplanPath().isEmpty())
+        return;
+    ui->minimap_dw->close();
+    QMessageBox::warning(nullptr, QStringLiteral("Error"),
+                         QStringLiteral("No floorplan loaded. Please upload floorplan to use mini-map."));
+}
+
+void MainWindow::onAnchorConfigAction()
+{
+    ui->mainToolBar->show();
+}
+
+void MainWindow::loadSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kSettingsGroup));
+    const QVariant state = settings.value(QLatin1String(kStateKey));
+    if (state.isValid() && state.canConvert<QByteArray>())
+        restoreState(state.toByteArray(), 0);
+    const QVariant geometry = settings.value(QLatin1String(kGeometryKey));
+    if (geometry.isValid() && geometry.canConvert<QByteArray>())
+        restoreGeometry(geometry.toByteArray());
+    else
+        showMaximized();
+    settings.endGroup();
+
+    loadViewConfigFile(QLatin1String(kViewConfigPath));
+#if VELA_TAG_FILE_LANDED
+    graphicsWidget()->loadConfigFile(QLatin1String(kTagConfigPath));
+#endif
+    RTLSDisplayApplication::client()->loadAnchorConfig(QLatin1String(kAnchorConfigPath));
+}
+
+void MainWindow::saveSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kSettingsGroup));
+    settings.setValue(QLatin1String(kStateKey), saveState(0));
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    settings.endGroup();
+
+    saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
+#if VELA_TAG_FILE_LANDED
+    graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
+#endif
+    RTLSDisplayApplication::client()->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
+}
+
+void MainWindow::saveViewConfigSettings()
+{
+    saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
+}
+
+void MainWindow::loadViewConfigFile(const QString &path)
+{
+    const ViewConfigContent content = readViewConfigFile(path);
+    ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    for (const ViewConfigSection &section : content.sections) {
+        view->setGridWidth(section.gridWidth);
+        view->setGridHeight(section.gridHeight);
+        view->setShowGrid(section.showGrid);
+        view->setShowOrigin(section.showOrigin);
+        view->setFloorplanPath(section.floorplanPath);
+        view->setFloorplanXOffset(section.offsetX);
+        view->setFloorplanYOffset(section.offsetY);
+        view->setFloorplanXScale(section.scaleX);
+        view->setFloorplanYScale(section.scaleY);
+        view->floorplanFlipX(section.flipX);
+        view->floorplanFlipY(section.flipY);
+        // Makes the settings panel load the image named by the path.
+        view->requestFloorPlanPic();
+        view->setSaveFP(section.saveFP);
+    }
+}
+
+void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
+{
+    const ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    ViewConfigSection values;
+    values.gridWidth = view->gridWidth();
+    values.gridHeight = view->gridHeight();
+    values.showGrid = view->showGrid();
+    values.showOrigin = view->showOrigin();
+    values.saveFP = view->saveFP();
+    values.flipX = view->floorplanFlipX();
+    values.flipY = view->floorplanFlipY();
+    values.scaleX = view->floorplanXScale();
+    values.scaleY = view->floorplanYScale();
+    values.offsetX = view->floorplanXOffset();
+    values.offsetY = view->floorplanYOffset();
+    values.floorplanPath = view->floorplanPath();
+    writeViewConfigFile(path, section, values);
 }

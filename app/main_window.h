@@ -4,25 +4,51 @@
 
 #include "link/serial_connection.h"
 
+class ConnectionWidget;
 class GraphicsWidget;
+class QMenu;
 
-// The station's single top-level window. This first version holds the scene
-// widget and the status bar; docks, menus and settings arrive with the display.
+namespace Ui {
+class MainWindow;
+}
+
+// The station's single top-level window: the floor-plan scene in the centre,
+// the minimap and settings docks on the left, the "Display" and "Help"
+// menus, a collapsed tool bar holding the connection panel, and the status
+// bar that shows the connection state and the other subsystems' messages.
+// It restores and saves the window state and the configuration files.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    GraphicsWidget *graphicsWidget() { return m_graphicsWidget; }
+    GraphicsWidget *graphicsWidget();
+
+    // Context menu of the dock and tool-bar areas: "Settings", then "miniMap".
+    QMenu *createPopupMenu() override;
 
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
+    void saveViewConfigSettings();
 
 protected slots:
     void onReady();
+    void loadSettings();
+    void saveSettings();
+    void onAboutAction();
+    void onMiniMapView();
+    void onAnchorConfigAction();
     void statusBarMessage(QString status);
 
 private:
-    GraphicsWidget *m_graphicsWidget = nullptr;
+    // Reads the view configuration file into the view settings.
+    void loadViewConfigFile(const QString &path);
+    // Writes the view settings to the view configuration file; `section`
+    // names the part to write ("view_cfg").
+    void saveViewConfigFile(const QString &path, const QString &section);
+
+    Ui::MainWindow *ui = nullptr;
+    ConnectionWidget *m_connectionWidget = nullptr;
 };

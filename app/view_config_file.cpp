@@ -1,0 +1,158 @@
+#include "app/view_config_file.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const char kRoot[] = "config";
+const char kSection[] = "view_cfg";
+
+void reportCannotAccess(const QString &path, const QString &error)
+{
+    qWarning().noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+}
+
+double numberAttribute(const QDomElement &element, const char *name)
+{
+    // A missing or malformed number reads as 0.
+    return element.attribute(QLatin1String(name), QStringLiteral("")).toDouble();
+}
+
+int integerAttribute(const QDomElement &element, const char *name)
+{
+    return element.attribute(QLatin1String(name), QStringLiteral("")).toInt();
+}
+
+ViewConfigSection sectionFromElement(const QDomElement &element)
+{
+    ViewConfigSection section;
+    section.gridWidth = numberAttribute(element, "gridW");
+    section.gridHeight = numberAttribute(element, "gridH");
+    // The three switches are on only for exactly 1; the flips for anything
+    // but 0.
+    section.showGrid = integerAttribute(element, "gridS") == 1;
+    section.showOrigin = integerAttribute(element, "originS") == 1;
+    section.saveFP = integerAttribute(element, "saveFP") == 1;
+    section.flipX = integerAttribute(element, "flipX") != 0;
+    section.flipY = integerAttribute(element, "flipY") != 0;
+    section.scaleX = numberAttribute(element, "scaleX");
+    section.scaleY = numberAttribute(element, "scaleY");
+    section.offsetX = numberAttribute(element, "offsetX");
+    section.offsetY = numberAttribute(element, "offsetY");
+    // The empty default keeps the path a non-null text, so the floor plan is
+    // still requested when the file names none.
+    section.floorplanPath = element.attribute(QStringLiteral("fplan"), QStringLiteral(""));
+    return section;
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+QString viewConfigSectionName()
+{
+    return QLatin1String(kSection);
+}
+
+QString viewConfigNumberText(double value)
+{
+    // Full round-trip precision: a floor plan placed at offset 1234 must come
+    // back at 1234, not rounded to three digits. Files written with fewer
+    // digits still read, since the reader takes any decimal text.
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+ViewConfigContent readViewConfigFile(const QString &path)
+{
+    ViewConfigContent content;
+    QFile file(path);
+    // Read-write so that a first start leaves an empty file behind.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+        reportCannotAccess(path, file.errorString());
+        return content;
+    }
+    content.opened = true;
+
+    QDomDocument document;
+    // A file that is not XML (an empty one, for example) is simply ignored.
+    document.setContent(&file);
+    file.close();
+
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String(kRoot))
+        return content;
+
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement element = node.toElement();
+        if (element.isNull() || element.tagName() != QLatin1String(kSection))
+            continue;
+        content.sections.append(sectionFromElement(element));
+    }
+    return content;
+}
+
+bool writeViewConfigFile(const QString &path, const QString &section,
+                         const ViewConfigSection &values)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QLatin1String(kRoot));
+    document.appendChild(root);
+
+    if (section == QLatin1String(kSection)) {
+        QDomElement element = document.createElement(QLatin1String(kSection));
+        element.setAttribute(QStringLiteral("gridW"), viewConfigNumberText(values.gridWidth));
+        element.setAttribute(QStringLiteral("gridH"), viewConfigNumberText(values.gridHeight));
+        element.setAttribute(QStringLiteral("gridS"), flagText(values.showGrid));
+        element.setAttribute(QStringLiteral("originS"), flagText(values.showOrigin));
+        element.setAttribute(QStringLiteral("saveFP"), flagText(values.saveFP));
+        if (values.saveFP) {
+            element.setAttribute(QStringLiteral("flipX"), flagText(values.flipX));
+            element.setAttribute(QStringLiteral("flipY"), flagText(values.flipY));
+            element.setAttribute(QStringLiteral("scaleX"), viewConfigNumberText(values.scaleX));
+            element.setAttribute(QStringLiteral("scaleY"), viewConfigNumberText(values.scaleY));
+            element.setAttribute(QStringLiteral("offsetX"), viewConfigNumberText(values.offsetX));
+            element.setAttribute(QStringLiteral("offsetY"), viewConfigNumberText(values.offsetY));
+            element.setAttribute(QStringLiteral("fplan"), values.floorplanPath);
+        }
+        root.appendChild(element);
+    }
+
+    // The new content goes to a temporary file beside the old one and
+    // replaces it only when complete, so a crash or a full disk during the
+    // write leaves the previous settings in place.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reportCannotAccess(path, file.errorString());
+        return false;
+    }
+    QTextStream stream(&file);
+    // The reader takes a file without declaration as UTF-8; write it so
+    // whatever the locale says.
+    stream.setCodec("UTF-8");
+    // No declaration; one space of indentation per level.
+    document.save(stream, 1);
+    stream.flush();
+    // A write that failed part-way (a full disk, for example) must not
+    // replace the old file. The save file does not always notice such a
+    // failure by itself, so the stream's status decides.
+    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+        const QString error = file.errorString();
+        file.cancelWriting(); // the temporary file goes with `file`
+        reportCannotAccess(path, error);
+        return false;
+    }
+    if (!file.commit()) {
+        reportCannotAccess(path, file.errorString());
+        return false;
+    }
+    return true;
+}

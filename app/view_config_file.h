@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One "view_cfg" section of the view configuration file: grid, origin marker
+// and floor-plan placement, already converted to the values the view
+// settings take.
+struct ViewConfigSection
+{
+    double gridWidth = 0.0;
+    double gridHeight = 0.0;
+    bool showGrid = false;
+    bool showOrigin = false;
+    bool saveFP = false;
+    // The floor-plan values below are written only when saveFP is set.
+    bool flipX = false;
+    bool flipY = false;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    QString floorplanPath;
+};
+
+// What the reader found: whether the file could be opened at all, and every
+// "view_cfg" section of a well-formed file with the root "config", in
+// document order (the caller applies them one after the other, so the last
+// one wins).
+struct ViewConfigContent
+{
+    bool opened = false;
+    QVector<ViewConfigSection> sections;
+};
+
+// The name of the only section the view configuration file knows.
+QString viewConfigSectionName();
+
+// Reads the view configuration file. The file is opened for reading and
+// writing, so a missing file is created empty. An unopenable file gives the
+// line "Error: Cannot read file <path> <error>"; a file that is not XML, or
+// whose root is not "config", silently gives no sections. A missing or
+// unparsable attribute reads as 0 (numbers and flags) or the empty text
+// (the floor-plan path).
+ViewConfigContent readViewConfigFile(const QString &path);
+
+// Writes the view configuration file: the root "config" holding one
+// "view_cfg" element when `section` is "view_cfg", or nothing else
+// otherwise. Returns false, leaving any earlier file untouched, when the file
+// cannot be written; the failure is reported with the same error line as
+// the reader's.
+bool writeViewConfigFile(const QString &path, const QString &section,
+                         const ViewConfigSection &values);
+
+// The text written for a number: the shortest decimal text that reads back
+// as exactly the same double.
+QString viewConfigNumberText(double value);

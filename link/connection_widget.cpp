@@ -1,0 +1,132 @@
+#include "link/connection_widget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+
+ConnectionWidget::ConnectionWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ConnectionWidget"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(215, 40);
+    setMaximumHeight(40);
+    setEnabled(false);
+
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setGeometry(9, 9, 24, 16);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_label->setStyleSheet(QString());
+    m_label->setText(QStringLiteral("串口"));
+
+    m_comPort = new QComboBox(this);
+    m_comPort->setObjectName(QStringLiteral("comPort"));
+    m_comPort->setGeometry(39, 9, 100, 22);
+    m_comPort->setMinimumWidth(100);
+
+    m_connectButton = new QPushButton(this);
+    m_connectButton->setObjectName(QStringLiteral("connect_pb"));
+    m_connectButton->setGeometry(145, 9, 80, 22);
+    m_connectButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_connectButton->setMinimumSize(50, 22);
+    m_connectButton->setStyleSheet(QString());
+    m_connectButton->setText(QStringLiteral("Connect"));
+
+    connect(m_connectButton, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
+
+    show();
+    // The children are enabled, the strip itself is not: nothing here takes
+    // input while the strip is disabled.
+    m_label->setEnabled(true);
+    m_comPort->setEnabled(true);
+    m_connectButton->setEnabled(true);
+
+    RTLSDisplayApplication::connectReady(this, "onReady()");
+}
+
+void ConnectionWidget::onReady()
+{
+    connect(RTLSDisplayApplication::serialConnection(),
+            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
+            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    updateDeviceList();
+    connectionStateChanged(SerialConnection::Disconnected);
+}
+
+int ConnectionWidget::updateDeviceList()
+{
+    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
+    connection->refreshPortList();
+    return showDeviceList(connection->portNames());
+}
+
+int ConnectionWidget::showDeviceList(const QStringList &ports)
+{
+    m_comPort->clear();
+    m_comPort->addItems(ports);
+    if (m_comPort->count() > 0)
+        return m_comPort->count();
+
+    // No serial port on this machine: nothing to connect to.
+    m_connectButton->setEnabled(false);
+    m_label->setEnabled(false);
+    m_comPort->setEnabled(false);
+    connectionStateChanged(SerialConnection::Disconnected);
+    if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+        window->connectionStateChanged(SerialConnection::Disconnected);
+    return 0;
+}
+
+void ConnectionWidget::connectButtonClicked()
+{
+    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
+    switch (m_connectionState) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed:
+        connection->openConnection(m_comPort->currentIndex());
+        break;
+    case SerialConnection::Connecting:
+        connection->cancelConnection();
+        break;
+    case SerialConnection::Connected:
+        connection->closeConnection();
+        break;
+    }
+}
+
+void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)
+{
+    m_connectionState = state;
+    switch (state) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed:
+        m_connectButton->setText(QStringLiteral("Connect"));
+        show();
+        m_comPort->setEnabled(true);
+        break;
+    case SerialConnection::Connecting:
+        m_connectButton->setText(QStringLiteral("Cancel"));
+        show();
+        m_comPort->setEnabled(false);
+        break;
+    case SerialConnection::Connected:
+        m_connectButton->setText(QStringLiteral("Disconnect"));
+        hide();
+        m_comPort->setEnabled(false);
+        break;
+    default:
+        m_comPort->setEnabled(false);
+        break;
+    }
+}
+
+void ConnectionWidget::serialError()
+{
+    m_connectButton->setEnabled(false);
+    m_label->setEnabled(false);
+    m_comPort->setEnabled(false);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include "link/serial_connection.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// A small strip with a caption, a serial-port box and a connect button that
+// drives the connection manager and mirrors its state. The main window keeps
+// it in its collapsed tool bar; the strip itself stays disabled, so it
+// follows the state and reports a missing serial port at start-up, but takes
+// no input.
+class ConnectionWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConnectionWidget(QWidget *parent = nullptr);
+
+    SerialConnection::ConnectionState connectionState() const { return m_connectionState; }
+
+    // Fills the port box with `ports`; an empty list switches the strip off
+    // and reports the link as disconnected. Returns the number of entries.
+    int showDeviceList(const QStringList &ports);
+
+public slots:
+    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void serialError();
+    int updateDeviceList();
+    void onReady();
+    void connectButtonClicked();
+
+private:
+    QLabel *m_label = nullptr;
+    QComboBox *m_comPort = nullptr;
+    QPushButton *m_connectButton = nullptr;
+    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
+};

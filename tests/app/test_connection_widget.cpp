@@ -1,0 +1,220 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "link/connection_widget.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "support/pty_pair.h"
+#include "support/station_test_main.h"
+
+namespace {
+
+ConnectionWidget *strip()
+{
+    return RTLSDisplayApplication::mainWindow()->findChild<ConnectionWidget *>(QStringLiteral("ConnectionWidget"));
+}
+
+template <typename T>
+T *part(const char *name)
+{
+    return strip()->findChild<T *>(QLatin1String(name));
+}
+
+// Whether a part would take input if the strip itself were enabled (the
+// strip stays disabled, so isEnabled() is false for every part).
+bool enabledInStrip(const char *name)
+{
+    QWidget *widget = part<QWidget>(name);
+    return widget && widget->isEnabledTo(strip());
+}
+
+void setState(int state)
+{
+    // Through the connection manager's signal, as in the running station.
+    emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+        SerialConnection::ConnectionState(state));
+}
+
+} // namespace
+
+class TestConnectionWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Runs first, on the state the station started in: the box lists the
+    // ports the manager found, or the strip reports that there are none.
+    void startUpListsThePorts()
+    {
+        QVERIFY(strip());
+        const QStringList ports = RTLSDisplayApplication::serialConnection()->portNames();
+        auto *box = part<QComboBox>("comPort");
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        QCOMPARE(listed, ports);
+        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QVERIFY(enabledInStrip("comPort"));
+        QCOMPARE(enabledInStrip("connect_pb"), !ports.isEmpty());
+        QCOMPARE(enabledInStrip("label"), !ports.isEmpty());
+        if (ports.isEmpty())
+            QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
+                     QStringLiteral("Connection disconnected."));
+    }
+
+    // Without a serial port the box stays empty but enabled (the
+    // disconnected state applied after the disabling enables it again),
+    // button and caption go off, and the window says "disconnected".
+    void noSerialPort()
+    {
+        RTLSDisplayApplication::mainWindow()->statusBar()->showMessage(QStringLiteral("before"));
+        setState(SerialConnection::Connecting);
+        QCOMPARE(strip()->showDeviceList({}), 0);
+        QCOMPARE(part<QComboBox>("comPort")->count(), 0);
+        QVERIFY(enabledInStrip("comPort"));
+        QVERIFY(!enabledInStrip("connect_pb"));
+        QVERIFY(!enabledInStrip("label"));
+        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
+        QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
+                 QStringLiteral("Connection disconnected."));
+        // Nothing switches button and caption on again.
+        QCOMPARE(strip()->showDeviceList({ QStringLiteral("ttyX") }), 1);
+        QVERIFY(!enabledInStrip("connect_pb"));
+        QVERIFY(!enabledInStrip("label"));
+    }
+
+    void builtDisabledWithItsParts()
+    {
+        QVERIFY(!strip()->isEnabled());
+        QCOMPARE(strip()->windowTitle(), QStringLiteral("Form"));
+        QCOMPARE(strip()->maximumHeight(), 40);
+        QCOMPARE(part<QLabel>("label")->text(), QStringLiteral("串口"));
+        QCOMPARE(part<QComboBox>("comPort")->minimumWidth(), 100);
+        QCOMPARE(part<QPushButton>("connect_pb")->minimumSize(), QSize(50, 22));
+        // The disabled strip takes no clicks.
+        QSignalSpy states(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged);
+        QTest::mouseClick(part<QPushButton>("connect_pb"), Qt::LeftButton);
+        QCOMPARE(states.count(), 0);
+    }
+
+    void followsTheConnectionState_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("buttonText");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("portBoxOn");
+        QTest::newRow("disconnected") << int(SerialConnection::Connecting) << int(SerialConnection::Disconnected)
+                                      << "Connect" << false << true;
+        QTest::newRow("failed") << int(SerialConnection::Connecting) << int(SerialConnection::ConnectionFailed)
+                                << "Connect" << false << true;
+        QTest::newRow("connecting") << int(SerialConnection::Disconnected) << int(SerialConnection::Connecting)
+                                    << "Cancel" << false << false;
+        QTest::newRow("connected") << int(SerialConnection::Connecting) << int(SerialConnection::Connected)
+                                   << "Disconnect" << true << false;
+        QTest::newRow("disconnected after connected") << int(SerialConnection::Connected)
+                                                      << int(SerialConnection::Disconnected) << "Connect" << false
+                                                      << true;
+        QTest::newRow("failed after connected") << int(SerialConnection::Connected)
+                                                << int(SerialConnection::ConnectionFailed) << "Connect" << false
+                                                << true;
+        // A value the manager does not know changes only the port box.
+        QTest::newRow("unknown after connecting") << int(SerialConnection::Connecting) << 7 << "Cancel" << false
+                                                  << false;
+        QTest::newRow("unknown after connected") << int(SerialConnection::Connected) << 7 << "Disconnect" << true
+                                                 << false;
+    }
+
+    void followsTheConnectionState()
+    {
+        QFETCH(int, before);
+        QFETCH(int, state);
+        QFETCH(QString, buttonText);
+        QFETCH(bool, hidden);
+        QFETCH(bool, portBoxOn);
+        setState(before);
+        setState(state);
+        QCOMPARE(int(strip()->connectionState()), state);
+        QCOMPARE(part<QPushButton>("connect_pb")->text(), buttonText);
+        QCOMPARE(strip()->isHidden(), hidden);
+        QCOMPARE(enabledInStrip("comPort"), portBoxOn);
+        setState(SerialConnection::Disconnected);
+    }
+
+    void serialErrorSwitchesThePartsOff()
+    {
+        strip()->serialError();
+        QVERIFY(!enabledInStrip("connect_pb"));
+        QVERIFY(!enabledInStrip("label"));
+        QVERIFY(!enabledInStrip("comPort"));
+        // Only the port box comes back with the next settled state.
+        setState(SerialConnection::ConnectionFailed);
+        QVERIFY(enabledInStrip("comPort"));
+        QVERIFY(!enabledInStrip("connect_pb"));
+        QVERIFY(!enabledInStrip("label"));
+    }
+
+    // The list is read at start-up only; a port that appears later is
+    // listed by the next explicit refresh.
+    void portListIsReadAtStartUp()
+    {
+        PtyPair device;
+        QVERIFY(device.isOpen());
+        setExtraSerialPorts({ device.slavePath() });
+        auto *box = part<QComboBox>("comPort");
+        const int before = box->count();
+        QCOMPARE(box->findText(device.slavePath()), -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->count(), before);
+
+        QCOMPARE(strip()->updateDeviceList(), before + 1);
+        QCOMPARE(box->count(), before + 1);
+        QCOMPARE(box->itemText(before), device.slavePath());
+        setExtraSerialPorts({});
+    }
+
+    // The button's slot acts by the last state: open, cancel or close.
+    void connectButtonDrivesTheManager()
+    {
+        PtyPair device;
+        QVERIFY(device.isOpen());
+        setExtraSerialPorts({ device.slavePath() });
+        strip()->updateDeviceList();
+        auto *box = part<QComboBox>("comPort");
+        box->setCurrentIndex(box->findText(device.slavePath()));
+        QVERIFY(box->currentIndex() >= 0);
+        setState(SerialConnection::Disconnected);
+
+        // Disconnected: open the chosen port; the device gets the
+        // configuration request and the link comes up.
+        strip()->connectButtonClicked();
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(strip()->connectionState(), SerialConnection::Connected, 5000);
+        QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"));
+
+        // Connected: close.
+        strip()->connectButtonClicked();
+        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QVERIFY(!RTLSDisplayApplication::serialConnection()->serialPort()->isOpen());
+        QVERIFY(!strip()->isHidden());
+
+        // Connecting: cancel, which the manager reports as a failure.
+        setState(SerialConnection::Connecting);
+        strip()->connectButtonClicked();
+        QCOMPARE(strip()->connectionState(), SerialConnection::ConnectionFailed);
+        QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
+
+        setExtraSerialPorts({});
+        setState(SerialConnection::Disconnected);
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestConnectionWidget)
+
+#include "test_connection_widget.moc"

@@ -1,0 +1,388 @@
+#include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "display/graphics_widget.h"
+#include "display/minimap_view.h"
+#include "link/connection_widget.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+#include "settings/view_settings.h"
+#include "settings/view_settings_widget.h"
+#include "support/station_test_main.h"
+
+namespace {
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QWidget *parent = nullptr;
+    int buttons = 0;
+};
+
+// Closes every modal message box as soon as it is up and records what it
+// showed, so code that runs a box's own event loop can be tested.
+class ModalBoxCloser : public QObject
+{
+public:
+    ModalBoxCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_seen.append({ box->windowTitle(), box->text(), box->parentWidget(), int(box->buttons().size()) });
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start(20);
+    }
+    const QList<BoxSeen> &seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QList<BoxSeen> m_seen;
+};
+
+// Collects the debug lines about the connection while it lives.
+class ConnectionLines
+{
+public:
+    ConnectionLines() { s_lines.clear(); m_previous = qInstallMessageHandler(handler); }
+    ~ConnectionLines() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtDebugMsg && text.startsWith(QLatin1String("Connection")))
+            s_lines << text;
+    }
+    static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList ConnectionLines::s_lines;
+
+MainWindow *window() { return RTLSDisplayApplication::mainWindow(); }
+
+template <typename T = QWidget>
+T *child(const char *name)
+{
+    return window()->findChild<T *>(QLatin1String(name));
+}
+
+QStringList actionTexts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (QAction *action : actions)
+        texts << action->text();
+    return texts;
+}
+
+QAction *viewMenuEntry(const QString &text)
+{
+    for (QAction *action : child<QMenu>("viewMenu")->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    static QLoggingCategory::CategoryFilter s_previousFilter;
+    static void enableDefaultDebug(QLoggingCategory *category)
+    {
+        if (s_previousFilter)
+            s_previousFilter(category);
+        if (qstrcmp(category->categoryName(), "default") == 0)
+            category->setEnabled(QtDebugMsg, true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The test environment silences debug output; these tests read it.
+        s_previousFilter = QLoggingCategory::installFilter(enableDefaultDebug);
+    }
+
+    // Runs first: the station has just started in an empty folder with an
+    // empty settings store.
+    void freshStartOpensSettingsDockOnly()
+    {
+        QVERIFY(!child<QDockWidget>("viewSettings_dw")->isHidden());
+        QVERIFY(child<QDockWidget>("minimap_dw")->isHidden());
+        QVERIFY(!child<QToolBar>("mainToolBar")->isHidden());
+        // No saved geometry: the window opens maximised.
+        QVERIFY(window()->windowState() & Qt::WindowMaximized);
+        // The view configuration reader leaves an empty file behind.
+        QVERIFY(QFile::exists("VELAview_config.xml"));
+        QCOMPARE(QFileInfo("VELAview_config.xml").size(), qint64(0));
+    }
+
+    // The saved window state finds docks and tool bar by these names.
+    void formBuildsTheNamedChildren_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("scene") << "graphicsWidget" << "GraphicsWidget";
+        QTest::newRow("menu bar") << "menuBar" << "QMenuBar";
+        QTest::newRow("status bar") << "statusBar" << "QStatusBar";
+        QTest::newRow("minimap dock") << "minimap_dw" << "QDockWidget";
+        QTest::newRow("minimap") << "minimap" << "MinimapView";
+        QTest::newRow("tool bar") << "mainToolBar" << "QToolBar";
+        QTest::newRow("settings dock") << "viewSettings_dw" << "QDockWidget";
+        QTest::newRow("settings panel") << "viewSettings_w" << "ViewSettingsWidget";
+        QTest::newRow("connection panel") << "ConnectionWidget" << "ConnectionWidget";
+    }
+
+    void formBuildsTheNamedChildren()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        const QList<QWidget *> found = window()->findChildren<QWidget *>(name);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
+    }
+
+    void docksSitLeftWithTheirContents()
+    {
+        auto *minimapDock = child<QDockWidget>("minimap_dw");
+        auto *settingsDock = child<QDockWidget>("viewSettings_dw");
+        QCOMPARE(window()->dockWidgetArea(minimapDock), Qt::LeftDockWidgetArea);
+        QCOMPARE(window()->dockWidgetArea(settingsDock), Qt::LeftDockWidgetArea);
+        QCOMPARE(minimapDock->widget(), child("minimap"));
+        QCOMPARE(settingsDock->widget(), child("viewSettings_w"));
+        QCOMPARE(window()->centralWidget(), child("graphicsWidget"));
+        QCOMPARE(RTLSDisplayApplication::graphicsWidget(), child<GraphicsWidget>("graphicsWidget"));
+    }
+
+    void toolBarTakesNoHeightAndHoldsSpacerThenPanel()
+    {
+        auto *bar = child<QToolBar>("mainToolBar");
+        QCOMPARE(window()->toolBarArea(bar), Qt::TopToolBarArea);
+        QCOMPARE(bar->maximumHeight(), 0);
+        QVERIFY(!bar->isMovable());
+        QVERIFY(!bar->isFloatable());
+        const QList<QAction *> actions = bar->actions();
+        QCOMPARE(actions.size(), 2);
+        QWidget *spacer = bar->widgetForAction(actions.at(0));
+        QVERIFY(spacer);
+        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
+        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+        QCOMPARE(bar->widgetForAction(actions.at(1)), child("ConnectionWidget"));
+    }
+
+    void menusListTheirEntries()
+    {
+        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "Display", "Help" }));
+        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()), QStringList({ "Settings", "miniMap" }));
+        // The About action is added twice but listed once.
+        QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({ "About" }));
+    }
+
+    void popupMenuListsSettingsThenMinimap()
+    {
+        QScopedPointer<QMenu> menu(window()->createPopupMenu());
+        QVERIFY(menu);
+        QVERIFY(!menu->parent());
+        QCOMPARE(actionTexts(menu->actions()), QStringList({ "Settings", "miniMap" }));
+        QCOMPARE(menu->actions().at(0), child<QDockWidget>("viewSettings_dw")->toggleViewAction());
+        QCOMPARE(menu->actions().at(1), child<QDockWidget>("minimap_dw")->toggleViewAction());
+    }
+
+    void aboutBoxHasTheWindowAsParent()
+    {
+        ModalBoxCloser closer;
+        child<QAction>("actionAbout")->trigger();
+        QCOMPARE(closer.seen().size(), 1);
+        QCOMPARE(closer.seen().first().title, QStringLiteral("About"));
+        QCOMPARE(closer.seen().first().parent, window());
+        QVERIFY(closer.seen().first().text.contains(QLatin1String("<b>")));
+    }
+
+    // Without a floor plan the minimap dock cannot be opened, and the user
+    // is told why, whether the entry was used to open or to close it.
+    void minimapNeedsAFloorplan_data()
+    {
+        QTest::addColumn<bool>("dockOpen");
+        QTest::newRow("opening") << false;
+        QTest::newRow("closing") << true;
+    }
+
+    void minimapNeedsAFloorplan()
+    {
+        QFETCH(bool, dockOpen);
+        auto *dock = child<QDockWidget>("minimap_dw");
+        dock->setVisible(dockOpen);
+        QAction *entry = viewMenuEntry(QStringLiteral("miniMap"));
+        QVERIFY(entry);
+
+        ModalBoxCloser closer;
+        entry->trigger();
+        QCOMPARE(closer.seen().size(), 1);
+        const BoxSeen box = closer.seen().first();
+        QCOMPARE(box.title, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("No floorplan loaded. Please upload floorplan to use mini-map."));
+        QCOMPARE(box.parent, nullptr);
+        QCOMPARE(box.buttons, 1);
+        QVERIFY(dock->isHidden());
+        QVERIFY(!entry->isChecked());
+    }
+
+    // The check is on the stored path only, not on a loaded image.
+    void minimapOpensWithAFloorplanPath()
+    {
+        ViewSettings *settings = RTLSDisplayApplication::viewSettings();
+        settings->setFloorplanPath(QStringLiteral("no-such-plan.png"));
+        auto *dock = child<QDockWidget>("minimap_dw");
+        dock->hide();
+        ModalBoxCloser closer;
+        viewMenuEntry(QStringLiteral("miniMap"))->trigger();
+        QVERIFY(!dock->isHidden());
+        QCoreApplication::processEvents();
+        QCOMPARE(closer.seen().size(), 0);
+        dock->hide();
+        settings->setFloorplanPath(QString(""));
+    }
+
+    void connectionStatesReachTheStatusBar_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("debugLines");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("statsOn");
+        QTest::newRow("connecting") << int(SerialConnection::Connecting) << QStringList()
+                                    << "Connecting to Tag/Anchor..." << false;
+        QTest::newRow("connected") << int(SerialConnection::Connected)
+                                   << QStringList { "Connection successful" } << "Connection successful." << true;
+        QTest::newRow("disconnected") << int(SerialConnection::Disconnected)
+                                      << QStringList { "Connection disconnected" } << "Connection disconnected."
+                                      << true;
+        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << QStringList() << "Connection failed."
+                                << true;
+        QTest::newRow("unknown value") << 9 << QStringList() << "before" << true;
+    }
+
+    void connectionStatesReachTheStatusBar()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, debugLines);
+        QFETCH(QString, text);
+        QFETCH(bool, statsOn);
+        RTLSClient *client = RTLSDisplayApplication::client();
+        client->setStatsEnabled(false);
+        window()->statusBar()->showMessage(QStringLiteral("before"));
+        auto *bar = child<QToolBar>("mainToolBar");
+        bar->hide();
+
+        ConnectionLines lines;
+        // Through the connection manager's signal, as in the running station.
+        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+            SerialConnection::ConnectionState(state));
+
+        QCOMPARE(lines.lines(), debugLines);
+        QCOMPARE(window()->statusBar()->currentMessage(), text);
+        QCOMPARE(client->statsEnabled(), statsOn);
+        QVERIFY(!bar->isHidden());
+    }
+
+    void statusMessagesStayUntilReplaced()
+    {
+        window()->statusBar()->clearMessage();
+        emit RTLSDisplayApplication::client()->statusBarMessage(QStringLiteral("from the engine"));
+        QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the engine"));
+        emit RTLSDisplayApplication::serialConnection()->statusBarMessage(QStringLiteral("from the link"));
+        QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));
+    }
+
+    void panelAndSceneAreWiredAtReady_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QString>("receiver");
+        QTest::addColumn<QByteArray>("slot");
+        QTest::newRow("trail length") << "graphicsWidget" << QByteArray(SIGNAL(setTagHistory(int)))
+                                      << "viewSettings_w" << QByteArray(SLOT(setTagHistory(int)));
+    }
+
+    void panelAndSceneAreWiredAtReady()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QByteArray, signal);
+        QFETCH(QString, receiver);
+        QFETCH(QByteArray, slot);
+        auto object = [](const QString &name) -> QObject * {
+            return window()->findChild<QObject *>(name);
+        };
+        // disconnect() tells whether the connection existed; put it back.
+        QVERIFY(QObject::disconnect(object(sender), signal.constData(), object(receiver), slot.constData()));
+        QVERIFY(QObject::connect(object(sender), signal.constData(), object(receiver), slot.constData()));
+    }
+
+    void savingFromThePanelWritesTheViewFile()
+    {
+        QFile::remove("VELAview_config.xml");
+        QVERIFY(QMetaObject::invokeMethod(child("viewSettings_w"), "saveViewSettings"));
+        QFile file("VELAview_config.xml");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.startsWith("<config>\n <view_cfg "), bytes);
+    }
+
+    // Quitting saves the window state and geometry and the view file.
+    void quittingSavesWindowStateAndGeometry()
+    {
+        {
+            QSettings settings;
+            settings.remove(QStringLiteral("MainWindow"));
+        }
+        QFile::remove("VELAview_config.xml");
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance(), "aboutToQuit"));
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        QCOMPARE(settings.value("window-state").toByteArray(), window()->saveState(0));
+        QCOMPARE(settings.value("window-geometry").toByteArray(), window()->saveGeometry());
+        QVERIFY(QFileInfo("VELAview_config.xml").size() > 0);
+    }
+
+    // A failed connection goes back to the saved window placement and dock
+    // layout.
+    void connectionFailedRestoresSavedLayout()
+    {
+        auto *minimapDock = child<QDockWidget>("minimap_dw");
+        window()->showNormal();
+        window()->setGeometry(100, 120, 800, 600);
+        QTRY_COMPARE(window()->geometry(), QRect(100, 120, 800, 600));
+        minimapDock->show();
+        QVERIFY(QMetaObject::invokeMethod(window(), "saveSettings"));
+        const QRect saved = window()->geometry();
+
+        window()->setGeometry(300, 250, 640, 480);
+        QTRY_COMPARE(window()->geometry(), QRect(300, 250, 640, 480));
+        minimapDock->hide();
+
+        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
+        QTRY_COMPARE(window()->geometry(), saved);
+        QVERIFY(!minimapDock->isHidden());
+        QVERIFY(!window()->isMaximized());
+        minimapDock->hide();
+    }
+};
+
+QLoggingCategory::CategoryFilter TestMainWindow::s_previousFilter = nullptr;
+
+VELA_STATION_TEST_MAIN(TestMainWindow)
+
+#include "test_main_window.moc"
