@@ -1,17 +1,211 @@
 #include "display/graphics_widget.h"
 
+#include <QBrush>
+#include <QDebug>
+#include <QFont>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMetaMethod>
+#include <QTableWidget>
+
+#include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "app/station_context.h"
+#include "display/graphics_view.h"
+#include "display/scene_values.h"
+#include "display/tag_config_file.h"
+#include "location/rtls_client.h"
+
+namespace {
+constexpr int kAnchorTableRows = 8;
+
+QFont labelFont()
+{
+    QFont font;
+    font.setPointSize(20);
+    font.setWeight(50);
+    return font;
+}
+
+// The settings panel shows the disc size in use; it is found by its object
+// name in the main window, and skipped while the station has none.
+void showTagSizeOnSettingsPanel(float size)
+{
+    auto *app = qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance());
+    QWidget *window = app ? RTLSDisplayApplication::mainWindow() : nullptr;
+    QObject *panel = window ? window->findChild<QObject *>(QStringLiteral("viewSettings_w")) : nullptr;
+    if (!panel || panel->metaObject()->indexOfMethod("setLinetext(QString)") < 0)
+        return;
+    QMetaObject::invokeMethod(panel, "setLinetext", Q_ARG(QString, tagSizeText(size)));
+}
+}
 
 GraphicsWidget::GraphicsWidget(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("graphicsWidget"));
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("graphicsWidget"));
+    m_ui.setupUi(this);
+    setCurrentGraphicsWidget(this);
+
+    m_scene = new QGraphicsScene(this);
+    // Nearly every item moves with each report; keeping a spatial index up to
+    // date costs more than it saves when painting.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_ui.graphicsView->setScene(m_scene);
+    m_ui.graphicsView->scale(1, -1);
+
+    setUpTables();
+
+    m_historyLength = 20;
+    m_showHistory = true;
+    m_savedShowHistory = true;
+    m_busy = true;
+    m_tableUpdating = true;
+    m_geoFencing = false;
+    m_alarmOut = false;
+
     RTLSDisplayApplication::connectReady(this, "onReady()");
 }
 
-void GraphicsWidget::onReady() {}
-void GraphicsWidget::anchPos(quint64, double, double, double, bool, bool) {}
-void GraphicsWidget::tagPos(quint64, double, double, double) {}
-void GraphicsWidget::tagStats(quint64, double, double, double, double) {}
-void GraphicsWidget::tagRange(quint64, quint64, double, double) {}
-void GraphicsWidget::centerOnAnchors() {}
+GraphicsWidget::~GraphicsWidget()
+{
+    if (currentGraphicsWidget() == this)
+        setCurrentGraphicsWidget(nullptr);
+}
+
+void GraphicsWidget::onReady()
+{
+    connect(m_ui.tagTable, SIGNAL(cellChanged(int,int)), this, SLOT(tagTableChanged(int,int)));
+    connect(m_ui.anchorTable, SIGNAL(cellChanged(int,int)), this, SLOT(anchorTableChanged(int,int)));
+    connect(m_ui.tagTable, SIGNAL(cellClicked(int,int)), this, SLOT(tagTableClicked(int,int)));
+    connect(m_ui.anchorTable, SIGNAL(cellClicked(int,int)), this, SLOT(anchorTableClicked(int,int)));
+    connect(m_ui.tagTable, SIGNAL(itemSelectionChanged()), this, SLOT(itemSelectionChanged()));
+    connect(m_ui.anchorTable, SIGNAL(itemSelectionChanged()), this, SLOT(itemSelectionChangedAnc()));
+    connect(this, SIGNAL(centerRect(QRectF)), m_ui.graphicsView, SLOT(centerRect(QRectF)));
+    m_busy = false;
+}
+
+const TagRecord *GraphicsWidget::tagRecord(quint64 tagId) const
+{
+    const auto it = m_tags.find(tagId);
+    return it == m_tags.end() ? nullptr : &it->second;
+}
+
+const AnchorRecord *GraphicsWidget::anchorRecord(quint64 anchorId) const
+{
+    const auto it = m_anchors.find(anchorId);
+    return it == m_anchors.end() ? nullptr : &it->second;
+}
+
+void GraphicsWidget::dropItem(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    item->setOpacity(0);
+    m_scene->removeItem(item);
+    delete item;
+}
+
+// --- anchors -----------------------------------------------------------------
+
+void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+
+    auto it = m_anchors.find(anchId);
+    if (it == m_anchors.end()) {
+        it = m_anchors.emplace(anchId, AnchorRecord()).first;
+        AnchorRecord &anchor = it->second;
+        anchor.show = show;
+        anchor.labelItem = new QGraphicsSimpleTextItem(QString::number(anchId));
+        anchor.labelItem->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        anchor.labelItem->setZValue(1);
+        anchor.labelItem->setFont(labelFont());
+        m_scene->addItem(anchor.labelItem);
+        if (anchId < kAnchorTableRows) {
+            const RTLSClient *client = StationContext::client();
+            insertAnchor(int(anchId), x, y, z, client ? client->tagCorrections(int(anchId)) : nullptr, show);
+        }
+    }
+    AnchorRecord &anchor = it->second;
+
+    if (!anchor.disc) {
+        const qreal size = tagSize();
+        anchor.disc = new QGraphicsEllipseItem(-size / 2, -size / 2, size, size);
+        anchor.disc->setPen(Qt::NoPen);
+        anchor.disc->setBrush(QColor(246, 134, 86, 255));
+        anchor.disc->setToolTip(tagIdString(anchId));
+        m_scene->addItem(anchor.disc);
+    }
+
+    // The show flag is fixed when the anchor is first announced.
+    const qreal opacity = anchor.show ? 1.0 : 0.0;
+    anchor.disc->setOpacity(opacity);
+    anchor.labelItem->setOpacity(opacity);
+    anchor.labelItem->setPos(x + 0.15, y + 0.15);
+    anchor.disc->setPos(x, y);
+
+    if (updatetable && anchId < kAnchorTableRows)
+        writeAnchorPosition(int(anchId), x, y);
+
+    m_busy = false;
+}
+
+void GraphicsWidget::centerOnAnchors()
+{
+    QPointF corners[3];
+    for (quint64 id = 0; id < 3; ++id) {
+        const AnchorRecord *anchor = anchorRecord(id);
+        if (!anchor || !anchor->disc)
+            return;
+        corners[id] = anchor->disc->pos();
+    }
+    const qreal left = std::min({corners[0].x(), corners[1].x(), corners[2].x()});
+    const qreal right = std::max({corners[0].x(), corners[1].x(), corners[2].x()});
+    const qreal top = std::min({corners[0].y(), corners[1].y(), corners[2].y()});
+    const qreal bottom = std::max({corners[0].y(), corners[1].y(), corners[2].y()});
+    emit centerRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+}
+
+// --- tag configuration file ----------------------------------------------------
+
+void GraphicsWidget::loadConfigFile(const QString &path)
+{
+    TagConfigValues values;
+    values.size = tagSize();
+    values.historyLength = m_historyLength;
+    values.labels = m_tagLabels;
+    bool sizeFound = false;
+    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound);
+
+    // Without a size from the file (first start, unreadable or foreign file)
+    // the discs would have size 0 and every tag and anchor would be
+    // invisible; they get the default size instead. A size the file does
+    // give, even 0, is used as written.
+    setTagSize(sizeFound ? values.size : kDefaultTagSize);
+
+    if (result == TagConfigReadResult::CannotOpen) {
+        showTagSizeOnSettingsPanel(tagSize());
+        return;
+    }
+    if (result == TagConfigReadResult::NotWellFormed)
+        emit setTagHistory(m_historyLength);
+
+    m_historyLength = values.historyLength;
+    m_tagLabels = values.labels;
+    showTagSizeOnSettingsPanel(tagSize());
+    emit setTagHistory(m_historyLength);
+}
+
+void GraphicsWidget::saveConfigFile(const QString &path)
+{
+    TagConfigValues values;
+    values.size = tagSize();
+    values.historyLength = m_historyLength;
+    values.labels = m_tagLabels;
+    writeTagConfigFile(path, values);
+}

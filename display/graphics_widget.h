@@ -1,30 +1,126 @@
 #pragma once
 
+#include <QMap>
+#include <QRectF>
 #include <QWidget>
+#include <map>
 
+#include "display/graphics_widget_form.h"
+#include "display/scene_records.h"
+
+class QGraphicsItem;
+class QGraphicsScene;
+class QTableWidget;
 class GraphicsView;
 
-// The floor-plan scene with its tag and anchor tables. This first version
-// only carries the signals and slots the application object wires; the
-// scene arrives with the display.
+// The station's central widget: the scene of anchors and tags, the view that
+// shows it, and the anchor and tag tables above it. It turns the location
+// engine's reports into scene items (fading tag trails, labels, R95 and range
+// circles, anchor discs) and table cells, and passes the user's anchor edits
+// back to the engine.
 class GraphicsWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit GraphicsWidget(QWidget *parent = nullptr);
+    ~GraphicsWidget() override;
 
-    GraphicsView *graphicsView() { return nullptr; }
+    GraphicsView *graphicsView() const { return m_ui.graphicsView; }
+    QGraphicsScene *scene() const { return m_scene; }
+    QTableWidget *tagTable() const { return m_ui.tagTable; }
+    QTableWidget *anchorTable() const { return m_ui.anchorTable; }
+
+    // Read access to the display records; null when the id has none.
+    const TagRecord *tagRecord(quint64 tagId) const;
+    const AnchorRecord *anchorRecord(quint64 anchorId) const;
+    int tagRecordCount() const { return int(m_tags.size()); }
+    const QMap<quint64, QString> &tagLabels() const { return m_tagLabels; }
+    int historyLength() const { return m_historyLength; }
+    bool showHistory() const { return m_showHistory; }
+
+    // Tag configuration file: disc size, trail length, tag labels.
+    void loadConfigFile(const QString &path);
+    void saveConfigFile(const QString &path);
+
+    // Tag-table row whose hidden id cell reads idText, or -1.
+    int findTagRow(const QString &idText) const;
+    void setCorrectionColumnsHidden(bool hidden);
 
 signals:
+    void centerRect(QRectF visibleRect);
+    void setTagHistory(int h);
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
-    void setTagHistory(int h);
 
 public slots:
-    void onReady();
-    void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updateTable);
     void tagPos(quint64 tagId, double x, double y, double z);
     void tagStats(quint64 tagId, double x, double y, double z, double r95);
-    void tagRange(quint64 tagId, quint64 aId, double range, double rssi);
+    void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
+    void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
     void centerOnAnchors();
+    void clearTags();
+    void setShowTagHistory(bool on);
+    void tagHistoryNumber(int value);
+
+    void tagTableChanged(int r, int c);
+    void anchorTableChanged(int r, int c);
+    void tagTableClicked(int r, int c);
+    void anchorTableClicked(int r, int c);
+    void itemSelectionChanged();
+    void itemSelectionChangedAnc();
+    void setShowTagAncTable(bool anchorTable, bool tagTable, bool ancTagCorr);
+
+protected slots:
+    void onReady();
+
+private:
+    TagRecord &addNewTag(quint64 tagId);
+    TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
+    void createTrailDisc(quint64 tagId, TagRecord &tag);
+    void fadeHistory(TagRecord &tag, int newestSlot);
+    void updateRangeCircles(TagRecord &tag);
+    void dropTrail(TagRecord &tag);
+    void dropTagItems(TagRecord &tag);
+    void dropItem(QGraphicsItem *item);
+    template <typename Item> void drop(Item *&item)
+    {
+        dropItem(item);
+        item = nullptr;
+    }
+
+    void setUpTables();
+    void insertTag(int row, const QString &idText, bool r95Box, bool labelBox, const QString &label);
+    void insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show);
+    void writeTagPosition(int row, double x, double y, double z);
+    void writeTagR95(int row, double r95);
+    void writeTagRange(int row, quint64 aId, double range, double rxPower);
+    void writeAnchorPosition(int row, double x, double y);
+    TagRecord *tagOfRow(int row);
+    bool anchorRowShown(int row) const;
+    void setCellText(QTableWidget *table, int row, int column, const QString &text);
+
+    GraphicsWidgetForm m_ui;
+    QGraphicsScene *m_scene = nullptr;
+    std::map<quint64, TagRecord> m_tags;
+    std::map<quint64, AnchorRecord> m_anchors;
+    QMap<quint64, QString> m_tagLabels;
+    int m_historyLength = 20;
+    bool m_showHistory = true;
+    bool m_savedShowHistory = true;
+    bool m_busy = true;
+    bool m_tableUpdating = true;
+    bool m_geoFencing = false;
+    bool m_alarmOut = false;
+
+    // Geo-fencing zones around anchor 0.
+    struct Zone
+    {
+        QGraphicsEllipseItem *item = nullptr;
+        double radius = 0.0;
+        bool red = false;
+    };
+    Zone m_zone1;
+    Zone m_zone2;
+    double m_outerRadius = 1000.0;
+    double m_innerRadius = 0.0;
 };

@@ -1,0 +1,334 @@
+// The tag and anchor tables above the scene: their set-up, the cells the
+// scene writes, and the user's edits, which reach the scene and (through
+// updateAnchorXYZ and updateTagCorrection) the location engine.
+
+#include <QDebug>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableWidget>
+
+#include "app/rtls_display_application.h"
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+
+namespace {
+constexpr int kTagLabelColumn = 0;
+constexpr int kRangeCircleColumn = 4;
+constexpr int kR95Column = 5;
+constexpr int kFirstRangeColumn = 6;
+constexpr int kRxPowerColumn = 14;
+constexpr int kTagIdColumn = 15;
+constexpr int kFirstCorrectionColumn = 4;
+constexpr int kLastCorrectionColumn = 11;
+constexpr int kTableMaximumHeight = 120;
+
+int desktopWidth()
+{
+    if (auto *app = qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance()))
+        return app->desktopWidth();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry().width() : 0;
+}
+
+// Header text and width of one tag-table column.
+void setHeader(QTableWidget *table, int column, const QString &text, int width)
+{
+    table->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    table->setColumnWidth(column, width);
+}
+
+QTableWidgetItem *readOnlyItem(const QString &text = QString())
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidgetItem *checkBoxItem(bool checked, const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+bool isChecked(const QTableWidgetItem *item)
+{
+    return item && item->checkState() == Qt::Checked;
+}
+
+QString withDecimals(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+}
+
+void GraphicsWidget::setUpTables()
+{
+    QTableWidget *tags = m_ui.tagTable;
+    setHeader(tags, 0, QStringLiteral("Tag"), 65);
+    setHeader(tags, 1, QStringLiteral("X\n(m)"), 50);
+    setHeader(tags, 2, QStringLiteral("Y\n(m)"), 50);
+    setHeader(tags, 3, QStringLiteral("Z\n(m)"), 50);
+    setHeader(tags, 4, QStringLiteral("Ranging\nCircle"), 60);
+    setHeader(tags, 5, QStringLiteral("R95\n(cm)"), 60);
+    for (int anchor = 0; anchor < kRangeCircles; ++anchor)
+        setHeader(tags, kFirstRangeColumn + anchor, QStringLiteral("Anc %1\nrange(m)").arg(anchor), 60);
+    setHeader(tags, kRxPowerColumn, QStringLiteral("Rx Power\n(dBm)"), 60);
+    tags->setColumnHidden(kTagIdColumn, true);
+    if (desktopWidth() <= 800)
+        tags->setMaximumWidth(400);
+
+    QTableWidget *anchors = m_ui.anchorTable;
+    anchors->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Anchor")));
+    anchors->setHorizontalHeaderItem(1, new QTableWidgetItem(QStringLiteral("X (m)")));
+    anchors->setHorizontalHeaderItem(2, new QTableWidgetItem(QStringLiteral("Y (m)")));
+    anchors->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Z (m)")));
+    for (int tag = 0; tag < 8; ++tag)
+        anchors->setHorizontalHeaderItem(kFirstCorrectionColumn + tag,
+                                         new QTableWidgetItem(QStringLiteral("T%1(cm)").arg(tag)));
+    for (int column = 0; column < anchors->columnCount(); ++column)
+        anchors->setColumnWidth(column, 55);
+    setCorrectionColumnsHidden(true);
+
+    tags->setMaximumHeight(kTableMaximumHeight);
+    anchors->setMaximumHeight(kTableMaximumHeight);
+}
+
+void GraphicsWidget::setCorrectionColumnsHidden(bool hidden)
+{
+    for (int column = kFirstCorrectionColumn; column <= kLastCorrectionColumn; ++column)
+        m_ui.anchorTable->setColumnHidden(column, hidden);
+}
+
+void GraphicsWidget::setShowTagAncTable(bool anchorTable, bool tagTable, bool ancTagCorr)
+{
+    m_ui.tagTable->setVisible(tagTable);
+    setCorrectionColumnsHidden(!ancTagCorr);
+    m_ui.anchorTable->setVisible(anchorTable);
+}
+
+int GraphicsWidget::findTagRow(const QString &idText) const
+{
+    const QTableWidget *table = m_ui.tagTable;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *idCell = table->item(row, kTagIdColumn);
+        if (!idCell) {
+            qDebug("no item");
+            continue;
+        }
+        if (idCell->text() == idText)
+            return row;
+    }
+    return -1;
+}
+
+void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool labelBox, const QString &label)
+{
+    QTableWidget *table = m_ui.tagTable;
+    m_tableUpdating = true;
+    table->insertRow(row);
+    qDebug() << "Insert Tag" << row << idText << label;
+
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QTableWidgetItem *item;
+        if (column == kTagLabelColumn)
+            item = checkBoxItem(labelBox, label); // label: editable, checkable
+        else if (column == kTagIdColumn)
+            item = readOnlyItem(idText);
+        else if (column == kR95Column)
+            item = checkBoxItem(r95Box, QStringLiteral(" "));
+        else if (column == kRangeCircleColumn)
+            item = checkBoxItem(false, QString());
+        else
+            item = readOnlyItem();
+        table->setItem(row, column, item);
+    }
+    m_tableUpdating = false;
+}
+
+void GraphicsWidget::insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show)
+{
+    QTableWidget *table = m_ui.anchorTable;
+    m_tableUpdating = true;
+
+    for (int column = kFirstCorrectionColumn; column <= kLastCorrectionColumn; ++column) {
+        const int correction = corrections ? corrections[column - kFirstCorrectionColumn] : 0;
+        auto *item = new QTableWidgetItem(QString::number(correction));
+        item->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, column, item);
+    }
+    table->setItem(row, 1, new QTableWidgetItem(withDecimals(x, 2)));
+    table->setItem(row, 2, new QTableWidgetItem(withDecimals(y, 2)));
+    table->setItem(row, 3, new QTableWidgetItem(withDecimals(z, 2)));
+
+    auto *idCell = checkBoxItem(show, QString::number(row));
+    idCell->setTextAlignment(Qt::AlignCenter);
+    idCell->setFlags(idCell->flags() & ~Qt::ItemIsEditable);
+    table->setItem(row, 0, idCell);
+
+    table->showRow(row);
+    m_tableUpdating = false;
+}
+
+void GraphicsWidget::setCellText(QTableWidget *table, int row, int column, const QString &text)
+{
+    if (QTableWidgetItem *item = table->item(row, column))
+        item->setText(text);
+}
+
+void GraphicsWidget::writeTagPosition(int row, double x, double y, double z)
+{
+    setCellText(m_ui.tagTable, row, 1, withDecimals(x, 3));
+    setCellText(m_ui.tagTable, row, 2, withDecimals(y, 3));
+    setCellText(m_ui.tagTable, row, 3, withDecimals(z, 3));
+}
+
+void GraphicsWidget::writeTagR95(int row, double r95)
+{
+    setCellText(m_ui.tagTable, row, kR95Column, withDecimals(r95 * 100, 2));
+}
+
+void GraphicsWidget::writeTagRange(int row, quint64 aId, double range, double rxPower)
+{
+    const int column = kFirstRangeColumn + int(aId);
+    if (range < 0) {
+        setCellText(m_ui.tagTable, row, column, QStringLiteral(" - "));
+        return;
+    }
+    setCellText(m_ui.tagTable, row, column, withDecimals(range, 2));
+    setCellText(m_ui.tagTable, row, kRxPowerColumn,
+                rxPower >= 800 ? QStringLiteral(" - ") : withDecimals(rxPower, 2));
+}
+
+void GraphicsWidget::writeAnchorPosition(int row, double x, double y)
+{
+    m_tableUpdating = true;
+    setCellText(m_ui.anchorTable, row, 1, withDecimals(x, 2));
+    setCellText(m_ui.anchorTable, row, 2, withDecimals(y, 2));
+    m_tableUpdating = false;
+}
+
+bool GraphicsWidget::anchorRowShown(int row) const
+{
+    const QTableWidget *table = m_ui.anchorTable;
+    return isChecked(table->item(row, 0)) && table->item(row, 1) && table->item(row, 2);
+}
+
+TagRecord *GraphicsWidget::tagOfRow(int row)
+{
+    const QTableWidgetItem *idCell = m_ui.tagTable->item(row, kTagIdColumn);
+    if (!idCell)
+        return nullptr;
+    bool ok = false;
+    const quint64 id = idCell->text().toULongLong(&ok, 16);
+    if (!ok)
+        return nullptr;
+    const auto it = m_tags.find(id);
+    return it == m_tags.end() ? nullptr : &it->second;
+}
+
+// --- the user's edits ---------------------------------------------------------
+
+void GraphicsWidget::tagTableChanged(int r, int c)
+{
+    // The scene writes positions, ranges and R95 here on every report; only
+    // the label and the range-circle box concern this handler.
+    if (m_tableUpdating || (c != kTagLabelColumn && c != kRangeCircleColumn))
+        return;
+    TagRecord *tag = tagOfRow(r);
+    if (!tag)
+        return;
+    const QTableWidgetItem *cell = m_ui.tagTable->item(r, c);
+    if (c == kTagLabelColumn) {
+        tag->label = cell->text();
+        tag->labelItem->setText(tag->label);
+        m_tagLabels[m_ui.tagTable->item(r, kTagIdColumn)->text().toULongLong(nullptr, 16)] = tag->label;
+    } else {
+        tag->rangeCirclesShown = isChecked(cell);
+    }
+}
+
+void GraphicsWidget::tagTableClicked(int r, int c)
+{
+    TagRecord *tag = tagOfRow(r);
+    if (!tag)
+        return;
+    const QTableWidgetItem *cell = m_ui.tagTable->item(r, c);
+    if (c == kR95Column) {
+        // The circle follows at the tag's next statistics.
+        tag->showR95 = isChecked(cell);
+    } else if (c == kTagLabelColumn) {
+        tag->labelShown = isChecked(cell);
+        tag->labelItem->setOpacity(tag->labelShown ? 1 : 0);
+    }
+}
+
+void GraphicsWidget::anchorTableClicked(int r, int c)
+{
+    if (c != 0)
+        return;
+    const auto it = m_anchors.find(quint64(r));
+    if (it == m_anchors.end())
+        return;
+    AnchorRecord &anchor = it->second;
+    anchor.show = isChecked(m_ui.anchorTable->item(r, 0));
+    const qreal opacity = anchor.show ? 1 : 0;
+    if (anchor.disc)
+        anchor.disc->setOpacity(opacity);
+    anchor.labelItem->setOpacity(opacity);
+}
+
+void GraphicsWidget::anchorTableChanged(int r, int c)
+{
+    if (m_tableUpdating)
+        return;
+    if (r < 0 || m_anchors.find(quint64(r)) == m_anchors.end() || c <= 0 || c > kLastCorrectionColumn)
+        return;
+
+    // Cells written below must not come back here as edits.
+    m_tableUpdating = true;
+    struct ClearOnExit
+    {
+        bool &flag;
+        ~ClearOnExit() { flag = false; }
+    } clearOnExit{m_tableUpdating};
+
+    QTableWidget *table = m_ui.anchorTable;
+    if (!table->item(r, c) || !table->item(r, 1) || !table->item(r, 2) || !table->item(r, 3))
+        return;
+    bool ok = false;
+    if (c <= 3) {
+        const double value = table->item(r, c)->text().toDouble(&ok);
+        if (!ok)
+            return;
+        emit updateAnchorXYZ(r, c, value);
+
+        const double x = table->item(r, 1)->text().toDouble();
+        const double y = table->item(r, 2)->text().toDouble();
+        const double z = table->item(r, 3)->text().toDouble();
+        setCellText(table, r, 1, withDecimals(x, 2));
+        setCellText(table, r, 2, withDecimals(y, 2));
+        anchPos(quint64(r), x, y, z, true, false);
+
+        // Anchors 0, 1 and 2 stand at one height.
+        if (r <= 2 && c == 3) {
+            for (int anchor = 0; anchor <= 2; ++anchor)
+                emit updateAnchorXYZ(anchor, 3, value);
+            for (int anchor = 0; anchor <= 2; ++anchor)
+                setCellText(table, anchor, 3, withDecimals(value, 2));
+        }
+        return;
+    }
+
+    const int correction = table->item(r, c)->text().toInt(&ok, 10);
+    if (ok)
+        emit updateTagCorrection(r, c - kFirstCorrectionColumn, correction);
+}
+
+// Selection keeps the toolkit's default behaviour; nothing in the scene
+// depends on which cells are selected.
+void GraphicsWidget::itemSelectionChanged() {}
+void GraphicsWidget::itemSelectionChangedAnc() {}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class QGraphicsEllipseItem;
+class QGraphicsSimpleTextItem;
+
+constexpr int kRangeCircles = 8;
+
+// The scene's record of one tag. The items belong to the scene; the widget
+// drops them (opacity 0, removed, deleted) when it lets go of them.
+struct TagRecord
+{
+    int historyIndex = 0;                          // trail slot the next position writes
+    int row = -1;                                  // tag-table row, -1 while the tag has none
+    QVector<QGraphicsEllipseItem *> history;       // the trail, a ring of discs; null = unused
+    QGraphicsEllipseItem *r95Circle = nullptr;
+    QGraphicsEllipseItem *geoFenceRing = nullptr;  // ring around anchor 0 in geo-fencing mode
+    QGraphicsEllipseItem *rangeCircles[kRangeCircles] = {};
+    bool showR95 = false;
+    bool rangeCirclesShown = false;
+    double hue = 0.0;
+    double saturation = 0.55;
+    double value = 0.98;
+    bool labelShown = true;
+    QGraphicsSimpleTextItem *labelItem = nullptr;
+    QString label;
+};
+
+// The scene's record of one anchor.
+struct AnchorRecord
+{
+    bool show = false;
+    QGraphicsEllipseItem *disc = nullptr;
+    QGraphicsSimpleTextItem *labelItem = nullptr;
+};

@@ -1,0 +1,128 @@
+#include "display/tag_config_file.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+// The name the write errors carry: the station always keeps its tag
+// configuration there.
+const char kTagConfigFileName[] = "./VELAtag_config.xml";
+
+void reportFileError(const QString &path, const QString &errorText)
+{
+    qDebug().noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, errorText);
+}
+
+// Replaces the file at path with the document, through a temporary file that
+// is renamed over the old one only when everything has been written.
+bool saveDocument(const QString &path, const QDomDocument &document)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        reportFileError(QString::fromLatin1(kTagConfigFileName), file.errorString());
+        return false;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    document.save(out, 1);
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        reportFileError(QString::fromLatin1(kTagConfigFileName), file.errorString());
+        return false;
+    }
+    return true;
+}
+}
+
+QString tagSizeText(float size)
+{
+    return QString::number(double(size), 'g', 6);
+}
+
+TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values, bool *sizeFound)
+{
+    if (sizeFound)
+        *sizeFound = false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportFileError(path, file.errorString());
+        return TagConfigReadResult::CannotOpen;
+    }
+
+    QDomDocument document;
+    QString parseError;
+    int line = 0;
+    if (!document.setContent(&file, &parseError, &line)) {
+        qDebug() << "Tag configuration" << path << "is not well-formed XML:" << parseError << "line" << line;
+        return TagConfigReadResult::NotWellFormed;
+    }
+
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("config"))
+        return TagConfigReadResult::Read;
+
+    for (QDomElement element = root.firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        if (element.tagName() == QLatin1String("tag_cfg")) {
+            values.size = element.attribute(QStringLiteral("size")).toFloat();
+            const int history = element.attribute(QStringLiteral("history")).toInt();
+            if (history >= 1)
+                values.historyLength = history;
+            if (sizeFound)
+                *sizeFound = true;
+            qDebug() << "更改完成";
+        } else if (element.tagName() == QLatin1String("tag")) {
+            const quint64 id = element.attribute(QStringLiteral("ID")).toULongLong(nullptr, 16);
+            values.labels[id] = element.attribute(QStringLiteral("label"));
+        }
+    }
+    return TagConfigReadResult::Read;
+}
+
+bool writeTagConfigFile(const QString &path, const TagConfigValues &values)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("config"));
+    document.appendChild(root);
+
+    QDomElement tagConfig = document.createElement(QStringLiteral("tag_cfg"));
+    tagConfig.setAttribute(QStringLiteral("size"), tagSizeText(values.size));
+    tagConfig.setAttribute(QStringLiteral("history"), QString::number(values.historyLength));
+    root.appendChild(tagConfig);
+
+    for (auto it = values.labels.cbegin(); it != values.labels.cend(); ++it) {
+        QDomElement tag = document.createElement(QStringLiteral("tag"));
+        tag.setAttribute(QStringLiteral("ID"), QString::number(it.key(), 16));
+        tag.setAttribute(QStringLiteral("label"), it.value());
+        root.appendChild(tag);
+    }
+    return saveDocument(path, document);
+}
+
+bool rewriteTagConfigSize(const QString &path, float size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportFileError(path, file.errorString());
+        return false;
+    }
+    QDomDocument document;
+    if (!document.setContent(&file)) {
+        qDebug() << "Tag configuration" << path << "is not well-formed XML; size not written";
+        return false;
+    }
+    file.close();
+
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("config"))
+        return false;
+    QDomElement tagConfig = root.firstChildElement(QStringLiteral("tag_cfg"));
+    if (tagConfig.isNull())
+        return false;
+    tagConfig.setAttribute(QStringLiteral("size"), tagSizeText(size));
+    return saveDocument(path, document);
+}

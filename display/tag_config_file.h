@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+// What the tag configuration file keeps across runs: the disc size, the
+// trail length and the labels the user gave to tags.
+struct TagConfigValues
+{
+    float size = 0.0f;
+    int historyLength = 20;
+    QMap<quint64, QString> labels;
+};
+
+enum class TagConfigReadResult {
+    CannotOpen,    // nothing read
+    NotWellFormed, // opened, but the XML does not parse; nothing read
+    Read,          // opened and parsed (the root may still be foreign)
+};
+
+// Reads the file into values, element by element in document order: every
+// "tag_cfg" overrides size and (when at least 1) historyLength, every "tag"
+// sets one label. Values the file does not mention stay as they are.
+// sizeFound is set when a "tag_cfg" element was read.
+TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values,
+                                      bool *sizeFound = nullptr);
+
+// Writes the values: one "tag_cfg" element, then one "tag" element per label
+// in ascending id order. The file is replaced only once the whole document
+// has been written (temporary file and rename), so a crash or a full disk
+// leaves the previous file intact. Returns false when nothing was replaced.
+bool writeTagConfigFile(const QString &path, const TagConfigValues &values);
+
+// Sets the "size" attribute of the first "tag_cfg" element of an existing
+// file, keeping everything else. Returns true when the attribute was set
+// (false: unreadable, unparsable or foreign file, or the write failed).
+bool rewriteTagConfigSize(const QString &path, float size);
+
+// The size as the file and the settings panel show it: at most six
+// significant digits (0.3 gives "0.3").
+QString tagSizeText(float size);

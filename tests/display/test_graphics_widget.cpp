@@ -1,0 +1,532 @@
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPen>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+#include <cmath>
+
+#include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "location/rtls_client.h"
+#include "scene_table_input.h"
+#include "support/station_test_main.h"
+
+namespace {
+constexpr quint64 kTag = 0x2b;
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+QList<QGraphicsEllipseItem *> ellipses(const QGraphicsScene *scene)
+{
+    QList<QGraphicsEllipseItem *> found;
+    for (QGraphicsItem *item : scene->items())
+        if (auto *ellipse = qgraphicsitem_cast<QGraphicsEllipseItem *>(item))
+            found << ellipse;
+    return found;
+}
+
+QList<QGraphicsEllipseItem *> trail(const TagRecord *tag)
+{
+    QList<QGraphicsEllipseItem *> discs;
+    for (QGraphicsEllipseItem *disc : tag->history)
+        if (disc)
+            discs << disc;
+    return discs;
+}
+
+QGraphicsEllipseItem *discAt(const TagRecord *tag, QPointF position)
+{
+    for (QGraphicsEllipseItem *disc : tag->history)
+        if (disc && disc->pos() == position)
+            return disc;
+    return nullptr;
+}
+
+// An item the user can see: in the scene, visible, not transparent, with an
+// outline or a fill.
+bool isDrawn(const QGraphicsEllipseItem *item)
+{
+    return item && item->scene() && item->isVisible() && item->opacity() > 0
+        && (item->pen().style() != Qt::NoPen || item->brush().style() != Qt::NoBrush);
+}
+
+// The disc of every tag and anchor: a square of tagSize around its origin.
+QRectF discRect()
+{
+    const qreal size = tagSize();
+    return QRectF(-size / 2, -size / 2, size, size);
+}
+
+QColor tagColour(double hue)
+{
+    return QColor::fromHsvF(hue, 0.55, 0.98, 1.0);
+}
+
+// A visible widget whose onReady has run (the station is ready, so it runs
+// at construction).
+struct ShownWidget
+{
+    GraphicsWidget widget;
+    ShownWidget()
+    {
+        widget.resize(1200, 700);
+        widget.show();
+    }
+};
+}
+
+class TestGraphicsWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        setTagSize(0.3f);
+        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
+    }
+
+    void cleanupTestCase()
+    {
+        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
+    }
+
+    void trailFadesOldestFirstAndReusesDiscs_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("positions");
+        QTest::newRow("trail still growing") << 20 << 5;
+        QTest::newRow("trail just full") << 20 << 20;
+        QTest::newRow("25 positions, 20 discs") << 20 << 25;
+        QTest::newRow("length 3, twice round") << 3 << 7;
+        QTest::newRow("length 1") << 1 << 4;
+    }
+
+    void trailFadesOldestFirstAndReusesDiscs()
+    {
+        QFETCH(int, length);
+        QFETCH(int, positions);
+        GraphicsWidget widget;
+        widget.tagHistoryNumber(length);
+
+        QVector<QGraphicsEllipseItem *> movedDisc;
+        for (int report = 0; report < positions; ++report) {
+            const QPointF position(report, 2.0 * report);
+            widget.tagPos(kTag, position.x(), position.y(), 1.0);
+            movedDisc << discAt(widget.tagRecord(kTag), position);
+            QVERIFY(movedDisc.last());
+        }
+
+        const TagRecord *tag = widget.tagRecord(kTag);
+        const QList<QGraphicsEllipseItem *> discs = trail(tag);
+        QCOMPARE(discs.size(), std::min(positions, length));
+        QCOMPARE(ellipses(widget.scene()).size(), discs.size());
+        for (QGraphicsEllipseItem *disc : discs) {
+            const int report = int(disc->pos().x());
+            const int age = positions - 1 - report;
+            QVERIFY2(age < length, "a disc shows a position older than the trail");
+            QVERIFY2(near(disc->opacity(), 1.0 - double(age) / length),
+                     qPrintable(QString("report %1 opacity %2").arg(report).arg(disc->opacity())));
+            QCOMPARE(disc->rect(), discRect());
+            QCOMPARE(disc->pen().style(), Qt::NoPen);
+            QCOMPARE(disc->toolTip(), QStringLiteral("0x2b"));
+        }
+        // The (length + 1)-th position moves the disc of the first, and so on.
+        for (int report = length; report < positions; ++report)
+            QCOMPARE(movedDisc.at(report), movedDisc.at(report - length));
+    }
+
+    void historyOffLeavesOneDiscAndOnStartsANewTrail()
+    {
+        GraphicsWidget widget;
+        for (int report = 0; report < 5; ++report)
+            widget.tagPos(kTag, report, 0, 0);
+        const QColor colour = trail(widget.tagRecord(kTag)).first()->brush().color();
+        QCOMPARE(ellipses(widget.scene()).size(), 5);
+
+        widget.setShowTagHistory(false);
+        QVERIFY(!widget.showHistory());
+        QVERIFY(trail(widget.tagRecord(kTag)).isEmpty());
+        QVERIFY(ellipses(widget.scene()).isEmpty());
+
+        for (int report = 0; report < 3; ++report)
+            widget.tagPos(kTag, 10 + report, 1, 0);
+        QList<QGraphicsEllipseItem *> discs = trail(widget.tagRecord(kTag));
+        QCOMPARE(discs.size(), 1);
+        QCOMPARE(discs.first()->pos(), QPointF(12, 1));
+        QCOMPARE(discs.first()->opacity(), 1.0);
+
+        widget.setShowTagHistory(true);
+        widget.tagPos(kTag, 20, 2, 0);
+        widget.tagPos(kTag, 21, 2, 0);
+        discs = trail(widget.tagRecord(kTag));
+        QCOMPARE(discs.size(), 2);
+        QCOMPARE(discs.at(0)->pos(), QPointF(20, 2));
+        QVERIFY(near(discs.at(0)->opacity(), 1.0 - 1.0 / 20));
+        QCOMPARE(discs.at(1)->pos(), QPointF(21, 2));
+        QCOMPARE(discs.at(1)->opacity(), 1.0);
+        for (QGraphicsEllipseItem *disc : discs)
+            QCOMPARE(disc->brush().color(), colour);
+    }
+
+    void newTrailLengthRestartsEveryTrail_data()
+    {
+        QTest::addColumn<bool>("trailsOn");
+        QTest::newRow("trails on") << true;
+        QTest::newRow("trails off") << false;
+    }
+
+    void newTrailLengthRestartsEveryTrail()
+    {
+        QFETCH(bool, trailsOn);
+        GraphicsWidget widget;
+        widget.setShowTagHistory(trailsOn);
+        for (int report = 0; report < 8; ++report) {
+            widget.tagPos(1, report, 0, 0);
+            widget.tagPos(2, report, 1, 0);
+        }
+
+        widget.tagHistoryNumber(5);
+        QCOMPARE(widget.historyLength(), 5);
+        QCOMPARE(widget.showHistory(), trailsOn);
+        for (quint64 id : {1, 2}) {
+            QCOMPARE(widget.tagRecord(id)->history.size(), 5);
+            QVERIFY(trail(widget.tagRecord(id)).isEmpty());
+        }
+        // No disc of the old trails stays behind in the scene.
+        QVERIFY(ellipses(widget.scene()).isEmpty());
+
+        for (int report = 0; report < 7; ++report)
+            widget.tagPos(1, report, 0, 0);
+        QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
+
+        // A trail needs at least one disc.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Tag history length 0 ignored"));
+        widget.tagHistoryNumber(0);
+        QCOMPARE(widget.historyLength(), 5);
+        widget.tagPos(1, 3, 3, 0);
+        QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
+    }
+
+    void tagsTakeSuccessiveHuesAndDarkenedDiscs()
+    {
+        GraphicsWidget widget;
+        setTagHue(0.1);
+        const double hues[] = {0.668034, 0.236068, 0.804102};
+        for (quint64 id = 1; id <= 3; ++id) {
+            widget.tagPos(id, 0, 0, 0);
+            const TagRecord *tag = widget.tagRecord(id);
+            QVERIFY(near(tag->hue, hues[id - 1]));
+            const QColor dark = tagColour(tag->hue).darker(200);
+            QCOMPARE(trail(tag).first()->brush().color(), dark);
+            QCOMPARE(tag->labelItem->brush().color(), dark);
+            QCOMPARE(tag->labelItem->pen().color(), dark);
+            QCOMPARE(tag->labelItem->pen().widthF(), 0.04);
+        }
+        QVERIFY(near(tagHue(), 0.804102));
+
+        widget.clearTags();
+        widget.tagPos(1, 0, 0, 0);
+        QVERIFY(near(widget.tagRecord(1)->hue, 0.372136));
+    }
+
+    void tagLabelsAndTooltips_data()
+    {
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("419") << quint64(419) << "Tag 419" << "0x1a3";
+        QTest::newRow("5") << quint64(5) << "Tag 5" << "0x5";
+        QTest::newRow("low 32 bits") << quint64(0x100000005) << "Tag 5" << "0x100000005";
+        QTest::newRow("signed low 32 bits") << quint64(0xffffffff) << "Tag -1" << "0xffffffff";
+    }
+
+    void tagLabelsAndTooltips()
+    {
+        QFETCH(quint64, id);
+        QFETCH(QString, label);
+        QFETCH(QString, tooltip);
+        GraphicsWidget widget;
+        widget.tagPos(id, 1.0, 2.0, 0.5);
+
+        const TagRecord *tag = widget.tagRecord(id);
+        QVERIFY(tag);
+        QCOMPARE(tag->label, label);
+        QCOMPARE(tag->labelItem->text(), label);
+        QCOMPARE(trail(tag).first()->toolTip(), tooltip);
+        QCOMPARE(tagIdString(id), tooltip);
+        QVERIFY(tag->labelItem->flags() & QGraphicsItem::ItemIgnoresTransformations);
+        QCOMPARE(tag->labelItem->zValue(), 1.0);
+        QCOMPARE(trail(tag).first()->zValue(), 0.0);
+        QCOMPARE(tag->labelItem->font().pointSize(), 20);
+        // Hidden until the user ticks the label box.
+        QCOMPARE(tag->labelItem->opacity(), 0.0);
+        QVERIFY(near(tag->labelItem->pos().x(), 1.15));
+        QVERIFY(near(tag->labelItem->pos().y(), 2.15));
+    }
+
+    void r95CircleSizeColourAndVisibility_data()
+    {
+        QTest::addColumn<double>("r95");
+        QTest::addColumn<bool>("boxTicked");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("1 m across: dark green") << 0.5 << true << true << QColor(0, 128, 0);
+        QTest::newRow("1.02 m across: dark red") << 0.51 << true << true << QColor(128, 0, 0);
+        QTest::newRow("box unticked") << 0.5 << false << false << QColor();
+    }
+
+    void r95CircleSizeColourAndVisibility()
+    {
+        QFETCH(double, r95);
+        QFETCH(bool, boxTicked);
+        QFETCH(bool, drawn);
+        QFETCH(QColor, colour);
+        ShownWidget shown;
+        GraphicsWidget &widget = shown.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.tagPos(kTag, 0, 0, 0);
+        if (boxTicked) {
+            clickCheckBox(widget.tagTable(), 0, 5);
+            QVERIFY(widget.tagRecord(kTag)->showR95);
+        }
+
+        widget.tagStats(kTag, 3.0, 4.0, 1.0, r95);
+        QGraphicsEllipseItem *circle = widget.tagRecord(kTag)->r95Circle;
+        QVERIFY(circle);
+        QCOMPARE(circle->rect(), QRectF(-r95, -r95, 2 * r95, 2 * r95));
+        QCOMPARE(circle->pos(), QPointF(3.0, 4.0));
+        QCOMPARE(circle->brush().style(), Qt::NoBrush);
+        QCOMPARE(isDrawn(circle), drawn);
+        if (drawn) {
+            QCOMPARE(circle->pen().color(), colour);
+            QCOMPARE(circle->pen().style(), Qt::DashDotDotLine);
+            QCOMPARE(circle->pen().widthF(), 0.04);
+            QCOMPARE(circle->opacity(), 0.5);
+        }
+
+        // The next statistics reshape the same circle.
+        widget.tagStats(kTag, 5.0, 6.0, 1.0, 2.0);
+        QCOMPARE(widget.tagRecord(kTag)->r95Circle, circle);
+        QCOMPARE(circle->rect(), QRectF(-2, -2, 4, 4));
+        QCOMPARE(circle->pos(), QPointF(5.0, 6.0));
+        QCOMPARE(isDrawn(circle), drawn);
+        if (drawn)
+            QCOMPARE(circle->pen().color(), QColor(128, 0, 0));
+        QCOMPARE(ellipses(widget.scene()).size(), 2); // the disc and the circle
+    }
+
+    void statisticsThatAreNotNumbersDoNotBreakTheScene()
+    {
+        GraphicsWidget widget;
+        widget.tagPos(kTag, 1, 1, 0);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        widget.tagStats(kTag, nan, nan, nan, nan);
+        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        QCOMPARE(widget.tagRecord(kTag)->r95Circle->rect(), QRectF(-0.2, -0.2, 0.4, 0.4));
+        widget.tagPos(kTag, nan, nan, nan);
+        widget.tagPos(kTag, 2, 2, 0);
+        QCOMPARE(widget.tagTable()->item(0, 1)->text(), QStringLiteral("2.000"));
+    }
+
+    void rangeCirclesFollowTickedAnchorsAndLatestRanges()
+    {
+        ShownWidget shown;
+        GraphicsWidget &widget = shown.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.anchPos(0, 0, 0, 3, true, false);
+        widget.anchPos(1, 5, 0, 3, true, false);
+        widget.anchPos(2, 0, 5, 3, true, false);
+        widget.anchPos(3, 5, 5, 3, false, false); // box unticked
+        widget.tagPos(kTag, 2, 2, 0);
+        const QColor colour = tagColour(widget.tagRecord(kTag)->hue);
+
+        latestRanges[0] = 2.0;
+        latestRanges[1] = 3.0;
+        latestRanges[2] = 4.0;
+        latestRanges[3] = 5.0;
+        latestRanges[4] = 6.0; // anchor 4 was never announced
+
+        // Box unticked: no circles.
+        widget.tagRange(kTag, 0, 2.0, -80);
+        for (QGraphicsEllipseItem *circle : widget.tagRecord(kTag)->rangeCircles)
+            QVERIFY(!isDrawn(circle));
+
+        clickCheckBox(widget.tagTable(), 0, 4);
+        QVERIFY(widget.tagRecord(kTag)->rangeCirclesShown);
+        // Only an anchor-0 range redraws.
+        widget.tagRange(kTag, 1, 3.0, -80);
+        for (QGraphicsEllipseItem *circle : widget.tagRecord(kTag)->rangeCircles)
+            QVERIFY(!isDrawn(circle));
+
+        widget.tagRange(kTag, 0, 2.0, -80);
+        const QPointF centres[] = {{0, 0}, {5, 0}, {0, 5}};
+        const TagRecord *tag = widget.tagRecord(kTag);
+        for (int anchor = 0; anchor < 3; ++anchor) {
+            QGraphicsEllipseItem *circle = tag->rangeCircles[anchor];
+            QVERIFY2(isDrawn(circle), qPrintable(QString("anchor %1").arg(anchor)));
+            const double radius = 0.95 * latestRanges[anchor];
+            QCOMPARE(circle->rect(), QRectF(centres[anchor].x() - radius, centres[anchor].y() - radius,
+                                            2 * radius, 2 * radius));
+            QCOMPARE(circle->pos(), QPointF(0, 0));
+            QCOMPARE(circle->pen().color(), colour);
+            QCOMPARE(circle->pen().widthF(), 0.03);
+            QCOMPARE(circle->pen().style(), Qt::DashDotDotLine);
+            QCOMPARE(circle->opacity(), 0.7);
+            QCOMPARE(circle->brush().style(), Qt::NoBrush);
+        }
+        for (int anchor = 3; anchor < 8; ++anchor)
+            QVERIFY2(!isDrawn(tag->rangeCircles[anchor]), qPrintable(QString("anchor %1").arg(anchor)));
+
+        // Later ranges, whichever tag they came from, resize at the next
+        // anchor-0 range; an anchor whose box is unticked loses its circle.
+        latestRanges[0] = 1.0;
+        clickCheckBox(widget.anchorTable(), 1, 0);
+        widget.tagRange(kTag, 0, 1.0, -80);
+        QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
+        QVERIFY(!isDrawn(tag->rangeCircles[1]));
+        QVERIFY(isDrawn(tag->rangeCircles[2]));
+
+        // Unticking the tag's box removes them at its next range.
+        clickCheckBox(widget.tagTable(), 0, 4);
+        QVERIFY(!tag->rangeCirclesShown);
+        QVERIFY(isDrawn(tag->rangeCircles[0]));
+        widget.tagRange(kTag, 5, 1.0, -80);
+        for (QGraphicsEllipseItem *circle : tag->rangeCircles)
+            QVERIFY(!isDrawn(circle));
+    }
+
+    void anchorsGetDiscLabelAndRow()
+    {
+        RTLSDisplayApplication::client()->updateTagCorrection(2, 5, 7);
+        GraphicsWidget widget;
+        widget.anchPos(2, 1.25, 2.5, 3.126, true, false);
+        widget.anchPos(3, 4, 5, 6, false, false);
+        widget.anchPos(9, 7, 8, 9, true, true); // no table row for ids above 7
+
+        const AnchorRecord *shownAnchor = widget.anchorRecord(2);
+        QVERIFY(shownAnchor && shownAnchor->disc && shownAnchor->labelItem);
+        QCOMPARE(shownAnchor->disc->rect(), discRect());
+        QCOMPARE(shownAnchor->disc->brush().color(), QColor(246, 134, 86, 255));
+        QCOMPARE(shownAnchor->disc->pen().style(), Qt::NoPen);
+        QCOMPARE(shownAnchor->disc->toolTip(), QStringLiteral("0x2"));
+        QCOMPARE(shownAnchor->disc->pos(), QPointF(1.25, 2.5));
+        QCOMPARE(shownAnchor->labelItem->text(), QStringLiteral("2"));
+        QCOMPARE(shownAnchor->labelItem->pos(), QPointF(1.4, 2.65));
+        QCOMPARE(shownAnchor->labelItem->zValue(), 1.0);
+        QVERIFY(shownAnchor->labelItem->flags() & QGraphicsItem::ItemIgnoresTransformations);
+        QCOMPARE(shownAnchor->disc->opacity(), 1.0);
+        QCOMPARE(shownAnchor->labelItem->opacity(), 1.0);
+
+        QTableWidget *table = widget.anchorTable();
+        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("2"));
+        QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
+        QCOMPARE(table->item(2, 1)->text(), QStringLiteral("1.25"));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("2.50"));
+        QCOMPARE(table->item(2, 3)->text(), QStringLiteral("3.13"));
+        QCOMPARE(table->item(2, 4 + 5)->text(), QStringLiteral("7"));
+        QCOMPARE(table->item(2, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(table->item(3, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!table->item(4, 0));
+
+        // The show flag stays as the first announcement set it.
+        widget.anchPos(3, 4.5, 5.5, 6, true, true);
+        const AnchorRecord *hiddenAnchor = widget.anchorRecord(3);
+        QCOMPARE(hiddenAnchor->disc->opacity(), 0.0);
+        QCOMPARE(hiddenAnchor->labelItem->opacity(), 0.0);
+        QCOMPARE(hiddenAnchor->disc->pos(), QPointF(4.5, 5.5));
+        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4.50"));
+        QCOMPARE(table->item(3, 2)->text(), QStringLiteral("5.50"));
+        QCOMPARE(table->item(3, 3)->text(), QStringLiteral("6.00")); // z is not rewritten
+
+        const AnchorRecord *farAnchor = widget.anchorRecord(9);
+        QVERIFY(farAnchor && farAnchor->disc);
+        QCOMPARE(farAnchor->disc->pos(), QPointF(7, 8));
+        QCOMPARE(table->rowCount(), 8);
+        RTLSDisplayApplication::client()->updateTagCorrection(2, 5, 0);
+    }
+
+    void centerOnAnchorsFramesAnchorsZeroToTwo()
+    {
+        GraphicsWidget widget;
+        QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
+        widget.anchPos(0, -1, 0.5, 3, true, false);
+        widget.anchPos(1, 5, 0, 3, true, false);
+        widget.centerOnAnchors();
+        QCOMPARE(centred.count(), 0); // anchor 2 missing
+
+        widget.anchPos(2, 0, 4, 3, false, false);
+        widget.anchPos(3, 20, 20, 3, true, false);
+        widget.centerOnAnchors();
+        QCOMPARE(centred.count(), 1);
+        QCOMPARE(centred.first().first().toRectF(), QRectF(QPointF(-1, 0), QPointF(5, 4)));
+    }
+
+    void clearTagsDropsTagsWithRowsOnly()
+    {
+        GraphicsWidget widget;
+        widget.anchPos(0, 0, 0, 3, true, false);
+        widget.tagPos(1, 1, 1, 0);
+        widget.tagPos(1, 2, 1, 0);
+        widget.tagStats(1, 1, 1, 0, 0.3);
+        widget.tagRange(2, 0, 2.0, -80);      // record and row from a range
+        widget.tagStats(3, 3, 3, 0, 0.3);     // record without a row
+        widget.tagPos(3, 3, 3, 0);
+        const TagRecord *survivor = widget.tagRecord(3);
+        QGraphicsEllipseItem *survivorCircle = survivor->r95Circle;
+        QCOMPARE(widget.tagTable()->rowCount(), 2);
+
+        widget.clearTags();
+        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QVERIFY(!widget.tagRecord(1));
+        QVERIFY(!widget.tagRecord(2));
+        QCOMPARE(widget.tagRecord(3), survivor);
+        QCOMPARE(survivor->r95Circle, survivorCircle);
+        // Left in the scene: anchor 0's disc and label, tag 3's disc, circle and label.
+        QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc, widget.anchorRecord(0)->labelItem,
+                                       survivor->history.at(0), survivorCircle, survivor->labelItem};
+        const QList<QGraphicsItem *> items = widget.scene()->items();
+        QCOMPARE(QSet<QGraphicsItem *>(items.begin(), items.end()), expected);
+
+        // A tag reported again starts afresh with a new row.
+        widget.tagPos(1, 5, 5, 0);
+        QCOMPARE(widget.tagTable()->rowCount(), 1);
+        QCOMPARE(widget.tagRecord(1)->row, 0);
+        QCOMPARE(trail(widget.tagRecord(1)).size(), 1);
+    }
+
+    void latestWidgetIsTheCurrentOneWhileItLives()
+    {
+        GraphicsWidget *stationWidget = RTLSDisplayApplication::graphicsWidget();
+        QVERIFY(stationWidget);
+        {
+            GraphicsWidget widget;
+            QCOMPARE(currentGraphicsWidget(), &widget);
+        }
+        QVERIFY(currentGraphicsWidget() == nullptr);
+        QCOMPARE(stationWidget->objectName(), QStringLiteral("graphicsWidget"));
+        QCOMPARE(stationWidget->graphicsView()->objectName(), QStringLiteral("graphicsView"));
+        QCOMPARE(RTLSDisplayApplication::graphicsView(), stationWidget->graphicsView());
+    }
+
+    void engineReportsReachTheStationScene()
+    {
+        GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
+        RTLSClient *client = RTLSDisplayApplication::client();
+        emit client->tagPos(0x77, 1.5, 2.5, 0.5);
+        emit client->tagRange(0x77, 3, 4.25, -79.5);
+        const TagRecord *tag = widget->tagRecord(0x77);
+        QVERIFY(tag);
+        QCOMPARE(trail(tag).first()->pos(), QPointF(1.5, 2.5));
+        QCOMPARE(widget->tagTable()->item(tag->row, 6 + 3)->text(), QStringLiteral("4.25"));
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestGraphicsWidget)
+#include "test_graphics_widget.moc"

@@ -1,0 +1,368 @@
+#include <QGraphicsEllipseItem>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/rtls_display_application.h"
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "location/rtls_client.h"
+#include "scene_table_input.h"
+#include "support/station_test_main.h"
+
+namespace {
+constexpr quint64 kTag = 0x1a3;
+
+// A shown widget with anchors 0 to 3 announced (0 to 2 shown) and ready for
+// the user's edits.
+struct SceneWithAnchors
+{
+    GraphicsWidget widget;
+    SceneWithAnchors()
+    {
+        widget.resize(1400, 700);
+        widget.show();
+        widget.anchPos(0, 0, 0, 3, true, false);
+        widget.anchPos(1, 5, 0, 3, true, false);
+        widget.anchPos(2, 0, 5, 3, true, false);
+        widget.anchPos(3, 5, 5, 3, false, false);
+    }
+};
+
+using Emission = QList<QVariant>;
+}
+
+Q_DECLARE_METATYPE(QList<QList<QVariant>>)
+
+class TestTables : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { setTagSize(0.3f); }
+
+    void tagTableColumns_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("width");
+        QTest::newRow("label") << 0 << "Tag" << 65;
+        QTest::newRow("x") << 1 << "X\n(m)" << 50;
+        QTest::newRow("z") << 3 << "Z\n(m)" << 50;
+        QTest::newRow("ranging circle") << 4 << "Ranging\nCircle" << 60;
+        QTest::newRow("r95") << 5 << "R95\n(cm)" << 60;
+        QTest::newRow("anchor 0") << 6 << "Anc 0\nrange(m)" << 60;
+        QTest::newRow("anchor 7") << 13 << "Anc 7\nrange(m)" << 60;
+        QTest::newRow("power") << 14 << "Rx Power\n(dBm)" << 60;
+    }
+
+    void tagTableColumns()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, header);
+        QFETCH(int, width);
+        GraphicsWidget widget;
+        QTableWidget *table = widget.tagTable();
+        QCOMPARE(table->columnCount(), 16);
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
+        QCOMPARE(table->columnWidth(column), width);
+        QVERIFY(!table->isColumnHidden(column));
+        QVERIFY(table->isColumnHidden(15));
+        QCOMPARE(table->maximumHeight(), 120);
+    }
+
+    void anchorTableColumnsAndVisibility()
+    {
+        GraphicsWidget widget;
+        QTableWidget *table = widget.anchorTable();
+        QCOMPARE(table->rowCount(), 8);
+        QCOMPARE(table->columnCount(), 12);
+        const QStringList headers{"Anchor", "X (m)", "Y (m)", "Z (m)", "T0(cm)", "T1(cm)", "T2(cm)",
+                                  "T3(cm)", "T4(cm)", "T5(cm)", "T6(cm)", "T7(cm)"};
+        for (int column = 0; column < 12; ++column) {
+            QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
+            QCOMPARE(table->isColumnHidden(column), column >= 4);
+        }
+        QVERIFY(table->verticalHeader()->isHidden());
+        QCOMPARE(table->maximumHeight(), 120);
+
+        widget.show();
+        widget.setShowTagAncTable(true, false, true);
+        QVERIFY(table->isVisible());
+        QVERIFY(!widget.tagTable()->isVisible());
+        for (int column = 0; column < 12; ++column) {
+            QVERIFY(!table->isColumnHidden(column));
+            QCOMPARE(table->columnWidth(column), 55);
+        }
+        widget.setShowTagAncTable(false, true, false);
+        QVERIFY(!table->isVisible());
+        QVERIFY(widget.tagTable()->isVisible());
+        QVERIFY(table->isColumnHidden(4) && table->isColumnHidden(11));
+    }
+
+    void firstReportDecidesTheNewRow_data()
+    {
+        QTest::addColumn<bool>("byRange");
+        QTest::newRow("first report a position") << false;
+        QTest::newRow("first report a range") << true;
+    }
+
+    void firstReportDecidesTheNewRow()
+    {
+        QFETCH(bool, byRange);
+        GraphicsWidget widget;
+        widget.tagPos(0x5, 0, 0, 0); // another tag takes row 0
+        if (byRange)
+            widget.tagRange(kTag, 2, 3.5, -80);
+        else
+            widget.tagPos(kTag, 1.23456, -2.5, 0.5);
+
+        QTableWidget *table = widget.tagTable();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(widget.tagRecord(kTag)->row, 1);
+        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a3")), 1);
+        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a4")), -1);
+
+        const QTableWidgetItem *label = table->item(1, 0);
+        QCOMPARE(label->text(), QStringLiteral("Tag 419"));
+        QCOMPARE(label->checkState(), byRange ? Qt::Unchecked : Qt::Checked);
+        QVERIFY(label->flags() & Qt::ItemIsEditable);
+        QVERIFY(label->flags() & Qt::ItemIsUserCheckable);
+        QCOMPARE(table->item(1, 4)->checkState(), Qt::Unchecked);
+        QCOMPARE(table->item(1, 5)->checkState(), Qt::Unchecked);
+        QCOMPARE(table->item(1, 15)->text(), QStringLiteral("0x1a3"));
+        QVERIFY(!(table->item(1, 15)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(table->item(1, 1)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(table->item(1, 8)->flags() & Qt::ItemIsEditable));
+
+        // A range that creates the row writes no cells; the next report does.
+        QCOMPARE(table->item(1, 8)->text(), QString());
+        QCOMPARE(table->item(1, 1)->text(), byRange ? QString() : QStringLiteral("1.235"));
+        QCOMPARE(table->item(1, 2)->text(), byRange ? QString() : QStringLiteral("-2.500"));
+        QCOMPARE(table->item(1, 3)->text(), byRange ? QString() : QStringLiteral("0.500"));
+        widget.tagRange(kTag, 2, 3.5, -80);
+        QCOMPARE(table->item(1, 8)->text(), QStringLiteral("3.50"));
+    }
+
+    void rangeAndPowerCells_data()
+    {
+        QTest::addColumn<quint64>("anchor");
+        QTest::addColumn<double>("range");
+        QTest::addColumn<double>("power");
+        QTest::addColumn<QString>("rangeText");
+        QTest::addColumn<QString>("powerText");
+        QTest::newRow("range and power") << quint64(3) << 2.3456 << -81.234 << "2.35" << "-81.23";
+        QTest::newRow("no range: power kept") << quint64(3) << -1.0 << -50.0 << " - " << "-70.00";
+        QTest::newRow("no power value") << quint64(7) << 1.0 << 800.0 << "1.00" << " - ";
+        QTest::newRow("power above 800") << quint64(0) << 1.0 << 950.0 << "1.00" << " - ";
+    }
+
+    void rangeAndPowerCells()
+    {
+        QFETCH(quint64, anchor);
+        QFETCH(double, range);
+        QFETCH(double, power);
+        QFETCH(QString, rangeText);
+        QFETCH(QString, powerText);
+        GraphicsWidget widget;
+        widget.tagPos(kTag, 0, 0, 0);
+        widget.tagRange(kTag, anchor, 9.0, -70.0);
+        widget.tagRange(kTag, anchor, range, power);
+        QTableWidget *table = widget.tagTable();
+        QCOMPARE(table->item(0, 6 + int(anchor))->text(), rangeText);
+        QCOMPARE(table->item(0, 14)->text(), powerText);
+    }
+
+    void rangesFromAnchorsAboveSevenLeaveTheTableAlone()
+    {
+        GraphicsWidget widget;
+        widget.tagPos(kTag, 0, 0, 0);
+        widget.tagRange(kTag, 8, 2.0, -60);
+        widget.tagRange(kTag, 300, 2.0, -60);
+        QTableWidget *table = widget.tagTable();
+        for (int column = 6; column <= 14; ++column)
+            QCOMPARE(table->item(0, column)->text(), QString());
+    }
+
+    void r95CellInCentimetres()
+    {
+        GraphicsWidget widget;
+        widget.tagStats(kTag, 0, 0, 0, 0.5); // no row yet: nothing to write
+        widget.tagRange(kTag, 0, 1.0, -80);
+        widget.tagStats(kTag, 0, 0, 0, 0.123456);
+        QCOMPARE(widget.tagTable()->item(0, 5)->text(), QStringLiteral("12.35"));
+    }
+
+    void sceneWritesAreNotEdits()
+    {
+        GraphicsWidget widget;
+        QSignalSpy xyzSpy(&widget, &GraphicsWidget::updateAnchorXYZ);
+        QSignalSpy correctionSpy(&widget, &GraphicsWidget::updateTagCorrection);
+        widget.anchPos(1, 5, 0, 3, true, true);
+        widget.anchPos(1, 6, 1, 3, true, true);
+        widget.tagPos(kTag, 1, 1, 0);
+        widget.tagRange(kTag, 1, 2.0, -70);
+        widget.tagStats(kTag, 1, 1, 0, 0.1);
+        QCOMPARE(widget.anchorTable()->item(1, 1)->text(), QStringLiteral("6.00"));
+        QCOMPARE(xyzSpy.count(), 0);
+        QCOMPARE(correctionSpy.count(), 0);
+        QVERIFY(widget.tagLabels().isEmpty());
+    }
+
+    void checkBoxesSwitchLabelAndR95Circle()
+    {
+        SceneWithAnchors scene;
+        GraphicsWidget &widget = scene.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.tagPos(kTag, 1, 1, 0);
+        const TagRecord *tag = widget.tagRecord(kTag);
+        QCOMPARE(tag->labelItem->opacity(), 0.0); // box ticked, label hidden until clicked
+
+        clickCheckBox(widget.tagTable(), 0, 0);
+        QCOMPARE(widget.tagTable()->item(0, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!tag->labelShown);
+        QCOMPARE(tag->labelItem->opacity(), 0.0);
+        clickCheckBox(widget.tagTable(), 0, 0);
+        QVERIFY(tag->labelShown);
+        QCOMPARE(tag->labelItem->opacity(), 1.0);
+
+        clickCheckBox(widget.tagTable(), 0, 5);
+        QVERIFY(tag->showR95);
+        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine);
+        clickCheckBox(widget.tagTable(), 0, 5);
+        QVERIFY(!tag->showR95);
+        QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine); // until the next statistics
+        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        QCOMPARE(tag->r95Circle->pen().style(), Qt::NoPen);
+    }
+
+    void anchorCheckBoxShowsAndHidesTheAnchor()
+    {
+        SceneWithAnchors scene;
+        GraphicsWidget &widget = scene.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        const AnchorRecord *anchor = widget.anchorRecord(3);
+        QCOMPARE(anchor->disc->opacity(), 0.0);
+        clickCheckBox(widget.anchorTable(), 3, 0);
+        QVERIFY(anchor->show);
+        QCOMPARE(anchor->disc->opacity(), 1.0);
+        QCOMPARE(anchor->labelItem->opacity(), 1.0);
+        clickCheckBox(widget.anchorTable(), 3, 0);
+        QVERIFY(!anchor->show);
+        QCOMPARE(anchor->disc->opacity(), 0.0);
+        QCOMPARE(anchor->labelItem->opacity(), 0.0);
+    }
+
+    void renamingATagRelabelsItAndKeepsTheName()
+    {
+        SceneWithAnchors scene;
+        GraphicsWidget &widget = scene.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.tagPos(kTag, 1, 1, 0);
+        typeIntoCell(widget.tagTable(), 0, 0, QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagTable()->item(0, 0)->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
+
+        // Scene updates to the row are not edits.
+        widget.tagPos(kTag, 2, 2, 0);
+        QCOMPARE(widget.tagLabels().size(), 1);
+
+        // A label given to a tag is not applied to tags reported later.
+        widget.clearTags();
+        widget.tagPos(kTag, 1, 1, 0);
+        QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
+        QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
+    }
+
+    void anchorEdits_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<QList<QVariant>>>("xyz");
+        QTest::addColumn<QList<QList<QVariant>>>("corrections");
+        QTest::addColumn<QStringList>("zCells");
+        QTest::addColumn<QPointF>("discPosition");
+
+        const QStringList unchangedZ{"3.00", "3.00", "3.00", "3.00"};
+        QTest::newRow("anchor 1 height shared by 0 to 2")
+            << 1 << 3 << "2.5"
+            << QList<Emission>{{1, 3, 2.5}, {0, 3, 2.5}, {1, 3, 2.5}, {2, 3, 2.5}} << QList<Emission>{}
+            << QStringList{"2.50", "2.50", "2.50", "3.00"} << QPointF(5, 0);
+        QTest::newRow("anchor 3 height alone")
+            << 3 << 3 << "2.5" << QList<Emission>{{3, 3, 2.5}} << QList<Emission>{}
+            << QStringList{"3.00", "3.00", "3.00", "2.5"} << QPointF(5, 5);
+        QTest::newRow("anchor 1 x moves the disc")
+            << 1 << 1 << "4" << QList<Emission>{{1, 1, 4.0}} << QList<Emission>{} << unchangedZ << QPointF(4, 0);
+        QTest::newRow("anchor 2 y moves the disc")
+            << 2 << 2 << "-1.5" << QList<Emission>{{2, 2, -1.5}} << QList<Emission>{} << unchangedZ
+            << QPointF(0, -1.5);
+        QTest::newRow("letters in x")
+            << 1 << 1 << "abc" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 0);
+        QTest::newRow("anchor 2 T5 correction")
+            << 2 << 9 << "7" << QList<Emission>{} << QList<Emission>{{2, 5, 7}} << unchangedZ << QPointF(0, 5);
+        QTest::newRow("negative correction")
+            << 0 << 4 << "-12" << QList<Emission>{} << QList<Emission>{{0, 0, -12}} << unchangedZ << QPointF(0, 0);
+        QTest::newRow("correction not an integer")
+            << 2 << 9 << "7.5" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(0, 5);
+    }
+
+    void anchorEdits()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QList<QList<QVariant>>, xyz);
+        QFETCH(QList<QList<QVariant>>, corrections);
+        QFETCH(QStringList, zCells);
+        QFETCH(QPointF, discPosition);
+        SceneWithAnchors scene;
+        GraphicsWidget &widget = scene.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.setShowTagAncTable(true, true, true);
+        QSignalSpy xyzSpy(&widget, &GraphicsWidget::updateAnchorXYZ);
+        QSignalSpy correctionSpy(&widget, &GraphicsWidget::updateTagCorrection);
+
+        typeIntoCell(widget.anchorTable(), row, column, typed);
+
+        QCOMPARE(QList<QList<QVariant>>(xyzSpy), xyz);
+        QCOMPARE(QList<QList<QVariant>>(correctionSpy), corrections);
+        for (int anchor = 0; anchor < 4; ++anchor)
+            QCOMPARE(widget.anchorTable()->item(anchor, 3)->text(), zCells.at(anchor));
+        QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
+        if (typed == QLatin1String("abc"))
+            QCOMPARE(widget.anchorTable()->item(row, column)->text(), typed);
+        if (column <= 2 && xyz.size() == 1)
+            QCOMPARE(widget.anchorTable()->item(row, column)->text(),
+                     QString::number(xyz.first().at(2).toDouble(), 'f', 2));
+    }
+
+    void anchorEditsReachTheEngine()
+    {
+        // The station's own scene is wired to the engine.
+        GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
+        RTLSClient *client = RTLSDisplayApplication::client();
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        widget->setShowTagAncTable(true, true, true);
+        for (quint64 anchor = 0; anchor < 3; ++anchor)
+            widget->anchPos(anchor, client->anchor(int(anchor)).x, client->anchor(int(anchor)).y,
+                            client->anchor(int(anchor)).z, true, false);
+
+        typeIntoCell(widget->anchorTable(), 1, 3, QStringLiteral("2.75"));
+        for (int anchor = 0; anchor < 3; ++anchor)
+            QCOMPARE(client->anchor(anchor).z, 2.75);
+        typeIntoCell(widget->anchorTable(), 2, 4 + 5, QStringLiteral("7"));
+        QCOMPARE(client->tagCorrections(2)[5], 7);
+        typeIntoCell(widget->anchorTable(), 2, 4 + 5, QStringLiteral("0"));
+        QCOMPARE(client->tagCorrections(2)[5], 0);
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestTables)
+#include "test_tables.moc"
