@@ -26,11 +26,6 @@ const char kGeometryKey[] = "window-geometry";
 const char kVersion[] = "0.1.0";
 }
 
-// PENDING: the scene's tag configuration file is being written now; until
-// GraphicsWidget has loadConfigFile/saveConfigFile the two calls below are
-// compiled out. Set to 1 (and drop the switch) when they land.
-#define VELA_TAG_FILE_LANDED 0
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
@@ -173,9 +168,7 @@ void MainWindow::loadSettings()
     settings.endGroup();
 
     loadViewConfigFile(QLatin1String(kViewConfigPath));
-#if VELA_TAG_FILE_LANDED
     graphicsWidget()->loadConfigFile(QLatin1String(kTagConfigPath));
-#endif
     RTLSDisplayApplication::client()->loadAnchorConfig(QLatin1String(kAnchorConfigPath));
 }
 
@@ -188,9 +181,7 @@ void MainWindow::saveSettings()
     settings.endGroup();
 
     saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
-#if VELA_TAG_FILE_LANDED
     graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
-#endif
     RTLSDisplayApplication::client()->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
 }
 

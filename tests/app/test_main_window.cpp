@@ -355,6 +355,35 @@ private slots:
         QCOMPARE(settings.value("window-state").toByteArray(), window()->saveState(0));
         QCOMPARE(settings.value("window-geometry").toByteArray(), window()->saveGeometry());
         QVERIFY(QFileInfo("VELAview_config.xml").size() > 0);
+        QVERIFY(QFileInfo("VELAtag_config.xml").size() > 0);
+        QVERIFY(QFileInfo("VELAanc_config.xml").size() > 0);
+    }
+
+    // Loading hands the tag file to the scene and the anchor file to the
+    // engine.
+    void loadingReadsTagAndAnchorFiles()
+    {
+        QFile tags("VELAtag_config.xml");
+        QVERIFY(tags.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tags.write("<config>\n <tag_cfg size=\"0.3\" history=\"37\"/>\n</config>\n");
+        tags.close();
+        QFile anchors("VELAanc_config.xml");
+        QVERIFY(anchors.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        anchors.write("<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
+        anchors.close();
+
+        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), SIGNAL(setTagHistory(int)));
+        QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(),
+                                    SIGNAL(anchPos(quint64,double,double,double,bool,bool)));
+        QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
+
+        QVERIFY(!history.isEmpty());
+        QCOMPARE(history.last().at(0).toInt(), 37);
+        bool anchorZeroRead = false;
+        for (const QList<QVariant> &announced : qAsConst(anchorsAnnounced))
+            anchorZeroRead |= announced.at(0).toULongLong() == 0 && announced.at(1).toDouble() == 1.5
+                && announced.at(2).toDouble() == 2.5;
+        QVERIFY(anchorZeroRead);
     }
 
     // A failed connection goes back to the saved window placement and dock
