@@ -2,6 +2,7 @@
 // the report stream, the configuration dump and how it is cut, the command
 // protocol, the anchor file and the tag paths.
 
+#include "test_vela_sim_station_rules.h"
 #include "tools/vela-sim/anchor_layout.h"
 #include "tools/vela-sim/command_line_reader.h"
 #include "tools/vela-sim/config_dump.h"
@@ -11,107 +12,21 @@
 #include "tools/vela-sim/tag_motion.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace velasim;
+using stationrules::ScannedReport;
+using stationrules::coordinateAfterKey;
+using stationrules::valueAfterKey;
 
 Q_DECLARE_METATYPE(velasim::ReportFormat)
 Q_DECLARE_METATYPE(velasim::LineEnding)
 Q_DECLARE_METATYPE(velasim::DeviceSettings)
 
 namespace {
-
-// The station's reading of a report line, independent of the writer: the
-// accepted lengths and scan formats of the receiver.
-struct ScannedReport
-{
-    bool accepted = false;
-    int rangeCount = 0;
-    bool hasPower = false;
-    unsigned ranges[8] = {};
-    unsigned sequence = 0;
-    char role = 0;
-    int tagId = -1;
-    int anchorId = -1;
-    unsigned power = 800;
-};
-
-ScannedReport scanLikeStation(const QByteArray &line)
-{
-    ScannedReport scanned;
-    const int length = line.size();
-    char kind = 0;
-    unsigned header = 0, trailer1 = 0, trailer3 = 0;
-    unsigned *r = scanned.ranges;
-    const char *text = line.constData();
-    int fields = 0;
-    if (length == 65 || length == 66) {
-        fields = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %c%d:%d", &kind, &header, &r[0], &r[1],
-                             &r[2], &r[3], &trailer1, &scanned.sequence, &trailer3, &scanned.role,
-                             &scanned.tagId, &scanned.anchorId);
-        scanned.accepted = fields == 12;
-        scanned.rangeCount = 4;
-    } else if (length == 70 || length == 71) {
-        fields = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %c%d:%d %x", &kind, &header, &r[0],
-                             &r[1], &r[2], &r[3], &trailer1, &scanned.sequence, &trailer3,
-                             &scanned.role, &scanned.tagId, &scanned.anchorId, &scanned.power);
-        scanned.accepted = fields == 13;
-        scanned.rangeCount = 4;
-        scanned.hasPower = true;
-    } else if (length == 101 || length == 102) {
-        fields = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d", &kind, &header,
-                             &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &trailer1,
-                             &scanned.sequence, &trailer3, &scanned.role, &scanned.tagId,
-                             &scanned.anchorId);
-        scanned.accepted = fields == 16;
-        scanned.rangeCount = 8;
-    } else if (length == 106 || length == 107) {
-        fields = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d %x", &kind, &header,
-                             &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &trailer1,
-                             &scanned.sequence, &trailer3, &scanned.role, &scanned.tagId,
-                             &scanned.anchorId, &scanned.power);
-        scanned.accepted = fields == 17;
-        scanned.rangeCount = 8;
-        scanned.hasPower = true;
-    }
-    scanned.accepted = scanned.accepted && kind == 'c';
-    return scanned;
-}
-
-// The station's dump reader: a value starts three characters after its key
-// and is `width` characters long; from a CR in it, three characters go.
-QByteArray valueAfterKey(const QByteArray &text, const QByteArray &key, int width)
-{
-    const int at = text.indexOf(key);
-    if (at < 0)
-        return QByteArray();
-    QByteArray value = text.mid(at + key.size() + 3, width);
-    const int cr = value.indexOf('\r');
-    if (cr >= 0)
-        value.remove(cr, 3);
-    return value;
-}
-
-QByteArray coordinateAfterKey(const QByteArray &text, const QByteArray &key, int index)
-{
-    const int at = text.indexOf(key);
-    if (at < 0)
-        return QByteArray();
-    QByteArray group = text.mid(at + key.size(), 21);
-    const int close = group.indexOf(')');
-    if (close >= 0)
-        group.truncate(close);
-    QList<QByteArray> parts;
-    for (const QByteArray &part : group.split(','))
-        if (!part.isEmpty())
-            parts << part;
-    return index < parts.size() ? parts.at(index).simplified() : QByteArray();
-}
 
 double distance(const Position3 &p, const AnchorPosition &a)
 {
@@ -220,9 +135,9 @@ void TestVelaSimCore::reportLineIsReadBackByStationRules()
     QCOMPARE(reportLineLength(format, ending), expectedLength);
     QVERIFY(line.endsWith(ending == LineEnding::CrLf ? "\r\n" : "\n"));
     QCOMPARE(line.count('\n'), 1);
-    QVERIFY2(!holdsDumpMarker(line), line.constData());
+    QVERIFY2(!stationrules::holdsMarker(line), line.constData());
 
-    const ScannedReport scanned = scanLikeStation(line);
+    const ScannedReport scanned = stationrules::scanReport(line);
     QVERIFY2(scanned.accepted, line.constData());
     QCOMPARE(scanned.rangeCount, rangeCount(format));
     QCOMPARE(scanned.hasPower, hasPowerField(format));
@@ -318,7 +233,7 @@ void TestVelaSimCore::streamRangesAreTrueDistancesWithoutNoise()
     const FloorArea area = config.anchors.footprint(rangeCount(format));
     for (int i = 0; i < 50; ++i) {
         const GeneratedReport report = stream.next();
-        const ScannedReport scanned = scanLikeStation(report.line);
+        const ScannedReport scanned = stationrules::scanReport(report.line);
         QVERIFY2(scanned.accepted, report.line.constData());
         QCOMPARE(quint32(scanned.tagId), report.truth.tagId);
         QCOMPARE(report.truth.tagId, config.tagIds.at(i % 2));
@@ -344,7 +259,7 @@ void TestVelaSimCore::streamSequencesCountPerTagAndWrap()
         const GeneratedReport report = stream.next();
         const int index = reportsPerTag.value(report.truth.tagId, 0);
         QCOMPARE(int(report.truth.sequence), index % 256);
-        QCOMPARE(scanLikeStation(report.line).sequence, unsigned(index % 256));
+        QCOMPARE(stationrules::scanReport(report.line).sequence, unsigned(index % 256));
         reportsPerTag[report.truth.tagId] = index + 1;
     }
     QCOMPARE(reportsPerTag.value(1), 300);
@@ -379,8 +294,8 @@ void TestVelaSimCore::streamDropProbabilityExtremes()
     config.dropProbability = 0.0;
     ReportStream noneDropped(config);
     for (int i = 0; i < 20; ++i) {
-        const ScannedReport dropped = scanLikeStation(allDropped.next().line);
-        const ScannedReport kept = scanLikeStation(noneDropped.next().line);
+        const ScannedReport dropped = stationrules::scanReport(allDropped.next().line);
+        const ScannedReport kept = stationrules::scanReport(noneDropped.next().line);
         for (int n = 0; n < 8; ++n) {
             QCOMPARE(dropped.ranges[n], kDroppedRange);
             QVERIFY(qint32(kept.ranges[n]) > 0);
@@ -481,13 +396,13 @@ void TestVelaSimCore::dumpPiecesEachHoldAMarker()
 
     int markerLines = 0;
     for (const QByteArray &line : dump.split('\n'))
-        markerLines += (!line.isEmpty() && holdsDumpMarker(line)) ? 1 : 0;
+        markerLines += (!line.isEmpty() && stationrules::holdsMarker(line)) ? 1 : 0;
 
     const QList<QByteArray> pieces = splitConfigurationDump(dump, writes);
     QCOMPARE(pieces.size(), std::min(writes, markerLines));
     QByteArray joined;
     for (const QByteArray &piece : pieces) {
-        QVERIFY2(holdsDumpMarker(piece), piece.constData());
+        QVERIFY2(stationrules::holdsMarker(piece), piece.constData());
         QVERIFY2(piece.endsWith("\r\n"), piece.constData());
         QVERIFY(!piece.contains("$setok"));
         QVERIFY(!piece.contains("mc "));

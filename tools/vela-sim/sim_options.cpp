@@ -164,7 +164,7 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         QStringLiteral("FILE"));
     const QCommandLineOption fast(QStringLiteral("fast"),
         QStringLiteral("Ignores the rate and writes as fast as the reader takes the bytes "
-                       "(no byte is ever dropped)."));
+                       "(no byte is ever dropped: with no reader it waits)."));
     const QCommandLineOption streamNow(QStringLiteral("stream-now"),
         QStringLiteral("Starts reports at once instead of after the first \"$rboot\"."));
     const QCommandLineOption dumpChunks(QStringLiteral("dump-chunks"),
