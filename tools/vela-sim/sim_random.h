@@ -7,7 +7,7 @@
 namespace velasim {
 
 // The simulator's only source of chance. The engine (64-bit Mersenne
-// Twister) and both conversions below are fully specified, so one seed gives
+// Twister) and both conversions below are defined exactly, so one seed gives
 // the same numbers with every standard library.
 class SimRandom
 {
