@@ -46,7 +46,8 @@ private slots:
     {
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
         MainWindow *window = RTLSDisplayApplication::mainWindow();
-        QCOMPARE(window->size(), QSize(desktop.width() / 2, desktop.height() / 2));
+        // The size the window returns to when un-maximised.
+        QCOMPARE(window->normalGeometry().size(), QSize(desktop.width() / 2, desktop.height() / 2));
     }
 
     void lateRegistrationRunsAtOnceExactlyOnce()
