@@ -1,10 +1,178 @@
-// Placeholder bodies so the engine links while tracking is written.
+// The position step of the location engine: trilateration of each report,
+// the per-tag history with its statistics, the location filters and the
+// position log lines.
 #include "location/rtls_client.h"
 
-void RTLSClient::processPosition(quint64, int, int) {}
-void RTLSClient::updateTagStats(int, double, double, double) {}
-int RTLSClient::solvePosition(Point3 &, const qint32 *) const { return -1; }
-void RTLSClient::setStatsEnabled(bool enabled) { m_statsEnabled = enabled; }
-void RTLSClient::setLocationFilter(int filter) { m_locationFilter = filter; }
-void RTLSClient::setAutomaticFilterSwitch(bool allowed) { m_automaticFilterSwitch = allowed; }
-void RTLSClient::runFilter(TagState &) {}
+#include <QByteArray>
+#include <QDebug>
+
+#include "location/log_line_format.h"
+#include "location/tag_statistics.h"
+#include "location/trilateration.h"
+
+namespace {
+
+enum LocationFilter { FilterNone = 0, FilterMovingAverage = 1, FilterMovingAverageEx = 2 };
+
+// Whether the engine has already picked the "Moving Avg. Ex" filter by
+// itself. Process-wide and never reset: only the first history to fill in a
+// run makes the choice; from then on the user's choice stands.
+bool filterChosenAutomatically = false;
+
+QByteArray coordinate(double value)
+{
+    return QByteArray::number(value, 'g', 6);
+}
+
+// "TAG<id>[<x>,<y>,<z>]\n"
+QByteArray positionLine(quint64 tagId, double x, double y, double z)
+{
+    return "TAG" + QByteArray::number(tagId) + '[' + coordinate(x) + ',' + coordinate(y) + ','
+        + coordinate(z) + "]\n";
+}
+
+} // namespace
+
+int RTLSClient::solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const
+{
+    Point3 anchors[kAnchorSlots];
+    for (int slot = 0; slot < kAnchorSlots; ++slot)
+        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
+    return computeLocation(out, anchors, ranges);
+}
+
+void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
+{
+    if (tagIndex < 0 || tagIndex >= m_tags.size()) {
+        qWarning() << "RTLSClient::processPosition: no tag record" << tagIndex;
+        return;
+    }
+    if (sequence < 0 || sequence >= kSequenceSlots) {
+        qWarning() << "RTLSClient::processPosition: sequence number out of range" << sequence;
+        return;
+    }
+    TagState &tag = *m_tags[tagIndex];
+    qint32 &validCount = tag.validCount[sequence];
+    if (validCount <= 2) {
+        validCount = 0;
+        return;
+    }
+
+    Point3 position;
+    if (solvePosition(position, tag.ranges[sequence]) <= 0) {
+        if (isLogging())
+            writeLogLine(logLineTimeStamp(), "TAG" + QByteArray::number(tagId) + "[nan,nan,nan]\n");
+        validCount = 0;
+        return;
+    }
+
+    if (m_locationFilter == FilterNone) {
+        if (isLogging())
+            writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
+        emit tagPos(tagId, position.x, position.y, position.z);
+    }
+    validCount = 0;
+    updateTagStats(tagIndex, position.x, position.y, position.z);
+
+    // Any position the filter has produced for this tag is sent, including
+    // one with a coordinate of exactly 0 (a tag on an axis or on the floor);
+    // before the filter has first run there is nothing to send.
+    if (m_locationFilter != FilterNone && tag.filterHasRun)
+        emit tagPos(tagId, tag.filteredX, tag.filteredY, tag.filteredZ);
+}
+
+void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
+{
+    if (tagIndex < 0 || tagIndex >= m_tags.size()) {
+        qWarning() << "RTLSClient::updateTagStats: no tag record" << tagIndex;
+        return;
+    }
+    TagState &tag = *m_tags[tagIndex];
+    const int writeIndex = tag.historyIndex;
+
+    // Statistics of the history as it stands before the new position.
+    const HistoryStatistics stats = computeHistoryStatistics(tag.xHistory, tag.yHistory, tag.zHistory);
+    tag.meanX = stats.meanX;
+    tag.meanY = stats.meanY;
+    tag.meanZ = stats.meanZ;
+    tag.r95 = stats.r95;
+
+    tag.xHistory[writeIndex] = x;
+    tag.yHistory[writeIndex] = y;
+    tag.zHistory[writeIndex] = z;
+
+    bool runFilterStep = false;
+    bool announce = false;
+    if (writeIndex + 1 == kHistoryLength) {
+        tag.historyIndex = 0;
+        tag.statsReady = true;
+        tag.historyFullCounter = 1;
+        if (m_automaticFilterSwitch && !filterChosenAutomatically) {
+            m_locationFilter = FilterMovingAverageEx;
+            filterChosenAutomatically = true;
+        }
+        runFilterStep = true;
+        announce = true;
+    } else {
+        tag.historyIndex = writeIndex + 1;
+        runFilterStep = tag.historyFullCounter > 0;
+        announce = tag.historyFullCounter == 1;
+    }
+
+    if (runFilterStep) {
+        runFilter(tag);
+        if (announce) {
+            emit enableFiltering();
+            ++tag.historyFullCounter;
+        }
+    }
+
+    if (tag.statsReady) {
+        const quint64 tagId = static_cast<quint64>(tag.id);
+        if (m_statsEnabled)
+            emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
+        if (isLogging())
+            writeLogLine(logLineTimeStamp(), positionLine(tagId, stats.meanX, stats.meanY, stats.meanZ));
+    }
+}
+
+// The filter step over the history ring, whose newest entry has just been
+// written at the index before the record's history index.
+void RTLSClient::runFilter(TagState &tag)
+{
+    const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
+    switch (m_locationFilter) {
+    case FilterMovingAverageEx:
+        tag.filteredX = recentTrimmedMean(tag.xHistory, newest, m_movingAverageWindow);
+        tag.filteredY = recentTrimmedMean(tag.yHistory, newest, m_movingAverageWindow);
+        tag.filteredZ = recentTrimmedMean(tag.zHistory, newest, m_movingAverageWindow);
+        tag.filterHasRun = true;
+        break;
+    case FilterMovingAverage:
+        tag.filteredX = recentMean(tag.xHistory, newest, m_movingAverageWindow);
+        tag.filteredY = recentMean(tag.yHistory, newest, m_movingAverageWindow);
+        tag.filteredZ = recentMean(tag.zHistory, newest, m_movingAverageWindow);
+        tag.filterHasRun = true;
+        break;
+    default:
+        // "None": the filtered values stay as they are.
+        break;
+    }
+}
+
+void RTLSClient::setStatsEnabled(bool enabled)
+{
+    m_statsEnabled = enabled;
+}
+
+void RTLSClient::setLocationFilter(int filter)
+{
+    if (filter < 0 || filter >= m_filterNames.size())
+        qWarning() << "RTLSClient::setLocationFilter: no filter with index" << filter;
+    m_locationFilter = filter;
+}
+
+void RTLSClient::setAutomaticFilterSwitch(bool allowed)
+{
+    m_automaticFilterSwitch = allowed;
+}
