@@ -12,13 +12,28 @@
 namespace {
 
 constexpr quint64 kTagId = 5;
-// Anchor 1 corrects tag 5 by +2 cm in the sequence test; reports carry
-// its ranges 20 mm short.
+// Anchor 1 corrects tag 5 by +2 cm; its reported ranges are 20 mm short.
 constexpr int kAnchorOneCorrectionCm = 2;
 
 const Point3 kAnchors[kAnchorSlots] = {
     {0, 0, 3}, {5, 0, 3}, {0, 5, 3}, {5, 5, 3}, {1234567, 0.5, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3},
 };
+
+QByteArray anchorFile()
+{
+    QByteArray xml = "<config>\n";
+    for (int slot = 0; slot < kAnchorSlots; ++slot) {
+        xml += QStringLiteral(" <anc ID=\"%1\" x=\"%2\" y=\"%3\" z=\"%4\"%5/>\n")
+                   .arg(slot)
+                   .arg(kAnchors[slot].x, 0, 'g', 17)
+                   .arg(kAnchors[slot].y, 0, 'g', 17)
+                   .arg(kAnchors[slot].z, 0, 'g', 17)
+                   .arg(slot == 1 ? QStringLiteral(" t5=\"%1\"").arg(kAnchorOneCorrectionCm)
+                                  : QString())
+                   .toLatin1();
+    }
+    return xml + "</config>\n";
+}
 
 // True range in millimetres from anchor slot to the tag at (1, 1, 1).
 qint32 trueRangeMm(int slot)
@@ -67,6 +82,15 @@ QStringList logLinesWithoutTimes(const QString &path)
     return lines;
 }
 
+QString positionLine(const QList<QVariant> &tagPos)
+{
+    return QStringLiteral("TAG%1[%2,%3,%4]")
+        .arg(tagPos.at(0).toULongLong())
+        .arg(QString::fromLatin1(QByteArray::number(tagPos.at(1).toDouble(), 'g', 6)))
+        .arg(QString::fromLatin1(QByteArray::number(tagPos.at(2).toDouble(), 'g', 6)))
+        .arg(QString::fromLatin1(QByteArray::number(tagPos.at(3).toDouble(), 'g', 6)));
+}
+
 } // namespace
 
 class TestLogInput : public QObject
@@ -77,6 +101,65 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         RTLSClient::resetReceiveState();
+    }
+
+    void reportsFillTheLog()
+    {
+        const QString anchors = m_dir.filePath(QStringLiteral("anchors.xml"));
+        {
+            QFile file(anchors);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(anchorFile());
+        }
+        RTLSClient client;
+        client.loadAnchorConfig(anchors);
+        client.setLogDirectory(m_dir.path());
+        QSignalSpy positions(&client, &RTLSClient::tagPos);
+
+        // The tag becomes known before logging starts.
+        const QByteArray first = reportLine(0, 0x0F);
+        QVERIFY(first.size() == 106 || first.size() == 107);
+        client.feedBytes(first.constData(), first.size());
+        QCOMPARE(client.tagCount(), 1);
+        QVERIFY(!client.announcePending());
+
+        QVERIFY(client.startLogging(QString()));
+        QVERIFY(client.announcePending());
+        // Report of the known tag: four ranges and a position.
+        const QByteArray second = reportLine(1, 0x0F);
+        client.feedBytes(second.constData(), second.size());
+        QCOMPARE(positions.size(), 1);
+        // Sequence 0 after 1 closes a span of 256 steps: reception line,
+        // built from the masks of sequence 1 (four anchors) and of this
+        // report (three anchors); 254 slots saw nothing.
+        const QByteArray third = reportLine(0, 0x07);
+        client.feedBytes(third.constData(), third.size());
+        QCOMPARE(positions.size(), 2);
+        client.stopLogging();
+
+        for (const QList<QVariant> &position : positions) {
+            QVERIFY(std::fabs(position.at(1).toDouble() - 1.0) < 0.01);
+            QVERIFY(std::fabs(position.at(2).toDouble() - 1.0) < 0.01);
+            QVERIFY(std::fabs(position.at(3).toDouble() - 1.0) < 0.01);
+        }
+
+        QStringList expected{QStringLiteral("KV-LOCS1 LogFile"),
+                             QStringLiteral("Anchor0(0,0,3)"),
+                             QStringLiteral("Anchor1(5,0,3)"),
+                             QStringLiteral("Anchor2(0,5,3)"),
+                             QStringLiteral("Anchor3(5,5,3)"),
+                             QStringLiteral("Anchor4(1.23457e+06,0.5,3)"),
+                             QStringLiteral("Anchor5(10,5,3)"),
+                             QStringLiteral("Anchor6(15,0,3)"),
+                             QStringLiteral("Anchor7(15,5,3)")};
+        for (int slot = 0; slot < 4; ++slot)
+            expected << QStringLiteral("TAG5-ANC%1=%2").arg(slot).arg(trueRangeMm(slot));
+        expected << positionLine(positions.at(0));
+        for (int slot = 0; slot < 3; ++slot)
+            expected << QStringLiteral("TAG5-ANC%1=%2").arg(slot).arg(trueRangeMm(slot));
+        expected << QStringLiteral("RS:5:0.78:0.78:0.78:0.39:0.00:0.00:0.00:0.00:254");
+        expected << positionLine(positions.at(1));
+        QCOMPARE(logLinesWithoutTimes(client.logFileName()), expected);
     }
 
     void disconnectionEndsLogging()
