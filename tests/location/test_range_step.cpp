@@ -141,6 +141,38 @@ private slots:
         QCOMPARE(client.tag(2).id, 0);
     }
 
+    // Only a report of a tag seen before reaches the position step, and
+    // always after its eight tagRange signals.
+    void positionStepOnlyForKnownTags()
+    {
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        RTLSClient client;
+        client.loadAnchorConfig(directory.filePath("missing.xml")); // default anchors
+        QVector<QString> order;
+        connect(&client, &RTLSClient::tagRange, &client,
+                [&](quint64 tagId) { order << QStringLiteral("range %1").arg(tagId); });
+        connect(&client, &RTLSClient::tagPos, &client,
+                [&](quint64 tagId) { order << QStringLiteral("pos %1").arg(tagId); });
+
+        // Tag at (1, 1, 1) with anchors 0 to 3 at (0|5, 0|5, 3).
+        const auto line = [](int tagId, int sequence) {
+            testlines::Report r = report().tag(tagId).seq(sequence);
+            r.ranges = { 2449, 4583, 4583, 6000, 0, 0, 0, 0 };
+            return r.line();
+        };
+        feed(client, line(31, 1));
+        feed(client, line(32, 1));
+        QCOMPARE(order.count(QStringLiteral("range 31")), kAnchorSlots);
+        QVERIFY(!order.contains(QStringLiteral("pos 31")));
+        QVERIFY(!order.contains(QStringLiteral("pos 32")));
+
+        order.clear();
+        feed(client, line(31, 2));
+        QCOMPARE(order.size(), kAnchorSlots + 1);
+        QCOMPARE(order.last(), QStringLiteral("pos 31"));
+    }
+
     void sequenceSpan_data()
     {
         QTest::addColumn<QVector<int>>("sequences");
