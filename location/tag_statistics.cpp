@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// Index of the 48th smallest of the 50 distances (95 % of the history).
-constexpr int kR95Rank = 47;
+static_assert(kHistoryLength == 50, "R95 is the 48th smallest of 50 radii, the third largest");
 
 double planarDistance(double dx, double dy)
 {
@@ -19,6 +19,36 @@ double sum(const double values[kHistoryLength])
     for (int k = 0; k < kHistoryLength; ++k)
         total += values[k];
     return total;
+}
+
+// The third largest of the values (equal values counted one by one), which is
+// the 48th smallest of 50 as a full ascending sort would place it. One pass
+// with well-predicted branches instead of a selection over a scratch copy;
+// values that are not numbers take no rank. Not a number when fewer than
+// three values are numbers.
+double thirdLargest(const double values[kHistoryLength])
+{
+    const double none = -std::numeric_limits<double>::infinity();
+    double first = none;
+    double second = none;
+    double third = none;
+    for (int k = 0; k < kHistoryLength; ++k) {
+        const double value = values[k];
+        if (!(value > third))
+            continue;
+        if (value > second) {
+            third = second;
+            if (value > first) {
+                second = first;
+                first = value;
+            } else {
+                second = value;
+            }
+        } else {
+            third = value;
+        }
+    }
+    return third == none ? std::numeric_limits<double>::quiet_NaN() : third;
 }
 
 } // namespace
@@ -45,36 +75,38 @@ HistoryStatistics computeHistoryStatistics(const double xs[kHistoryLength],
     double centreX = 0.0;
     double centreY = 0.0;
     int inliers = 0;
+    const double limit = 2.0 * spread;
     for (int k = 0; k < kHistoryLength; ++k) {
-        if (distances[k] < 2.0 * spread) {
-            centreX += xs[k];
-            centreY += ys[k];
-            ++inliers;
-        }
+        // Written without a branch: which entries qualify is data, and
+        // adding 0 leaves a sum unchanged.
+        const bool inlier = distances[k] < limit;
+        centreX += inlier ? xs[k] : 0.0;
+        centreY += inlier ? ys[k] : 0.0;
+        inliers += inlier ? 1 : 0;
     }
     if (inliers > 0) {
         stats.centreX = centreX / inliers;
         stats.centreY = centreY / inliers;
     } else {
-        // No entry is nearer than twice the spread: every entry lies at the
-        // same distance from the mean (identical positions give a spread of
-        // 0). Nothing stands out, so the centre is the mean of all entries
+        // No entry is nearer than twice the spread: the entries lie at about
+        // the same distance from the mean (identical positions give a spread
+        // of 0). None stands out, so the centre is the mean of all entries
         // rather than 0/0.
         stats.centreX = stats.meanX;
         stats.centreY = stats.meanY;
     }
 
-    // The square root is monotonic and correctly rounded, so the rank is
-    // taken over the squared radii and only the chosen one is rooted: the
-    // same value as ranking the radii themselves, for one root instead of 50.
+    // R95: the 48th smallest radius around the centre. The square root is
+    // monotonic and correctly rounded, so the rank is taken over the squared
+    // radii and only the chosen one is rooted: the same value as ranking the
+    // radii themselves, for one root instead of 50.
     double squaredRadii[kHistoryLength];
     for (int k = 0; k < kHistoryLength; ++k) {
         const double dx = xs[k] - stats.centreX;
         const double dy = ys[k] - stats.centreY;
         squaredRadii[k] = dx * dx + dy * dy;
     }
-    std::nth_element(squaredRadii, squaredRadii + kR95Rank, squaredRadii + kHistoryLength);
-    stats.r95 = std::sqrt(squaredRadii[kR95Rank]);
+    stats.r95 = std::sqrt(thirdLargest(squaredRadii));
     return stats;
 }
 

@@ -92,6 +92,13 @@ void TestFilters::statistics_data()
     spread << Point3{5, 0, 2} << Point3{-6, 0, 2} << Point3{0, 7, 2} << Point3{0, -8, 2};
     QTest::newRow("R95 is the 48th smallest distance")
         << spread << Point3{-0.02, -0.02, 1.08} << 0.0 << 0.0 << 6.0;
+
+    // Equal radii take one rank each: 5, 8, 8, 8 as the four largest put 8
+    // at the 48th place.
+    QVector<Point3> tied = spread.mid(0, 46);
+    tied << Point3{8, 0, 1} << Point3{-8, 0, 1} << Point3{0, 8, 1} << Point3{0, -5, 1};
+    QTest::newRow("tied largest radii count one by one")
+        << tied << Point3{0, 0.06, 1} << 0.0 << 0.0 << 8.0;
 }
 
 void TestFilters::statistics()
