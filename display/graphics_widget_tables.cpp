@@ -245,6 +245,7 @@ void GraphicsWidget::tagTableChanged(int r, int c)
     if (c == kTagLabelColumn) {
         tag->label = cell->text();
         tag->labelItem->setText(tag->label);
+        // Kept for the tag configuration file.
         m_tagLabels[m_ui.tagTable->item(r, kTagIdColumn)->text().toULongLong(nullptr, 16)] = tag->label;
     } else {
         tag->rangeCirclesShown = isChecked(cell);

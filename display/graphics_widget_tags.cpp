@@ -249,9 +249,9 @@ void GraphicsWidget::clearTags()
     QTableWidget *table = m_ui.tagTable;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem *idCell = table->item(row, 15);
-        if (!idCell)
-            continue;
-        const auto it = m_tags.find(idCell->text().toULongLong(nullptr, 16));
+        bool ok = false;
+        const quint64 id = idCell ? idCell->text().toULongLong(&ok, 16) : 0;
+        const auto it = ok ? m_tags.find(id) : m_tags.end();
         if (it == m_tags.end())
             continue;
         dropTagItems(it->second);

@@ -466,6 +466,13 @@ private slots:
         widget.centerOnAnchors();
         QCOMPARE(centred.count(), 1);
         QCOMPARE(centred.first().first().toRectF(), QRectF(QPointF(-1, 0), QPointF(5, 4)));
+
+        // The view shows the rectangle with its margin, y pointing up.
+        const QRectF shown = widget.graphicsView()->visibleRect();
+        QCOMPARE(shown.center(), QPointF(2, 2));
+        QVERIFY(std::abs(shown.width() - 6 * 1.4472) < 1e-9);
+        QVERIFY(widget.graphicsView()->transform().m22() < 0);
+        QVERIFY(widget.graphicsView()->transform().m11() > 0);
     }
 
     void clearTagsDropsTagsWithRowsOnly()

@@ -2,6 +2,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -271,6 +272,14 @@ private slots:
         // Scene updates to the row are not edits.
         widget.tagPos(kTag, 2, 2, 0);
         QCOMPARE(widget.tagLabels().size(), 1);
+
+        // The tag configuration file keeps the name.
+        QTemporaryDir folder;
+        widget.saveConfigFile(folder.filePath("tags.xml"));
+        QFile saved(folder.filePath("tags.xml"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY2(text.contains("ID=\"1a3\"") && text.contains("label=\"Forklift 2\""), text.constData());
 
         // A label given to a tag is not applied to tags reported later.
         widget.clearTags();
