@@ -1,0 +1,114 @@
+#include "tools/vela-locate/event_printer.h"
+
+#include <cstdio>
+
+#include "link/device_parameters.h"
+#include "location/rtls_client.h"
+
+EventPrinter::EventPrinter(bool quiet, QObject *parent)
+    : QObject(parent)
+    , m_quiet(quiet)
+{
+}
+
+void EventPrinter::attach(RTLSClient *client)
+{
+    if (m_quiet) {
+        connect(client, &RTLSClient::tagPos, this, &EventPrinter::countPosition);
+        return;
+    }
+    connect(client, &RTLSClient::anchPos, this, &EventPrinter::anchor);
+    connect(client, &RTLSClient::tagRange, this, &EventPrinter::range);
+    connect(client, &RTLSClient::tagPos, this, &EventPrinter::position);
+    connect(client, &RTLSClient::tagStats, this, &EventPrinter::statistics);
+    connect(client, &RTLSClient::statusBarMessage, this, &EventPrinter::status);
+}
+
+void EventPrinter::emitLine()
+{
+    // One write per event and a flush per line: a reader sees every event
+    // as soon as the engine has produced it.
+    if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()
+        || std::fflush(stdout) != 0)
+        m_outputHealthy = false;
+}
+
+void EventPrinter::anchor(quint64 id, double x, double y, double z, bool show, bool updateTable)
+{
+    Q_UNUSED(updateTable);
+    m_line.begin("anchor");
+    m_line.add("id", id);
+    m_line.add("x", x);
+    m_line.add("y", y);
+    m_line.add("z", z);
+    m_line.add("show", show);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::range(quint64 tagId, quint64 anchorId, double range, double power)
+{
+    m_line.begin("range");
+    m_line.add("tag", tagId);
+    m_line.add("anchor", anchorId);
+    m_line.add("range", range);
+    m_line.add("power", power);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::position(quint64 id, double x, double y, double z)
+{
+    ++m_positions;
+    m_line.begin("pos");
+    m_line.add("tag", id);
+    m_line.add("x", x);
+    m_line.add("y", y);
+    m_line.add("z", z);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::statistics(quint64 id, double x, double y, double z, double r95)
+{
+    m_line.begin("stats");
+    m_line.add("tag", id);
+    m_line.add("x", x);
+    m_line.add("y", y);
+    m_line.add("z", z);
+    m_line.add("r95", r95);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::status(QString text)
+{
+    m_line.begin("status");
+    m_line.add("text", text);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::printDeviceParameters()
+{
+    if (m_quiet)
+        return;
+    m_line.begin("device");
+    const auto entries = configurationEntries();
+    for (const auto &entry : entries) {
+        // Entry names are ASCII ("model", "A0.X"); the key is written as a
+        // JSON string like any value.
+        m_line.add(entry.first.toLatin1().constData(), entry.second);
+    }
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::printSummary(quint64 reports)
+{
+    m_line.begin("summary");
+    m_line.add("reports", reports);
+    m_line.add("positions", m_positions);
+    m_line.end();
+    emitLine();
+}

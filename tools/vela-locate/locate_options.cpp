@@ -1,0 +1,135 @@
+#include "tools/vela-locate/locate_options.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const char kSerialPrefix[] = "serial:";
+const char kTcpListenPrefix[] = "tcp-listen:";
+
+bool parseInput(const QString &text, LocateOptions *options, QString *message)
+{
+    if (text.isEmpty() || text == QLatin1String("-")) {
+        options->input = LocateOptions::InputKind::StandardInput;
+        return true;
+    }
+    if (text.startsWith(QLatin1String(kSerialPrefix))) {
+        options->input = LocateOptions::InputKind::Serial;
+        options->inputPath = text.mid(int(sizeof kSerialPrefix) - 1);
+        if (options->inputPath.isEmpty()) {
+            *message = QStringLiteral("serial: needs the path of a serial port");
+            return false;
+        }
+        return true;
+    }
+    if (text.startsWith(QLatin1String(kTcpListenPrefix))) {
+        bool isNumber = false;
+        const uint port = text.mid(int(sizeof kTcpListenPrefix) - 1).toUInt(&isNumber, 10);
+        if (!isNumber || port > 65535) {
+            *message = QStringLiteral("tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
+                           .arg(text);
+            return false;
+        }
+        options->input = LocateOptions::InputKind::TcpListen;
+        options->tcpPort = quint16(port);
+        return true;
+    }
+    options->input = LocateOptions::InputKind::File;
+    options->inputPath = text;
+    return true;
+}
+
+} // namespace
+
+QStringList filterOptionNames()
+{
+    return { QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex") };
+}
+
+OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
+                                  QString *message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs the VELA Display location engine without a screen and prints what it\n"
+        "computes as JSON Lines on standard output, one event per line:\n"
+        "anchor, range, pos, stats, status, device (serial input only) and, with\n"
+        "--quiet, a closing summary.\n"
+        "\n"
+        "INPUT is a file of raw device bytes, \"-\" or nothing for standard input,\n"
+        "serial:PATH for a serial port (opened as the station opens it: \"$rboot\",\n"
+        "the configuration dump, then range reports) or tcp-listen:PORT to accept\n"
+        "a networked device as the station's TCP input does.\n"
+        "\n"
+        "The program ends at the end of a file or of standard input, when a serial\n"
+        "port closes or its device vanishes, and on SIGINT or SIGTERM.\n"
+        "Exit status: 0 when the input ended, 1 on an error, 2 for a bad command line."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Shows this help."));
+    const QCommandLineOption anchors(QStringLiteral("anchors"),
+                                     QStringLiteral("Anchor configuration file to load (default: "
+                                                    "the engine's default anchor slots)."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption filter(QStringLiteral("filter"),
+                                    QStringLiteral("Location filter for the whole run: none, average "
+                                                   "or average-ex. Without it the engine starts with "
+                                                   "none and picks average-ex by itself once a tag's "
+                                                   "history has filled."),
+                                    QStringLiteral("FILTER"));
+    const QCommandLineOption noStats(QStringLiteral("no-stats"),
+                                     QStringLiteral("Leaves the engine's statistics output off."));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Writes the engine's log file into DIR."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("Prints no events, only the closing line "
+                                                  "{\"event\":\"summary\",\"reports\":R,"
+                                                  "\"positions\":P}."));
+    parser.addOptions({ help, anchors, filter, noStats, log, quiet });
+    parser.addPositionalArgument(QStringLiteral("INPUT"),
+                                 QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
+                                 QStringLiteral("[INPUT]"));
+
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText();
+        return OptionsOutcome::Error;
+    }
+    if (parser.isSet(help)) {
+        *message = parser.helpText();
+        return OptionsOutcome::Help;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        *message = QStringLiteral("only one INPUT may be given");
+        return OptionsOutcome::Error;
+    }
+    if (!parseInput(positional.value(0), options, message))
+        return OptionsOutcome::Error;
+
+    if (parser.isSet(anchors)) {
+        options->anchorsPath = parser.value(anchors);
+        if (options->anchorsPath.isEmpty()) {
+            *message = QStringLiteral("--anchors needs a file name");
+            return OptionsOutcome::Error;
+        }
+    }
+    if (parser.isSet(filter)) {
+        options->filter = filterOptionNames().indexOf(parser.value(filter));
+        if (options->filter < 0) {
+            *message = QStringLiteral("unknown filter \"%1\"; use none, average or average-ex")
+                           .arg(parser.value(filter));
+            return OptionsOutcome::Error;
+        }
+    }
+    if (parser.isSet(log)) {
+        options->logDirectory = parser.value(log);
+        if (options->logDirectory.isEmpty()) {
+            *message = QStringLiteral("--log needs a folder");
+            return OptionsOutcome::Error;
+        }
+    }
+    options->stats = !parser.isSet(noStats);
+    options->quiet = parser.isSet(quiet);
+    return OptionsOutcome::Run;
+}

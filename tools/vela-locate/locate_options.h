@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for.
+struct LocateOptions
+{
+    enum class InputKind {
+        StandardInput, // "-" or no INPUT
+        File,          // a file of raw device bytes
+        Serial,        // "serial:PATH"
+        TcpListen,     // "tcp-listen:PORT"
+    };
+
+    InputKind input = InputKind::StandardInput;
+    QString inputPath;       // File and Serial
+    quint16 tcpPort = 0;     // TcpListen
+    QString anchorsPath;     // empty: the default anchor slots
+    int filter = -1;         // index into the engine's filter names; -1: not given
+    bool stats = true;
+    QString logDirectory;    // empty: no log file
+    bool quiet = false;
+};
+
+enum class OptionsOutcome {
+    Run,
+    Help,  // the help text was asked for
+    Error, // the command line is unusable; see the error text
+};
+
+// Reads the arguments (program name first). On Help the help text is in
+// `message`, on Error the reason.
+OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
+                                  QString *message);
+
+// "none", "average" and "average-ex" by filter index.
+QStringList filterOptionNames();

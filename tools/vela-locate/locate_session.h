@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "tools/vela-locate/locate_options.h"
+
+class EventPrinter;
+class RTLSClient;
+class SerialConnection;
+class SerialInput;
+class StationContext;
+class StreamInput;
+class TerminationSignals;
+
+// One run of the headless engine: the station's engine objects wired as the
+// application object wires them (without any widget), the options applied,
+// the input read until it ends. The event loop runs only for the serial and
+// TCP inputs; recorded input is fed without one.
+class LocateSession
+{
+public:
+    explicit LocateSession(const LocateOptions &options);
+    ~LocateSession();
+
+    // The exit status: 0 when the input ended, 1 on an error (reported on
+    // standard error). Every error that can be found before the input is
+    // read ends the run before the first event is printed.
+    int run();
+
+private:
+    bool buildEngine();
+    bool openInput();
+    void announceAnchors();
+    bool readInput();
+    void finish();
+
+    LocateOptions m_options;
+    std::unique_ptr<TerminationSignals> m_termination;
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_connection;
+    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EventPrinter> m_printer;
+    std::unique_ptr<StreamInput> m_stream;
+    std::unique_ptr<SerialInput> m_serial;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGINT and SIGTERM end the run cleanly instead of killing the program:
+// the handler only writes a byte into a pipe. Readers that block outside
+// the event loop wait on readFd() next to their input; inside the event
+// loop the pipe's notifier emits terminationRequested().
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+    // Installs the handlers; false (with a message on standard error) when
+    // the pipe or a handler cannot be set up.
+    bool install();
+
+    // Readable once a termination signal has arrived.
+    int readFd() const;
+    static bool requested();
+
+signals:
+    void terminationRequested();
+
+private:
+    QSocketNotifier *m_notifier = nullptr;
+};
