@@ -153,6 +153,8 @@ void SerialConnection::closeConnection()
     clearDeviceParameters();
     emit dataupdate();
     m_replyCapture = true;
+    m_acknowledgementPending = false;
+    m_dumpRequested = false;
 }
 
 void SerialConnection::cancelConnection()
@@ -169,6 +171,8 @@ void SerialConnection::writeData(QByteArray data)
         qDebug() << "not open - can't write?";
         return;
     }
+    m_acknowledgementPending = true;
+    m_dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
     if (m_serialPort->write(data) != data.size())
         qDebug().noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
     emit connectionStateChanged(Connected);
@@ -180,20 +184,50 @@ void SerialConnection::finishReplyCapture()
     emit serialOpened(QString(), QString());
 }
 
+void SerialConnection::recordAcknowledgement(const QByteArray &chunk, int at)
+{
+    m_acknowledgementPending = false;
+    DeviceParameters &parameters = deviceParameters();
+    parameters.lastReply = QString::fromLatin1(chunk.mid(at, DeviceReply::kAcknowledgement.size()));
+    qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
+}
+
+// A streaming device still has reports in flight when a command goes out, so
+// the first report chunk can end the capture before the acknowledgement
+// arrives; the device did answer, and must not be reported as silent. While
+// an acknowledgement is pending, the chunk is looked at without being
+// consumed (the engine still gets every byte of it). When the command asked
+// for the configuration, capture starts again so the dump that follows the
+// acknowledgement is collected.
+void SerialConnection::watchForLateAcknowledgement()
+{
+    if (!m_acknowledgementPending)
+        return;
+    const QByteArray chunk = m_serialPort->peek(m_serialPort->bytesAvailable());
+    const int at = chunk.indexOf(DeviceReply::kAcknowledgement);
+    if (at < 0)
+        return;
+    recordAcknowledgement(chunk, at);
+    if (m_dumpRequested) {
+        m_replyBuffer.clear();
+        m_replyCapture = true;
+    }
+}
+
 void SerialConnection::readData()
 {
     // Outside capture the bytes stay in the port for the engine's reader,
     // which runs after this slot.
-    if (!m_replyCapture)
+    if (!m_replyCapture) {
+        watchForLateAcknowledgement();
         return;
+    }
 
     const QByteArray chunk = m_serialPort->readAll();
     const int acknowledgementAt = chunk.indexOf(DeviceReply::kAcknowledgement);
     if (acknowledgementAt >= 0) {
         m_replyBuffer.clear();
-        DeviceParameters &parameters = deviceParameters();
-        parameters.lastReply = QString::fromLatin1(chunk.mid(acknowledgementAt, DeviceReply::kAcknowledgement.size()));
-        qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
+        recordAcknowledgement(chunk, acknowledgementAt);
     } else if (DeviceReply::containsDumpMarker(chunk)) {
         const int nul = chunk.indexOf('\0');
         m_replyBuffer += QString::fromUtf8(chunk.constData(), nul >= 0 ? nul : chunk.size());
@@ -204,6 +238,9 @@ void SerialConnection::readData()
     }
 
     if (m_replyBuffer.contains(DeviceReply::kDumpEnd)) {
+        // The dump answers the configuration request in full.
+        m_dumpRequested = false;
+        m_acknowledgementPending = false;
         parseConfigurationDump(m_replyBuffer);
         finishReplyCapture();
         m_replyBuffer.clear();

@@ -65,6 +65,8 @@ private:
     void applyPortSettings();
     int reportOpenFailure();
     void finishReplyCapture();
+    void recordAcknowledgement(const QByteArray &chunk, int at);
+    void watchForLateAcknowledgement();
 
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
@@ -74,6 +76,10 @@ private:
     QTcpSocket *m_client = nullptr;
     bool m_replyCapture = true;
     QString m_replyBuffer;
+    // A command was written and its acknowledgement has not been seen yet.
+    bool m_acknowledgementPending = false;
+    // The last command written asks for the configuration dump.
+    bool m_dumpRequested = false;
 };
 
 Q_DECLARE_METATYPE(SerialConnection::ConnectionState)

@@ -33,6 +33,8 @@ private slots:
     void acknowledgementDropsCollectedDump();
     void everyReadIsJudgedByItself();
     void commandWhileOpenReachesDevice();
+    void lateAcknowledgementAfterReportsIsRecognised();
+    void lateConfigurationReplyIsStillCollected();
     void reopenOfOpenPortSendsNothing();
     void closeConnectionOnClosedPortStillReports();
     void closeConnectionClosesOpenPort();
@@ -149,6 +151,61 @@ bool TestSerialConnection::deliver(const QByteArray &chunk)
     if (!m_pty->write(chunk))
         return false;
     return readyRead.wait(5000);
+}
+
+// A streaming device still has reports in flight when a command goes out:
+// the report chunk ends the capture before the acknowledgement arrives. The
+// acknowledgement must still count, and the engine must still get every byte.
+void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver(kRangeReport)); // the device streams: capture ends
+    QVERIFY(!m_link->replyCaptureOn());
+
+    m_link->startReplyCapture();
+    deviceParameters().lastReply.clear();
+    m_link->writeData(DeviceCommands::setAddress(QStringLiteral("7")));
+    QVERIFY(masterReceives("$saddr,7\r\n"));
+
+    QVERIFY(deliver(kRangeReport)); // in flight before the device answered
+    QVERIFY(!m_link->replyCaptureOn());
+    QCOMPARE(deviceParameters().lastReply, QString());
+
+    const QByteArray answer = "$setok\r\n" + kRangeReport;
+    QVERIFY(deliver(answer));
+    QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
+    // Looked at, not consumed: the engine's reader finds the whole chunk.
+    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(answer.size()));
+    QVERIFY(!m_link->replyCaptureOn());
+
+    // Acknowledged once: a later "$setok" without a command changes nothing.
+    m_link->serialPort()->readAll();
+    deviceParameters().lastReply.clear();
+    QVERIFY(deliver("$setok\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString());
+}
+
+void TestSerialConnection::lateConfigurationReplyIsStillCollected()
+{
+    QVERIFY(openPty());
+    QVERIFY(deliver(kRangeReport));
+    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+
+    m_link->startReplyCapture();
+    m_link->writeData(DeviceCommands::reportConfiguration());
+    QVERIFY(deliver(kRangeReport)); // ends the capture, as before
+    QCOMPARE(opened.count(), 1);
+    m_link->serialPort()->readAll(); // the engine's share
+
+    QVERIFY(deliver("$setok\r\n"));
+    QVERIFY(m_link->replyCaptureOn()); // capturing again for the dump
+    m_link->serialPort()->readAll();
+    QVERIFY(deliver("****\r\nrole : TAG\r\n"));
+    QVERIFY(deliver("addr : 12\r\nEND\r\n"));
+    QCOMPARE(opened.count(), 2);
+    QCOMPARE(deviceParameters().role, QStringLiteral("TAG"));
+    QCOMPARE(deviceParameters().addr, QStringLiteral("12"));
+    QVERIFY(!m_link->replyCaptureOn());
 }
 
 void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()

@@ -1,0 +1,139 @@
+// The station's connection manager and engine against the simulated device
+// on a real pseudo-terminal: the open sequence, the configuration dump, the
+// hand-over to report intake, device commands, and positions.
+#include <QProcess>
+#include <QtTest>
+
+#include "app/station_context.h"
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+
+class TestStationWithSimulator : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_folder;
+    QProcess m_sim;
+    QString m_port;
+    StationContext *m_context = nullptr;
+    SerialConnection *m_serial = nullptr;
+    RTLSClient *m_client = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
+        m_sim.setArguments({ "--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate", "40",
+                             "--format", "8p", "--noise", "0.01", "--role", "a" });
+        m_sim.start();
+        QVERIFY(m_sim.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
+        m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        QVERIFY(QFile::exists(m_port));
+
+        RTLSClient::resetReceiveState();
+        m_context = new StationContext(this);
+        m_serial = new SerialConnection(this);
+        m_context->setSerialConnection(m_serial);
+        m_client = new RTLSClient(this);
+        m_context->setClient(m_client);
+        connect(m_serial, &SerialConnection::connectionStateChanged, m_client,
+                &RTLSClient::connectionStateChanged);
+        m_context->makeReady();
+        m_client->setStatsEnabled(true);
+        // No anchor file: the station starts from the default anchor slots,
+        // which are also the simulator's.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error: Cannot read file"));
+        m_client->loadAnchorConfig(m_folder.filePath("VELAanc_config.xml"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_serial->closeConnection();
+        m_sim.terminate();
+        m_sim.waitForFinished(5000);
+    }
+
+    void openingReadsTheDumpThenHandsReportsToTheEngine()
+    {
+        setExtraSerialPorts({ m_port });
+        m_serial->refreshPortList();
+        const int index = m_serial->portNames().indexOf(m_port);
+        QVERIFY2(index >= 0, qPrintable(m_serial->portNames().join(',')));
+
+        QSignalSpy opened(m_serial, &SerialConnection::serialOpened);
+        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QCOMPARE(m_serial->openConnection(index), 0);
+        QCOMPARE(deviceParameters().connectedPortName, m_port);
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
+        QCOMPARE(deviceParameters().role, QStringLiteral("ANCHOR"));
+        QVERIFY(!deviceParameters().addr.isEmpty());
+        QVERIFY(!deviceParameters().anchorCoordinates[3][2].isEmpty());
+        QVERIFY(!m_serial->replyCaptureOn());
+
+        // Reports of both tags reach the engine, eight ranges each.
+        QTRY_VERIFY_WITH_TIMEOUT(ranges.count() >= 80, 5000);
+        QSet<quint64> tags;
+        for (const QList<QVariant> &range : qAsConst(ranges)) {
+            tags.insert(range.at(0).toULongLong());
+            const quint64 anchor = range.at(1).toULongLong();
+            const double metres = range.at(2).toDouble();
+            QVERIFY(anchor < 8);
+            // The simulated tags move among the default anchors (0..15 m by
+            // 0..5 m, 3 m high), so no range can exceed the box's diagonal.
+            QVERIFY2(metres > 0.0 && metres < 16.5, qPrintable(QString::number(metres)));
+            QCOMPARE(range.at(3).toDouble() < 0.0, true);
+        }
+        QCOMPARE(tags, (QSet<quint64>{ 3, 17 }));
+    }
+
+    void positionsComeBackInsideTheAnchorArea()
+    {
+        QSignalSpy positions(m_client, &RTLSClient::tagPos);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.count() >= 20, 5000);
+        for (const QList<QVariant> &position : qAsConst(positions)) {
+            const double x = position.at(1).toDouble();
+            const double y = position.at(2).toDouble();
+            QVERIFY2(x > -0.5 && x < 15.5 && y > -0.5 && y < 5.5,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+
+    void aCommandIsAcknowledgedAndTheNextDumpShowsIt()
+    {
+        m_serial->startReplyCapture();
+        deviceParameters().lastReply.clear();
+        m_serial->writeData(DeviceCommands::setAddress(QStringLiteral("42")));
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 5000);
+
+        // Reports already in flight may end the capture before the answer
+        // arrives; the late acknowledgement re-arms it for the dump.
+        QSignalSpy updated(m_serial, &SerialConnection::dataupdate);
+        m_serial->startReplyCapture();
+        m_serial->writeData(DeviceCommands::reportConfiguration());
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().addr, QStringLiteral("42"), 5000);
+        QCOMPARE(updated.count(), 1);
+
+        // Reports keep flowing after the second dump.
+        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QVERIFY(ranges.wait(5000));
+    }
+
+    void closingStopsIntake()
+    {
+        QSignalSpy states(m_serial, &SerialConnection::connectionStateChanged);
+        m_serial->closeConnection();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
+        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QTest::qWait(300);
+        QCOMPARE(ranges.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStationWithSimulator)
+#include "test_station_with_simulator.moc"
