@@ -280,8 +280,8 @@ void TestTrilateration::trilaterateSpheres()
 
 void TestTrilateration::inflationOfNonMeetingSpheres_data()
 {
-    // Three centres 4 m apart in the plane z = 3 and equal ranges r: the
-    // spheres meet once r reaches sqrt(8) = 2.8284 m.
+    // Centres at (0, 0), (4, 0) and (0, 4) in the plane z = 3 and equal
+    // ranges r: the spheres meet once r reaches sqrt(8) = 2.8284 m.
     QTest::addColumn<double>("range");
     QTest::addColumn<int>("code");
     QTest::addColumn<double>("meetingRange"); // range after inflation
