@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,13 @@ bool StreamInput::open(const QString &path)
     m_ownsFd = m_fd >= 0;
     if (m_fd < 0) {
         reportError("cannot open", path);
+        return false;
+    }
+    // A folder opens but cannot be read; say so before anything is printed.
+    struct stat status;
+    if (::fstat(m_fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        reportError("cannot read", path);
         return false;
     }
     return true;

@@ -1,0 +1,1044 @@
+// Runs the real vela-locate program on a stream recorded from the real
+// simulator (through its TCP mode, into a QTcpServer here), on standard
+// input, on a pseudo-terminal as a serial port and as a TCP listener, and
+// checks the JSON Lines it prints against the recording and the simulator's
+// true positions.
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "support/pty_pair.h"
+#include "tools/vela-sim/config_dump.h"
+#include "tools/vela-sim/device_settings.h"
+#include "tools/vela-sim/report_writer.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 5000;
+// A whole run of the program over a recording; generous for a loaded machine.
+constexpr int kRunTimeoutMs = 60000;
+
+constexpr int kRecordedReports = 600;
+constexpr int kRecordedTags = 3;
+
+using Events = QList<QJsonObject>;
+
+struct Point
+{
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+double distance(const Point &a, const Point &b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+Point pointOf(const QJsonObject &event)
+{
+    return { event.value("x").toDouble(), event.value("y").toDouble(), event.value("z").toDouble() };
+}
+
+QString eventName(const QJsonObject &event)
+{
+    return event.value("event").toString();
+}
+
+Events eventsNamed(const Events &events, const QString &name)
+{
+    Events named;
+    for (const QJsonObject &event : events) {
+        if (eventName(event) == name)
+            named << event;
+    }
+    return named;
+}
+
+quint64 tagOf(const QJsonObject &event)
+{
+    return quint64(event.value("tag").toDouble());
+}
+
+// Every line of standard output must be one JSON object ending in a line feed.
+bool parseEvents(const QByteArray &out, Events *events, QString *why)
+{
+    events->clear();
+    if (!out.isEmpty() && !out.endsWith('\n')) {
+        *why = QStringLiteral("output does not end with a line feed");
+        return false;
+    }
+    const QList<QByteArray> lines = out.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(lines.at(i), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            *why = QStringLiteral("line %1 is not a JSON object: %2").arg(i + 1).arg(QString::fromUtf8(lines.at(i)));
+            return false;
+        }
+        *events << document.object();
+    }
+    return true;
+}
+
+struct LocateRun
+{
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    Events events;
+    bool jsonOk = false;
+    QString jsonProblem;
+};
+
+// Runs vela-locate to its end; `input` goes to its standard input, which is
+// then closed.
+LocateRun runLocate(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    LocateRun run;
+    QProcess process;
+    process.start(QStringLiteral(VELA_LOCATE_PATH), arguments);
+    if (!process.waitForStarted(kTimeoutMs))
+        return run;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    run.finished = process.waitForFinished(kRunTimeoutMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(kTimeoutMs);
+    }
+    run.exitStatus = process.exitStatus();
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.jsonOk = parseEvents(run.out, &run.events, &run.jsonProblem);
+    return run;
+}
+
+#define VERIFY_CLEAN_RUN(run)                                                                      \
+    do {                                                                                           \
+        QVERIFY2((run).finished, "vela-locate did not finish");                                    \
+        QCOMPARE((run).exitStatus, QProcess::NormalExit);                                          \
+        QVERIFY2((run).exitCode == 0, (run).err.constData());                                      \
+        QVERIFY2((run).jsonOk, qPrintable((run).jsonProblem));                                     \
+    } while (false)
+
+// Plays a QTcpServer to the simulator's TCP mode and returns every byte the
+// simulator sent before it ended (it exits 0 once --count reports went out).
+QByteArray recordSimulator(const QStringList &arguments, QString *problem)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        *problem = server.errorString();
+        return QByteArray();
+    }
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(VELA_SIM_PATH),
+              QStringList { "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--fast" }
+                  + arguments);
+    if (!server.waitForNewConnection(kTimeoutMs)) {
+        *problem = QStringLiteral("the simulator did not connect");
+        return QByteArray();
+    }
+    QTcpSocket *socket = server.nextPendingConnection();
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kRunTimeoutMs) {
+        socket->waitForReadyRead(100);
+        bytes += socket->readAll();
+        if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            break;
+    }
+    if (!sim.waitForFinished(kTimeoutMs) || sim.exitCode() != 0) {
+        *problem = QStringLiteral("the simulator did not end cleanly");
+        return QByteArray();
+    }
+    return bytes;
+}
+
+// The report lines of a recording, from "mc" through the line feed.
+QList<QByteArray> reportLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.startsWith("mc "))
+            lines << line + '\n';
+    }
+    return lines;
+}
+
+// The eight ranges (millimetres) and the power field of an 8p report line.
+struct RecordedReport
+{
+    qint32 ranges[8] = {};
+    int power = 0;
+    int tag = -1;
+};
+
+RecordedReport scanRecorded(const QByteArray &line)
+{
+    RecordedReport report;
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    for (int n = 0; n < 8; ++n)
+        report.ranges[n] = qint32(fields.at(2 + n).toUInt(nullptr, 16));
+    const QByteArray idPart = fields.at(13); // <role><tag>:<anchor>
+    report.tag = idPart.mid(1, idPart.indexOf(':') - 1).toInt();
+    report.power = fields.at(14).toInt(nullptr, 16);
+    return report;
+}
+
+struct TruthKey
+{
+    quint64 tag;
+    int sequence;
+    bool operator==(const TruthKey &other) const { return tag == other.tag && sequence == other.sequence; }
+};
+uint qHash(const TruthKey &key) { return ::qHash(key.tag) ^ ::qHash(key.sequence << 20); }
+
+QHash<TruthKey, Point> readTruth(const QString &path)
+{
+    QHash<TruthKey, Point> truth;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return truth;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject sample = QJsonDocument::fromJson(line).object();
+        truth.insert({ quint64(sample.value("tag").toInt()), sample.value("seq").toInt() }, pointOf(sample));
+    }
+    return truth;
+}
+
+// A position (or statistics) event with the report it belongs to: the k-th
+// report of its tag. The simulator numbers each tag's reports from 0, so
+// k modulo 256 is the report's sequence number.
+struct LocatedEvent
+{
+    QJsonObject event;
+    quint64 tag = 0;
+    int reportOfTag = -1;
+};
+
+// Pairs each event named `name` with the report whose ranges came just
+// before it (a report's eight range events start with anchor slot 0).
+QList<LocatedEvent> locateEvents(const Events &events, const QString &name)
+{
+    QList<LocatedEvent> located;
+    QHash<quint64, int> reportsOfTag;
+    quint64 currentTag = 0;
+    for (const QJsonObject &event : events) {
+        const QString kind = eventName(event);
+        if (kind == QLatin1String("range") && event.value("anchor").toInt() == 0) {
+            currentTag = tagOf(event);
+            reportsOfTag[currentTag] = reportsOfTag.value(currentTag, -1) + 1;
+        } else if (kind == name) {
+            located << LocatedEvent { event, currentTag, reportsOfTag.value(currentTag, -1) };
+        }
+    }
+    return located;
+}
+
+// Mean and largest distance of the positions from the truth; false when a
+// position has no true sample or belongs to another tag than its report.
+bool errorsAgainstTruth(const Events &events, const QHash<TruthKey, Point> &truth, double *mean,
+                        double *largest, QString *why)
+{
+    const QList<LocatedEvent> positions = locateEvents(events, QStringLiteral("pos"));
+    if (positions.isEmpty()) {
+        *why = QStringLiteral("no positions");
+        return false;
+    }
+    double total = 0;
+    *largest = 0;
+    for (const LocatedEvent &position : positions) {
+        if (tagOf(position.event) != position.tag) {
+            *why = QStringLiteral("a position of tag %1 follows a report of tag %2")
+                       .arg(tagOf(position.event))
+                       .arg(position.tag);
+            return false;
+        }
+        const TruthKey key { position.tag, position.reportOfTag % 256 };
+        if (!truth.contains(key)) {
+            *why = QStringLiteral("no true position for tag %1 sequence %2").arg(key.tag).arg(key.sequence);
+            return false;
+        }
+        const double error = distance(pointOf(position.event), truth.value(key));
+        total += error;
+        *largest = std::max(*largest, error);
+    }
+    *mean = total / positions.size();
+    return true;
+}
+
+bool nearlyEqual(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+// The positions a filter makes of the raw (unfiltered) positions, in order.
+// mode: "average", "average-ex", or "automatic" (no --filter: raw positions
+// until the first history fills, then "Moving Avg. Ex" for every tag whose
+// history has filled; the switching update sends the raw and the filtered
+// position).
+QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>> &raw, const QString &mode)
+{
+    constexpr int kHistory = 50;
+    constexpr int kWindow = 6;
+    QHash<quint64, QVector<Point>> history;
+    auto aggregate = [&](const QVector<Point> &h, bool trimmed) {
+        double sums[3] = {}, largest[3], smallest[3];
+        for (int k = 0; k < kWindow; ++k) {
+            const Point &p = h.at(h.size() - 1 - k);
+            const double values[3] = { p.x, p.y, p.z };
+            for (int axis = 0; axis < 3; ++axis) {
+                sums[axis] += values[axis];
+                largest[axis] = k == 0 ? values[axis] : std::max(largest[axis], values[axis]);
+                smallest[axis] = k == 0 ? values[axis] : std::min(smallest[axis], values[axis]);
+            }
+        }
+        double result[3];
+        for (int axis = 0; axis < 3; ++axis)
+            result[axis] = trimmed ? (sums[axis] - largest[axis] - smallest[axis]) / (kWindow - 2)
+                                   : sums[axis] / kWindow;
+        return Point { result[0], result[1], result[2] };
+    };
+
+    QList<QPair<quint64, Point>> expected;
+    bool switched = false;
+    for (const auto &position : raw) {
+        QVector<Point> &h = history[position.first];
+        h << position.second;
+        const bool full = h.size() >= kHistory;
+        if (mode == QLatin1String("automatic")) {
+            if (!switched) {
+                expected << position;
+                if (h.size() == kHistory) {
+                    switched = true;
+                    expected << qMakePair(position.first, aggregate(h, true));
+                }
+            } else if (full) {
+                expected << qMakePair(position.first, aggregate(h, true));
+            }
+        } else if (full) {
+            expected << qMakePair(position.first, aggregate(h, mode == QLatin1String("average-ex")));
+        }
+    }
+    return expected;
+}
+
+QList<QPair<quint64, Point>> positionsOf(const Events &events)
+{
+    QList<QPair<quint64, Point>> positions;
+    for (const QJsonObject &event : eventsNamed(events, QStringLiteral("pos")))
+        positions << qMakePair(tagOf(event), pointOf(event));
+    return positions;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A free TCP port on this machine, for a listener started by the program.
+quint16 freeTcpPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::Any, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// vela-locate running in the background; its output collected as it comes.
+class RunningLocate : public QObject
+{
+public:
+    explicit RunningLocate(const QStringList &arguments, bool debugOutput = false)
+    {
+        if (debugOutput) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_LOGGING_RULES", "*.debug=true");
+            m_process.setProcessEnvironment(environment);
+        }
+        connect(&m_process, &QProcess::readyReadStandardOutput, this,
+                [this] { m_out += m_process.readAllStandardOutput(); });
+        connect(&m_process, &QProcess::readyReadStandardError, this,
+                [this] { m_err += m_process.readAllStandardError(); });
+        m_process.start(QStringLiteral(VELA_LOCATE_PATH), arguments);
+    }
+    ~RunningLocate() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kTimeoutMs);
+        }
+    }
+
+    QProcess &process() { return m_process; }
+    const QByteArray &out() const { return m_out; }
+    const QByteArray &err() const { return m_err; }
+    int eventCount(const char *name) const
+    {
+        return m_out.count(QByteArray("{\"event\":\"") + name + '"');
+    }
+
+    bool finish(int timeoutMs = kRunTimeoutMs)
+    {
+        const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+        m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+        return done;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+} // namespace
+
+class TestVelaLocate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void recordedStreamGivesAnchorsThenEveryReport();
+    void rawPositionsFollowTheTruth();
+    void filtersShapeThePositions_data();
+    void filtersShapeThePositions();
+    void statisticsFollowTheOption_data();
+    void statisticsFollowTheOption();
+    void quietPrintsOnlyTheSummary_data();
+    void quietPrintsOnlyTheSummary();
+    void standardInputIsRead_data();
+    void standardInputIsRead();
+    void badInputIsSkipped();
+
+    void anchorFileChangesAnchorEvents_data();
+    void anchorFileChangesAnchorEvents();
+    void anchorFileIsUsedForPositions();
+
+    void logDirectoryReceivesLogFile();
+    void refusedInvocations_data();
+    void refusedInvocations();
+
+    void serialPortRunsTheStationOpenSequence();
+    void deviceTextsAreEscaped();
+    void tcpListenerFeedsTheEngine_data();
+    void tcpListenerFeedsTheEngine();
+    void terminationEndsAnOpenStandardInput();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_recordingPath;
+    QByteArray m_recording;
+    QList<QByteArray> m_reportLines;
+    QHash<TruthKey, Point> m_truth;
+    LocateRun m_rawRun; // --filter none over the recording
+};
+
+void TestVelaLocate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString truthPath = m_dir.filePath("truth.jsonl");
+    QString problem;
+    m_recording = recordSimulator({ "--seed", "7", "--count", QString::number(kRecordedReports), "--tags",
+                                    QString::number(kRecordedTags), "--truth", truthPath },
+                                  &problem);
+    QVERIFY2(!m_recording.isEmpty(), qPrintable(problem));
+    m_reportLines = reportLines(m_recording);
+    QCOMPARE(m_reportLines.size(), kRecordedReports);
+    m_truth = readTruth(truthPath);
+    QCOMPARE(m_truth.size(), kRecordedReports);
+    m_recordingPath = m_dir.filePath("recording.bin");
+    QVERIFY(writeFile(m_recordingPath, m_recording));
+
+    m_rawRun = runLocate({ "--filter", "none", m_recordingPath });
+    VERIFY_CLEAN_RUN(m_rawRun);
+}
+
+void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
+{
+    const LocateRun run = runLocate({ m_recordingPath });
+    VERIFY_CLEAN_RUN(run);
+    const Events &events = run.events;
+    QVERIFY(events.size() > 8);
+
+    // The default anchor slots, announced before anything else, all hidden.
+    const Point defaults[8] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
+                                { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
+    for (int slot = 0; slot < 8; ++slot) {
+        const QJsonObject &anchor = events.at(slot);
+        QCOMPARE(eventName(anchor), QStringLiteral("anchor"));
+        QCOMPARE(anchor.value("id").toInt(), slot);
+        QCOMPARE(anchor.value("x").toDouble(), defaults[slot].x);
+        QCOMPARE(anchor.value("y").toDouble(), defaults[slot].y);
+        QCOMPARE(anchor.value("z").toDouble(), defaults[slot].z);
+        QCOMPARE(anchor.value("show").toBool(true), false);
+    }
+    QCOMPARE(eventsNamed(events, "anchor").size(), 8);
+
+    // The role announcement of the first report, once.
+    const Events statuses = eventsNamed(events, "status");
+    QCOMPARE(statuses.size(), 1);
+    QCOMPARE(events.at(8), statuses.first());
+    QCOMPARE(statuses.first().value("text").toString(), QStringLiteral("Connected to Anchor ID 0."));
+
+    // Eight range events per report, in slot order, carrying exactly the
+    // recorded millimetres (as metres) and power: every number reads back
+    // as the very double the engine emitted.
+    const Events ranges = eventsNamed(events, "range");
+    QCOMPARE(ranges.size(), kRecordedReports * 8);
+    for (int report = 0; report < kRecordedReports; ++report) {
+        const RecordedReport recorded = scanRecorded(m_reportLines.at(report));
+        for (int slot = 0; slot < 8; ++slot) {
+            const QJsonObject &range = ranges.at(report * 8 + slot);
+            QCOMPARE(tagOf(range), quint64(recorded.tag));
+            QCOMPARE(range.value("anchor").toInt(), slot);
+            const double metres = recorded.ranges[slot] * 0.001;
+            QVERIFY2(range.value("range").toDouble() == metres,
+                     qPrintable(QStringLiteral("report %1 slot %2: %3 instead of %4")
+                                    .arg(report).arg(slot)
+                                    .arg(range.value("range").toDouble(), 0, 'g', 17)
+                                    .arg(metres, 0, 'g', 17)));
+            QVERIFY(range.value("power").toDouble() == -double(recorded.power) / 100.0);
+        }
+    }
+}
+
+void TestVelaLocate::rawPositionsFollowTheTruth()
+{
+    const Events &events = m_rawRun.events;
+    // Without a filter, every report of a known tag gives exactly one
+    // position: the engine never switched to a filter by itself.
+    const QList<LocatedEvent> positions = locateEvents(events, "pos");
+    QCOMPARE(positions.size(), kRecordedReports - kRecordedTags);
+    QHash<quint64, int> lastReport;
+    for (const LocatedEvent &position : positions) {
+        QVERIFY2(position.reportOfTag >= 1, "a tag's first report gives no position");
+        QCOMPARE(position.reportOfTag, lastReport.value(position.tag, 0) + 1);
+        lastReport[position.tag] = position.reportOfTag;
+    }
+
+    double mean = 0, largest = 0;
+    QString why;
+    QVERIFY2(errorsAgainstTruth(events, m_truth, &mean, &largest, &why), qPrintable(why));
+    // 2 cm range noise over eight anchors.
+    QVERIFY2(mean < 0.1, qPrintable(QStringLiteral("mean error %1 m").arg(mean)));
+    QVERIFY2(largest < 0.5, qPrintable(QStringLiteral("largest error %1 m").arg(largest)));
+}
+
+void TestVelaLocate::filtersShapeThePositions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("--filter average") << QStringList { "--filter", "average" } << "average";
+    QTest::newRow("--filter average-ex") << QStringList { "--filter", "average-ex" } << "average-ex";
+    QTest::newRow("no --filter: automatic switch") << QStringList {} << "automatic";
+}
+
+// The raw positions of the --filter none run are the history the engine
+// filters; each filter's output must be the matching mean of the last six.
+void TestVelaLocate::filtersShapeThePositions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, mode);
+    const LocateRun run = runLocate(options << m_recordingPath);
+    VERIFY_CLEAN_RUN(run);
+
+    const auto expected = expectedFiltered(positionsOf(m_rawRun.events), mode);
+    const auto actual = positionsOf(run.events);
+    QCOMPARE(actual.size(), expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual.at(i).first, expected.at(i).first);
+        const Point &a = actual.at(i).second;
+        const Point &e = expected.at(i).second;
+        QVERIFY2(nearlyEqual(a.x, e.x) && nearlyEqual(a.y, e.y) && nearlyEqual(a.z, e.z),
+                 qPrintable(QStringLiteral("position %1: (%2, %3, %4) instead of (%5, %6, %7)")
+                                .arg(i).arg(a.x, 0, 'g', 17).arg(a.y, 0, 'g', 17).arg(a.z, 0, 'g', 17)
+                                .arg(e.x, 0, 'g', 17).arg(e.y, 0, 'g', 17).arg(e.z, 0, 'g', 17)));
+    }
+}
+
+void TestVelaLocate::statisticsFollowTheOption_data()
+{
+    QTest::addColumn<bool>("noStats");
+    QTest::newRow("statistics on") << false;
+    QTest::newRow("--no-stats") << true;
+}
+
+void TestVelaLocate::statisticsFollowTheOption()
+{
+    QFETCH(bool, noStats);
+    QStringList arguments { "--filter", "none" };
+    if (noStats)
+        arguments << "--no-stats";
+    const LocateRun run = runLocate(arguments << m_recordingPath);
+    VERIFY_CLEAN_RUN(run);
+
+    // Positions are the same either way.
+    QCOMPARE(positionsOf(run.events).size(), positionsOf(m_rawRun.events).size());
+
+    const Events stats = eventsNamed(run.events, "stats");
+    if (noStats) {
+        QCOMPARE(stats.size(), 0);
+        return;
+    }
+    // From a tag's 50th position on, each position is followed at once by
+    // its statistics.
+    const int positionsPerTag = kRecordedReports / kRecordedTags - 1;
+    QCOMPARE(stats.size(), kRecordedTags * (positionsPerTag - 49));
+    QHash<quint64, int> positionsSeen;
+    for (int i = 0; i < run.events.size(); ++i) {
+        const QJsonObject &event = run.events.at(i);
+        if (eventName(event) == QLatin1String("pos"))
+            ++positionsSeen[tagOf(event)];
+        if (eventName(event) != QLatin1String("stats"))
+            continue;
+        const QJsonObject &before = run.events.at(i - 1);
+        QCOMPARE(eventName(before), QStringLiteral("pos"));
+        QCOMPARE(tagOf(before), tagOf(event));
+        QVERIFY(positionsSeen.value(tagOf(event)) >= 50);
+        QVERIFY(event.value("r95").isDouble());
+        QVERIFY(event.value("r95").toDouble() >= 0);
+        QVERIFY(event.value("x").isDouble() && event.value("y").isDouble() && event.value("z").isDouble());
+    }
+}
+
+void TestVelaLocate::quietPrintsOnlyTheSummary_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("no --filter") << QStringList {};
+    QTest::newRow("--filter none") << QStringList { "--filter", "none" };
+    QTest::newRow("--filter average") << QStringList { "--filter", "average" };
+}
+
+void TestVelaLocate::quietPrintsOnlyTheSummary()
+{
+    QFETCH(QStringList, options);
+    const LocateRun full = runLocate(QStringList(options) << m_recordingPath);
+    VERIFY_CLEAN_RUN(full);
+    const LocateRun quiet = runLocate(QStringList(options) << "--quiet" << m_recordingPath);
+    VERIFY_CLEAN_RUN(quiet);
+
+    QCOMPARE(quiet.events.size(), 1);
+    const QJsonObject summary = quiet.events.first();
+    QCOMPARE(eventName(summary), QStringLiteral("summary"));
+    QCOMPARE(summary.value("reports").toInt(), kRecordedReports);
+    QCOMPARE(summary.value("positions").toInt(), eventsNamed(full.events, "pos").size());
+    QCOMPARE(summary.size(), 3);
+}
+
+void TestVelaLocate::standardInputIsRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("-") << QStringList { "-" };
+    QTest::newRow("no INPUT") << QStringList {};
+}
+
+void TestVelaLocate::standardInputIsRead()
+{
+    QFETCH(QStringList, arguments);
+    const LocateRun run = runLocate(QStringList { "--filter", "none" } + arguments, m_recording);
+    VERIFY_CLEAN_RUN(run);
+    QCOMPARE(run.out, m_rawRun.out);
+}
+
+void TestVelaLocate::badInputIsSkipped()
+{
+    const QList<QByteArray> garbage = {
+        QByteArray("\x00\xff\x01 noise without a report\r\n", 30),
+        "mx 0f 00000001 00000002 00000003\r\n",   // another report kind
+        "mc 0f 1 2 3\r\n",                        // no accepted length
+        "m" + QByteArray(1500, 'a') + "\n",       // longer than any line buffer
+        "\r\n\n\r",
+    };
+    QByteArray clean;
+    QByteArray dirty;
+    for (int i = 0; i < 12; ++i) {
+        clean += m_reportLines.at(i);
+        dirty += garbage.at(i % garbage.size()) + m_reportLines.at(i);
+    }
+    const QString cleanPath = m_dir.filePath("clean.bin");
+    const QString dirtyPath = m_dir.filePath("dirty.bin");
+    QVERIFY(writeFile(cleanPath, clean));
+    QVERIFY(writeFile(dirtyPath, dirty));
+
+    const LocateRun cleanRun = runLocate({ cleanPath });
+    VERIFY_CLEAN_RUN(cleanRun);
+    const LocateRun dirtyRun = runLocate({ dirtyPath });
+    VERIFY_CLEAN_RUN(dirtyRun);
+    QCOMPARE(eventsNamed(cleanRun.events, "range").size(), 12 * 8);
+    QCOMPARE(dirtyRun.out, cleanRun.out);
+}
+
+void TestVelaLocate::anchorFileChangesAnchorEvents_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QVariantList>("first"); // x, y, z of anchor 0; null: not a finite number
+
+    QTest::newRow("anchor 0 only")
+        << QByteArray("<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n</config>\n")
+        << QVariantList { 1.0, 2.0, 3.0 };
+    QTest::newRow("digits that need every place")
+        << QByteArray("<config><anc ID=\"0\" x=\"0.1\" y=\"1.0000000000000002\" z=\"-2.675e-05\"/></config>")
+        << QVariantList { 0.1, 1.0000000000000002, -2.675e-05 };
+    QTest::newRow("not finite numbers are null")
+        << QByteArray("<config><anc ID=\"0\" x=\"nan\" y=\"-inf\" z=\"2.5\"/></config>")
+        << QVariantList { QVariant(), QVariant(), 2.5 };
+}
+
+void TestVelaLocate::anchorFileChangesAnchorEvents()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QVariantList, first);
+    const QString path = m_dir.filePath("anchors.xml");
+    QVERIFY(writeFile(path, file));
+
+    const LocateRun run = runLocate({ "--anchors", path, m_recordingPath });
+    VERIFY_CLEAN_RUN(run);
+    const Events anchors = eventsNamed(run.events, "anchor");
+    QCOMPARE(anchors.size(), 8);
+    QCOMPARE(run.events.mid(0, 8), anchors);
+
+    // The configured anchor first and shown; the other slots keep their
+    // defaults, hidden.
+    const QJsonObject &configured = anchors.first();
+    QCOMPARE(configured.value("id").toInt(), 0);
+    QCOMPARE(configured.value("show").toBool(false), true);
+    const char *axes[3] = { "x", "y", "z" };
+    for (int axis = 0; axis < 3; ++axis) {
+        const QJsonValue value = configured.value(axes[axis]);
+        if (first.at(axis).isNull()) {
+            QVERIFY2(value.isNull(), axes[axis]);
+        } else {
+            QVERIFY2(value.isDouble() && value.toDouble() == first.at(axis).toDouble(), axes[axis]);
+        }
+    }
+    const Point defaults[8] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
+                                { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
+    for (int slot = 1; slot < 8; ++slot) {
+        const QJsonObject &anchor = anchors.at(slot);
+        QCOMPARE(anchor.value("id").toInt(), slot);
+        QCOMPARE(anchor.value("show").toBool(true), false);
+        QVERIFY(distance(pointOf(anchor), defaults[slot]) == 0);
+    }
+}
+
+// The simulator and the engine share one anchor file: with it the positions
+// are right; with the default slots they are not.
+void TestVelaLocate::anchorFileIsUsedForPositions()
+{
+    const Point hall[8] = { { 0, 0, 2.5 }, { 8, 0, 2.8 }, { 0, 6, 2.6 }, { 8, 6, 2.4 },
+                            { 16, 0, 2.7 }, { 16, 6, 2.9 }, { 24, 0, 2.5 }, { 24, 6, 2.6 } };
+    QByteArray file = "<config>\n";
+    for (int slot = 0; slot < 8; ++slot)
+        file += QStringLiteral(" <anc ID=\"%1\" x=\"%2\" y=\"%3\" z=\"%4\"/>\n")
+                    .arg(slot).arg(hall[slot].x).arg(hall[slot].y).arg(hall[slot].z).toUtf8();
+    file += "</config>\n";
+    const QString anchorsPath = m_dir.filePath("hall.xml");
+    QVERIFY(writeFile(anchorsPath, file));
+
+    const QString truthPath = m_dir.filePath("hall-truth.jsonl");
+    QString problem;
+    const QByteArray recording = recordSimulator(
+        { "--seed", "11", "--count", "300", "--tags", "2", "--anchors", anchorsPath, "--truth", truthPath },
+        &problem);
+    QVERIFY2(!recording.isEmpty(), qPrintable(problem));
+    const QString recordingPath = m_dir.filePath("hall.bin");
+    QVERIFY(writeFile(recordingPath, recording));
+    const QHash<TruthKey, Point> truth = readTruth(truthPath);
+
+    const LocateRun withFile = runLocate({ "--filter", "none", "--anchors", anchorsPath, recordingPath });
+    VERIFY_CLEAN_RUN(withFile);
+    const Events anchors = eventsNamed(withFile.events, "anchor");
+    QCOMPARE(anchors.size(), 8);
+    for (int slot = 0; slot < 8; ++slot) {
+        QCOMPARE(anchors.at(slot).value("id").toInt(), slot);
+        QVERIFY(distance(pointOf(anchors.at(slot)), hall[slot]) == 0);
+        QCOMPARE(anchors.at(slot).value("show").toBool(), slot <= 2);
+    }
+    double mean = 0, largest = 0;
+    QString why;
+    QVERIFY2(errorsAgainstTruth(withFile.events, truth, &mean, &largest, &why), qPrintable(why));
+    QVERIFY2(mean < 0.1, qPrintable(QStringLiteral("mean error %1 m with the anchor file").arg(mean)));
+
+    const LocateRun withoutFile = runLocate({ "--filter", "none", recordingPath });
+    VERIFY_CLEAN_RUN(withoutFile);
+    if (!positionsOf(withoutFile.events).isEmpty()) {
+        QVERIFY2(errorsAgainstTruth(withoutFile.events, truth, &mean, &largest, &why), qPrintable(why));
+        QVERIFY2(mean > 0.5, qPrintable(QStringLiteral("mean error %1 m with the default anchors").arg(mean)));
+    }
+}
+
+void TestVelaLocate::logDirectoryReceivesLogFile()
+{
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid());
+    const LocateRun run = runLocate({ "--filter", "none", "--log", logDir.path(), m_recordingPath });
+    VERIFY_CLEAN_RUN(run);
+    // The events do not change because a log is written.
+    QCOMPARE(run.out, m_rawRun.out);
+
+    const QStringList logs = QDir(logDir.path()).entryList({ "*LOCS1_log.txt" }, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile log(QDir(logDir.path()).filePath(logs.first()));
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.first().endsWith(" KV-LOCS1 LogFile"));
+
+    // After the header: the eight anchor lines, then the first report's
+    // ranges as recorded. Every other line starts with a "hh:mm:ss:zzz " stamp.
+    constexpr int kStamp = 13;
+    for (int slot = 0; slot < 8; ++slot)
+        QVERIFY2(lines.at(1 + slot).mid(kStamp).startsWith("Anchor" + QByteArray::number(slot) + '('),
+                 lines.at(1 + slot).constData());
+    const RecordedReport first = scanRecorded(m_reportLines.first());
+    for (int slot = 0; slot < 8; ++slot)
+        QCOMPARE(lines.at(9 + slot).mid(kStamp),
+                 "TAG" + QByteArray::number(first.tag) + "-ANC" + QByteArray::number(slot) + '='
+                     + QByteArray::number(first.ranges[slot]));
+
+    int rangeLines = 0;
+    int positionLines = 0;
+    for (const QByteArray &line : lines) {
+        rangeLines += line.contains("-ANC") ? 1 : 0;
+        positionLines += line.contains('[') ? 1 : 0;
+    }
+    QCOMPARE(rangeLines, kRecordedReports * 8);
+    // One line per raw position, one more per mean position once a history
+    // has filled (as many as the statistics events).
+    QCOMPARE(positionLines, eventsNamed(m_rawRun.events, "pos").size() + eventsNamed(m_rawRun.events, "stats").size());
+}
+
+void TestVelaLocate::refusedInvocations_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // expected on standard error
+
+    const QString missing = QDir::temp().filePath("vela-locate-test-missing/none.bin");
+    QTest::newRow("missing input file") << QStringList { missing } << 1 << missing;
+    QTest::newRow("input is a folder") << QStringList { QDir::tempPath() } << 1 << QDir::tempPath();
+    QTest::newRow("unknown filter") << QStringList { "--filter", "kalman", "-" } << 2 << "kalman";
+    QTest::newRow("unknown option") << QStringList { "--speed", "-" } << 2 << "speed";
+    QTest::newRow("two inputs") << QStringList { "a.bin", "b.bin" } << 2 << "INPUT";
+    QTest::newRow("tcp-listen without a port") << QStringList { "tcp-listen:abc" } << 2 << "tcp-listen";
+    QTest::newRow("serial port that does not exist")
+        << QStringList { "serial:/dev/vela-locate-no-such-port" } << 1 << "/dev/vela-locate-no-such-port";
+    QTest::newRow("missing anchor file") << QStringList { "--anchors", missing, "-" } << 1 << missing;
+    QTest::newRow("log folder that does not exist")
+        << QStringList { "--log", QDir::temp().filePath("vela-locate-test-missing"), "-" } << 1
+        << "vela-locate-test-missing";
+}
+
+// Each refusal exits non-zero with a message and prints no event at all.
+void TestVelaLocate::refusedInvocations()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const LocateRun run = runLocate(arguments, m_reportLines.first());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestVelaLocate::serialPortRunsTheStationOpenSequence()
+{
+    // The simulator waits for "$rboot", answers with its acknowledgement and
+    // configuration dump, then streams reports and ends after --count.
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(VELA_SIM_PATH),
+              { "--seed", "5", "--count", "40", "--tags", "2", "--anchor-id", "12", "--fast" });
+    QVERIFY(sim.waitForStarted(kTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY(QFile::exists(path));
+
+    RunningLocate locate({ "--filter", "none", "serial:" + path });
+    QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
+    QVERIFY(sim.waitForFinished(kTimeoutMs));
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    QVERIFY(events.size() > 10);
+    QCOMPARE(eventsNamed(events.mid(0, 8), "anchor").size(), 8);
+
+    // The device event comes once the dump has been parsed, before any report.
+    QCOMPARE(eventName(events.at(8)), QStringLiteral("device"));
+    const QJsonObject device = events.at(8);
+    QStringList expectedKeys { "event" };
+    for (const auto &entry : configurationEntries(DeviceParameters()))
+        expectedKeys << entry.first;
+    QStringList keys = device.keys();
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    QCOMPARE(keys, expectedKeys);
+    const QList<QPair<const char *, const char *>> simulatorValues = {
+        { "model", "VS-01" }, { "firmware", "2.1" }, { "role", "ANCHOR" }, { "addr", "12" },
+        { "ant_dly", "16436" }, { "tx_power", "1F1F1F1F" }, { "use_oled", "1" },
+        { "A0.X", "0.00" }, { "A1.X", "5.00" }, { "A2.Y", "5.00" }, { "A3.Z", "3.00" },
+    };
+    for (const auto &value : simulatorValues)
+        QCOMPARE(device.value(value.first).toString(), QString::fromLatin1(value.second));
+
+    QCOMPARE(eventName(events.at(9)), QStringLiteral("status"));
+    QCOMPARE(events.at(9).value("text").toString(), QStringLiteral("Connected to Anchor ID 12."));
+
+    // Then the reports and their positions. A report that shares a read with
+    // the end of the dump belongs to the reply and is not the engine's, so
+    // count what arrived rather than assume all 40.
+    const int ranges = eventsNamed(events, "range").size();
+    QCOMPARE(ranges % 8, 0);
+    QVERIFY2(ranges / 8 >= 30 && ranges / 8 <= 40, qPrintable(QString::number(ranges / 8)));
+    QCOMPARE(eventsNamed(events, "pos").size(), ranges / 8 - 2);
+}
+
+// A device of this test's own on a pseudo-terminal, whose configuration
+// texts hold a quote, a backslash, control characters and a non-ASCII
+// letter: the device event must carry them exactly, as valid JSON.
+void TestVelaLocate::deviceTextsAreEscaped()
+{
+    PtyPair pty;
+    QVERIFY(pty.isOpen());
+    // The program must not inherit the device side: closing it here is how
+    // the device vanishes.
+    QVERIFY(::fcntl(pty.masterFd(), F_SETFD, FD_CLOEXEC) == 0);
+    RunningLocate locate({ "serial:" + pty.slavePath() });
+    QCOMPARE(pty.read(kTimeoutMs), QByteArray("$rboot\r\n"));
+
+    velasim::DeviceSettings settings;
+    settings.model = "\x01\"\\\t\xc3\xa9";   // five characters
+    settings.firmware = "a\"\\";
+    const QByteArray dump = velasim::configurationDump(settings);
+    // No acknowledgement first: in the same read it would drop the dump.
+    QVERIFY(pty.write(dump));
+
+    DeviceParameters expected;
+    parseConfigurationDump(QString::fromUtf8(dump), expected);
+    QVERIFY(expected.model.contains(QLatin1Char('"')));
+    QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("device") == 1, kTimeoutMs);
+
+    // Reports are read by the engine once the dump has ended the capture.
+    velasim::RangeReport report;
+    report.tagId = 4;
+    report.rangesMm = { 4000, 3000, 5000, 4200, 7000, 8000, 11000, 12000 };
+    QVERIFY(pty.write(velasim::formatRangeReport(report, velasim::ReportFormat::EightRangesPower,
+                                                 velasim::LineEnding::CrLf)));
+    QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 8, kTimeoutMs);
+    pty.closeMaster();
+    QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(locate.process().exitCode(), 0);
+
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    const Events devices = eventsNamed(events, "device");
+    QCOMPARE(devices.size(), 1);
+    for (const auto &entry : configurationEntries(expected))
+        QCOMPARE(devices.first().value(entry.first).toString(), entry.second);
+}
+
+void TestVelaLocate::tcpListenerFeedsTheEngine_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("events") << false;
+    QTest::newRow("--quiet") << true;
+}
+
+// A networked device connects to the listener and streams reports; the run
+// ends with SIGTERM and exits 0 after the last event (or the summary).
+void TestVelaLocate::tcpListenerFeedsTheEngine()
+{
+    QFETCH(bool, quiet);
+    constexpr int kReports = 120;
+    QByteArray bytes;
+    for (int i = 0; i < kReports; ++i)
+        bytes += m_reportLines.at(i);
+    const QString filePath = m_dir.filePath("tcp.bin");
+    QVERIFY(writeFile(filePath, bytes));
+    QStringList options { "--filter", "none" };
+    if (quiet)
+        options << "--quiet";
+    const LocateRun fromFile = runLocate(QStringList(options) << filePath);
+    VERIFY_CLEAN_RUN(fromFile);
+
+    const quint16 port = freeTcpPort();
+    QVERIFY(port != 0);
+    // Debug output on: the listener's "Socket Disconnected!" tells that the
+    // client's bytes have all been taken in.
+    RunningLocate locate(QStringList(options) << QStringLiteral("tcp-listen:%1").arg(port), true);
+    QTRY_VERIFY_WITH_TIMEOUT(locate.err().contains("listening on TCP port"), kTimeoutMs);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(kTimeoutMs));
+    // Cut at odd places: lines arrive in pieces.
+    for (int at = 0; at < bytes.size(); at += 777) {
+        client.write(bytes.mid(at, 777));
+        QVERIFY(client.waitForBytesWritten(kTimeoutMs));
+    }
+    client.disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(locate.err().contains("Socket Disconnected!"), kTimeoutMs);
+
+    locate.process().terminate();
+    QVERIFY(locate.finish(kTimeoutMs));
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    QCOMPARE(locate.out(), fromFile.out);
+    if (quiet)
+        QVERIFY(locate.out().contains(
+            QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
+}
+
+// Standard input that stays open: SIGTERM ends the run cleanly after the
+// events of everything read so far.
+void TestVelaLocate::terminationEndsAnOpenStandardInput()
+{
+    RunningLocate locate({ "--filter", "none" });
+    QVERIFY(locate.process().waitForStarted(kTimeoutMs));
+    for (int i = 0; i < 9; ++i)
+        locate.process().write(m_reportLines.at(i));
+    QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 9 * 8, kTimeoutMs);
+
+    locate.process().terminate();
+    QVERIFY(locate.finish(kTimeoutMs));
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+}
+
+QTEST_GUILESS_MAIN(TestVelaLocate)
+#include "test_vela_locate.moc"
