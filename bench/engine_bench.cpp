@@ -1,0 +1,168 @@
+// Whole-engine throughput: range reports per second through the line
+// assembler, the report parser, the range step, trilateration, the history
+// statistics and the "Moving Avg. Ex" filter, with statistics output on, as
+// the station runs once a history has filled. The reports come from the
+// simulator's report stream (eight ranges with power, 2 cm noise, tags
+// moving along their paths) and are fed through feedBytes() in the chunk
+// sizes of the real inputs: a serial read, a TCP segment, vela-locate's file
+// reader. Each case runs with the log off and with the log on (a log file in
+// a temporary folder). Run by hand; see docs/benchmarks.md.
+//
+//   engine_bench [reports per case]   (default 2000000)
+//
+// Rates are per second of this thread's CPU time (a busy machine disturbs
+// them less); the wall-clock rate is printed beside it.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVector>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "location/rtls_client.h"
+#include "tools/vela-sim/report_stream.h"
+
+namespace {
+
+constexpr int kTags = 8;
+constexpr int kDistinctReports = 40000; // about 4.3 MB of report text
+constexpr int kMovingAvgEx = 2;
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+struct Recording
+{
+    QByteArray bytes;
+    velasim::AnchorLayout anchors;
+};
+
+Recording makeRecording()
+{
+    velasim::ReportStreamConfig config;
+    config.tagIds.clear();
+    for (int tag = 1; tag <= kTags; ++tag)
+        config.tagIds << quint32(tag);
+    config.format = velasim::ReportFormat::EightRangesPower;
+    config.ending = velasim::LineEnding::CrLf;
+    config.seed = 7;
+    velasim::ReportStream stream(config);
+
+    Recording recording;
+    recording.anchors = config.anchors;
+    recording.bytes.reserve(kDistinctReports * 108);
+    for (int i = 0; i < kDistinctReports; ++i)
+        recording.bytes += stream.next().line;
+    return recording;
+}
+
+struct Result
+{
+    double cpuRate = 0;
+    double wallRate = 0;
+    quint64 reports = 0;
+    quint64 positions = 0;
+    quint64 statistics = 0;
+    bool logged = false;
+};
+
+Result run(const Recording &recording, int chunkBytes, quint64 reports, const QString &logFolder)
+{
+    RTLSClient::resetReceiveState();
+    RTLSClient client;
+    for (int slot = 0; slot < kAnchorSlots; ++slot) {
+        const velasim::AnchorPosition anchor = recording.anchors.slot(slot);
+        client.updateAnchorXYZ(slot, 1, anchor.x);
+        client.updateAnchorXYZ(slot, 2, anchor.y);
+        client.updateAnchorXYZ(slot, 3, anchor.z);
+    }
+    client.setAutomaticFilterSwitch(false);
+    client.setLocationFilter(kMovingAvgEx);
+    client.setStatsEnabled(true);
+
+    Result result;
+    if (!logFolder.isEmpty()) {
+        client.setLogDirectory(logFolder);
+        result.logged = client.startLogging(QString());
+    }
+    QObject::connect(&client, &RTLSClient::tagPos, [&result] { ++result.positions; });
+    QObject::connect(&client, &RTLSClient::tagStats, [&result] { ++result.statistics; });
+
+    const char *data = recording.bytes.constData();
+    const qint64 size = recording.bytes.size();
+    const quint64 rounds = std::max<quint64>(1, reports / kDistinctReports);
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuStart = threadSeconds();
+    for (quint64 round = 0; round < rounds; ++round) {
+        for (qint64 at = 0; at < size; at += chunkBytes)
+            client.feedBytes(data + at, std::min<qint64>(chunkBytes, size - at));
+    }
+    client.stopLogging(); // the last lines reach the file inside the measurement
+    const double cpuSeconds = threadSeconds() - cpuStart;
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+
+    if (result.logged)
+        QFile::remove(client.logFileName()); // hundreds of megabytes per case
+    result.reports = client.reportsParsed();
+    result.cpuRate = double(result.reports) / cpuSeconds;
+    result.wallRate = double(result.reports) / wallSeconds;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const quint64 reports = argc > 1 ? QByteArray(argv[1]).toULongLong() : 2000000;
+
+    const Recording recording = makeRecording();
+    QTemporaryDir logFolder;
+    if (!logFolder.isValid()) {
+        std::fprintf(stderr, "engine_bench: no temporary folder for the log\n");
+        return 1;
+    }
+
+    std::printf("engine: %d tags, 8 ranges + power, filter Moving Avg. Ex, statistics on\n", kTags);
+    std::printf("%llu reports per case (%d distinct, %.1f MB, fed repeatedly)\n\n",
+                static_cast<unsigned long long>(reports), kDistinctReports,
+                recording.bytes.size() / 1e6);
+    std::printf("%-22s %-4s %16s %16s %10s %10s\n", "chunk", "log", "reports/s (CPU)",
+                "reports/s (wall)", "pos/report", "stats/rep");
+
+    struct Chunk
+    {
+        const char *name;
+        int bytes;
+    };
+    const Chunk chunks[] = {
+        { "64 B (serial read)", 64 },
+        { "1460 B (TCP segment)", 1460 },
+        { "64 KiB (file read)", 64 * 1024 },
+    };
+    bool ok = true;
+    for (const Chunk &chunk : chunks) {
+        for (const bool log : { false, true }) {
+            const Result result = run(recording, chunk.bytes, reports, log ? logFolder.path() : QString());
+            if (log && !result.logged) {
+                std::fprintf(stderr, "engine_bench: the log file could not be started\n");
+                ok = false;
+                continue;
+            }
+            std::printf("%-22s %-4s %16.0f %16.0f %10.3f %10.3f\n", chunk.name, log ? "on" : "off",
+                        result.cpuRate, result.wallRate,
+                        double(result.positions) / double(result.reports),
+                        double(result.statistics) / double(result.reports));
+        }
+    }
+    return ok ? 0 : 1;
+}
