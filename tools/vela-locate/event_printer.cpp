@@ -96,8 +96,8 @@ void EventPrinter::printDeviceParameters()
     m_line.begin("device");
     const auto entries = configurationEntries();
     for (const auto &entry : entries) {
-        // Entry names are ASCII ("model", "A0.X"); the key is written as a
-        // JSON string like any value.
+        // Entry names are plain ASCII words ("model", "A0.X") that need no
+        // escaping; the values are escaped.
         m_line.add(entry.first.toLatin1().constData(), entry.second);
     }
     m_line.end();
