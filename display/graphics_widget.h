@@ -37,6 +37,16 @@ public:
     const QMap<quint64, QString> &tagLabels() const { return m_tagLabels; }
     int historyLength() const { return m_historyLength; }
     bool showHistory() const { return m_showHistory; }
+    bool savedShowHistory() const { return m_savedShowHistory; }
+
+    // Geo-fencing state; zone 0 is zone 1, any other value zone 2.
+    bool geoFencing() const { return m_geoFencing; }
+    bool alarmOut() const { return m_alarmOut; }
+    QGraphicsEllipseItem *zoneItem(int zone) const { return zoneOf(zone).item; }
+    double zoneRadius(int zone) const { return zoneOf(zone).radius; }
+    bool zoneRed(int zone) const { return zoneOf(zone).red; }
+    double outerRadius() const { return m_outerRadius; }
+    double innerRadius() const { return m_innerRadius; }
 
     // Tag configuration file: disc size, trail length, tag labels.
     void loadConfigFile(const QString &path);
@@ -70,6 +80,13 @@ public slots:
     void itemSelectionChangedAnc();
     void setShowTagAncTable(bool anchorTable, bool tagTable, bool ancTagCorr);
 
+    // Geo-fencing mode, driven by the settings panel.
+    void showGeoFencingMode(bool set);
+    void zone1Value(double value);
+    void zone2Value(double value);
+    void setAlarm(bool in, bool out);
+    void zone(int zone, double radius, bool red);
+
 protected slots:
     void onReady();
 
@@ -79,6 +96,8 @@ private:
     void createTrailDisc(quint64 tagId, TagRecord &tag);
     void fadeHistory(TagRecord &tag, int newestSlot);
     void updateRangeCircles(TagRecord &tag);
+    void drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range);
+    void setGeoFencingColumnsHidden(bool hidden);
     void dropTrail(TagRecord &tag);
     void dropTagItems(TagRecord &tag);
     void dropItem(QGraphicsItem *item);
@@ -121,6 +140,8 @@ private:
     };
     Zone m_zone1;
     Zone m_zone2;
+    Zone &zoneOf(int zone) { return zone == 0 ? m_zone1 : m_zone2; }
+    const Zone &zoneOf(int zone) const { return zone == 0 ? m_zone1 : m_zone2; }
     double m_outerRadius = 1000.0;
     double m_innerRadius = 0.0;
 };

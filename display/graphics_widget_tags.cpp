@@ -189,6 +189,9 @@ void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double r
             for (QGraphicsEllipseItem *&circle : tag.rangeCircles)
                 drop(circle);
         }
+    } else if (aId == 0 && range >= 0) {
+        // Ranges to other anchors and missing ranges leave the ring alone.
+        drawGeoFenceRing(tagId, tag, range);
     }
 
     if (tag.row < 0) {

@@ -1,0 +1,150 @@
+// Geo-fencing mode of the scene: anchor 0 at the origin, two concentric zone
+// circles around it, and every tag drawn as a ring at its range to anchor 0,
+// coloured by the alarm rule. Navigation mode is the scene of trails and
+// circles in graphics_widget_tags.cpp.
+
+#include <QBrush>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPen>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "display/geo_fence.h"
+#include "display/graphics_widget.h"
+
+namespace {
+// X, Y, Z, Ranging Circle, R95 and the ranges to anchors 1-3: meaningless
+// with one anchor. The label, the anchor-0 range, the ranges to anchors 4-7
+// and the received power stay.
+constexpr int kColumnsHiddenByGeoFencing[] = {1, 2, 3, 4, 5, 7, 8, 9};
+constexpr quint64 kLastDimmedAnchor = 3;
+}
+
+void GraphicsWidget::zone(int zone, double radius, bool red)
+{
+    Zone &target = zoneOf(zone);
+    const QPen pen(QBrush(red ? GeoFence::alarmRed() : GeoFence::zoneGreen()), GeoFence::kZonePenWidth,
+                   Qt::SolidLine);
+    target.red = red;
+
+    // An existing item keeps its size: whoever changes a radius drops the
+    // item first.
+    if (!target.item) {
+        target.item = new QGraphicsEllipseItem(-radius, -radius, 2 * radius, 2 * radius);
+        m_scene->addItem(target.item);
+    }
+    target.item->setPen(pen);
+    target.item->setBrush(Qt::NoBrush);
+    target.item->setToolTip(zone == 0 ? QStringLiteral("Zone1") : QStringLiteral("Zone2"));
+    target.item->setPos(0, 0);
+
+    target.radius = radius;
+    target.item->setOpacity(m_geoFencing ? 1 : 0);
+
+    m_outerRadius = std::max(m_zone1.radius, m_zone2.radius);
+    m_innerRadius = std::min(m_zone1.radius, m_zone2.radius);
+}
+
+void GraphicsWidget::zone1Value(double value)
+{
+    drop(m_zone1.item);
+    zone(0, value, m_zone1.red);
+}
+
+void GraphicsWidget::zone2Value(double value)
+{
+    drop(m_zone2.item);
+    zone(1, value, m_zone2.red);
+}
+
+void GraphicsWidget::setAlarm(bool in, bool out)
+{
+    // The panel passes in as the complement of out; out alone decides.
+    Q_UNUSED(in)
+    drop(m_zone1.item);
+    drop(m_zone2.item);
+    m_alarmOut = out;
+    const GeoFence::ZoneColours colours = GeoFence::zoneColours(m_zone1.radius, m_zone2.radius, out);
+    zone(0, m_zone1.radius, colours.zone1Red);
+    zone(1, m_zone2.radius, colours.zone2Red);
+}
+
+// Called by tagRange for an anchor-0 range >= 0 while the mode is on. The
+// ring is created once per tag and reshaped by every later range.
+void GraphicsWidget::drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range)
+{
+    const GeoFence::RingBand band = GeoFence::ringBand(range, m_innerRadius, m_outerRadius, m_alarmOut);
+    const QPen pen(QBrush(GeoFence::ringColour(band)), GeoFence::kRingPenWidth, Qt::DashDotDotLine);
+
+    if (!tag.geoFenceRing) {
+        tag.geoFenceRing = new QGraphicsEllipseItem();
+        tag.geoFenceRing->setBrush(Qt::NoBrush);
+        m_scene->addItem(tag.geoFenceRing);
+    }
+    tag.geoFenceRing->setRect(-range, -range, 2 * range, 2 * range);
+    tag.geoFenceRing->setPen(pen);
+    tag.geoFenceRing->setOpacity(1);
+    // Centred on anchor 0, which the mode keeps at the origin.
+    tag.geoFenceRing->setPos(0, 0);
+
+    tag.labelItem->setPos(GeoFence::ringLabelPosition(tagId, range));
+}
+
+void GraphicsWidget::showGeoFencingMode(bool set)
+{
+    if (set) {
+        const bool showing = m_showHistory;
+        setShowTagHistory(false);
+        m_savedShowHistory = showing;
+
+        clearTags();
+        // Anchor 0 moves to the origin in the scene; its table row keeps the
+        // coordinates the engine gave.
+        anchPos(0, 0, 0, 0, true, false);
+
+        zone(0, m_zone1.radius, m_zone1.red);
+        zone(1, m_zone2.radius, m_zone2.red);
+        m_zone1.item->setOpacity(1);
+        m_zone2.item->setOpacity(1);
+
+        for (quint64 id = 1; id <= kLastDimmedAnchor; ++id) {
+            const auto it = m_anchors.find(id);
+            if (it == m_anchors.end())
+                continue;
+            if (it->second.disc)
+                it->second.disc->setOpacity(0);
+            it->second.labelItem->setOpacity(0);
+        }
+
+        const double r = std::max(m_zone1.radius, m_zone2.radius);
+        emit centerRect(QRectF(-r, -r, 2 * r, 2 * r));
+        m_geoFencing = true;
+        setGeoFencingColumnsHidden(true);
+        return;
+    }
+
+    clearTags();
+    for (quint64 id = 0; id <= kLastDimmedAnchor; ++id) {
+        const auto it = m_anchors.find(id);
+        if (it == m_anchors.end() || !it->second.show)
+            continue;
+        if (it->second.disc)
+            it->second.disc->setOpacity(1);
+        it->second.labelItem->setOpacity(1);
+    }
+    drop(m_zone1.item);
+    drop(m_zone2.item);
+    setShowTagHistory(m_savedShowHistory);
+    // Anchor 0 stays at the origin until the engine reports it again.
+    centerOnAnchors();
+    m_geoFencing = false;
+    setGeoFencingColumnsHidden(false);
+}
+
+void GraphicsWidget::setGeoFencingColumnsHidden(bool hidden)
+{
+    for (int column : kColumnsHiddenByGeoFencing)
+        m_ui.tagTable->setColumnHidden(column, hidden);
+}
