@@ -18,7 +18,9 @@
 
 #include "app/rtls_display_application.h"
 #include "app/station_context.h"
+#include "app/main_window.h"
 #include "display/abstract_tool.h"
+#include "display/rubber_band_tool.h"
 #include "settings/view_settings.h"
 
 namespace {
@@ -67,9 +69,17 @@ void GraphicsView::onReady()
     connect(m_viewSettings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
 }
 
+GraphicsView *GraphicsView::mainView()
+{
+    if (!qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance())
+        || !RTLSDisplayApplication::mainWindow())
+        return nullptr;
+    return RTLSDisplayApplication::graphicsView();
+}
+
 AbstractTool *GraphicsView::createRubberBandTool()
 {
-    return nullptr;
+    return new RubberBandTool(this);
 }
 
 // --- visible rectangle --------------------------------------------------

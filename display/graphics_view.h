@@ -28,6 +28,10 @@ public:
     explicit GraphicsView(QWidget *parent = nullptr);
     ~GraphicsView() override;
 
+    // The station's main view; null while no station runs (a view built on
+    // its own, as in tests, is not the main view).
+    static GraphicsView *mainView();
+
     void setVisibleRect(const QRectF &rect);
     QRectF visibleRect() const { return m_visibleRect; }
 
@@ -59,8 +63,7 @@ protected slots:
 
 protected:
     // Makes the rubber band started by a Control + left press (parent: the
-    // view). Null while no rubber-band tool exists; such a press then pans
-    // like a plain left press.
+    // view). A null band makes such a press pan like a plain left press.
     virtual AbstractTool *createRubberBandTool();
 
     void mousePressEvent(QMouseEvent *event) override;

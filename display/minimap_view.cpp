@@ -1,13 +1,28 @@
 #include "display/minimap_view.h"
 
+#include <QDebug>
 #include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/rtls_display_application.h"
+#include "app/station_context.h"
+#include "display/graphics_view.h"
+#include "settings/view_settings.h"
+
+namespace {
+// Width of the red frame around the main view's rectangle, in metres.
+constexpr double visibleFrameWidth = 0.1;
+}
 
 MinimapView::MinimapView(QWidget *parent)
     : QGraphicsView(parent)
 {
-    // Its own empty scene, used only for its rectangle.
     m_scene = new QGraphicsScene(this);
     setScene(m_scene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -21,4 +36,101 @@ MinimapView::MinimapView(QWidget *parent)
 
 void MinimapView::onReady()
 {
+    if (ViewSettings *settings = StationContext::viewSettings())
+        connect(settings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
+    else
+        qWarning() << "MinimapView: no view settings; the floor plan is not shown";
+
+    if (GraphicsView *mainView = GraphicsView::mainView())
+        connect(mainView, SIGNAL(visibleRectChanged(QRectF)), this, SLOT(visibleRectChanged()));
+    else
+        qWarning() << "MinimapView: no main view to follow";
+}
+
+QRectF MinimapView::planRect() const
+{
+    ViewSettings *settings = StationContext::viewSettings();
+    if (!settings)
+        return QRectF();
+    const QPixmap &pixmap = settings->floorplanPixmap();
+    const QRectF image(0, 0, pixmap.width(), pixmap.height());
+    return settings->floorplanTransform().map(QPolygonF(image)).boundingRect();
+}
+
+void MinimapView::floorplanChanged()
+{
+    fitPlan();
+}
+
+void MinimapView::fitPlan()
+{
+    const QRectF plan = planRect();
+    setSceneRect(plan);
+    fitInView(plan, Qt::KeepAspectRatio);
+}
+
+void MinimapView::visibleRectChanged()
+{
+    m_scene->update();
+}
+
+// Only the plan is refitted; the plan, not the scroll position, decides
+// what the minimap shows.
+void MinimapView::resizeEvent(QResizeEvent *)
+{
+    fitPlan();
+}
+
+void MinimapView::drawForeground(QPainter *painter, const QRectF &)
+{
+    ViewSettings *settings = StationContext::viewSettings();
+    if (!settings || settings->floorplanPixmap().isNull())
+        return;
+
+    painter->save();
+    painter->setTransform(settings->floorplanTransform(), true);
+    painter->drawPixmap(0, 0, settings->floorplanPixmap());
+    painter->restore();
+
+    if (GraphicsView *mainView = GraphicsView::mainView()) {
+        painter->save();
+        painter->setPen(QPen(QColor(255, 0, 0), visibleFrameWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(mainView->visibleRect());
+        painter->restore();
+    }
+}
+
+void MinimapView::centreMainViewAt(const QPoint &viewportPos)
+{
+    GraphicsView *mainView = GraphicsView::mainView();
+    if (!mainView)
+        return;
+    QRectF rect = mainView->visibleRect();
+    rect.moveCenter(mapToScene(viewportPos));
+    mainView->setVisibleRect(rect);
+}
+
+void MinimapView::mousePressEvent(QMouseEvent *event)
+{
+    centreMainViewAt(event->pos());
+    event->accept();
+}
+
+void MinimapView::mouseMoveEvent(QMouseEvent *event)
+{
+    centreMainViewAt(event->pos());
+    event->accept();
+}
+
+// Forward shows more of the plan in the main view, back shows less: one
+// notch (120) gives 1.259921 and 0.793701, about the main view's centre.
+void MinimapView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    GraphicsView *mainView = GraphicsView::mainView();
+    if (!mainView)
+        return;
+    const double factor = std::pow(2.0, event->angleDelta().y() / 360.0);
+    mainView->scaleView(factor, factor);
 }

@@ -1,20 +1,39 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QRectF>
 
 class QGraphicsScene;
+class GraphicsView;
 
-// First version: the minimap's place in the main window's dock; drawing the
-// floor plan and steering the main view come with the display.
+// The whole floor-plan image scaled to fit, with a red rectangle marking
+// what the main view shows. Pressing or dragging moves the main view there;
+// the wheel zooms the main view about its own centre. No anchors or tags.
 class MinimapView : public QGraphicsView
 {
     Q_OBJECT
 public:
     explicit MinimapView(QWidget *parent = nullptr);
 
+    // The floor-plan image's extent in scene metres.
+    QRectF planRect() const;
+
 protected slots:
     void onReady();
+    void floorplanChanged();
+    void visibleRectChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    void fitPlan();
+    void centreMainViewAt(const QPoint &viewportPos);
+
+    // Used only for its scene rectangle.
     QGraphicsScene *m_scene = nullptr;
 };

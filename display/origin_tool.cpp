@@ -1,0 +1,46 @@
+#include "display/origin_tool.h"
+
+#include <QDebug>
+
+#include "app/station_context.h"
+#include "display/graphics_view.h"
+#include "settings/view_settings.h"
+
+OriginTool::OriginTool(QObject *parent)
+    : AbstractTool(parent)
+{
+}
+
+QCursor OriginTool::cursor() const
+{
+    return QCursor(Qt::CrossCursor);
+}
+
+void OriginTool::clicked(const QPointF &scenePos)
+{
+    ViewSettings *settings = StationContext::viewSettings();
+    if (!settings) {
+        qWarning() << "OriginTool: no view settings; origin not set";
+        emit done(false);
+        return;
+    }
+
+    // The image pixel under the click becomes the new scene origin.
+    bool invertible = false;
+    const QTransform sceneToImage = settings->floorplanTransform().inverted(&invertible);
+    if (!invertible) {
+        qWarning() << "OriginTool: the floor-plan transform cannot be inverted; origin not set";
+        emit done(false);
+        return;
+    }
+    const QPointF imagePoint = sceneToImage.map(scenePos);
+    settings->setFloorplanXOffset(imagePoint.x());
+    settings->setFloorplanYOffset(imagePoint.y());
+
+    // The plan moved by -scenePos in scene coordinates; moving the view the
+    // same way keeps it still on screen.
+    if (GraphicsView *view = GraphicsView::mainView())
+        view->translateView(-scenePos.x(), -scenePos.y());
+
+    emit done(true);
+}

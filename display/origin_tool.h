@@ -1,0 +1,17 @@
+#pragma once
+
+#include "display/abstract_tool.h"
+
+// One click on the floor plan makes the image point under it the scene
+// origin: the floor-plan offsets become that image pixel, and the main view
+// moves by the same amount so the plan keeps its place on screen while the
+// coordinates under it change. Started by the settings panel's origin button.
+class OriginTool : public AbstractTool
+{
+    Q_OBJECT
+public:
+    explicit OriginTool(QObject *parent = nullptr);
+
+    QCursor cursor() const override;
+    void clicked(const QPointF &scenePos) override;
+};

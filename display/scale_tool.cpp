@@ -1,0 +1,122 @@
+#include "display/scale_tool.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QInputDialog>
+#include <QPainter>
+#include <QPen>
+#include <QPointer>
+
+#include <cmath>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "app/station_context.h"
+#include "settings/view_settings.h"
+
+namespace {
+// The "Distance" dialog's range and precision, in metres.
+constexpr double minDistance = 0.0;
+constexpr double maxDistance = 1000.0;
+constexpr int distanceDecimals = 3;
+
+// The dialog belongs to the station's main window when there is one.
+QWidget *dialogParent()
+{
+    if (!qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    return RTLSDisplayApplication::mainWindow();
+}
+}
+
+ScaleTool::ScaleTool(Axis axis, QObject *parent)
+    : AbstractTool(parent)
+    , m_axis(axis)
+{
+}
+
+QCursor ScaleTool::cursor() const
+{
+    return QCursor(Qt::CrossCursor);
+}
+
+void ScaleTool::draw(QPainter *painter, const QRectF &, const QPointF &cursorPos)
+{
+    if (m_state != FirstPointSet)
+        return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 0, Qt::SolidLine));
+    painter->drawLine(m_firstPoint, cursorPos);
+    painter->restore();
+}
+
+void ScaleTool::clicked(const QPointF &scenePos)
+{
+    if (m_state == WaitingForFirstPoint) {
+        m_firstPoint = scenePos;
+        m_state = FirstPointSet;
+        return;
+    }
+
+    const double measured = m_axis == XAxis ? std::abs(scenePos.x() - m_firstPoint.x())
+                                            : std::abs(scenePos.y() - m_firstPoint.y());
+    // Two points at the same coordinate on this axis measure nothing and
+    // would make the scale 0: the click is ignored and the first point kept,
+    // so the next click is another try at the second point.
+    if (!(measured > 0.0) || !std::isfinite(measured)) {
+        qDebug() << "ScaleTool: the two points are at the same" << (m_axis == XAxis ? "x" : "y")
+                 << "coordinate; click the second point again";
+        return;
+    }
+    applyDistance(measured);
+}
+
+void ScaleTool::applyDistance(double measured)
+{
+    // The dialog runs its own event loop; the tool may be cancelled and
+    // deleted meanwhile.
+    QPointer<ScaleTool> self(this);
+    double distance = 0.0;
+    bool confirmed = false;
+    for (;;) {
+        distance = QInputDialog::getDouble(dialogParent(), QStringLiteral("Distance"),
+                                           QStringLiteral("Distance between the two points"), measured,
+                                           minDistance, maxDistance, distanceDecimals, &confirmed);
+        // Cancelled (and perhaps deleted) while the dialog was up.
+        if (!self || m_state != FirstPointSet)
+            return;
+        // A true distance of 0 would make the scale infinite: ask again.
+        if (!confirmed || distance > 0.0)
+            break;
+        qDebug() << "ScaleTool: a distance of 0 cannot set the scale; enter the distance again";
+    }
+
+    if (confirmed) {
+        // The scales are image pixels per metre: the distance the plan reads
+        // now over the true distance corrects them.
+        const double ratio = measured / distance;
+        ViewSettings *settings = StationContext::viewSettings();
+        if (!settings) {
+            qWarning() << "ScaleTool: no view settings; scale not set";
+        } else {
+            const double current = m_axis == XAxis ? settings->floorplanXScale() : settings->floorplanYScale();
+            const double scale = current * ratio;
+            if (!(scale > 0.0) || !std::isfinite(scale)) {
+                qDebug() << "ScaleTool: a scale of" << current << "pixels/m cannot be corrected; left as it is";
+            } else if (m_axis == XAxis) {
+                settings->setFloorplanXScale(scale);
+            } else {
+                settings->setFloorplanYScale(scale);
+            }
+        }
+    }
+    // Also when the dialog was cancelled: the tool has done its part.
+    emit done(true);
+}
+
+void ScaleTool::cancel()
+{
+    emit done(false);
+    m_state = WaitingForFirstPoint;
+    m_firstPoint = QPointF();
+}
