@@ -1,18 +1,516 @@
 #include "settings/view_settings_widget.h"
+#include "ui_view_settings_widget.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTextStream>
+
+#include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "display/tag_config_file.h"
+#include "location/rtls_client.h"
+#include "settings/qproperty_data_widget_mapper.h"
+#include "settings/view_settings.h"
+
+ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
+
+namespace {
+const char kTagConfigPath[] = "./VELAtag_config.xml";
+
+void reportFileError(const QString &path, const QString &error)
+{
+    qDebug() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+}
+
+// Calls a slot of the graphics widget by name; the geo-fencing slots are
+// reached this way so the panel does not depend on their declarations.
+template <typename... Args>
+void callGraphicsWidget(const char *member, Args... args)
+{
+    GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
+    if (!widget)
+        return;
+    if (!QMetaObject::invokeMethod(widget, member, Qt::DirectConnection, args...))
+        qDebug() << "Graphics widget has no slot" << member;
+}
+}
 
 ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::ViewSettingsWidget)
 {
+    m_floorplanLoaded = false;
+    // Builds the tabs and connects the on_<name>_clicked slots by name.
+    ui->setupUi(this);
+
+    viewSettingsWidgetInstance = this;
+
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    RTLSClient *client = RTLSDisplayApplication::client();
+
+    if (serial)
+        connect(serial, SIGNAL(dataupdate()), this, SLOT(dataupdate()));
+    connect(ui->connect_pb, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
+    connect(ui->floorplanOpen_pb, SIGNAL(clicked()), this, SLOT(floorplanOpenClicked()));
+    connect(ui->scaleX_pb, SIGNAL(clicked()), this, SLOT(scaleClicked()));
+    connect(ui->scaleY_pb, SIGNAL(clicked()), this, SLOT(scaleClicked()));
+    connect(ui->origin_pb, SIGNAL(clicked()), this, SLOT(originClicked()));
+    connect(ui->saveFP, SIGNAL(clicked()), this, SLOT(saveFPClicked()));
+    connect(ui->gridShow, SIGNAL(clicked()), this, SLOT(gridShowClicked()));
+    connect(ui->showOrigin, SIGNAL(clicked()), this, SLOT(originShowClicked()));
+    connect(ui->showTagHistory, SIGNAL(clicked()), this, SLOT(tagHistoryShowClicked()));
+    connect(ui->showGeoFencingMode, SIGNAL(clicked()), this, SLOT(showGeoFencingModeClicked()));
+    connect(ui->showNavigationMode, SIGNAL(clicked()), this, SLOT(showNavigationModeClicked()));
+    connect(ui->showTagTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
+    connect(ui->showAnchorTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
+    connect(ui->showAnchorTagCorrectionTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
+    connect(ui->zone1, SIGNAL(editingFinished()), this, SLOT(zone1EditFinished()));
+    connect(ui->zone2, SIGNAL(editingFinished()), this, SLOT(zone2EditFinished()));
+    connect(ui->zone1, SIGNAL(valueChanged(double)), this, SLOT(zone1ValueChanged(double)));
+    connect(ui->zone2, SIGNAL(valueChanged(double)), this, SLOT(zone2ValueChanged(double)));
+    connect(ui->inAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
+    connect(ui->outAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
+    connect(ui->tagHistoryN, SIGNAL(valueChanged(int)), this, SLOT(tagHistoryNumberValueChanged(int)));
+    if (view) {
+        connect(view, SIGNAL(showSave(bool)), this, SLOT(showSave(bool)));
+        connect(view, SIGNAL(showGO(bool, bool)), this, SLOT(showOriginGrid(bool, bool)));
+        connect(view, SIGNAL(setFloorPlanPic()), this, SLOT(getFloorPlanPic()));
+    }
+    if (client) {
+        connect(client, SIGNAL(enableFiltering()), this, SLOT(enableFiltering()));
+        // Logging can end without the panel asking (the link went away).
+        connect(client, SIGNAL(loggingStopped()), this, SLOT(engineStoppedLogging()));
+    }
+    connect(ui->logging_pb, SIGNAL(clicked()), this, SLOT(loggingClicked()));
+
+    // The PC's own IPv4 addresses, for display.
+    const QHostInfo host = QHostInfo::fromName(QHostInfo::localHostName());
+    for (const QHostAddress &address : host.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            ui->ip_address->addItem(address.toString());
+    }
+
+    m_loggingActive = false;
+    showLoggingDisabled();
+
+    ui->connect_pb->setEnabled(true);
+    ui->comPort->setEnabled(true);
+    setUpDeviceLink();
+
+    m_restartProgram = QCoreApplication::applicationFilePath();
+    m_restartArguments = QCoreApplication::arguments().mid(1);
+
     RTLSDisplayApplication::connectReady(this, "onReady()");
+
+    listOpenablePorts();
+}
+
+ViewSettingsWidget::~ViewSettingsWidget()
+{
+    if (viewSettingsWidgetInstance == this)
+        viewSettingsWidgetInstance = nullptr;
+    delete ui;
+}
+
+void ViewSettingsWidget::listOpenablePorts()
+{
+    // A port another program holds cannot be opened and is left out until
+    // the first refresh of the port list.
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        QSerialPort port(info);
+        if (port.open(QIODevice::ReadWrite)) {
+            ui->comPort->addItem(info.portName());
+            port.close();
+        }
+    }
 }
 
 void ViewSettingsWidget::onReady()
 {
+    qDebug("onReady()");
+
+    m_propertyMapper = new QPropertyDataWidgetMapper(RTLSDisplayApplication::viewSettings(), this);
+    m_propertyMapper->addMapping(ui->gridWidth_sb, QStringLiteral("gridWidth"));
+    m_propertyMapper->addMapping(ui->gridHeight_sb, QStringLiteral("gridHeight"));
+    m_propertyMapper->addMapping(ui->floorplanFlipX_cb, QStringLiteral("floorplanFlipX"), "checked");
+    m_propertyMapper->addMapping(ui->floorplanFlipY_cb, QStringLiteral("floorplanFlipY"), "checked");
+    m_propertyMapper->addMapping(ui->gridShow, QStringLiteral("showGrid"), "checked");
+    m_propertyMapper->addMapping(ui->showOrigin, QStringLiteral("showOrigin"), "checked");
+    m_propertyMapper->addMapping(ui->floorplanXOff_sb, QStringLiteral("floorplanXOffset"));
+    m_propertyMapper->addMapping(ui->floorplanYOff_sb, QStringLiteral("floorplanYOffset"));
+    m_propertyMapper->addMapping(ui->floorplanXScale_sb, QStringLiteral("floorplanXScale"));
+    m_propertyMapper->addMapping(ui->floorplanYScale_sb, QStringLiteral("floorplanYScale"));
+    m_propertyMapper->toFirst();
+
+    // Ticks go to the view settings at once; spin boxes when editing ends.
+    connect(ui->floorplanFlipX_cb, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
+    connect(ui->floorplanFlipY_cb, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
+    connect(ui->gridShow, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
+    connect(ui->showOrigin, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
+
+    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection()) {
+        connect(serial, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
+                this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    }
+
+    ui->showTagHistory->setChecked(true);
+    showModeWidgets(false);
+    ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->config_tab));
+
+    callGraphicsWidget("zone1Value", Q_ARG(double, ui->zone1->value()));
+    callGraphicsWidget("zone2Value", Q_ARG(double, ui->zone2->value()));
+    callGraphicsWidget("setAlarm", Q_ARG(bool, ui->inAlarm->isChecked()),
+                       Q_ARG(bool, ui->outAlarm->isChecked()));
+
+    // The engine keeps its own start filter: the selection below is only
+    // shown, and the slot is connected after it.
+    ui->filtering->setEnabled(false);
+    if (RTLSClient *client = RTLSDisplayApplication::client())
+        ui->filtering->addItems(client->filterNames());
+    ui->filtering->setCurrentIndex(2);
+    connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
+
+    startDeviceLink();
+}
+
+// --- floor plan ------------------------------------------------------------
+
+void ViewSettingsWidget::floorplanOpenClicked()
+{
+    ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    if (m_floorplanLoaded) {
+        view->setShowFloorplan(false);
+        view->clearFloorplanGeometry();
+        m_floorplanLoaded = false;
+        ui->floorplanOpen_pb->setText(QStringLiteral("Open"));
+        ui->floorplanFlipX_cb->setChecked(false);
+        ui->floorplanFlipY_cb->setChecked(false);
+        ui->floorplanXScale_sb->setValue(0.0);
+        ui->floorplanYScale_sb->setValue(0.0);
+        ui->floorplanXOff_sb->setValue(0);
+        ui->floorplanYOff_sb->setValue(0);
+        ui->floorplanPath_lb->setText(QString());
+        return;
+    }
+
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Bitmap"), QString(),
+                                                      QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty())
+        return;
+    if (loadFloorplanPicture(path) == 0) {
+        view->setShowFloorplan(true);
+        view->setFloorplanPath(path);
+    }
+    // Even an image that failed to load turns the button into "Clear".
+    m_floorplanLoaded = true;
+    ui->floorplanOpen_pb->setText(QStringLiteral("Clear"));
+}
+
+int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
+{
+    QPixmap pixmap(path);
+    if (pixmap.isNull()) {
+        qDebug() << "Floor plan image could not be loaded:" << path;
+        return -1;
+    }
+    ui->floorplanPath_lb->setText(QFileInfo(path).fileName());
+    RTLSDisplayApplication::viewSettings()->setFloorplanPixmap(pixmap);
+    m_floorplanLoaded = true;
+    ui->floorplanOpen_pb->setText(QStringLiteral("清除"));
+    return 0;
+}
+
+void ViewSettingsWidget::getFloorPlanPic()
+{
+    loadFloorplanPicture(RTLSDisplayApplication::viewSettings()->floorplanPath());
+}
+
+// --- view tools --------------------------------------------------------------
+
+void ViewSettingsWidget::originClicked()
+{
+    // TOOLS: creates an OriginTool (parent: this panel), connects its done()
+    // to its deleteLater() and hands it to the main view's setTool().
+    // The origin tool has not landed yet; until it does the button ends the
+    // view's current tool.
+    if (GraphicsView *view = RTLSDisplayApplication::graphicsView())
+        view->setTool(nullptr);
+}
+
+void ViewSettingsWidget::scaleClicked()
+{
+    // TOOLS: scaleX_pb creates ScaleTool for the X axis (selector 0),
+    // scaleY_pb for the Y axis (selector 1), parent this panel, done()
+    // connected to deleteLater(). From anywhere else no tool is made, and
+    // passing none ends the view's current tool.
+    if (GraphicsView *view = RTLSDisplayApplication::graphicsView())
+        view->setTool(nullptr);
+}
+
+// --- grid, origin and saving -----------------------------------------------
+
+void ViewSettingsWidget::gridShowClicked()
+{
+    RTLSDisplayApplication::viewSettings()->setShowGrid(ui->gridShow->isChecked());
+}
+
+void ViewSettingsWidget::originShowClicked()
+{
+    RTLSDisplayApplication::viewSettings()->setShowOrigin(ui->showOrigin->isChecked());
+}
+
+void ViewSettingsWidget::showOriginGrid(bool orig, bool grid)
+{
+    ui->gridShow->setChecked(grid);
+    ui->showOrigin->setChecked(orig);
+}
+
+void ViewSettingsWidget::saveFPClicked()
+{
+    RTLSDisplayApplication::viewSettings()->setSaveFP(ui->saveFP->isChecked());
+    if (ui->saveFP->isChecked())
+        emit saveViewSettings();
+}
+
+void ViewSettingsWidget::showSave(bool b)
+{
+    ui->saveFP->setChecked(b);
+}
+
+// --- tag history and tables --------------------------------------------------
+
+void ViewSettingsWidget::tagHistoryShowClicked()
+{
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->setShowTagHistory(ui->showTagHistory->isChecked());
+}
+
+void ViewSettingsWidget::tagHistoryNumberValueChanged(int v)
+{
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->tagHistoryNumber(v);
 }
 
 void ViewSettingsWidget::setTagHistory(int h)
 {
-    m_tagHistory = h;
+    ui->tagHistoryN->setValue(h);
+}
+
+void ViewSettingsWidget::tagAncTableShowClicked()
+{
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->setShowTagAncTable(ui->showAnchorTable->isChecked(), ui->showTagTable->isChecked(),
+                                   ui->showAnchorTagCorrectionTable->isChecked());
+}
+
+// --- display mode ------------------------------------------------------------
+
+void ViewSettingsWidget::showModeWidgets(bool geoFencing)
+{
+    ui->showTagHistory->setEnabled(!geoFencing);
+    ui->tagHistoryN->setEnabled(!geoFencing);
+    for (QWidget *w : {static_cast<QWidget *>(ui->zone1), static_cast<QWidget *>(ui->zone2),
+                       static_cast<QWidget *>(ui->label_z1), static_cast<QWidget *>(ui->label_z2),
+                       static_cast<QWidget *>(ui->outAlarm), static_cast<QWidget *>(ui->inAlarm)})
+        w->setEnabled(geoFencing);
+}
+
+void ViewSettingsWidget::showGeoFencingModeClicked()
+{
+    const bool geoFencing = ui->showGeoFencingMode->isChecked();
+    callGraphicsWidget("showGeoFencingMode", Q_ARG(bool, geoFencing));
+    showModeWidgets(geoFencing);
+    ui->showNavigationMode->setChecked(!geoFencing);
+}
+
+void ViewSettingsWidget::showNavigationModeClicked()
+{
+    ui->showGeoFencingMode->setChecked(!ui->showNavigationMode->isChecked());
+    showGeoFencingModeClicked();
+}
+
+void ViewSettingsWidget::alarmSetClicked()
+{
+    callGraphicsWidget("setAlarm", Q_ARG(bool, ui->inAlarm->isChecked()),
+                       Q_ARG(bool, ui->outAlarm->isChecked()));
+}
+
+void ViewSettingsWidget::zone1ValueChanged(double v)
+{
+    callGraphicsWidget("zone1Value", Q_ARG(double, v));
+}
+
+void ViewSettingsWidget::zone2ValueChanged(double v)
+{
+    callGraphicsWidget("zone2Value", Q_ARG(double, v));
+}
+
+void ViewSettingsWidget::zone1EditFinished()
+{
+    zone1ValueChanged(ui->zone1->value());
+}
+
+void ViewSettingsWidget::zone2EditFinished()
+{
+    zone2ValueChanged(ui->zone2->value());
+}
+
+// --- location filter and logging ---------------------------------------------
+
+void ViewSettingsWidget::updateLocationFilter(int index)
+{
+    if (RTLSClient *client = RTLSDisplayApplication::client())
+        client->setLocationFilter(index);
+}
+
+void ViewSettingsWidget::enableFiltering()
+{
+    ui->filtering->setEnabled(true);
+}
+
+void ViewSettingsWidget::showLoggingDisabled()
+{
+    ui->logging_pb->setText(QStringLiteral("Start"));
+    ui->label_logingstatus->setText(QStringLiteral("Logging disabled."));
+    ui->label_logfile->setText(QString());
+}
+
+void ViewSettingsWidget::loggingClicked()
+{
+    RTLSClient *client = RTLSDisplayApplication::client();
+    if (!client)
+        return;
+    if (!m_loggingActive) {
+        // A log file that cannot be opened leaves logging off, and the panel
+        // says so instead of claiming it is on.
+        if (!client->startLogging(QString())) {
+            qDebug() << "Logging could not be started";
+            showLoggingDisabled();
+            return;
+        }
+        m_loggingActive = true;
+        ui->logging_pb->setText(QStringLiteral("Stop"));
+        ui->label_logingstatus->setText(QStringLiteral("Logging enabled."));
+        ui->label_logfile->setText(client->logFileName());
+        return;
+    }
+    client->stopLogging();
+    showLoggingDisabled();
+    // Only the tick: the stored flag still decides the next save.
+    ui->saveFP->setChecked(false);
+    m_loggingActive = false;
+}
+
+void ViewSettingsWidget::engineStoppedLogging()
+{
+    if (!m_loggingActive)
+        return;
+    showLoggingDisabled();
+    ui->saveFP->setChecked(false);
+    m_loggingActive = false;
+}
+
+// --- anchor icon size ----------------------------------------------------------
+
+void ViewSettingsWidget::setLinetext(QString s)
+{
+    ui->tag_size->setText(s);
+}
+
+void ViewSettingsWidget::setRestartCommand(const QString &program, const QStringList &arguments)
+{
+    m_restartProgram = program;
+    m_restartArguments = arguments;
+}
+
+void ViewSettingsWidget::on_pushButton_clicked()
+{
+    const float size = ui->tag_size->text().toFloat();
+    const QString path = QLatin1String(kTagConfigPath);
+
+    // Never creates the file: a missing one is reported, not made empty.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        reportFileError(path, file.errorString());
+        return;
+    }
+    QDomDocument document;
+    if (!document.setContent(&file)) {
+        file.close();
+        return;
+    }
+    file.close();
+
+    bool sizeSet = false;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("config")) {
+        QDomElement tagConfig = root.firstChildElement(QStringLiteral("tag_cfg"));
+        if (!tagConfig.isNull()) {
+            tagConfig.setAttribute(QStringLiteral("size"), tagSizeText(size));
+            sizeSet = true;
+        }
+    }
+
+    // Written whole or not at all, so an interrupted write keeps the old file.
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream stream(&out);
+        document.save(stream, 1);
+        stream.flush();
+        if (!out.commit())
+            reportFileError(path, out.errorString());
+    } else {
+        reportFileError(path, out.errorString());
+    }
+
+    if (sizeSet) {
+        setTagSize(size);
+        setLinetext(tagSizeText(size));
+    }
+    qDebug("写入成功");
+
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Information"),
+                    QStringLiteral("Click YES button to restart and take effect"),
+                    QMessageBox::Yes | QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes)
+        restartStation();
+    else
+        qDebug("NO");
+}
+
+void ViewSettingsWidget::restartStation()
+{
+    // The new instance reads the configuration files as it starts. Were they
+    // written by the exit path, that write could overlap its reading. So the
+    // exit-time save is done here, to completion (files closed), before the
+    // new instance is started, and the exit path then writes nothing more.
+    if (MainWindow *window = RTLSDisplayApplication::mainWindow()) {
+        disconnect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
+        QMetaObject::invokeMethod(window, "saveSettings", Qt::DirectConnection);
+    }
+    if (!QProcess::startDetached(m_restartProgram, m_restartArguments, QDir::currentPath())) {
+        // Nothing replaces this instance: it keeps running and saves at exit.
+        qDebug() << "Restart failed: cannot start" << m_restartProgram;
+        if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+            connect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
+        return;
+    }
+    QCoreApplication::exit(0);
 }

@@ -1,23 +1,135 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-// First version: the settings panel's place in the main window's dock with
-// the signal and slot the window wires; the tabs come with the settings.
+#include "link/serial_connection.h"
+
+class QPropertyDataWidgetMapper;
+class QTimer;
+
+namespace Ui {
+class ViewSettingsWidget;
+}
+
+// The panel of the "Settings" dock, with three tabs:
+// - "System": serial and TCP connection controls, display mode (tracking or
+//   geo-fencing with two zones and an alarm rule), logging, the location
+//   filter, tag history, table visibility and the anchor icon size;
+// - "Device": the device's parameters and the commands that change them;
+// - "Floor Plan": the floor-plan image with its placement, the origin and
+//   scale tools, saving of the view settings, and the grid.
+//
+// The Floor Plan tab's widgets are bound to the view settings by property
+// name. The device-link slots live in view_settings_widget_device.cpp.
 class ViewSettingsWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit ViewSettingsWidget(QWidget *parent = nullptr);
+    ~ViewSettingsWidget() override;
+
+    // Loads the image at path as the floor plan: 0 when it was loaded, -1
+    // when it could not be read (then nothing changes).
+    int loadFloorplanPicture(const QString &path);
+
+    // The program the anchor icon size restart starts, with its arguments.
+    // By default the station's own executable with its current arguments.
+    void setRestartCommand(const QString &program, const QStringList &arguments);
 
 signals:
-    // The user asked for the view settings to be written now.
+    // The user ticked "Save Settings": write the view configuration now.
     void saveViewSettings();
+
+public slots:
+    // Shows s as the anchor icon size (the tag configuration reader calls it).
+    void setLinetext(QString s);
+
+    // Device link.
+    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void serialError();
+    // Returns the number of entries in the port list.
+    int updateDeviceList();
+    void connectButtonClicked();
+    void dataupdate();
+    void on_socket_pb_clicked(bool checked);
+    void on_BTN_getdata_clicked();
+    void on_BTN_addr_clicked();
+    void Settimeout();
+    void on_BTN_ant_dly_ok_clicked();
+    void on_lE_tx_power_ok_clicked();
+    void on_BTN_Restore_clicked();
+    void on_BTN_jizhan_clicked();
+    void on_BTN_tongbu_clicked();
 
 protected slots:
     void onReady();
+    void floorplanOpenClicked();
+    void updateLocationFilter(int index);
+    void enableFiltering();
+    void originClicked();
+    void scaleClicked();
+    void gridShowClicked();
+    void originShowClicked();
+    void tagHistoryShowClicked();
+    void saveFPClicked();
+    void tagAncTableShowClicked();
+    void showGeoFencingModeClicked();
+    void showNavigationModeClicked();
+    void alarmSetClicked();
+    void zone1ValueChanged(double v);
+    void zone2ValueChanged(double v);
+    void zone1EditFinished();
+    void zone2EditFinished();
+    void tagHistoryNumberValueChanged(int v);
+    void showOriginGrid(bool orig, bool grid);
+    void getFloorPlanPic();
+    void showSave(bool b);
     void setTagHistory(int h);
+    void loggingClicked();
+    // The location engine ended logging by itself (e.g. the link was lost).
+    void engineStoppedLogging();
+
+private slots:
+    // Writes the anchor icon size into the tag configuration file.
+    void on_pushButton_clicked();
 
 private:
-    int m_tagHistory = 0;
+    // Logging widgets in their "not logging" state.
+    void showLoggingDisabled();
+    // Geo-fencing (true) or navigation mode widgets.
+    void showModeWidgets(bool geoFencing);
+    // Appends the serial ports that can be opened (and closes them again).
+    void listOpenablePorts();
+    // Saves every configuration file, starts a new instance, then quits.
+    void restartStation();
+
+    // Device link: start-up parts, in view_settings_widget_device.cpp.
+    // Called by the constructor after the panel's own connections.
+    void setUpDeviceLink();
+    // Called at the end of onReady(): device list, timers, first state.
+    void startDeviceLink();
+
+    Ui::ViewSettingsWidget *ui = nullptr;
+
+    bool m_loggingActive = false;
+    bool m_floorplanLoaded = false;
+    QPropertyDataWidgetMapper *m_propertyMapper = nullptr;
+
+    QString m_restartProgram;
+    QStringList m_restartArguments;
+
+    // Device link state.
+    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
+    // Port names shown in comPort, and the newest list fetched.
+    QStringList m_shownPorts;
+    QStringList m_fetchedPorts;
+    // Refreshes the port list every 1000 ms; created in onReady().
+    QTimer *m_portRefreshTimer = nullptr;
+    // Waits for the device's acknowledgement of a command.
+    QTimer *m_replyTimer = nullptr;
 };
+
+// The settings panel of this process (set by its constructor); null before.
+extern ViewSettingsWidget *viewSettingsWidgetInstance;
