@@ -1,0 +1,138 @@
+// The device parameter panel's input rules and its judgement of a command's
+// acknowledgement, without widgets.
+#include <QtTest>
+
+#include "settings/device_command_check.h"
+
+class TestDevicePanelChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numberRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("address");
+        QTest::addColumn<bool>("antennaDelay");
+        QTest::newRow("zero") << "0" << true << true;
+        QTest::newRow("address top") << "100" << true << true;
+        QTest::newRow("above address") << "101" << false << true;
+        QTest::newRow("delay top") << "65535" << false << true;
+        QTest::newRow("above delay") << "65536" << false << false;
+        QTest::newRow("negative") << "-1" << false << false;
+        // Not a number: counts as 0 and passes (the text goes out as typed).
+        QTest::newRow("letters") << "abc" << true << true;
+        QTest::newRow("empty") << "" << true << true;
+        QTest::newRow("number then letters") << "12abc" << true << true;
+        QTest::newRow("decimal fraction") << "7.5" << true << true;
+        QTest::newRow("surrounding blanks") << " 42 " << true << true;
+        // Read as decimal: a leading zero does not make it octal, and a hex
+        // text is not a number.
+        QTest::newRow("leading zero") << "0100" << true << true;
+        QTest::newRow("hex text") << "0x7f" << true << true;
+        QTest::newRow("beyond 32 bits") << "5000000000" << false << false;
+    }
+
+    void numberRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, address);
+        QFETCH(bool, antennaDelay);
+        QCOMPARE(DeviceInputCheck::isValidAddress(text), address);
+        QCOMPARE(DeviceInputCheck::isValidAntennaDelay(text), antennaDelay);
+    }
+
+    void txPowerIsEightCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("eight hex digits") << "1f1f1f1f" << true;
+        QTest::newRow("any eight") << "ab c-!.x" << true;
+        QTest::newRow("eight non-Latin") << QString::fromUtf8("功率功率功率功率") << true;
+        QTest::newRow("seven") << "1f1f1f1" << false;
+        QTest::newRow("nine") << "1f1f1f1f1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void txPowerIsEightCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(DeviceInputCheck::isValidTxPower(text), valid);
+    }
+
+    void nothingWaitsBeforeACommand()
+    {
+        CommandAcknowledgement check;
+        QVERIFY(!check.isWaiting());
+        // A stored acknowledgement with no command written is no verdict.
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Idle);
+    }
+
+    void anAnswerWithinTheWindowIsJudgedOnce()
+    {
+        CommandAcknowledgement check;
+        check.commandWritten(QStringLiteral("Parameter acquisition succeeded"));
+        QVERIFY(check.isWaiting());
+        QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
+        QVERIFY(check.isWaiting());
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+        QVERIFY(!check.isWaiting());
+        // The verdict is given once: asking again reports nothing.
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Idle);
+    }
+
+    void onlyTheExactAcknowledgementCounts_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("other case") << "$SETOK";
+        QTest::newRow("cut short") << "$seto";
+    }
+
+    void onlyTheExactAcknowledgementCounts()
+    {
+        QFETCH(QString, reply);
+        CommandAcknowledgement check;
+        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        QCOMPARE(check.judge(reply), CommandAcknowledgement::Verdict::NotResponding);
+    }
+
+    void silenceUntilTheWindowClosesIsNotResponding()
+    {
+        CommandAcknowledgement check;
+        check.commandWritten(QStringLiteral("Set Success!"), 50);
+        // Asked over and over, as the panel's timer does, until a verdict.
+        CommandAcknowledgement::Verdict verdict = CommandAcknowledgement::Verdict::Waiting;
+        const auto ask = [&] {
+            if (verdict == CommandAcknowledgement::Verdict::Waiting)
+                verdict = check.judge(QString());
+            return verdict != CommandAcknowledgement::Verdict::Waiting;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ask(), 5000);
+        QCOMPARE(verdict, CommandAcknowledgement::Verdict::NotResponding);
+        QVERIFY(!check.isWaiting());
+        // An acknowledgement after the verdict makes no second verdict.
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Idle);
+    }
+
+    void anAnswerReadBeforeALateLookStillCounts()
+    {
+        CommandAcknowledgement check;
+        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+    }
+
+    void theNextCommandStartsAFreshWindow()
+    {
+        CommandAcknowledgement check;
+        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::NotResponding);
+        check.commandWritten(QStringLiteral("Parameter acquisition succeeded"));
+        QCOMPARE(check.successText(), QStringLiteral("Parameter acquisition succeeded"));
+        QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
+        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevicePanelChecks)
+#include "test_device_panel_checks.moc"
