@@ -1,75 +1,405 @@
 #include "settings/view_settings_widget.h"
 #include "ui_view_settings_widget.h"
 
+#include <QDebug>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QTimer>
 
-// Device-link controls of the settings panel: serial port list and connect
-// button, TCP listener, device parameters and the device commands.
-// Placeholder bodies until the device link behaviour lands.
+#include "app/rtls_display_application.h"
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "settings/device_command_check.h"
+
+// Device-link controls of the settings panel: the serial port list and its
+// connect button, the TCP listener, the device's parameters and the commands
+// that change them, with the wait for the device's acknowledgement.
+
+namespace {
+
+const int kPortRefreshIntervalMs = 1000;
+
+const QString kSetSuccess = QStringLiteral("Set Success!");
+const QString kParametersAcquired = QStringLiteral("Parameter acquisition succeeded");
+
+// A modal box with the panel as parent, a title, a text and one "Close"
+// button.
+void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void showWarning(QWidget *parent, const QString &text)
+{
+    showMessage(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+// The panel's wait for acknowledgements; one per panel, its child.
+CommandAcknowledgement *acknowledgementOf(QWidget *panel)
+{
+    auto *check = panel->findChild<CommandAcknowledgement *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!check)
+        check = new CommandAcknowledgement(panel);
+    return check;
+}
+
+// The twelve anchor coordinate line edits, A0.X, A0.Y, A0.Z .. A3.Z.
+QList<QLineEdit *> coordinateEdits(const Ui::ViewSettingsWidget *ui)
+{
+    return { ui->lE_A0X, ui->lE_A0Y, ui->lE_A0Z, ui->lE_A1X, ui->lE_A1Y, ui->lE_A1Z,
+             ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z };
+}
+
+// The commands whose buttons need a live serial link.
+QList<QWidget *> linkedDeviceButtons(const Ui::ViewSettingsWidget *ui)
+{
+    return { ui->BTN_getdata, ui->BTN_Restore, ui->BTN_tongbu, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok };
+}
+
+// The controls that only a tag accepts: its address and the anchor
+// coordinates it locates itself against.
+QList<QWidget *> tagOnlyControls(const Ui::ViewSettingsWidget *ui)
+{
+    QList<QWidget *> controls { ui->BTN_addr, ui->BTN_jizhan, ui->BTN_tongbu, ui->lE_addr };
+    for (QLineEdit *edit : coordinateEdits(ui))
+        controls.append(edit);
+    return controls;
+}
+
+void setWidgetsEnabled(const QList<QWidget *> &widgets, bool enabled)
+{
+    for (QWidget *widget : widgets)
+        widget->setEnabled(enabled);
+}
+
+// Sends one device command and starts the wait for its acknowledgement.
+//
+// The device's "$setok" says nothing about which command it answers. The
+// stored reply is therefore emptied before the command is written, so an
+// acknowledgement left from an earlier command (the one sent on connecting,
+// or one that came too late) cannot count for this one; and while a command
+// still waits, no further command is written, so every command is judged
+// exactly once, on its own answer.
+void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool inputValid,
+                       const QByteArray &command, const QString &successText)
+{
+    CommandAcknowledgement *check = acknowledgementOf(panel);
+    if (check->isWaiting()) {
+        qDebug().noquote() << "a device command still waits for its acknowledgement; not sent:"
+                           << QString::fromUtf8(command.trimmed());
+        return;
+    }
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    if (!serial || !replyTimer) {
+        qDebug() << "device link not ready; command not sent";
+        return;
+    }
+
+    serial->startReplyCapture();
+    if (!inputValid) {
+        showWarning(panel, QStringLiteral("Input error, please check the correctness of the parameters"));
+        return;
+    }
+
+    deviceParameters().lastReply.clear();
+    serial->writeData(command);
+    check->commandWritten(successText);
+
+    // The timer looks at the stored reply until the device answered or the
+    // reply window has closed; Settimeout() gives the verdict.
+    replyTimer->setInterval(CommandAcknowledgement::kPollIntervalMs);
+    QObject::connect(replyTimer, SIGNAL(timeout()), panel, SLOT(Settimeout()), Qt::UniqueConnection);
+    replyTimer->start();
+}
+
+} // namespace
 
 void ViewSettingsWidget::setUpDeviceLink()
 {
+    // The shown list starts empty, so the first refresh fills comPort with
+    // every port the connection manager offers.
+    m_shownPorts.clear();
+    m_fetchedPorts.clear();
+    m_connectionState = SerialConnection::Disconnected;
 }
 
 void ViewSettingsWidget::startDeviceLink()
 {
+    updateDeviceList();
+    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection())
+        m_shownPorts = serial->portNames();
+
+    m_portRefreshTimer = new QTimer(this);
+    m_portRefreshTimer->setInterval(kPortRefreshIntervalMs);
+    connect(m_portRefreshTimer, SIGNAL(timeout()), this, SLOT(updateDeviceList()));
+    m_portRefreshTimer->start();
+
+    connectionStateChanged(SerialConnection::Disconnected);
+
+    m_replyTimer = new QTimer(this);
+    acknowledgementOf(this);
 }
 
 void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionState state)
 {
     m_connectionState = state;
+    switch (state) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed:
+        ui->connect_pb->setText(QStringLiteral("Connect"));
+        setWidgetsEnabled(linkedDeviceButtons(ui), false);
+        setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr }, false);
+        ui->comPort->setEnabled(true);
+        ui->socket_pb->setEnabled(true);
+        break;
+    case SerialConnection::Connecting:
+        ui->connect_pb->setText(QStringLiteral("Cancel"));
+        ui->comPort->setEnabled(false);
+        ui->socket_pb->setEnabled(false);
+        break;
+    case SerialConnection::Connected:
+        ui->connect_pb->setText(QStringLiteral("Disconnect"));
+        // The address and anchor-coordinate commands follow the device's
+        // role instead (dataupdate()).
+        setWidgetsEnabled(linkedDeviceButtons(ui), true);
+        ui->comPort->setEnabled(false);
+        ui->socket_pb->setEnabled(false);
+        break;
+    default:
+        ui->comPort->setEnabled(false);
+        ui->socket_pb->setEnabled(false);
+        break;
+    }
 }
 
 void ViewSettingsWidget::serialError()
 {
+    ui->connect_pb->setEnabled(false);
+    ui->label_16->setEnabled(false);
+    ui->comPort->setEnabled(false);
 }
 
 int ViewSettingsWidget::updateDeviceList()
 {
-    return ui->comPort->count();
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    if (!serial)
+        return ui->comPort->count();
+
+    serial->refreshPortList();
+    m_fetchedPorts = serial->portNames();
+    const QString connectedPort = deviceParameters().connectedPortName;
+
+    // Only a change in the number of ports refreshes the box.
+    if (m_fetchedPorts.size() != m_shownPorts.size()) {
+        const bool boxWasEmpty = ui->comPort->count() == 0;
+        m_shownPorts = m_fetchedPorts;
+        ui->comPort->clear();
+        ui->comPort->addItems(m_shownPorts);
+        // Ports are back after a time without any: the box and its caption
+        // take input again unless a link is up or being set up.
+        const bool idle = m_connectionState == SerialConnection::Disconnected
+            || m_connectionState == SerialConnection::ConnectionFailed;
+        if (boxWasEmpty && ui->comPort->count() > 0 && connectedPort.isEmpty() && idle) {
+            ui->label_16->setEnabled(true);
+            ui->comPort->setEnabled(true);
+        }
+    }
+
+    const int count = ui->comPort->count();
+    if (count > 0 && (connectedPort.isEmpty() || m_fetchedPorts.contains(connectedPort)))
+        return count;
+
+    ui->label_16->setEnabled(false);
+    ui->comPort->setEnabled(false);
+    // Without any port and with nothing connected there is nothing to close:
+    // closing would reset the status bar, the device parameters and the log
+    // file on every refresh.
+    if (connectedPort.isEmpty())
+        return count;
+
+    // The port in use has vanished.
+    qDebug() << "close serial port";
+    serial->closeConnection();
+    deviceParameters().connectedPortName.clear();
+    return count;
 }
 
 void ViewSettingsWidget::connectButtonClicked()
 {
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    if (!serial)
+        return;
+    switch (m_connectionState) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed: {
+        const int index = ui->comPort->currentIndex();
+        if (serial->openConnection(index) < 0)
+            qDebug().noquote() << QStringLiteral("no serial port at index %1").arg(index);
+        break;
+    }
+    case SerialConnection::Connecting:
+        serial->cancelConnection();
+        break;
+    case SerialConnection::Connected:
+        serial->closeConnection();
+        break;
+    }
 }
 
 void ViewSettingsWidget::dataupdate()
 {
+    const DeviceParameters &parameters = deviceParameters();
+    ui->lE_model->setText(parameters.model);
+    ui->lE_firmware->setText(parameters.firmware);
+    ui->lE_role->setText(parameters.role);
+    ui->lE_addr->setText(parameters.addr);
+    ui->lE_blink->setText(parameters.blink);
+    ui->lE_max_anc_num->setText(parameters.max_anc_num);
+    ui->lE_max_tag_num->setText(parameters.max_tag_num);
+    ui->lE_uwb_data_rate->setText(parameters.uwb_data_rate);
+    ui->lE_channel->setText(parameters.channel);
+    ui->lE_updata_frequency->setText(parameters.updata_frequency);
+    ui->lE_updata_Period->setText(parameters.updata_Period);
+    ui->lE_kalmanfilter->setText(parameters.kalmanfilter);
+    ui->lE_ant_dly->setText(parameters.ant_dly);
+    ui->lE_tx_power->setText(parameters.tx_power);
+    ui->lE_use_ext_eeprom->setText(parameters.use_ext_eeprom);
+    ui->lE_use_imu->setText(parameters.use_imu);
+    ui->lE_use_oled->setText(parameters.use_oled);
+
+    const QList<QLineEdit *> edits = coordinateEdits(ui);
+    for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+        for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis)
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(parameters.anchorCoordinates[anchor][axis]);
+    }
+
+    // Any other role, empty included, leaves the controls as they are.
+    if (parameters.role == QLatin1String("TAG"))
+        setWidgetsEnabled(tagOnlyControls(ui), true);
+    else if (parameters.role == QLatin1String("ANCHOR"))
+        setWidgetsEnabled(tagOnlyControls(ui), false);
 }
 
 void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
 {
-    Q_UNUSED(checked);
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    if (!serial)
+        return;
+    // Non-checkable at first, so the first click arrives unchecked and
+    // starts the listener; from then on checking stops it.
+    ui->socket_pb->setCheckable(true);
+    if (checked) {
+        serial->netClose();
+        ui->socket_pb->setText(QStringLiteral("Connect"));
+        ui->connect_pb->setEnabled(true);
+        return;
+    }
+
+    bool isNumber = false;
+    int port = ui->tcp_port->text().toInt(&isNumber, 10);
+    if (!isNumber) {
+        qDebug().noquote() << QStringLiteral("TCP port \"%1\" is not a number; listening on port 0")
+                                  .arg(ui->tcp_port->text());
+        port = 0;
+    } else if (port < 0 || port > 65535) {
+        qDebug().noquote() << QStringLiteral("TCP port %1 is outside 0..65535").arg(port);
+    }
+    serial->netConnect(port);
+    ui->socket_pb->setText(QStringLiteral("Disconnect"));
+    ui->connect_pb->setEnabled(false);
 }
 
 void ViewSettingsWidget::on_BTN_getdata_clicked()
 {
+    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), kParametersAcquired);
 }
 
 void ViewSettingsWidget::on_BTN_addr_clicked()
 {
-}
-
-void ViewSettingsWidget::Settimeout()
-{
+    const QString address = ui->lE_addr->text();
+    sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidAddress(address),
+                      DeviceCommands::setAddress(address), kSetSuccess);
 }
 
 void ViewSettingsWidget::on_BTN_ant_dly_ok_clicked()
 {
+    const QString delay = ui->lE_ant_dly->text();
+    sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidAntennaDelay(delay),
+                      DeviceCommands::setAntennaDelay(delay), kSetSuccess);
 }
 
 void ViewSettingsWidget::on_lE_tx_power_ok_clicked()
 {
+    const QString power = ui->lE_tx_power->text();
+    sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidTxPower(power),
+                      DeviceCommands::setTxPower(power), kSetSuccess);
 }
 
 void ViewSettingsWidget::on_BTN_Restore_clicked()
 {
+    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::restoreFactorySettings(), kSetSuccess);
 }
 
 void ViewSettingsWidget::on_BTN_jizhan_clicked()
 {
+    QStringList coordinates;
+    for (QLineEdit *edit : coordinateEdits(ui))
+        coordinates.append(edit->text());
+    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
+}
+
+void ViewSettingsWidget::Settimeout()
+{
+    CommandAcknowledgement *check = acknowledgementOf(this);
+    DeviceParameters &parameters = deviceParameters();
+    const CommandAcknowledgement::Verdict verdict = check->judge(parameters.lastReply);
+    if (verdict == CommandAcknowledgement::Verdict::Waiting)
+        return;
+
+    // The wait is over before any box opens: the box runs its own event
+    // loop, in which the timer must not judge again.
+    if (m_replyTimer) {
+        m_replyTimer->stop();
+        disconnect(m_replyTimer, SIGNAL(timeout()), this, SLOT(Settimeout()));
+    }
+    if (verdict == CommandAcknowledgement::Verdict::Idle)
+        return;
+
+    parameters.lastReply.clear();
+    if (verdict == CommandAcknowledgement::Verdict::Acknowledged)
+        showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
+    else
+        showWarning(this, QStringLiteral("The device is not responding, please try again!"));
 }
 
 void ViewSettingsWidget::on_BTN_tongbu_clicked()
 {
+    GraphicsWidget *graphics = currentGraphicsWidget();
+    if (!graphics)
+        graphics = RTLSDisplayApplication::graphicsWidget();
+    if (!graphics || !graphics->anchorTable()) {
+        qDebug() << "SYNC: no anchor table to read";
+        return;
+    }
+    const QTableWidget *table = graphics->anchorTable();
+    const QList<QLineEdit *> edits = coordinateEdits(ui);
+    for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+        for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis) {
+            const int column = axis + 1; // columns 1, 2, 3: X, Y, Z
+            const QTableWidgetItem *cell = table->item(anchor, column);
+            // An anchor not reported yet has no cells: its line edit keeps
+            // what it shows.
+            if (!cell) {
+                qDebug().noquote() << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
+                                          .arg(anchor)
+                                          .arg(column);
+                continue;
+            }
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(cell->text());
+        }
+    }
 }
