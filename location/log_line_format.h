@@ -9,7 +9,9 @@
 // bytes straight to the file.
 
 // "hh:mm:ss:zzz " with its trailing space: the prefix of every log line.
-QByteArray logLineTimeStamp(const QTime &time = QTime::currentTime());
+QByteArray logLineTimeStamp(const QTime &time);
+// The same for the current local time.
+QByteArray logLineTimeStamp();
 
 // "yyyy-MM-dd_hh:mm:ss:zzz KV-LOCS1 LogFile\n": the first line of a log.
 QByteArray logHeaderLine(const QDateTime &start);

@@ -14,6 +14,10 @@ PtyPair::PtyPair()
         m_master = m_slave = -1;
         return;
     }
+    // Programs the test starts must not inherit either side: a child holding
+    // the master keeps the device alive after the test closed it.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     termios attributes {};
     if (::tcgetattr(m_slave, &attributes) == 0) {
         ::cfmakeraw(&attributes);
