@@ -1,0 +1,355 @@
+#include <QPainter>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
+#include "display/minimap_view.h"
+#include "settings/view_settings.h"
+#include "support/station_test_main.h"
+
+namespace {
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool isBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
+bool isGreen(QRgb c) { return qRed(c) < 60 && qGreen(c) > 100 && qBlue(c) < 60; }
+
+bool near(const QImage &image, QPoint p, int radius, bool (*colour)(QRgb))
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.rect().contains(q) && colour(image.pixel(q)))
+                return true;
+        }
+    return false;
+}
+
+bool anywhere(const QImage &image, bool (*colour)(QRgb))
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colour(image.pixel(x, y)))
+                return true;
+    return false;
+}
+
+QString text(const QRectF &r)
+{
+    return QString("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool sameRect(const QRectF &a, const QRectF &b, double tolerance = 1e-9)
+{
+    return qAbs(a.x() - b.x()) <= tolerance && qAbs(a.y() - b.y()) <= tolerance
+        && qAbs(a.width() - b.width()) <= tolerance && qAbs(a.height() - b.height()) <= tolerance;
+}
+
+// A plan of width x height pixels: its top 100 rows green, the rest blue,
+// so its orientation on screen can be told.
+QPixmap plan(int width, int height)
+{
+    QPixmap pixmap(width, height);
+    pixmap.fill(QColor(0, 0, 255));
+    QPainter painter(&pixmap);
+    painter.fillRect(0, 0, width, 100, QColor(0, 160, 0));
+    return pixmap;
+}
+
+} // namespace
+
+class TestMinimap : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MinimapView> m_minimap;
+
+    ViewSettings *settings() { return RTLSDisplayApplication::viewSettings(); }
+    GraphicsView *mainView() { return RTLSDisplayApplication::graphicsView(); }
+    QWidget *viewport() { return m_minimap->viewport(); }
+    QPoint at(QPointF scenePoint) { return m_minimap->mapFromScene(scenePoint); }
+    // One minimap pixel in scene metres.
+    double pixel() { return m_minimap->mapToScene(QPoint(1, 0)).x() - m_minimap->mapToScene(QPoint(0, 0)).x(); }
+
+    QPoint inWindow(QPoint p) { return viewport()->mapTo(m_minimap.get(), p); }
+    void press(QPoint p) { QTest::mousePress(m_minimap->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(p)); }
+    void move(QPoint p) { QTest::mouseMove(m_minimap->windowHandle(), inWindow(p)); }
+    void release(QPoint p)
+    {
+        QTest::mouseRelease(m_minimap->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(p));
+    }
+    void wheel(QPoint p, int angle)
+    {
+        QWheelEvent event(QPointF(p), QPointF(viewport()->mapToGlobal(p)), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport(), &event);
+    }
+
+    // The viewport shows all of the plan and fills one direction with it
+    // (the toolkit leaves two pixels on each side).
+    void verifyPlanFitted()
+    {
+        const QRectF planRect = m_minimap->planRect();
+        const QRectF shown = m_minimap->mapToScene(viewport()->rect()).boundingRect();
+        const double px = pixel();
+        QVERIFY2(shown.adjusted(-2 * px, -2 * px, 2 * px, 2 * px).contains(planRect),
+                 qPrintable(text(shown) + " does not show " + text(planRect)));
+        QVERIFY2(qAbs(shown.width() - planRect.width()) < 5 * px || qAbs(shown.height() - planRect.height()) < 5 * px,
+                 qPrintable(text(shown) + " is not fitted to " + text(planRect)));
+    }
+
+    QImage render()
+    {
+        m_minimap->scene()->update();
+        return viewport()->grab().toImage();
+    }
+
+private slots:
+    // A 1000 x 500 pixel plan at 100 pixels per metre, placed at the origin:
+    // 10 m x 5 m. The main view shows (2, 1, 4, 2).
+    void init()
+    {
+        ViewSettings *s = settings();
+        s->setFloorplanXScale(100);
+        s->setFloorplanYScale(100);
+        s->setFloorplanXOffset(0);
+        s->setFloorplanYOffset(0);
+        s->floorplanFlipX(false);
+        s->floorplanFlipY(false);
+        s->setFloorplanPixmap(plan(1000, 500));
+        mainView()->setVisibleRect(QRectF(2, 1, 4, 2));
+
+        // Made after the station is ready: it wires itself up at once.
+        m_minimap.reset(new MinimapView);
+        m_minimap->resize(400, 300);
+        m_minimap->show();
+        // The plan was set before this minimap existed: showing it fits the
+        // plan.
+        QVERIFY(QTest::qWaitForWindowExposed(m_minimap.get()));
+    }
+
+    void cleanup()
+    {
+        m_minimap.reset();
+    }
+
+    // The plan's extent in scene metres: the image rectangle through the
+    // settings' transform.
+    void planRectFollowsThePlacement_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<double>("xScale");
+        QTest::addColumn<double>("yScale");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<bool>("flipY");
+        QTest::addColumn<QRectF>("expected");
+
+        QTest::newRow("100 px/m") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << false
+                                  << QRectF(0, 0, 10, 5);
+        QTest::newRow("uneven scales") << QSize(1000, 500) << 50.0 << 200.0 << QPointF(0, 0) << false << false
+                                       << QRectF(0, 0, 20, 2.5);
+        QTest::newRow("offset") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(500, 250) << false << false
+                                << QRectF(-5, -2.5, 10, 5);
+        QTest::newRow("flip X") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true << false
+                                << QRectF(0, -5, 10, 5);
+        QTest::newRow("flip Y") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << true
+                                << QRectF(-10, 0, 10, 5);
+        QTest::newRow("no image") << QSize() << 100.0 << 100.0 << QPointF(0, 0) << false << false << QRectF();
+    }
+
+    void planRectFollowsThePlacement()
+    {
+        QFETCH(QSize, image);
+        QFETCH(double, xScale);
+        QFETCH(double, yScale);
+        QFETCH(QPointF, offset);
+        QFETCH(bool, flipX);
+        QFETCH(bool, flipY);
+        QFETCH(QRectF, expected);
+
+        ViewSettings *s = settings();
+        s->setFloorplanPixmap(image.isValid() ? plan(image.width(), image.height()) : QPixmap());
+        s->setFloorplanXScale(xScale);
+        s->setFloorplanYScale(yScale);
+        s->setFloorplanXOffset(offset.x());
+        s->setFloorplanYOffset(offset.y());
+        s->floorplanFlipX(flipX);
+        s->floorplanFlipY(flipY);
+
+        QVERIFY2(sameRect(m_minimap->planRect(), expected), qPrintable(text(m_minimap->planRect())));
+        if (!expected.isEmpty()) {
+            QVERIFY(sameRect(m_minimap->sceneRect(), expected));
+            verifyPlanFitted();
+        }
+    }
+
+    // Without a floor plan the minimap is empty: no plan, no rectangle.
+    void emptyWithoutAFloorplan()
+    {
+        settings()->setFloorplanPixmap(QPixmap());
+        const QImage image = render();
+        const QRgb background = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(image.pixel(x, y) == background, qPrintable(QString("drawn at %1, %2").arg(x).arg(y)));
+    }
+
+    // The plan fills the minimap the same way up as the main view shows it
+    // (image row 0 at scene y 0, scene y up), with the main view's
+    // rectangle in red over it.
+    void showsThePlanAndTheMainViewsRectangle()
+    {
+        verifyPlanFitted();
+        const QImage image = render();
+        // Image rows 0..99 lie at scene y 0..1: the bottom strip on screen.
+        QVERIFY(isGreen(image.pixel(at(QPointF(0.5, 0.5)))));
+        QVERIFY(isBlue(image.pixel(at(QPointF(0.5, 4.5)))));
+        QVERIFY(at(QPointF(0.5, 0.5)).y() > at(QPointF(0.5, 4.5)).y());
+
+        // The frame of (2, 1, 4, 2): corners and edges red, the inside not.
+        for (const QPointF &p : { QPointF(2, 1), QPointF(6, 3), QPointF(4, 1), QPointF(2, 2), QPointF(6, 2) })
+            QVERIFY2(near(image, at(p), 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
+        QVERIFY(isBlue(image.pixel(at(QPointF(4, 2)))));
+        QVERIFY(!near(image, at(QPointF(8, 4)), 3, isRed));
+    }
+
+    // Each change of the main view's rectangle repaints the minimap, and
+    // the frame moves with it.
+    void followsTheMainView()
+    {
+        PaintCounter counter;
+        viewport()->installEventFilter(&counter);
+        QTest::qWait(20);
+        counter.paints = 0;
+
+        mainView()->setVisibleRect(QRectF(6, 2.5, 3, 2));
+        QTRY_VERIFY(counter.paints > 0);
+        const QImage image = viewport()->grab().toImage();
+        QVERIFY(near(image, at(QPointF(6, 3.5)), 1, isRed));
+        QVERIFY(near(image, at(QPointF(9, 3.5)), 1, isRed));
+        QVERIFY(!near(image, at(QPointF(2, 2)), 3, isRed));
+
+        counter.paints = 0;
+        mainView()->translateView(-5, 0);
+        QTRY_VERIFY(counter.paints > 0);
+        viewport()->removeEventFilter(&counter);
+    }
+
+    // Pressing centres the main view on the pressed point, keeping its
+    // size; the centre of the minimap is the plan's centre.
+    void pressCentresTheMainView_data()
+    {
+        QTest::addColumn<bool>("atMinimapCentre");
+        QTest::addColumn<QPointF>("target");
+
+        QTest::newRow("centre of the minimap") << true << QPointF(5, 2.5);
+        QTest::newRow("a corner of the plan") << false << QPointF(1, 4);
+        QTest::newRow("outside the plan") << false << QPointF(9.5, 0.2);
+    }
+
+    void pressCentresTheMainView()
+    {
+        QFETCH(bool, atMinimapCentre);
+        QFETCH(QPointF, target);
+
+        const QSizeF size = mainView()->visibleRect().size();
+        QSignalSpy changed(mainView(), &GraphicsView::visibleRectChanged);
+        press(atMinimapCentre ? viewport()->rect().center() : at(target));
+
+        QCOMPARE(changed.count(), 1);
+        const QRectF now = mainView()->visibleRect();
+        QVERIFY2(QLineF(now.center(), target).length() < 1.5 * pixel(), qPrintable(text(now)));
+        QCOMPARE(now.size(), size);
+        release(atMinimapCentre ? viewport()->rect().center() : at(target));
+        QCOMPARE(mainView()->visibleRect(), now);
+    }
+
+    // Dragging keeps the main view centred under the pointer.
+    void dragMovesTheMainView()
+    {
+        const QSizeF size = mainView()->visibleRect().size();
+        press(at(QPointF(2, 2)));
+        move(at(QPointF(4, 3)));
+        QVERIFY(QLineF(mainView()->visibleRect().center(), QPointF(4, 3)).length() < 1.5 * pixel());
+        move(at(QPointF(7, 1)));
+        QVERIFY(QLineF(mainView()->visibleRect().center(), QPointF(7, 1)).length() < 1.5 * pixel());
+        release(at(QPointF(7, 1)));
+        QCOMPARE(mainView()->visibleRect().size(), size);
+
+        // Without a button a move does nothing.
+        const QRectF after = mainView()->visibleRect();
+        move(at(QPointF(1, 1)));
+        QCOMPARE(mainView()->visibleRect(), after);
+    }
+
+    // The wheel zooms the main view about its own centre, the other way
+    // round from the main view's own wheel, within 1 m to 500 m.
+    void wheelZoomsTheMainView_data()
+    {
+        QTest::addColumn<QRectF>("start");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<QSizeF>("expected");
+
+        QTest::newRow("forward shows more") << QRectF(2, 1, 4, 2) << 120 << QSizeF(4 * 1.259921, 2 * 1.259921);
+        QTest::newRow("back shows less") << QRectF(2, 1, 4, 2) << -120 << QSizeF(4 * 0.793701, 2 * 0.793701);
+        QTest::newRow("three notches forward") << QRectF(0, 0, 10, 5) << 360 << QSizeF(20, 10);
+        QTest::newRow("stops at 500 m") << QRectF(0, 0, 450, 300) << 120 << QSizeF(500, 300 * 1.259921);
+        QTest::newRow("stops at 1 m") << QRectF(0, 0, 1.1, 4) << -120 << QSizeF(1, 4 * 0.793701);
+    }
+
+    void wheelZoomsTheMainView()
+    {
+        QFETCH(QRectF, start);
+        QFETCH(int, angle);
+        QFETCH(QSizeF, expected);
+
+        mainView()->setVisibleRect(start);
+        QSignalSpy changed(mainView(), &GraphicsView::visibleRectChanged);
+        wheel(QPoint(10, 10), angle);
+
+        QCOMPARE(changed.count(), 1);
+        const QRectF now = mainView()->visibleRect();
+        QVERIFY2(qAbs(now.width() / expected.width() - 1) < 1e-6 && qAbs(now.height() / expected.height() - 1) < 1e-6,
+                 qPrintable(text(now)));
+        // The centre stays while no limit bites.
+        if (qAbs(now.width() / start.width() - now.height() / start.height()) < 1e-9)
+            QVERIFY(QLineF(now.center(), start.center()).length() < 1e-9);
+    }
+
+    // Resizing and placement changes fit the whole plan again.
+    void refitsOnResizeAndPlacement()
+    {
+        m_minimap->resize(200, 400);
+        QTRY_VERIFY(viewport()->width() < 250);
+        verifyPlanFitted();
+        QVERIFY(qAbs(pixel() * viewport()->width() - 10) < 0.5);
+
+        settings()->setFloorplanXScale(50);
+        QVERIFY(sameRect(m_minimap->planRect(), QRectF(0, 0, 20, 5)));
+        verifyPlanFitted();
+        QVERIFY(qAbs(pixel() * viewport()->width() - 20) < 0.5);
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestMinimap)
+
+#include "test_minimap.moc"
