@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 #include "app/station_context.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"
@@ -34,6 +36,11 @@ void OriginTool::clicked(const QPointF &scenePos)
         return;
     }
     const QPointF imagePoint = sceneToImage.map(scenePos);
+    if (!std::isfinite(imagePoint.x()) || !std::isfinite(imagePoint.y())) {
+        qWarning() << "OriginTool: the floor-plan placement is not a number; origin not set";
+        emit done(false);
+        return;
+    }
     settings->setFloorplanXOffset(imagePoint.x());
     settings->setFloorplanYOffset(imagePoint.y());
 

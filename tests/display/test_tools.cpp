@@ -276,6 +276,24 @@ private slots:
         }
     }
 
+    // A placement that is not a number (a broken configuration file) names
+    // no image point: nothing is set and the tool ends unsuccessfully.
+    void originToolRefusesAPlacementThatIsNotANumber()
+    {
+        settings()->setFloorplanXScale(qQNaN());
+        const QRectF start = view()->visibleRect();
+        QPointer<OriginTool> tool = startTool<OriginTool>();
+        QSignalSpy done(tool.data(), &AbstractTool::done);
+        tool->clicked(QPointF(1, 1));
+
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(settings()->floorplanXOffset(), 0.0);
+        QCOMPARE(settings()->floorplanYOffset(), 0.0);
+        QCOMPARE(view()->visibleRect(), start);
+        QTRY_VERIFY(tool.isNull());
+    }
+
     // A drag with the origin tool pans and sets nothing; the tool stays.
     void originToolDragOnlyPans()
     {
