@@ -47,7 +47,11 @@ private slots:
         const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
         MainWindow *window = RTLSDisplayApplication::mainWindow();
         // The size the window returns to when un-maximised.
-        QCOMPARE(window->normalGeometry().size(), QSize(desktop.width() / 2, desktop.height() / 2));
+        // (A desktop smaller than twice the window's minimum size cannot
+        // shrink it below that minimum.)
+        const QSize half(desktop.width() / 2, desktop.height() / 2);
+        window->showNormal();
+        QTRY_COMPARE(window->size(), half.expandedTo(window->minimumSize()));
     }
 
     void lateRegistrationRunsAtOnceExactlyOnce()

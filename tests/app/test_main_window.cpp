@@ -398,8 +398,10 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window(), "saveSettings"));
         const QRect saved = window()->geometry();
 
-        window()->setGeometry(300, 250, 640, 480);
-        QTRY_COMPARE(window()->geometry(), QRect(300, 250, 640, 480));
+        // Moved and resized (never below the window's minimum size).
+        const QRect moved(QPoint(300, 250), QSize(640, 480).expandedTo(window()->minimumSize()) + QSize(10, 10));
+        window()->setGeometry(moved);
+        QTRY_COMPARE(window()->geometry(), moved);
         minimapDock->hide();
 
         emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
