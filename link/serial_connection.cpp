@@ -10,6 +10,7 @@
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/port_hangup.h"
+#include "link/reply_capture.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
 
@@ -178,74 +179,42 @@ void SerialConnection::writeData(QByteArray data)
     emit connectionStateChanged(Connected);
 }
 
-void SerialConnection::finishReplyCapture()
+void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
 {
-    m_replyCapture = false;
-    emit serialOpened(QString(), QString());
-}
-
-void SerialConnection::recordAcknowledgement(const QByteArray &chunk, int at)
-{
-    m_acknowledgementPending = false;
     DeviceParameters &parameters = deviceParameters();
-    parameters.lastReply = QString::fromLatin1(chunk.mid(at, DeviceReply::kAcknowledgement.size()));
+    parameters.lastReply = acknowledgement;
     qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
-}
-
-// A streaming device still has reports in flight when a command goes out, so
-// the first report chunk can end the capture before the acknowledgement
-// arrives; the device did answer, and must not be reported as silent. While
-// an acknowledgement is pending, the chunk is looked at without being
-// consumed (the engine still gets every byte of it). When the command asked
-// for the configuration, capture starts again so the dump that follows the
-// acknowledgement is collected.
-void SerialConnection::watchForLateAcknowledgement()
-{
-    if (!m_acknowledgementPending)
-        return;
-    const QByteArray chunk = m_serialPort->peek(m_serialPort->bytesAvailable());
-    const int at = chunk.indexOf(DeviceReply::kAcknowledgement);
-    if (at < 0)
-        return;
-    recordAcknowledgement(chunk, at);
-    if (m_dumpRequested) {
-        m_replyBuffer.clear();
-        m_replyCapture = true;
-    }
 }
 
 void SerialConnection::readData()
 {
-    // Outside capture the bytes stay in the port for the engine's reader,
-    // which runs after this slot.
-    if (!m_replyCapture) {
-        watchForLateAcknowledgement();
-        return;
+    // What a chunk means is decided without the port (link/reply_capture);
+    // this slot reads or peeks the bytes and carries out the decision.
+    ReplyCaptureState state { m_replyCapture, m_acknowledgementPending, m_dumpRequested,
+                              m_replyBuffer };
+    ReplyCaptureStep step;
+    if (m_replyCapture) {
+        step = takeCaptureChunk(state, m_serialPort->readAll());
+    } else {
+        // Outside capture the bytes stay in the port for the engine's
+        // reader, which runs after this slot.
+        if (!m_acknowledgementPending)
+            return;
+        step = watchReportChunk(state, m_serialPort->peek(m_serialPort->bytesAvailable()));
     }
+    m_replyCapture = state.capturing;
+    m_acknowledgementPending = state.acknowledgementPending;
+    m_dumpRequested = state.dumpRequested;
+    m_replyBuffer = state.buffer;
 
-    const QByteArray chunk = m_serialPort->readAll();
-    const int acknowledgementAt = chunk.indexOf(DeviceReply::kAcknowledgement);
-    if (acknowledgementAt >= 0) {
-        m_replyBuffer.clear();
-        recordAcknowledgement(chunk, acknowledgementAt);
-    } else if (DeviceReply::containsDumpMarker(chunk)) {
-        const int nul = chunk.indexOf('\0');
-        m_replyBuffer += QString::fromUtf8(chunk.constData(), nul >= 0 ? nul : chunk.size());
-    } else if (chunk.contains(DeviceReply::kRangeReportStart)) {
-        // The device streams range reports: the chunk is dropped and the
-        // engine gets the ones after it.
-        finishReplyCapture();
-    }
-
-    if (m_replyBuffer.contains(DeviceReply::kDumpEnd)) {
-        // The dump answers the configuration request in full.
-        m_dumpRequested = false;
-        m_acknowledgementPending = false;
-        parseConfigurationDump(m_replyBuffer);
-        finishReplyCapture();
-        m_replyBuffer.clear();
+    if (!step.acknowledgement.isEmpty())
+        recordAcknowledgement(step.acknowledgement);
+    if (step.dumpComplete)
+        parseConfigurationDump(step.dumpText);
+    if (step.captureEnded)
+        emit serialOpened(QString(), QString());
+    if (step.dumpComplete)
         emit dataupdate();
-    }
 }
 
 void SerialConnection::handleError(QSerialPort::SerialPortError error)
@@ -318,4 +287,13 @@ void SerialConnection::socket_Read_Data()
 void SerialConnection::socket_Disconnected()
 {
     qDebug() << "Socket Disconnected!";
+    // A client that went away is of no further use; without this, clients
+    // that reconnect again and again would pile up sockets until the server
+    // closes.
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    if (socket == m_client)
+        m_client = nullptr;
+    socket->deleteLater();
 }

@@ -64,9 +64,7 @@ private:
     bool assignPort(int index, QString *portName);
     void applyPortSettings();
     int reportOpenFailure();
-    void finishReplyCapture();
-    void recordAcknowledgement(const QByteArray &chunk, int at);
-    void watchForLateAcknowledgement();
+    void recordAcknowledgement(const QString &acknowledgement);
 
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
