@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +39,7 @@ DeviceSimulator::DeviceSimulator(const SimOptions &options, QObject *parent)
     , m_options(options)
     , m_stream(options.stream)
     , m_clock(options.stream.ratePerTagHz * options.stream.tagIds.size())
+    , m_faults(options.faults, options.stream.seed)
 {
     m_pumpTimer.setSingleShot(true);
     m_pumpTimer.setTimerType(Qt::PreciseTimer);
@@ -158,29 +160,49 @@ void DeviceSimulator::pump()
         return;
     }
 
+    if (m_restartClock) {
+        // After a stall the device paces afresh instead of catching up.
+        m_restartClock = false;
+        m_clock.restart();
+    }
     int reports = m_options.fast ? kFastBatch : m_clock.takeDueReports();
-    while (reports-- > 0 && !m_finishing && m_transport->pendingBytes() < kBacklogLimit)
+    reports += m_burstOwed;
+    m_burstOwed = 0;
+    while (reports-- > 0 && !m_finishing && m_stallMs == 0
+           && m_transport->pendingBytes() < kBacklogLimit)
         sendReport();
     if (m_truthFile.isOpen())
         m_truthFile.flush();
 
     if (m_finishing)
         return;
+    if (m_stallMs > 0) {
+        schedulePump(m_stallMs);
+        m_stallMs = 0;
+        m_restartClock = true;
+        return;
+    }
     if (m_transport->pendingBytes() >= kBacklogLimit)
         m_waitingForRoom = true;
     else
         schedulePump(m_options.fast ? 0 : m_clock.msUntilNext());
 }
 
-// Every report leaves through here: the place for injected faults (garbage
-// bytes, cut lines, stalls, an abrupt close) when the simulator gets them.
+// Every report leaves through here, and so do the injected faults (garbage
+// bytes, cut lines, bursts, stalls, an abrupt end of the link).
 void DeviceSimulator::sendReport()
 {
     const velasim::GeneratedReport report = m_stream.next();
-    m_transport->write(report.line);
+    const velasim::FaultStep step = m_faults.apply(m_reportsSent + 1, report.line);
+    m_transport->write(step.bytes);
     if (m_truthFile.isOpen())
         m_truthFile.write(velasim::truthJsonLine(report.truth));
     ++m_reportsSent;
+    if (step.abort)
+        breakOff();
+    m_burstOwed += step.extraReports;
+    if (step.stallMs > 0)
+        m_stallMs = step.stallMs;
     if (m_options.count > 0 && m_reportsSent >= m_options.count)
         beginFinishing();
 }
@@ -215,6 +237,19 @@ void DeviceSimulator::checkDelivered()
         qWarning("%lld bytes were not read by the station; giving up", outstanding);
         finish(1);
     }
+}
+
+// The device vanishes: the process ends at once and the system closes the
+// link under the reader, with whatever was still queued lost.
+void DeviceSimulator::breakOff()
+{
+    if (m_truthFile.isOpen())
+        m_truthFile.close();
+    if (m_options.verbose)
+        qInfo("link broken off after %lld reports", m_reportsSent);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(3);
 }
 
 void DeviceSimulator::finish(int exitCode)

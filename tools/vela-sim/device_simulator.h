@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/vela-sim/fault_plan.h"
 #include "tools/vela-sim/report_clock.h"
 #include "tools/vela-sim/report_stream.h"
 #include "tools/vela-sim/sim_options.h"
@@ -41,10 +42,12 @@ private:
     void beginFinishing();
     void checkDelivered();
     void finish(int exitCode);
+    [[noreturn]] void breakOff();
 
     SimOptions m_options;
     velasim::ReportStream m_stream;
     ReportClock m_clock;
+    velasim::FaultPlan m_faults;
     SimTransport *m_transport = nullptr;
     CommandResponder *m_responder = nullptr;
     QFile m_truthFile;
@@ -61,4 +64,7 @@ private:
     qint64 m_reportsSent = 0;
     qint64 m_lastOutstanding = -1;
     int m_quietChecks = 0;
+    int m_burstOwed = 0;  // reports a burst fault still has to send
+    int m_stallMs = 0;    // a stall fault asks for this pause next
+    bool m_restartClock = false;
 };

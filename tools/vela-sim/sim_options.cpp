@@ -30,7 +30,12 @@ const char *const kDescription =
     "4, 4p, 8 and 8p, whatever the IDs.\n"
     "\n"
     "Exit status: 0 after --count reports were delivered or on SIGTERM/SIGINT,\n"
-    "1 when the link fails or the reader stops reading, 2 for bad options.";
+    "1 when the link fails or the reader stops reading, 2 for bad options,\n"
+    "3 when --abort-after broke the link off.\n"
+    "\n"
+    "Faults (for reliability tests; off by default): --garbage, --truncate,\n"
+    "--burst, --stall and --abort-after change the report stream as described\n"
+    "below; the reports themselves stay those of the seed.";
 
 bool parseDouble(const QString &text, double *value)
 {
@@ -51,6 +56,21 @@ bool parseInteger(const QString &text, qint64 minimum, qint64 maximum, qint64 *v
     *value = parsed;
     return true;
 }
+
+// "N:M" with N from 1 and M from 0 to maximum.
+bool parsePair(const QString &text, qint64 maximum, int *every, int *amount)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    qint64 first = 0;
+    qint64 second = 0;
+    if (colon < 0 || !parseInteger(text.left(colon), 1, 1000000000, &first)
+        || !parseInteger(text.mid(colon + 1), 0, maximum, &second))
+        return false;
+    *every = int(first);
+    *amount = int(second);
+    return true;
+}
+
 
 bool parseTagIds(const QString &text, QVector<quint32> *ids, QString *message)
 {
@@ -177,12 +197,32 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     const QCommandLineOption chunkPause(QStringLiteral("chunk-pause"),
         QStringLiteral("Milliseconds after each write of the dump (default 25)."),
         QStringLiteral("MS"), QStringLiteral("25"));
+    const QCommandLineOption garbage(QStringLiteral("garbage"),
+        QStringLiteral("Fault: after every Nth report writes garbage (NUL bytes, bytes of every "
+                       "value, or an over-long line) ending in a line feed."),
+        QStringLiteral("N"));
+    const QCommandLineOption truncate(QStringLiteral("truncate"),
+        QStringLiteral("Fault: every Nth report is cut short at a random byte and loses its line "
+                       "end (the next report follows right after the cut)."),
+        QStringLiteral("N"));
+    const QCommandLineOption burst(QStringLiteral("burst"),
+        QStringLiteral("Fault: every Nth report is followed at once by SIZE more, whatever the "
+                       "rate."),
+        QStringLiteral("N:SIZE"));
+    const QCommandLineOption stall(QStringLiteral("stall"),
+        QStringLiteral("Fault: after every Nth report the device writes nothing for MS "
+                       "milliseconds, then paces afresh."),
+        QStringLiteral("N:MS"));
+    const QCommandLineOption abortAfter(QStringLiteral("abort-after"),
+        QStringLiteral("Fault: after N reports the link breaks off at once, without waiting for "
+                       "the reader (the device vanishes; exit status 3)."),
+        QStringLiteral("N"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
         QStringLiteral("Logs commands, answers and ignored input to standard error."));
 
     parser.addOptions({ tcp, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
                         height, anchors, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
-                        chunkPause, verbose });
+                        chunkPause, garbage, truncate, burst, stall, abortAfter, verbose });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -317,6 +357,38 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         return OptionsOutcome::Invalid;
     }
     parsed.chunkPauseMs = int(number);
+
+    velasim::FaultOptions &faults = parsed.faults;
+    if (parser.isSet(garbage)) {
+        if (!parseInteger(parser.value(garbage), 1, 1000000000, &number)) {
+            *message = QStringLiteral("--garbage: \"%1\" is not a number of 1 or more").arg(parser.value(garbage));
+            return OptionsOutcome::Invalid;
+        }
+        faults.garbageEvery = int(number);
+    }
+    if (parser.isSet(truncate)) {
+        if (!parseInteger(parser.value(truncate), 1, 1000000000, &number)) {
+            *message = QStringLiteral("--truncate: \"%1\" is not a number of 1 or more").arg(parser.value(truncate));
+            return OptionsOutcome::Invalid;
+        }
+        faults.truncateEvery = int(number);
+    }
+    if (parser.isSet(burst)
+        && !parsePair(parser.value(burst), 100000, &faults.burstEvery, &faults.burstSize)) {
+        *message = QStringLiteral("--burst: \"%1\" is not N:SIZE (N from 1, SIZE 0 to 100000)").arg(parser.value(burst));
+        return OptionsOutcome::Invalid;
+    }
+    if (parser.isSet(stall)
+        && !parsePair(parser.value(stall), 600000, &faults.stallEvery, &faults.stallMs)) {
+        *message = QStringLiteral("--stall: \"%1\" is not N:MS (N from 1, MS 0 to 600000)").arg(parser.value(stall));
+        return OptionsOutcome::Invalid;
+    }
+    if (parser.isSet(abortAfter)) {
+        if (!parseInteger(parser.value(abortAfter), 1, std::numeric_limits<qint64>::max(), &faults.abortAfter)) {
+            *message = QStringLiteral("--abort-after: \"%1\" is not a number of 1 or more").arg(parser.value(abortAfter));
+            return OptionsOutcome::Invalid;
+        }
+    }
 
     *options = parsed;
     return OptionsOutcome::Run;

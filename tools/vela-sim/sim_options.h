@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/vela-sim/fault_plan.h"
 #include "tools/vela-sim/report_stream.h"
 
 #include <QString>
@@ -23,6 +24,8 @@ struct SimOptions
     int dumpWrites = 4;
     int ackPauseMs = 60;
     int chunkPauseMs = 25;
+
+    velasim::FaultOptions faults;
 };
 
 enum class OptionsOutcome {
