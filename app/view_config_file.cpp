@@ -83,8 +83,18 @@ ViewConfigContent readViewConfigFile(const QString &path)
     content.opened = true;
 
     QDomDocument document;
-    // A file that is not XML (an empty one, for example) is simply ignored.
-    document.setContent(&file);
+    // A file that is not XML (an empty one, for example) is ignored; one
+    // that has content but does not parse is named on the debug output, so
+    // a damaged file does not go unnoticed.
+    QString parseError;
+    int errorLine = 0;
+    if (!document.setContent(&file, &parseError, &errorLine) && file.size() > 0) {
+        qDebug().noquote() << QStringLiteral("View configuration %1 is not well-formed XML "
+                                             "(line %2: %3); ignored")
+                                  .arg(path)
+                                  .arg(errorLine)
+                                  .arg(parseError);
+    }
     file.close();
 
     const QDomElement root = document.documentElement();

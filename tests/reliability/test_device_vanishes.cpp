@@ -1,0 +1,159 @@
+// The serial device vanishes mid-stream: the simulator is killed while it
+// streams, so its pseudo-terminal closes under the open port. The
+// connection manager must notice and close the port, the closing that the
+// port-list refresh makes must announce Disconnected, the tags already seen
+// must stay in the engine, and a device that comes back must be usable
+// without a restart.
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/station_context.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+
+namespace {
+
+// Starts vela-sim on a pseudo-terminal streaming at once; returns the path
+// of its serial side, or an empty text.
+QString startSimulator(QProcess &sim, const QStringList &extra)
+{
+    sim.setProgram(QStringLiteral(VELA_SIM_PATH));
+    sim.setArguments(QStringList { "--stream-now", "--rate", "50", "--format", "8p" } + extra);
+    sim.start();
+    if (!sim.waitForStarted(5000))
+        return QString();
+    if (!QTest::qWaitFor([&sim] { return sim.canReadLine(); }, 5000))
+        return QString();
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
+}
+
+QList<SerialConnection::ConnectionState> states(const QSignalSpy &spy)
+{
+    QList<SerialConnection::ConnectionState> list;
+    for (const QList<QVariant> &arguments : spy)
+        list.append(arguments.at(0).value<SerialConnection::ConnectionState>());
+    return list;
+}
+
+} // namespace
+
+class TestDeviceVanishes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<SerialConnection::ConnectionState>();
+        qRegisterMetaType<QSerialPort::SerialPortError>();
+    }
+
+    void init()
+    {
+        RTLSClient::resetReceiveState();
+        m_context = std::make_unique<StationContext>();
+        m_link = std::make_unique<SerialConnection>();
+        m_client = std::make_unique<RTLSClient>();
+        m_context->setSerialConnection(m_link.get());
+        m_context->setClient(m_client.get());
+        connect(m_link.get(), &SerialConnection::connectionStateChanged, m_client.get(),
+                &RTLSClient::connectionStateChanged);
+        m_context->makeReady();
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_link.reset();
+        m_context.reset();
+        setExtraSerialPorts({});
+        for (QProcess *sim : { &m_first, &m_second }) {
+            if (sim->state() != QProcess::NotRunning) {
+                sim->kill();
+                sim->waitForFinished(5000);
+            }
+        }
+    }
+
+    void deviceGoneThenBackWithoutRestart()
+    {
+        const QString firstPort = startSimulator(m_first, { "--tag-ids", "3,17", "--seed", "1" });
+        QVERIFY(!firstPort.isEmpty());
+        QVERIFY(open(firstPort));
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 5000);
+
+        QSignalSpy state(m_link.get(), &SerialConnection::connectionStateChanged);
+        m_first.kill(); // the pseudo-terminal closes mid-stream
+        QVERIFY(m_first.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+        QVERIFY(m_link->replyCaptureOn());
+
+        // The port-list refresh finds the port gone and closes the
+        // connection, which announces the disconnected state.
+        m_link->closeConnection();
+        QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+
+        // The tags drawn so far stay; nothing new arrives.
+        const quint64 parsedWhenGone = m_client->reportsParsed();
+        QCOMPARE(m_client->tagCount(), 2);
+        QTest::qWait(200);
+        QCOMPARE(m_client->reportsParsed(), parsedWhenGone);
+
+        // The device comes back on another terminal: same objects, new open.
+        const QString secondPort = startSimulator(m_second, { "--tag-ids", "3,40", "--seed", "2" });
+        QVERIFY(!secondPort.isEmpty());
+        QVERIFY(open(secondPort));
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > parsedWhenGone + 20, 5000);
+        QCOMPARE(m_client->tagCount(), 3); // tag 3 kept its record, 40 is new
+        QVERIFY(states(state).contains(SerialConnection::Connected));
+    }
+
+    // The device dies while the connection manager still waits for its
+    // answer: the half-received reply must not block the next device.
+    void deviceGoneDuringReplyCapture()
+    {
+        const QString firstPort = startSimulator(m_first, { "--seed", "3" });
+        QVERIFY(!firstPort.isEmpty());
+        setExtraSerialPorts({ firstPort });
+        m_link->refreshPortList();
+        const int index = m_link->portNames().indexOf(firstPort);
+        QVERIFY(index >= 0);
+        m_link->startReplyCapture();
+        QCOMPARE(m_link->openConnection(index), 0);
+        m_first.kill();
+        QVERIFY(m_first.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+        m_link->closeConnection();
+
+        const QString secondPort = startSimulator(m_second, { "--seed", "4" });
+        QVERIFY(!secondPort.isEmpty());
+        QVERIFY(open(secondPort));
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > 10, 5000);
+    }
+
+private:
+    // Opens the port as the settings panel does; true once the engine reads.
+    bool open(const QString &port)
+    {
+        setExtraSerialPorts({ port });
+        m_link->refreshPortList();
+        const int index = m_link->portNames().indexOf(port);
+        if (index < 0)
+            return false;
+        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        if (m_link->openConnection(index) != 0)
+            return false;
+        return opened.wait(5000);
+    }
+
+    QProcess m_first;
+    QProcess m_second;
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<RTLSClient> m_client;
+};
+
+QTEST_GUILESS_MAIN(TestDeviceVanishes)
+#include "test_device_vanishes.moc"

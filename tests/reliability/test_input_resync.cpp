@@ -1,0 +1,207 @@
+// Hostile device bytes on the serial path: garbage, NUL bytes, over-long
+// lines and reports cut at every byte boundary. The engine must drop what
+// is broken, pick up again at the next line and lose no complete report.
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <memory>
+
+#include "../location/input_report_lines.h"
+#include "app/station_context.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "location/line_assembler.h"
+#include "location/rtls_client.h"
+#include "support/pty_pair.h"
+
+using testlines::report;
+
+Q_DECLARE_METATYPE(QVector<int>)
+
+namespace {
+
+QVector<int> reportedTags(const QSignalSpy &spy)
+{
+    QVector<int> tags;
+    for (const QList<QVariant> &arguments : spy) {
+        if (arguments.at(1).toULongLong() == 0) // one tagRange per slot: count slot 0
+            tags.append(int(arguments.at(0).toULongLong()));
+    }
+    return tags;
+}
+
+// Bytes that hold no "m" and no line feed: nothing in them can start or end
+// a line.
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const char byte = char(random.bounded(256));
+        if (byte != 'm' && byte != '\n')
+            bytes += byte;
+    }
+    return bytes;
+}
+
+QByteArray anyBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray reports(int first, int count)
+{
+    QByteArray bytes;
+    for (int tag = first; tag < first + count; ++tag)
+        bytes += report().tag(tag).seq(tag).withPower(8000 + tag).line();
+    return bytes;
+}
+
+QVector<int> tagRange(int first, int count)
+{
+    QVector<int> tags;
+    for (int tag = first; tag < first + count; ++tag)
+        tags.append(tag);
+    return tags;
+}
+
+} // namespace
+
+class TestInputResync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        RTLSClient::resetReceiveState();
+        m_pty = std::make_unique<PtyPair>();
+        QVERIFY(m_pty->isOpen());
+        setExtraSerialPorts({ m_pty->slavePath() });
+        m_context = std::make_unique<StationContext>();
+        m_link = std::make_unique<SerialConnection>();
+        m_client = std::make_unique<RTLSClient>();
+        m_context->setSerialConnection(m_link.get());
+        m_context->setClient(m_client.get());
+        m_context->makeReady();
+        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+    }
+
+    void cleanup()
+    {
+        m_ranges.reset();
+        m_client.reset();
+        m_link.reset();
+        m_context.reset();
+        m_pty.reset();
+        setExtraSerialPorts({});
+    }
+
+    void resynchronisesAfterBadBytes_data()
+    {
+        const QByteArray line = report().tag(90).line();
+        QByteArray nulInLine = line;
+        nulInLine[20] = '\0';
+        QByteArray bareNuls(300, '\0');
+
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QVector<int>>("tags");
+        QTest::newRow("noise between lines")
+            << reports(1, 3) + noise(3000, 1) + "\n" + reports(4, 3) << tagRange(1, 6);
+        QTest::newRow("noise right before a report")
+            << noise(700, 2) + reports(10, 4) << tagRange(10, 4);
+        QTest::newRow("NUL bytes between lines")
+            << reports(20, 2) + bareNuls + reports(22, 2) << tagRange(20, 4);
+        // The line still has a report's length, so it is scanned; the scan
+        // stops at the NUL and the fields after it keep their defaults (tag
+        // ID 0). The lines around it are untouched.
+        QTest::newRow("NUL byte inside a line")
+            << reports(30, 2) + nulInLine + reports(32, 2)
+            << (tagRange(30, 2) + QVector<int> { 0 } + tagRange(32, 2));
+        QTest::newRow("over-long line")
+            << reports(40, 2) + "m" + QByteArray(5000, 'x') + "\n" + reports(42, 3) << tagRange(40, 5);
+        QTest::newRow("over-long line the size of the buffer")
+            << "m" + QByteArray(LineAssembler::kCapacity - 2, '7') + "\n" + reports(50, 2)
+            << tagRange(50, 2);
+        QTest::newRow("report cut short by a line feed")
+            << reports(60, 1) + line.left(50) + "\n" + reports(61, 2) << tagRange(60, 3);
+        QTest::newRow("random bytes, then a line feed")
+            << anyBytes(4000, 3) + "\n" + reports(70, 5) << tagRange(70, 5);
+        QTest::newRow("carriage returns only")
+            << QByteArray(500, '\r') + reports(80, 2) << tagRange(80, 2);
+    }
+
+    // Through the pseudo-terminal, once in one write and once in small
+    // writes that cut the stream at odd places.
+    void resynchronisesAfterBadBytes()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QVector<int>, tags);
+        QVERIFY(openSerial());
+
+        QVERIFY(m_pty->write(stream));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+
+        m_ranges->clear();
+        for (int at = 0; at < stream.size(); at += 37)
+            QVERIFY(m_pty->write(stream.mid(at, 37)));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+    }
+
+    // Every possible cut of one report between two reads gives the report,
+    // for each of the four report formats.
+    void reportSplitAtEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("4 ranges") << report().tag(5).withRanges({ 900, 1800, 2700, 3600 }).line();
+        QTest::newRow("4 ranges, power")
+            << report().tag(5).withRanges({ 900, 1800, 2700, 3600 }).withPower(7000).line();
+        QTest::newRow("8 ranges") << report().tag(5).line();
+        QTest::newRow("8 ranges, power, bare line feed")
+            << report().tag(5).withPower(7000).endsWith("\n").line();
+    }
+
+    void reportSplitAtEveryByte()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray before = report().tag(4).line();
+        for (int cut = 0; cut <= line.size(); ++cut) {
+            m_ranges->clear();
+            m_client->feedBytes(before.constData(), before.size());
+            m_client->feedBytes(line.constData(), cut);
+            m_client->feedBytes(line.constData() + cut, line.size() - cut);
+            QCOMPARE(reportedTags(*m_ranges), (QVector<int> { 4, 5 }));
+        }
+    }
+
+private:
+    // Opens the pseudo-terminal; the device's first report ends the reply
+    // capture and the engine reads everything after it.
+    bool openSerial()
+    {
+        m_link->refreshPortList();
+        const int index = m_link->portNames().indexOf(m_pty->slavePath());
+        if (index < 0 || m_link->openConnection(index) != 0)
+            return false;
+        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        if (!m_pty->write(report().tag(99).line()))
+            return false;
+        if (!opened.wait(5000) || m_link->replyCaptureOn())
+            return false;
+        m_pty->read(200); // the station's "$rboot"
+        m_ranges->clear();
+        return true;
+    }
+
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<QSignalSpy> m_ranges;
+};
+
+QTEST_GUILESS_MAIN(TestInputResync)
+#include "test_input_resync.moc"

@@ -1,0 +1,215 @@
+// Faults on the TCP path, with real sockets on 127.0.0.1: a client that
+// disconnects in the middle of a line, a second client that replaces it,
+// clients that keep reconnecting, and a simulator flooding the station as
+// fast as the socket takes bytes.
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+#include "../location/input_report_lines.h"
+#include "app/station_context.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+
+using testlines::report;
+
+namespace {
+
+// Resident set size of this process in KiB, from /proc.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QVector<int> reportedTags(const QSignalSpy &spy)
+{
+    QVector<int> tags;
+    for (const QList<QVariant> &arguments : spy) {
+        if (arguments.at(1).toULongLong() == 0) // one tagRange per slot: count slot 0
+            tags.append(int(arguments.at(0).toULongLong()));
+    }
+    return tags;
+}
+
+} // namespace
+
+class TestTcpFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        RTLSClient::resetReceiveState();
+        m_context = std::make_unique<StationContext>();
+        m_link = std::make_unique<SerialConnection>();
+        m_client = std::make_unique<RTLSClient>();
+        m_context->setSerialConnection(m_link.get());
+        m_context->setClient(m_client.get());
+        m_context->makeReady();
+        m_link->netConnect(0);
+        QVERIFY(m_link->tcpServer() && m_link->tcpServer()->isListening());
+        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+    }
+
+    void cleanup()
+    {
+        m_ranges.reset();
+        m_link->netClose();
+        m_client.reset();
+        m_link.reset();
+        m_context.reset();
+        if (m_sim.state() != QProcess::NotRunning) {
+            m_sim.kill();
+            m_sim.waitForFinished(5000);
+        }
+    }
+
+    // The first client dies after half a line. The half line stays in the
+    // line buffer (it is kept across reconnections), so the second client's
+    // first report completes it into one over-long line, which is dropped;
+    // from the next line on every report arrives.
+    void clientGoneMidLineThenReplaced()
+    {
+        QTcpSocket first;
+        QVERIFY(connectClient(first));
+        const QByteArray cut = report().tag(3).line();
+        first.write(report().tag(1).line() + report().tag(2).line() + cut.left(cut.size() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2 }), 5000);
+        first.disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, 5000);
+
+        QTcpSocket second;
+        QVERIFY(connectClient(second));
+        second.write(report().tag(4).line() + report().tag(5).line() + report().tag(6).line());
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2, 5, 6 }), 5000);
+    }
+
+    // A client that starts with a line end (as a device does that was
+    // plugged in mid-line) closes the half line: none of its reports is lost.
+    void replacementStartingWithLineEndLosesNothing()
+    {
+        QTcpSocket first;
+        QVERIFY(connectClient(first));
+        first.write(report().tag(1).line() + report().tag(2).line().left(40));
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 1 }, 5000);
+        first.abort();
+
+        QTcpSocket second;
+        QVERIFY(connectClient(second));
+        second.write("\r\n" + report().tag(4).line() + report().tag(5).line());
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 4, 5 }), 5000);
+    }
+
+    // A second client connects while the first still streams: the second is
+    // read from then on, the first no longer.
+    void secondClientTakesOverWhileFirstStaysConnected()
+    {
+        QTcpSocket first;
+        QVERIFY(connectClient(first));
+        first.write(report().tag(7).line());
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 7 }, 5000);
+
+        QTcpSocket second;
+        QVERIFY(connectClient(second));
+        second.write(report().tag(9).line());
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9 }), 5000);
+        first.write(report().tag(10).line()); // no longer read
+        QVERIFY(first.waitForBytesWritten(5000));
+        second.write(report().tag(11).line());
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9, 11 }), 5000);
+    }
+
+    // Clients that connect and go away again and again must not pile up
+    // sockets in the station.
+    void reconnectingClientsDoNotAccumulate()
+    {
+        for (int i = 0; i < 50; ++i) {
+            QTcpSocket client;
+            QVERIFY(connectClient(client));
+            client.write(report().tag(20 + i % 5).seq(i).line());
+            client.disconnectFromHost();
+            QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges).size(), 50, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->tcpServer()->findChildren<QTcpSocket *>().size() <= 1, 5000);
+    }
+
+    // The simulator writes as fast as the socket takes bytes. The event loop
+    // must keep turning (a timer fires while reports still pour in), every
+    // report must be parsed, and memory must not grow with the volume.
+    void floodKeepsLoopTurningAndMemoryBounded()
+    {
+        const int reports = 150000; // about 16 MB of report lines
+        m_ranges.reset(); // a spy would keep every emission
+        QVector<quint64> parsedAtTick;
+        qint64 residentAfterWarmUp = -1;
+        qint64 largestResident = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const quint64 parsed = m_client->reportsParsed();
+            parsedAtTick.append(parsed);
+            if (residentAfterWarmUp < 0 && parsed >= quint64(reports / 10))
+                residentAfterWarmUp = residentKiB();
+            largestResident = qMax(largestResident, residentKiB());
+        });
+        ticker.start(10);
+
+        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
+        m_sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(m_link->tcpServer()->serverPort()),
+                             "--fast", "--count", QString::number(reports), "--tags", "20",
+                             "--seed", "5", "--format", "8p" });
+        m_sim.start();
+        QVERIFY(m_sim.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->reportsParsed(), quint64(reports), 120000);
+        QVERIFY(m_sim.waitForFinished(10000));
+        QCOMPARE(m_sim.exitCode(), 0);
+
+        // Ticks that saw the flood under way: neither before the first
+        // report nor after the last.
+        int ticksDuringFlood = 0;
+        for (quint64 parsed : parsedAtTick) {
+            if (parsed > 0 && parsed < quint64(reports))
+                ++ticksDuringFlood;
+        }
+        QVERIFY2(ticksDuringFlood >= 3, qPrintable(QString::number(ticksDuringFlood)));
+
+#if defined(__SANITIZE_ADDRESS__)
+        qInfo("resident memory bound not checked: the address sanitizer keeps freed memory");
+#else
+        QVERIFY(residentAfterWarmUp > 0);
+        const qint64 growthKiB = largestResident - residentAfterWarmUp;
+        QVERIFY2(growthKiB < 32 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+#endif
+    }
+
+private:
+    bool connectClient(QTcpSocket &client)
+    {
+        QTcpSocket *before = m_link->tcpClient();
+        client.connectToHost(QHostAddress::LocalHost, m_link->tcpServer()->serverPort());
+        if (!client.waitForConnected(5000))
+            return false;
+        return QTest::qWaitFor([this, before] {
+            return m_link->tcpClient() != nullptr && m_link->tcpClient() != before;
+        }, 5000);
+    }
+
+    QProcess m_sim;
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<QSignalSpy> m_ranges;
+};
+
+QTEST_GUILESS_MAIN(TestTcpFaults)
+#include "test_tcp_faults.moc"
