@@ -1,0 +1,22 @@
+// The anchor configuration file reader on arbitrary file contents, through
+// both readAnchorConfigFile() and RTLSClient::loadAnchorConfig(), which
+// applies the entries to the engine's anchor slots.
+#include "fuzz_support.h"
+
+#include "location/anchor_config_file.h"
+#include "location/rtls_client.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzsupport::initialise();
+    const QString path = fuzzsupport::writeScratchFile(data, size);
+
+    QVector<AnchorFileEntry> entries;
+    readAnchorConfigFile(path, &entries);
+
+    RTLSClient client;
+    client.loadAnchorConfig(path);
+    for (int slot = 0; slot < kAnchorSlots; ++slot)
+        client.tagCorrections(slot);
+    return 0;
+}
