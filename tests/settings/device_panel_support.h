@@ -1,0 +1,142 @@
+#pragma once
+
+// Shared pieces of the device parameter panel's tests: reaching the panel
+// and its widgets inside the running station, recording and closing the
+// modal message boxes it shows, and connecting it to a port by path.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "link/device_parameters.h"
+#include "link/extra_serial_ports.h"
+#include "link/serial_connection.h"
+#include "settings/device_command_check.h"
+#include "settings/view_settings_widget.h"
+
+namespace DevicePanelTest {
+
+inline ViewSettingsWidget *panel()
+{
+    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
+}
+
+template <typename T = QWidget>
+T *part(const char *name)
+{
+    return panel()->findChild<T *>(QLatin1String(name));
+}
+
+inline QLineEdit *edit(const char *name)
+{
+    return part<QLineEdit>(name);
+}
+
+inline QPushButton *button(const char *name)
+{
+    return part<QPushButton>(name);
+}
+
+// Whether the widget takes input as far as the panel is concerned (the
+// panel's own visibility and dock do not matter).
+inline bool enabledInPanel(const char *name)
+{
+    QWidget *widget = part<QWidget>(name);
+    return widget && widget->isEnabledTo(panel());
+}
+
+inline int refreshPortList()
+{
+    int count = -1;
+    QMetaObject::invokeMethod(panel(), "updateDeviceList", Qt::DirectConnection, Q_RETURN_ARG(int, count));
+    return count;
+}
+
+// The panel's wait for an acknowledgement, if it has started one.
+inline CommandAcknowledgement *acknowledgement()
+{
+    return panel()->findChild<CommandAcknowledgement *>();
+}
+
+inline bool commandWaiting()
+{
+    CommandAcknowledgement *check = acknowledgement();
+    return check && check->isWaiting();
+}
+
+// Offers the given paths as serial ports, refreshes the panel's list and
+// connects through its port box and connect button.
+inline bool connectPanelTo(const QString &path)
+{
+    refreshPortList();
+    auto *box = part<QComboBox>("comPort");
+    const int index = box->findText(path);
+    if (index < 0)
+        return false;
+    box->setCurrentIndex(index);
+    button("connect_pb")->click();
+    return deviceParameters().connectedPortName == path;
+}
+
+inline void sendStateSignal(SerialConnection::ConnectionState state)
+{
+    emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(state);
+}
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+    QWidget *parent;
+};
+
+// Closes every modal message box as soon as it is shown and records it.
+class MessageBoxRecorder : public QObject
+{
+public:
+    MessageBoxRecorder()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            QStringList buttons;
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text();
+            m_seen.append({ box->windowTitle(), box->text(), box->icon(), buttons, box->parentWidget() });
+            box->done(0);
+        });
+        m_timer.start(10);
+    }
+
+    const QList<BoxSeen> &seen() const { return m_seen; }
+    int count() const { return m_seen.size(); }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const BoxSeen &box : m_seen)
+            all << box.title + QLatin1String(" / ") + box.text;
+        return all;
+    }
+    void clear() { m_seen.clear(); }
+
+private:
+    QTimer m_timer;
+    QList<BoxSeen> m_seen;
+};
+
+inline const QString kInputError = QStringLiteral("Input error, please check the correctness of the parameters");
+inline const QString kNotResponding = QStringLiteral("The device is not responding, please try again!");
+inline const QString kSetSuccess = QStringLiteral("Set Success!");
+inline const QString kAcquired = QStringLiteral("Parameter acquisition succeeded");
+
+} // namespace DevicePanelTest
