@@ -1,0 +1,499 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "display/graphics_widget.h"
+#include "location/rtls_client.h"
+#include "modal_answer.h"
+#include "settings/view_settings.h"
+#include "settings/view_settings_widget.h"
+#include "support/station_test_main.h"
+
+namespace {
+ViewSettingsWidget *panel()
+{
+    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(QStringLiteral("viewSettings_w"));
+}
+
+template <typename T>
+T *child(const char *name)
+{
+    return panel()->findChild<T *>(QLatin1String(name));
+}
+
+QString text(const char *name)
+{
+    if (auto *button = child<QAbstractButton>(name))
+        return button->text();
+    if (auto *label = child<QLabel>(name))
+        return label->text();
+    if (auto *edit = child<QLineEdit>(name))
+        return edit->text();
+    return QStringLiteral("<no widget %1>").arg(QLatin1String(name));
+}
+
+bool enabled(const char *name)
+{
+    QWidget *w = child<QWidget>(name);
+    return w && w->isEnabled();
+}
+
+bool ticked(const char *name)
+{
+    auto *box = child<QAbstractButton>(name);
+    return box && box->isChecked();
+}
+
+ViewSettings *view()
+{
+    return RTLSDisplayApplication::viewSettings();
+}
+}
+
+// The settings panel inside the real station (running in a temporary
+// folder): its layout at start, and what its controls reach.
+class TestViewSettingsWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RTLSDisplayApplication::mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
+    }
+
+    void panelIsTheProcessWideInstance()
+    {
+        QVERIFY(panel());
+        QCOMPARE(viewSettingsWidgetInstance, panel());
+    }
+
+    void tabsAtStart()
+    {
+        auto *tabs = child<QTabWidget>("tabWidget");
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        const QStringList names = {"config_tab", "tab", "floorplan_tab"};
+        const QStringList texts = {"System", "Device", "Floor Plan"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tabs->widget(i)->objectName(), names.at(i));
+            QCOMPARE(tabs->tabText(i), texts.at(i));
+        }
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("config_tab"));
+    }
+
+    void widgetsAtStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption"); // "-": not looked at
+        QTest::addColumn<bool>("isEnabled");
+        QTest::addColumn<bool>("isTicked");
+        QTest::newRow("navigation") << "showNavigationMode" << "QCheckBox" << "Tracking/Navigation Mode" << true << true;
+        QTest::newRow("geo-fencing") << "showGeoFencingMode" << "QCheckBox" << "Geo-Fencing Mode" << true << false;
+        QTest::newRow("zone 1") << "zone1" << "QDoubleSpinBox" << "-" << false << false;
+        QTest::newRow("zone 2") << "zone2" << "QDoubleSpinBox" << "-" << false << false;
+        QTest::newRow("zone 1 label") << "label_z1" << "QLabel" << "Zone 1 (m)" << false << false;
+        QTest::newRow("zone 2 label") << "label_z2" << "QLabel" << "Zone 2 (m)" << false << false;
+        QTest::newRow("alarm outside") << "outAlarm" << "QRadioButton" << "Alarm Outside" << false << false;
+        QTest::newRow("alarm inside") << "inAlarm" << "QRadioButton" << "Alarm Inside" << false << true;
+        QTest::newRow("history") << "showTagHistory" << "QCheckBox" << "Show Tag History" << true << true;
+        QTest::newRow("history length") << "tagHistoryN" << "QSpinBox" << "-" << true << false;
+        QTest::newRow("tag table") << "showTagTable" << "QCheckBox" << "Show Tag Table" << true << true;
+        QTest::newRow("anchor table") << "showAnchorTable" << "QCheckBox" << "Show Anchor Table" << true << true;
+        QTest::newRow("corrections") << "showAnchorTagCorrectionTable" << "QCheckBox" << "Show Anchor/Tag Correction Table" << true << false;
+        QTest::newRow("filter") << "filtering" << "QComboBox" << "-" << false << false;
+        QTest::newRow("log button") << "logging_pb" << "QPushButton" << "Start" << true << false;
+        QTest::newRow("log status") << "label_logingstatus" << "QLabel" << "Logging disabled." << true << false;
+        QTest::newRow("log file") << "label_logfile" << "QLabel" << "" << true << false;
+        QTest::newRow("tcp port") << "tcp_port" << "QLineEdit" << "5555" << true << false;
+        QTest::newRow("icon size ok") << "pushButton" << "QPushButton" << "OK" << true << false;
+        QTest::newRow("model") << "lE_model" << "QLineEdit" << "-" << false << false;
+        QTest::newRow("antenna delay") << "lE_ant_dly" << "QLineEdit" << "-" << true << false;
+        QTest::newRow("tx power") << "lE_tx_power" << "QLineEdit" << "-" << true << false;
+        QTest::newRow("tx power ok") << "lE_tx_power_ok" << "QPushButton" << "OK" << false << false;
+        QTest::newRow("address") << "lE_addr" << "QLineEdit" << "-" << false << false;
+        QTest::newRow("A3.Z") << "lE_A3Z" << "QLineEdit" << "-" << false << false;
+        QTest::newRow("A3.Z label") << "label_48" << "QLabel" << "A3.Z" << true << false;
+        QTest::newRow("sync") << "BTN_tongbu" << "QPushButton" << "SYNC" << false << false;
+        QTest::newRow("floor plan") << "floorplanPath_lb" << "QLabel" << "No Floor Plan" << true << false;
+        QTest::newRow("open") << "floorplanOpen_pb" << "QPushButton" << "Open" << true << false;
+        QTest::newRow("save") << "saveFP" << "QCheckBox" << "Save Settings" << true << false;
+        QTest::newRow("origin tool") << "origin_pb" << "QPushButton" << "Show Origin" << true << false;
+        QTest::newRow("scale x tool") << "scaleX_pb" << "QPushButton" << "X Scale" << true << false;
+        QTest::newRow("scale y tool") << "scaleY_pb" << "QPushButton" << "Y Scale" << true << false;
+        QTest::newRow("grid") << "gridShow" << "QCheckBox" << "Show Grid" << true << true;
+    }
+    void widgetsAtStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(bool, isEnabled);
+        QFETCH(bool, isTicked);
+        const QByteArray key = name.toLatin1();
+        QWidget *w = child<QWidget>(key.constData());
+        QVERIFY2(w, key.constData());
+        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+        if (caption != QLatin1String("-"))
+            QCOMPARE(text(key.constData()), caption);
+        QCOMPARE(w->isEnabled(), isEnabled);
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(button->isChecked(), isTicked);
+    }
+
+    void rangesAndFilterEntries()
+    {
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->value(), 20);
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->minimum(), 1);
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->maximum(), 1280);
+        QCOMPARE(child<QDoubleSpinBox>("zone1")->value(), 2.0);
+        QCOMPARE(child<QDoubleSpinBox>("zone2")->value(), 4.0);
+        QCOMPARE(child<QSpinBox>("floorplanXOff_sb")->maximum(), 65535);
+        QCOMPARE(child<QSpinBox>("floorplanYOff_sb")->maximum(), 65536);
+        QCOMPARE(child<QDoubleSpinBox>("floorplanXScale_sb")->maximum(), 1000.0);
+        auto *filter = child<QComboBox>("filtering");
+        QCOMPARE(filter->count(), RTLSDisplayApplication::client()->filterNames().size());
+        QCOMPARE(filter->currentText(), QStringLiteral("Moving Avg. Ex"));
+    }
+
+    // Either box switches both, and the zone/alarm and history widgets.
+    void modeBoxesSwitchTogether()
+    {
+        QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QVERIFY(ticked("showGeoFencingMode"));
+        QVERIFY(!ticked("showNavigationMode"));
+        for (const char *name : {"zone1", "zone2", "label_z1", "label_z2", "outAlarm", "inAlarm"})
+            QVERIFY2(enabled(name), name);
+        QVERIFY(!enabled("showTagHistory"));
+        QVERIFY(!enabled("tagHistoryN"));
+
+        QTest::mouseClick(child<QCheckBox>("showNavigationMode"), Qt::LeftButton);
+        QVERIFY(ticked("showNavigationMode"));
+        QVERIFY(!ticked("showGeoFencingMode"));
+        for (const char *name : {"zone1", "zone2", "label_z1", "label_z2", "outAlarm", "inAlarm"})
+            QVERIFY2(!enabled(name), name);
+        QVERIFY(enabled("showTagHistory"));
+        QVERIFY(enabled("tagHistoryN"));
+
+        // Unticking geo-fencing is the same as ticking navigation.
+        QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QVERIFY(ticked("showNavigationMode"));
+        QVERIFY(!enabled("zone1"));
+    }
+
+    void filterFollowsTheEngine()
+    {
+        RTLSClient *client = RTLSDisplayApplication::client();
+        auto *filter = child<QComboBox>("filtering");
+        QVERIFY(!filter->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(client, "enableFiltering"));
+        QVERIFY(filter->isEnabled());
+
+        const int engineStart = client->locationFilter();
+        filter->setCurrentIndex(2); // the entry shown already
+        QCOMPARE(client->locationFilter(), engineStart);
+        filter->setCurrentIndex(1);
+        QCOMPARE(client->locationFilter(), 1);
+        filter->setCurrentIndex(0);
+        QCOMPARE(client->locationFilter(), 0);
+    }
+
+    void historyReachesTheScene()
+    {
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        auto *length = child<QSpinBox>("tagHistoryN");
+        length->setValue(35);
+        QCOMPARE(scene->historyLength(), 35);
+
+        QTest::mouseClick(child<QCheckBox>("showTagHistory"), Qt::LeftButton);
+        QVERIFY(!scene->showHistory());
+        QTest::mouseClick(child<QCheckBox>("showTagHistory"), Qt::LeftButton);
+        QVERIFY(scene->showHistory());
+
+        // The scene's own request (from its configuration file) reaches the
+        // box, which passes it on; the box keeps to its range.
+        QVERIFY(QMetaObject::invokeMethod(scene, "setTagHistory", Q_ARG(int, 42)));
+        QCOMPARE(length->value(), 42);
+        QCOMPARE(scene->historyLength(), 42);
+        QVERIFY(QMetaObject::invokeMethod(panel(), "setTagHistory", Q_ARG(int, 0)));
+        QCOMPARE(length->value(), 1);
+        QVERIFY(QMetaObject::invokeMethod(panel(), "setTagHistory", Q_ARG(int, 5000)));
+        QCOMPARE(length->value(), 1280);
+    }
+
+    void tableBoxesReachTheScene_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("tag table") << "showTagTable";
+        QTest::newRow("anchor table") << "showAnchorTable";
+        QTest::newRow("corrections") << "showAnchorTagCorrectionTable";
+    }
+    void tableBoxesReachTheScene()
+    {
+        QFETCH(QString, box);
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        auto correctionsShown = [scene] {
+            for (int c = 0; c < scene->anchorTable()->columnCount(); ++c) {
+                if (scene->anchorTable()->isColumnHidden(c))
+                    return false;
+            }
+            return true;
+        };
+        auto state = [&] {
+            return QVector<bool>{!scene->tagTable()->isHidden(), !scene->anchorTable()->isHidden(),
+                                 correctionsShown()};
+        };
+        auto boxes = [] {
+            return QVector<bool>{ticked("showTagTable"), ticked("showAnchorTable"),
+                                 ticked("showAnchorTagCorrectionTable")};
+        };
+        const QByteArray name = box.toLatin1();
+        QTest::mouseClick(child<QCheckBox>(name.constData()), Qt::LeftButton);
+        QCOMPARE(state(), boxes());
+        QTest::mouseClick(child<QCheckBox>(name.constData()), Qt::LeftButton);
+        QCOMPARE(state(), boxes());
+    }
+
+    void gridAndOriginReachTheSettings()
+    {
+        const bool grid = view()->showGrid();
+        QTest::mouseClick(child<QCheckBox>("gridShow"), Qt::LeftButton);
+        QCOMPARE(view()->showGrid(), !grid);
+        const bool origin = view()->showOrigin();
+        QTest::mouseClick(child<QCheckBox>("showOrigin"), Qt::LeftButton);
+        QCOMPARE(view()->showOrigin(), !origin);
+        QTest::mouseClick(child<QCheckBox>("floorplanFlipX_cb"), Qt::LeftButton);
+        QCOMPARE(view()->floorplanFlipX(), ticked("floorplanFlipX_cb"));
+
+        // The settings' own switch (e.g. from the configuration file) ticks
+        // the boxes.
+        view()->setShowGrid(true);
+        view()->setShowOrigin(false);
+        QVERIFY(ticked("gridShow"));
+        QVERIFY(!ticked("showOrigin"));
+    }
+
+    // Spin boxes write back when editing ends, and follow the settings.
+    void spinBoxesBindToTheSettings_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("fromSettings");
+        QTest::newRow("grid width") << "gridWidth_sb" << "gridWidth" << 1.5 << 2.5;
+        QTest::newRow("grid height") << "gridHeight_sb" << "gridHeight" << 0.7 << 3.0;
+        QTest::newRow("x offset") << "floorplanXOff_sb" << "floorplanXOffset" << -40.0 << 12.0;
+        QTest::newRow("y offset") << "floorplanYOff_sb" << "floorplanYOffset" << 65536.0 << 5.0;
+        QTest::newRow("x scale") << "floorplanXScale_sb" << "floorplanXScale" << 55.25 << 80.0;
+        QTest::newRow("y scale") << "floorplanYScale_sb" << "floorplanYScale" << 12.5 << 30.0;
+    }
+    void spinBoxesBindToTheSettings()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, property);
+        QFETCH(double, typed);
+        QFETCH(double, fromSettings);
+        const QByteArray name = box.toLatin1();
+        auto *spin = child<QAbstractSpinBox>(name.constData());
+        QVERIFY(spin);
+        spin->setProperty("value", typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        // The end of editing is committed from the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed, 5000);
+
+        view()->setProperty(qPrintable(property), fromSettings);
+        QCOMPARE(spin->property("value").toDouble(), fromSettings);
+    }
+
+    void floorPlanOpenAndClear()
+    {
+        QTemporaryDir images;
+        const QString path = images.filePath("plan.png");
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(path));
+
+        // Cancelling the dialog changes nothing.
+        {
+            ModalAnswer answer(ModalAnswer::choose(QString()));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+        }
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+        QVERIFY(!view()->showFloorplan());
+
+        {
+            ModalAnswer answer(ModalAnswer::choose(path));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+            QCOMPARE(answer.title(), QStringLiteral("Open Bitmap"));
+        }
+        QCOMPARE(text("floorplanPath_lb"), QStringLiteral("plan.png"));
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanPath(), path);
+        QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
+
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+        QCOMPARE(text("floorplanPath_lb"), QString());
+        QVERIFY(!view()->showFloorplan());
+        for (const char *name : {"floorplanXScale_sb", "floorplanYScale_sb", "floorplanXOff_sb", "floorplanYOff_sb"})
+            QCOMPARE(child<QAbstractSpinBox>(name)->property("value").toDouble(), 0.0);
+        QVERIFY(!ticked("floorplanFlipX_cb"));
+        QVERIFY(!ticked("floorplanFlipY_cb"));
+        QVERIFY(!view()->floorplanFlipX());
+        QCOMPARE(view()->floorplanXScale(), 0.0);
+        // The path stays for the next save.
+        QCOMPARE(view()->floorplanPath(), path);
+    }
+
+    void unreadableImageStillTurnsTheButton()
+    {
+        QTemporaryDir images;
+        const QString path = images.filePath("broken.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not an image");
+        file.close();
+        const QString before = text("floorplanPath_lb");
+        const QString pathBefore = view()->floorplanPath();
+
+        ModalAnswer answer(ModalAnswer::choose(path));
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
+        QCOMPARE(text("floorplanPath_lb"), before);
+        QVERIFY(!view()->showFloorplan());
+        QCOMPARE(view()->floorplanPath(), pathBefore);
+
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+    }
+
+    // A floor plan named by the view configuration loads without a dialog.
+    void floorPlanFromTheSettings()
+    {
+        QTemporaryDir images;
+        const QString path = images.filePath("stored.bmp");
+        QImage image(16, 12, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(path));
+        view()->setFloorplanPath(path);
+        view()->requestFloorPlanPic();
+        QCOMPARE(text("floorplanPath_lb"), QStringLiteral("stored.bmp"));
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("清除"));
+        QCOMPARE(view()->floorplanPixmap().size(), QSize(16, 12));
+
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+    }
+
+    void savingWritesTheViewConfiguration()
+    {
+        const QString config = QStringLiteral("VELAview_config.xml");
+        QFile::remove(config);
+        QVERIFY(!ticked("saveFP"));
+        QTest::mouseClick(child<QCheckBox>("saveFP"), Qt::LeftButton);
+        QVERIFY(view()->saveFP());
+        QVERIFY(QFile::exists(config));
+
+        QVERIFY(QFile::remove(config));
+        QTest::mouseClick(child<QCheckBox>("saveFP"), Qt::LeftButton);
+        QVERIFY(!view()->saveFP());
+        QVERIFY(!QFile::exists(config));
+
+        // The settings' own flag ticks the box.
+        view()->setSaveFP(true);
+        QVERIFY(ticked("saveFP"));
+    }
+
+    void loggingStartsAndStops()
+    {
+        RTLSClient *client = RTLSDisplayApplication::client();
+        view()->setSaveFP(true);
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(client->isLogging());
+        QCOMPARE(text("logging_pb"), QStringLiteral("Stop"));
+        QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging enabled."));
+        QCOMPARE(text("label_logfile"), client->logFileName());
+        QVERIFY(QFile::exists(client->logFileName()));
+
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(!client->isLogging());
+        QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
+        QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));
+        QCOMPARE(text("label_logfile"), QString());
+        // The tick goes, the stored choice stays.
+        QVERIFY(!ticked("saveFP"));
+        QVERIFY(view()->saveFP());
+    }
+
+    // A log file that cannot be created leaves the panel showing logging
+    // off, and the next click tries again.
+    void loggingThatFailsShowsDisabled()
+    {
+        RTLSClient *client = RTLSDisplayApplication::client();
+        QTemporaryDir folder;
+        const QString blocker = folder.filePath("not-a-folder");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString logs = client->logDirectory();
+        client->setLogDirectory(blocker + "/Logs/");
+
+        {
+            ModalAnswer answer(ModalAnswer::closeIt());
+            QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1); // the engine's "Logfile Error"
+        }
+        QVERIFY(!client->isLogging());
+        QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
+        QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));
+        QCOMPARE(text("label_logfile"), QString());
+
+        client->setLogDirectory(logs);
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(client->isLogging());
+        QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging enabled."));
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(!client->isLogging());
+    }
+
+    void loggingEndedByTheEngine()
+    {
+        RTLSClient *client = RTLSDisplayApplication::client();
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(client->isLogging());
+
+        // The device link went away: the engine closes the log itself.
+        client->connectionStateChanged(SerialConnection::Disconnected);
+        QVERIFY(!client->isLogging());
+        QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
+        QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));
+        QCOMPARE(text("label_logfile"), QString());
+
+        // One click starts a new log (the panel does not think it is on).
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(client->isLogging());
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        QVERIFY(!client->isLogging());
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestViewSettingsWidget)
+#include "test_view_settings_widget.moc"
