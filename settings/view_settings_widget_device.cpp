@@ -12,6 +12,7 @@
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "settings/device_command_check.h"
+#include "settings/device_port_refresh.h"
 
 // Device-link controls of the settings panel: the serial port list and its
 // connect button, the TCP listener, the device's parameters and the commands
@@ -199,32 +200,31 @@ int ViewSettingsWidget::updateDeviceList()
         m_shownPorts = m_fetchedPorts;
         ui->comPort->clear();
         ui->comPort->addItems(m_shownPorts);
-        // Ports are back after a time without any: the box and its caption
-        // take input again unless a link is up or being set up.
-        const bool idle = m_connectionState == SerialConnection::Disconnected
-            || m_connectionState == SerialConnection::ConnectionFailed;
-        if (boxWasEmpty && ui->comPort->count() > 0 && connectedPort.isEmpty() && idle) {
+        // Ports are back after a time without any: they can be chosen again.
+        if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
+                                                m_connectionState)) {
             ui->label_16->setEnabled(true);
             ui->comPort->setEnabled(true);
         }
     }
 
     const int count = ui->comPort->count();
-    if (count > 0 && (connectedPort.isEmpty() || m_fetchedPorts.contains(connectedPort)))
-        return count;
-
-    ui->label_16->setEnabled(false);
-    ui->comPort->setEnabled(false);
-    // Without any port and with nothing connected there is nothing to close:
-    // closing would reset the status bar, the device parameters and the log
-    // file on every refresh.
-    if (connectedPort.isEmpty())
-        return count;
-
-    // The port in use has vanished.
-    qDebug() << "close serial port";
-    serial->closeConnection();
-    deviceParameters().connectedPortName.clear();
+    switch (DevicePortRefresh::actionFor(count, m_fetchedPorts, connectedPort)) {
+    case DevicePortRefresh::Action::KeepLink:
+        break;
+    case DevicePortRefresh::Action::SwitchOffPortBox:
+        // No port and nothing in use: there is no connection to close.
+        ui->label_16->setEnabled(false);
+        ui->comPort->setEnabled(false);
+        break;
+    case DevicePortRefresh::Action::CloseVanishedPort:
+        qDebug() << "close serial port";
+        ui->label_16->setEnabled(false);
+        ui->comPort->setEnabled(false);
+        serial->closeConnection(); // its Disconnected switches the box on again
+        deviceParameters().connectedPortName.clear();
+        break;
+    }
     return count;
 }
 

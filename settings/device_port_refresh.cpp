@@ -1,0 +1,21 @@
+#include "settings/device_port_refresh.h"
+
+namespace DevicePortRefresh {
+
+Action actionFor(int listedCount, const QStringList &currentPorts, const QString &connectedPort)
+{
+    if (listedCount > 0 && (connectedPort.isEmpty() || currentPorts.contains(connectedPort)))
+        return Action::KeepLink;
+    if (connectedPort.isEmpty())
+        return Action::SwitchOffPortBox;
+    return Action::CloseVanishedPort;
+}
+
+bool portBoxComesBack(bool boxWasEmpty, int listedCount, const QString &connectedPort,
+                      SerialConnection::ConnectionState state)
+{
+    const bool idle = state == SerialConnection::Disconnected || state == SerialConnection::ConnectionFailed;
+    return boxWasEmpty && listedCount > 0 && connectedPort.isEmpty() && idle;
+}
+
+}

@@ -1,0 +1,504 @@
+// The device parameter panel's link controls in the running station: the
+// start state, the controls following the connection state, the connect
+// button, the device values and the role rule, the TCP listener button, the
+// port list refresh, an open failure, and SYNC from the anchor table.
+#include <QLabel>
+#include <QSerialPortInfo>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "link/device_parameters.h"
+#include "support/pty_pair.h"
+#include "support/station_test_main.h"
+
+#include "device_panel_support.h"
+
+using namespace DevicePanelTest;
+
+namespace {
+
+const char *const kLinkedButtons[] = { "BTN_getdata", "BTN_Restore", "BTN_tongbu", "BTN_ant_dly_ok", "lE_tx_power_ok" };
+
+const char *const kCoordinateEdits[] = { "lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
+                                         "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z" };
+
+QStringList tagOnlyControls()
+{
+    QStringList names { "BTN_addr", "BTN_jizhan", "BTN_tongbu", "lE_addr" };
+    for (const char *name : kCoordinateEdits)
+        names << QLatin1String(name);
+    return names;
+}
+
+// The names of the controls among `names` whose enabled state is not `on`.
+QStringList controlsNot(const QStringList &names, bool on)
+{
+    QStringList wrong;
+    for (const QString &name : names) {
+        if (enabledInPanel(name.toLatin1().constData()) != on)
+            wrong << name;
+    }
+    return wrong;
+}
+
+QStringList linkedButtons()
+{
+    QStringList names;
+    for (const char *name : kLinkedButtons)
+        names << QLatin1String(name);
+    return names;
+}
+
+void showRole(const QString &role)
+{
+    deviceParameters().role = role;
+    emit RTLSDisplayApplication::serialConnection()->dataupdate();
+}
+
+QStringList shownPorts()
+{
+    auto *box = part<QComboBox>("comPort");
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool canConnectTo(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    const bool connected = socket.waitForConnected(5000);
+    socket.abort();
+    return connected;
+}
+
+QTableWidget *anchorTable()
+{
+    GraphicsWidget *graphics = currentGraphicsWidget();
+    return graphics ? graphics->anchorTable() : nullptr;
+}
+
+// Puts the text into the anchor table cell as a fixture, without the
+// table's change handling.
+void setAnchorCell(int row, int column, const QString &text)
+{
+    QTableWidget *table = anchorTable();
+    const QSignalBlocker quiet(table);
+    table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+} // namespace
+
+class TestDevicePanelLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Runs first, on the state the station started in.
+    void startsDisconnected()
+    {
+        QVERIFY(panel());
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
+        QVERIFY(enabledInPanel("connect_pb"));
+        QVERIFY(enabledInPanel("socket_pb"));
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
+        QVERIFY(!button("socket_pb")->isCheckable());
+        QCOMPARE(edit("tcp_port")->text(), QStringLiteral("5555"));
+        QCOMPARE(controlsNot(linkedButtons() << "BTN_addr" << "BTN_jizhan", false), QStringList());
+        QCOMPARE(shownPorts(), RTLSDisplayApplication::serialConnection()->portNames());
+        // Only the antenna delay and transmit power take typed input.
+        QVERIFY(enabledInPanel("lE_ant_dly"));
+        QVERIFY(enabledInPanel("lE_tx_power"));
+        QCOMPARE(controlsNot(tagOnlyControls() << "lE_model" << "lE_role" << "lE_use_oled", false), QStringList());
+    }
+
+    void followsTheConnectionState_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("buttonText");
+        QTest::addColumn<bool>("linkedOn");
+        QTest::addColumn<bool>("comPortOn");
+        QTest::addColumn<bool>("socketOn");
+        const int disconnected = SerialConnection::Disconnected;
+        const int connecting = SerialConnection::Connecting;
+        const int connected = SerialConnection::Connected;
+        const int failed = SerialConnection::ConnectionFailed;
+        QTest::newRow("disconnected") << connected << disconnected << "Connect" << false << true << true;
+        QTest::newRow("failed") << connected << failed << "Connect" << false << true << true;
+        QTest::newRow("connecting leaves buttons off") << disconnected << connecting << "Cancel" << false << false
+                                                       << false;
+        QTest::newRow("connecting leaves buttons on") << connected << connecting << "Cancel" << true << false
+                                                      << false;
+        QTest::newRow("connected") << disconnected << connected << "Disconnect" << true << false << false;
+        QTest::newRow("unknown value") << connected << 7 << "Disconnect" << true << false << false;
+    }
+
+    void followsTheConnectionState()
+    {
+        QFETCH(int, before);
+        QFETCH(int, state);
+        QFETCH(QString, buttonText);
+        QFETCH(bool, linkedOn);
+        QFETCH(bool, comPortOn);
+        QFETCH(bool, socketOn);
+
+        // A tag's controls are on; only the disconnected states switch its
+        // two commands off again.
+        showRole(QStringLiteral("TAG"));
+        sendStateSignal(SerialConnection::ConnectionState(before));
+        sendStateSignal(SerialConnection::ConnectionState(state));
+
+        QCOMPARE(button("connect_pb")->text(), buttonText);
+        QCOMPARE(controlsNot(linkedButtons(), linkedOn), QStringList());
+        const auto switchesOff = [](int s) {
+            return s == SerialConnection::Disconnected || s == SerialConnection::ConnectionFailed;
+        };
+        const bool tagCommandsOn = !switchesOff(before) && !switchesOff(state);
+        QCOMPARE(controlsNot({ "BTN_addr", "BTN_jizhan" }, tagCommandsOn), QStringList());
+        QCOMPARE(enabledInPanel("comPort"), comPortOn);
+        QCOMPARE(enabledInPanel("socket_pb"), socketOn);
+        QVERIFY(enabledInPanel("connect_pb"));
+
+        showRole(QString());
+        sendStateSignal(SerialConnection::Disconnected);
+    }
+
+    void theRoleDecidesTheTagControls_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("tag") << "ANCHOR" << "TAG" << true;
+        QTest::newRow("anchor") << "TAG" << "ANCHOR" << false;
+        QTest::newRow("empty keeps on") << "TAG" << "" << true;
+        QTest::newRow("empty keeps off") << "ANCHOR" << "" << false;
+        QTest::newRow("other case keeps off") << "ANCHOR" << "tag" << false;
+        QTest::newRow("listener keeps on") << "TAG" << "LISTENER" << true;
+        QTest::newRow("padded keeps off") << "ANCHOR" << "TAG " << false;
+    }
+
+    void theRoleDecidesTheTagControls()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, role);
+        QFETCH(bool, on);
+        sendStateSignal(SerialConnection::Connected);
+        showRole(before);
+        showRole(role);
+        QCOMPARE(controlsNot(tagOnlyControls(), on), QStringList());
+        QCOMPARE(edit("lE_role")->text(), role);
+        // The connection state's own buttons are left to it.
+        QCOMPARE(controlsNot(linkedButtons().mid(0, 2), true), QStringList());
+        showRole(QString());
+        sendStateSignal(SerialConnection::Disconnected);
+    }
+
+    void everyValueGoesToItsLineEdit()
+    {
+        DeviceParameters &parameters = deviceParameters();
+        parameters.model = "m1";
+        parameters.firmware = "f2";
+        parameters.role = "r3";
+        parameters.addr = "a4";
+        parameters.blink = "b5";
+        parameters.max_anc_num = "n6";
+        parameters.max_tag_num = "t7";
+        parameters.uwb_data_rate = "u8";
+        parameters.channel = "c9";
+        parameters.updata_frequency = "q10";
+        parameters.updata_Period = "p11";
+        parameters.kalmanfilter = "k12";
+        parameters.ant_dly = "d13";
+        parameters.tx_power = "x14";
+        parameters.use_ext_eeprom = "e15";
+        parameters.use_imu = "i16";
+        parameters.use_oled = "o17";
+        for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+            for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis)
+                parameters.anchorCoordinates[anchor][axis] = QStringLiteral("%1.%2").arg(anchor).arg(axis);
+        }
+        emit RTLSDisplayApplication::serialConnection()->dataupdate();
+
+        const QStringList expected { "m1", "f2", "r3", "a4", "b5", "n6", "t7", "u8", "c9", "q10", "p11",
+                                     "k12", "d13", "x14", "e15", "i16", "o17" };
+        const QStringList names { "lE_model", "lE_firmware", "lE_role", "lE_addr", "lE_blink",
+                                  "lE_max_anc_num", "lE_max_tag_num", "lE_uwb_data_rate", "lE_channel",
+                                  "lE_updata_frequency", "lE_updata_Period", "lE_kalmanfilter", "lE_ant_dly",
+                                  "lE_tx_power", "lE_use_ext_eeprom", "lE_use_imu", "lE_use_oled" };
+        QStringList shown;
+        for (const QString &name : names)
+            shown << edit(name.toLatin1().constData())->text();
+        QCOMPARE(shown, expected);
+        QStringList coordinates;
+        for (const char *name : kCoordinateEdits)
+            coordinates << edit(name)->text();
+        QCOMPARE(coordinates, QStringList({ "0.0", "0.1", "0.2", "1.0", "1.1", "1.2", "2.0", "2.1", "2.2",
+                                            "3.0", "3.1", "3.2" }));
+
+        // Cleared parameters (a close) empty every line edit.
+        clearDeviceParameters();
+        emit RTLSDisplayApplication::serialConnection()->dataupdate();
+        for (const QString &name : names)
+            QVERIFY2(edit(name.toLatin1().constData())->text().isEmpty(), qPrintable(name));
+        QVERIFY(edit("lE_A3Z")->text().isEmpty());
+    }
+
+    void theConnectButtonActsByState()
+    {
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
+
+        sendStateSignal(SerialConnection::Connecting);
+        states.clear();
+        button("connect_pb")->click();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::ConnectionFailed);
+
+        // From "failed" (and "disconnected") it opens the chosen port.
+        PtyPair device;
+        setExtraSerialPorts({ device.slavePath() });
+        states.clear();
+        QVERIFY(connectPanelTo(device.slavePath()));
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Connected);
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
+        QVERIFY(serial->serialPort()->isOpen());
+        QByteArray written;
+        QTRY_VERIFY_WITH_TIMEOUT((written += device.read(0), written.size() >= 8), 5000);
+        QCOMPARE(written, QByteArray("$rboot\r\n"));
+
+        states.clear();
+        button("connect_pb")->click();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
+        QVERIFY(!serial->serialPort()->isOpen());
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
+
+        // The port goes away after the close: the refresh forgets it.
+        setExtraSerialPorts({});
+        refreshPortList();
+        QCOMPARE(deviceParameters().connectedPortName, QString());
+    }
+
+    void theTcpListenerButtonStartsAndStops()
+    {
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        const quint16 port = freeTcpPort();
+        QVERIFY(port != 0);
+        edit("tcp_port")->setText(QString::number(port));
+
+        // First click: listening on the typed port; the serial side is off.
+        button("socket_pb")->click();
+        QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+        QCOMPARE(serial->tcpServer()->serverPort(), port);
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
+        QVERIFY(!enabledInPanel("connect_pb"));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(serial->tcpClient() != nullptr, 5000);
+        QCOMPARE(serial->tcpClient()->peerPort(), client.localPort());
+
+        // Second click: the listener stops.
+        button("socket_pb")->click();
+        QVERIFY(button("socket_pb")->isChecked());
+        QVERIFY(!serial->tcpServer());
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
+        QVERIFY(enabledInPanel("connect_pb"));
+        QVERIFY(!canConnectTo(port));
+
+        // And again.
+        button("socket_pb")->click();
+        QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+        QVERIFY(canConnectTo(port));
+        button("socket_pb")->click();
+        QVERIFY(!serial->tcpServer());
+    }
+
+    void aPortTextThatIsNoNumberListensOnAFreePort()
+    {
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        edit("tcp_port")->setText(QStringLiteral("abc"));
+        button("socket_pb")->click();
+        QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+        const quint16 chosen = serial->tcpServer()->serverPort();
+        QVERIFY(chosen != 0);
+        QVERIFY(canConnectTo(chosen));
+        button("socket_pb")->click();
+        QVERIFY(!serial->tcpServer());
+        edit("tcp_port")->setText(QStringLiteral("5555"));
+    }
+
+    // Nothing connected and no serial port at all (a TCP-only station): the
+    // refresh leaves the link alone and only switches the serial box off.
+    void withoutAnyPortTheRefreshClosesNothing()
+    {
+        if (!QSerialPortInfo::availablePorts().isEmpty())
+            QSKIP("this machine has serial ports");
+        setExtraSerialPorts({});
+        refreshPortList();
+        QCOMPARE(deviceParameters().connectedPortName, QString());
+        QCOMPARE(part<QComboBox>("comPort")->count(), 0);
+
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
+        QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
+        QSignalSpy cleared(serial, &SerialConnection::dataupdate);
+        deviceParameters().model = QStringLiteral("kept");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(refreshPortList(), 0);
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(statuses.count(), 0);
+        QCOMPARE(cleared.count(), 0);
+        QCOMPARE(deviceParameters().model, QStringLiteral("kept"));
+        QVERIFY(!enabledInPanel("comPort"));
+        QVERIFY(!enabledInPanel("label_16"));
+        deviceParameters().model.clear();
+
+        // A port plugged in later shows up with the next refresh and can be
+        // chosen.
+        PtyPair device;
+        setExtraSerialPorts({ device.slavePath() });
+        QTRY_COMPARE_WITH_TIMEOUT(shownPorts(), QStringList { device.slavePath() }, 5000);
+        QVERIFY(enabledInPanel("comPort"));
+        QVERIFY(enabledInPanel("label_16"));
+        setExtraSerialPorts({});
+        QTRY_COMPARE_WITH_TIMEOUT(shownPorts(), QStringList(), 5000);
+        QCOMPARE(states.count(), 0);
+    }
+
+    // Only the number of ports is compared: a port replaced by another
+    // between two refreshes leaves the old name in the box.
+    void aSwappedPortKeepsTheOldName()
+    {
+        PtyPair first;
+        PtyPair second;
+        const QStringList enumerated = RTLSDisplayApplication::serialConnection()->portNames();
+        setExtraSerialPorts({ first.slavePath() });
+        refreshPortList();
+        QVERIFY(shownPorts().contains(first.slavePath()));
+        setExtraSerialPorts({ second.slavePath() });
+        refreshPortList();
+        QVERIFY(shownPorts().contains(first.slavePath()));
+        QVERIFY(!shownPorts().contains(second.slavePath()));
+        setExtraSerialPorts({});
+        refreshPortList();
+        QVERIFY(!shownPorts().contains(first.slavePath()));
+    }
+
+    void syncCopiesTheAnchorTable()
+    {
+        QVERIFY(anchorTable());
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 1; column <= 3; ++column)
+                setAnchorCell(row, column, QStringLiteral("%1%2.50").arg(row).arg(column));
+        }
+        for (const char *name : kCoordinateEdits)
+            edit(name)->setText(QStringLiteral("old"));
+        sendStateSignal(SerialConnection::Connected);
+        QVERIFY(enabledInPanel("BTN_tongbu"));
+        QSignalSpy states(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged);
+        button("BTN_tongbu")->click();
+
+        QStringList copied;
+        for (const char *name : kCoordinateEdits)
+            copied << edit(name)->text();
+        QCOMPARE(copied, QStringList({ "01.50", "02.50", "03.50", "11.50", "12.50", "13.50", "21.50", "22.50",
+                                       "23.50", "31.50", "32.50", "33.50" }));
+        // Nothing is sent.
+        QCOMPARE(states.count(), 0);
+        sendStateSignal(SerialConnection::Disconnected);
+    }
+
+    // Cells that are missing (an anchor not reported yet, a shorter table)
+    // leave their line edits as they were.
+    void syncKeepsWhatMissingCellsWouldGive_data()
+    {
+        QTest::addColumn<QList<QPoint>>("missing"); // (column, row)
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one cell") << QList<QPoint> { { 2, 1 } } << 8
+                                  << QStringList { "0x", "0y", "0z", "1x", "old", "1z", "2x", "2y", "2z",
+                                                   "3x", "3y", "3z" };
+        QTest::newRow("anchor 3 unknown") << QList<QPoint> { { 1, 3 }, { 2, 3 }, { 3, 3 } } << 8
+                                          << QStringList { "0x", "0y", "0z", "1x", "1y", "1z", "2x", "2y", "2z",
+                                                           "old", "old", "old" };
+        QTest::newRow("two rows only") << QList<QPoint>() << 2
+                                       << QStringList { "0x", "0y", "0z", "1x", "1y", "1z", "old", "old", "old",
+                                                        "old", "old", "old" };
+        QTest::newRow("empty table") << QList<QPoint>() << 0 << QStringList(QVector<QString>(12, QStringLiteral("old")).toList());
+    }
+
+    void syncKeepsWhatMissingCellsWouldGive()
+    {
+        QFETCH(QList<QPoint>, missing);
+        QFETCH(int, rows);
+        QFETCH(QStringList, expected);
+
+        QTableWidget *table = anchorTable();
+        QVERIFY(table);
+        const int rowsBefore = table->rowCount();
+        {
+            const QSignalBlocker quiet(table);
+            for (int row = 0; row < 4; ++row) {
+                setAnchorCell(row, 1, QStringLiteral("%1x").arg(row));
+                setAnchorCell(row, 2, QStringLiteral("%1y").arg(row));
+                setAnchorCell(row, 3, QStringLiteral("%1z").arg(row));
+            }
+            for (const QPoint &cell : missing)
+                delete table->takeItem(cell.y(), cell.x());
+            table->setRowCount(rows);
+        }
+        for (const char *name : kCoordinateEdits)
+            edit(name)->setText(QStringLiteral("old"));
+
+        sendStateSignal(SerialConnection::Connected);
+        button("BTN_tongbu")->click();
+        QStringList shown;
+        for (const char *name : kCoordinateEdits)
+            shown << edit(name)->text();
+        QCOMPARE(shown, expected);
+
+        const QSignalBlocker quiet(table);
+        table->setRowCount(rowsBefore);
+        sendStateSignal(SerialConnection::Disconnected);
+    }
+
+    // Runs last: after an open failure only stopping the TCP listener brings
+    // the connect button back.
+    void anOpenFailureSwitchesTheSerialControlsOff()
+    {
+        QMetaObject::invokeMethod(panel(), "serialError", Qt::DirectConnection);
+        QVERIFY(!enabledInPanel("connect_pb"));
+        QVERIFY(!enabledInPanel("label_16"));
+        QVERIFY(!enabledInPanel("comPort"));
+
+        sendStateSignal(SerialConnection::Connected);
+        QVERIFY(!enabledInPanel("connect_pb"));
+        sendStateSignal(SerialConnection::Disconnected);
+        QVERIFY(enabledInPanel("comPort"));
+        QVERIFY(!enabledInPanel("connect_pb"));
+
+        edit("tcp_port")->setText(QString::number(freeTcpPort()));
+        button("socket_pb")->click();
+        QVERIFY(!enabledInPanel("connect_pb"));
+        button("socket_pb")->click();
+        QVERIFY(enabledInPanel("connect_pb"));
+        QVERIFY(!RTLSDisplayApplication::serialConnection()->tcpServer());
+    }
+};
+
+VELA_STATION_TEST_MAIN(TestDevicePanelLink)
+#include "test_device_panel_link.moc"
