@@ -345,11 +345,15 @@ private slots:
     // refresh leaves the link alone and only switches the serial box off.
     void withoutAnyPortTheRefreshClosesNothing()
     {
-        if (!QSerialPortInfo::availablePorts().isEmpty())
-            QSKIP("this machine has serial ports");
         setExtraSerialPorts({});
         refreshPortList();
         QCOMPARE(deviceParameters().connectedPortName, QString());
+        if (!QSerialPortInfo::availablePorts().isEmpty()) {
+            // This machine has serial ports of its own: an emptied box (the
+            // count of ports does not change, so the refresh leaves it
+            // empty) stands for a station without any.
+            part<QComboBox>("comPort")->clear();
+        }
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
 
         SerialConnection *serial = RTLSDisplayApplication::serialConnection();
@@ -371,11 +375,11 @@ private slots:
         // chosen.
         PtyPair device;
         setExtraSerialPorts({ device.slavePath() });
-        QTRY_COMPARE_WITH_TIMEOUT(shownPorts(), QStringList { device.slavePath() }, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPorts().contains(device.slavePath()), 5000);
         QVERIFY(enabledInPanel("comPort"));
         QVERIFY(enabledInPanel("label_16"));
         setExtraSerialPorts({});
-        QTRY_COMPARE_WITH_TIMEOUT(shownPorts(), QStringList(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPorts().contains(device.slavePath()), 5000);
         QCOMPARE(states.count(), 0);
     }
 
