@@ -22,6 +22,8 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/origin_tool.h"
+#include "display/scale_tool.h"
 #include "display/scene_values.h"
 #include "display/tag_config_file.h"
 #include "location/rtls_client.h"
@@ -38,17 +40,6 @@ void reportFileError(const QString &path, const QString &error)
     qDebug() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
-// Calls a slot of the graphics widget by name; the geo-fencing slots are
-// reached this way so the panel does not depend on their declarations.
-template <typename... Args>
-void callGraphicsWidget(const char *member, Args... args)
-{
-    GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
-    if (!widget)
-        return;
-    if (!QMetaObject::invokeMethod(widget, member, Qt::DirectConnection, args...))
-        qDebug() << "Graphics widget has no slot" << member;
-}
 }
 
 ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
@@ -174,10 +165,11 @@ void ViewSettingsWidget::onReady()
     showModeWidgets(false);
     ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->config_tab));
 
-    callGraphicsWidget("zone1Value", Q_ARG(double, ui->zone1->value()));
-    callGraphicsWidget("zone2Value", Q_ARG(double, ui->zone2->value()));
-    callGraphicsWidget("setAlarm", Q_ARG(bool, ui->inAlarm->isChecked()),
-                       Q_ARG(bool, ui->outAlarm->isChecked()));
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget()) {
+        widget->zone1Value(ui->zone1->value());
+        widget->zone2Value(ui->zone2->value());
+        widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
+    }
 
     // The engine keeps its own start filter: the selection below is only
     // shown, and the slot is connected after it.
@@ -246,22 +238,28 @@ void ViewSettingsWidget::getFloorPlanPic()
 
 void ViewSettingsWidget::originClicked()
 {
-    // TOOLS: creates an OriginTool (parent: this panel), connects its done()
-    // to its deleteLater() and hands it to the main view's setTool().
-    // The origin tool has not landed yet; until it does the button ends the
-    // view's current tool.
-    if (GraphicsView *view = RTLSDisplayApplication::graphicsView())
-        view->setTool(nullptr);
+    GraphicsView *view = RTLSDisplayApplication::graphicsView();
+    if (!view)
+        return;
+    auto *tool = new OriginTool(this);
+    connect(tool, SIGNAL(done()), tool, SLOT(deleteLater()));
+    view->setTool(tool);
 }
 
 void ViewSettingsWidget::scaleClicked()
 {
-    // TOOLS: scaleX_pb creates ScaleTool for the X axis (selector 0),
-    // scaleY_pb for the Y axis (selector 1), parent this panel, done()
-    // connected to deleteLater(). From anywhere else no tool is made, and
-    // passing none ends the view's current tool.
-    if (GraphicsView *view = RTLSDisplayApplication::graphicsView())
-        view->setTool(nullptr);
+    GraphicsView *view = RTLSDisplayApplication::graphicsView();
+    if (!view)
+        return;
+    AbstractTool *tool = nullptr;
+    if (sender() == ui->scaleX_pb)
+        tool = new ScaleTool(ScaleTool::XAxis, this);
+    else if (sender() == ui->scaleY_pb)
+        tool = new ScaleTool(ScaleTool::YAxis, this);
+    if (tool)
+        connect(tool, SIGNAL(done()), tool, SLOT(deleteLater()));
+    // From anywhere else no tool is made, which ends the view's current one.
+    view->setTool(tool);
 }
 
 // --- grid, origin and saving -----------------------------------------------
@@ -335,7 +333,8 @@ void ViewSettingsWidget::showModeWidgets(bool geoFencing)
 void ViewSettingsWidget::showGeoFencingModeClicked()
 {
     const bool geoFencing = ui->showGeoFencingMode->isChecked();
-    callGraphicsWidget("showGeoFencingMode", Q_ARG(bool, geoFencing));
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->showGeoFencingMode(geoFencing);
     showModeWidgets(geoFencing);
     ui->showNavigationMode->setChecked(!geoFencing);
 }
@@ -348,18 +347,20 @@ void ViewSettingsWidget::showNavigationModeClicked()
 
 void ViewSettingsWidget::alarmSetClicked()
 {
-    callGraphicsWidget("setAlarm", Q_ARG(bool, ui->inAlarm->isChecked()),
-                       Q_ARG(bool, ui->outAlarm->isChecked()));
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
 }
 
 void ViewSettingsWidget::zone1ValueChanged(double v)
 {
-    callGraphicsWidget("zone1Value", Q_ARG(double, v));
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->zone1Value(v);
 }
 
 void ViewSettingsWidget::zone2ValueChanged(double v)
 {
-    callGraphicsWidget("zone2Value", Q_ARG(double, v));
+    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+        widget->zone2Value(v);
 }
 
 void ViewSettingsWidget::zone1EditFinished()

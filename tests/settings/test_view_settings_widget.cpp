@@ -14,7 +14,10 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/origin_tool.h"
+#include "display/scale_tool.h"
 #include "location/rtls_client.h"
 #include "modal_answer.h"
 #include "settings/view_settings.h"
@@ -172,7 +175,9 @@ private slots:
     // Either box switches both, and the zone/alarm and history widgets.
     void modeBoxesSwitchTogether()
     {
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
         QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QVERIFY(scene->geoFencing());
         QVERIFY(ticked("showGeoFencingMode"));
         QVERIFY(!ticked("showNavigationMode"));
         for (const char *name : {"zone1", "zone2", "label_z1", "label_z2", "outAlarm", "inAlarm"})
@@ -181,6 +186,7 @@ private slots:
         QVERIFY(!enabled("tagHistoryN"));
 
         QTest::mouseClick(child<QCheckBox>("showNavigationMode"), Qt::LeftButton);
+        QVERIFY(!scene->geoFencing());
         QVERIFY(ticked("showNavigationMode"));
         QVERIFY(!ticked("showGeoFencingMode"));
         for (const char *name : {"zone1", "zone2", "label_z1", "label_z2", "outAlarm", "inAlarm"})
@@ -193,6 +199,71 @@ private slots:
         QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
         QVERIFY(ticked("showNavigationMode"));
         QVERIFY(!enabled("zone1"));
+    }
+
+    void zonesAndAlarmReachTheScene()
+    {
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        // The start values reached the scene when the panel got ready.
+        QCOMPARE(scene->zoneRadius(0), 2.0);
+        QCOMPARE(scene->zoneRadius(1), 4.0);
+        QVERIFY(!scene->alarmOut());
+
+        QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        child<QDoubleSpinBox>("zone1")->setValue(3.5);
+        QCOMPARE(scene->zoneRadius(0), 3.5);
+        child<QDoubleSpinBox>("zone2")->setValue(7.25);
+        QCOMPARE(scene->zoneRadius(1), 7.25);
+        QTest::mouseClick(child<QRadioButton>("outAlarm"), Qt::LeftButton);
+        QVERIFY(scene->alarmOut());
+        QVERIFY(!ticked("inAlarm"));
+        QTest::mouseClick(child<QRadioButton>("inAlarm"), Qt::LeftButton);
+        QVERIFY(!scene->alarmOut());
+        QTest::mouseClick(child<QCheckBox>("showNavigationMode"), Qt::LeftButton);
+        QVERIFY(!scene->geoFencing());
+    }
+
+    // Each button hands the main view a fresh tool of its kind; a tool
+    // ends by being deleted.
+    void toolButtonsSetATool_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("toolClass");
+        QTest::addColumn<int>("axis"); // -1: not a scale tool
+        QTest::newRow("origin") << "origin_pb" << "OriginTool" << -1;
+        QTest::newRow("x scale") << "scaleX_pb" << "ScaleTool" << int(ScaleTool::XAxis);
+        QTest::newRow("y scale") << "scaleY_pb" << "ScaleTool" << int(ScaleTool::YAxis);
+    }
+    void toolButtonsSetATool()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, toolClass);
+        QFETCH(int, axis);
+        GraphicsView *view = RTLSDisplayApplication::graphicsView();
+        const QByteArray name = button.toLatin1();
+        QTest::mouseClick(child<QPushButton>(name.constData()), Qt::LeftButton);
+        QPointer<AbstractTool> tool = view->tool();
+        QVERIFY(tool);
+        QCOMPARE(QString::fromLatin1(tool->metaObject()->className()), toolClass);
+        QCOMPARE(tool->parent(), panel());
+        if (axis >= 0)
+            QCOMPARE(int(qobject_cast<ScaleTool *>(tool.data())->axis()), axis);
+
+        tool->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+        QVERIFY(!view->tool());
+    }
+
+    // Not sent by a scale button: no tool, and the current one ends.
+    void scaleSlotFromElsewhereEndsTheTool()
+    {
+        GraphicsView *view = RTLSDisplayApplication::graphicsView();
+        QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
+        QPointer<AbstractTool> tool = view->tool();
+        QVERIFY(tool);
+        QVERIFY(QMetaObject::invokeMethod(panel(), "scaleClicked"));
+        QVERIFY(!view->tool());
+        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
     }
 
     void filterFollowsTheEngine()
