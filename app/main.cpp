@@ -2,6 +2,7 @@
 #include <QStyleFactory>
 #include <QTextCodec>
 
+#include "app/demo_mode.h"
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 
@@ -25,5 +26,10 @@ int main(int argc, char *argv[])
 
     app.mainWindow()->setWindowState(Qt::WindowMaximized);
     app.mainWindow()->show();
+
+    // Set only by the demo command, which starts a simulated device.
+    const QString demoPort = qEnvironmentVariable("VELA_DEMO_PORT");
+    if (!demoPort.isEmpty())
+        startDemoMode(app.mainWindow(), demoPort);
     return app.exec();
 }
