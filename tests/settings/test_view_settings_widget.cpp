@@ -157,6 +157,49 @@ private slots:
             QCOMPARE(button->isChecked(), isTicked);
     }
 
+    // Fixed places inside the pages, and the panel's width limits.
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("port list") << "comPort" << QRect(10, 30, 111, 22);
+        QTest::newRow("local ip") << "ip_address" << QRect(70, 80, 141, 22);
+        QTest::newRow("log file") << "label_logfile" << QRect(10, 360, 331, 21);
+        QTest::newRow("icon size") << "tag_size" << QRect(120, 510, 41, 21);
+        QTest::newRow("A3.Z label") << "label_48" << QRect(150, 450, 24, 16);
+        QTest::newRow("A3.Z") << "lE_A3Z" << QRect(180, 451, 31, 20);
+        QTest::newRow("get parameters") << "BTN_getdata" << QRect(100, 550, 111, 20);
+        QTest::newRow("y offset") << "floorplanYOff_sb" << QRect(60, 110, 81, 21);
+        QTest::newRow("grid") << "gridShow" << QRect(10, 390, 91, 21);
+    }
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        const QByteArray key = name.toLatin1();
+        QWidget *w = child<QWidget>(key.constData());
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), rect);
+        QCOMPARE(panel()->minimumWidth(), 230);
+        QCOMPARE(panel()->maximumWidth(), 250);
+    }
+
+    void floorPlanFocusOrder()
+    {
+        const QStringList order = {"floorplanOpen_pb", "floorplanXOff_sb", "floorplanYOff_sb",
+                                   "floorplanXScale_sb", "floorplanYScale_sb", "floorplanFlipX_cb",
+                                   "floorplanFlipY_cb"};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QWidget *w = child<QWidget>(qPrintable(order.at(i)));
+            QWidget *next = w->nextInFocusChain();
+            // Spin boxes hold their line edit in the chain.
+            while (next && next->parentWidget() && next->parentWidget()->objectName() == order.at(i))
+                next = next->nextInFocusChain();
+            QVERIFY(next);
+            QCOMPARE(next->objectName(), order.at(i + 1));
+        }
+    }
+
     void rangesAndFilterEntries()
     {
         QCOMPARE(child<QSpinBox>("tagHistoryN")->value(), 20);
