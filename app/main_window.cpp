@@ -82,6 +82,11 @@ void MainWindow::onReady()
     // Whatever the saved state said, the settings dock is open after start-up.
     ui->viewSettings_dw->show();
     ui->mainToolBar->show();
+
+    // Without a saved layout the dock would open at its smallest width, too
+    // narrow for the panel's widgets: give it the panel's own width.
+    if (!QSettings().contains(QStringLiteral("%1/%2").arg(QLatin1String(kSettingsGroup), QLatin1String(kStateKey))))
+        resizeDocks({ ui->viewSettings_dw }, { ui->viewSettings_w->sizeHint().width() }, Qt::Horizontal);
 }
 
 QMenu *MainWindow::createPopupMenu()

@@ -113,6 +113,11 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     listOpenablePorts();
 }
 
+QSize ViewSettingsWidget::sizeHint() const
+{
+    return QSize(250, 661);
+}
+
 ViewSettingsWidget::~ViewSettingsWidget()
 {
     if (viewSettingsWidgetInstance == this)

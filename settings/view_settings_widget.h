@@ -30,6 +30,11 @@ public:
     explicit ViewSettingsWidget(QWidget *parent = nullptr);
     ~ViewSettingsWidget() override;
 
+    // The form's initial size. The pages place their widgets by position,
+    // without layouts, so the layout alone would ask for less than the
+    // widgets need and the dock would open too narrow to show them.
+    QSize sizeHint() const override;
+
     // Loads the image at path as the floor plan: 0 when it was loaded, -1
     // when it could not be read (then nothing changes).
     int loadFloorplanPicture(const QString &path);
