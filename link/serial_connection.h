@@ -18,7 +18,10 @@ class SerialConnection : public QObject
 {
     Q_OBJECT
 public:
-    enum ConnectionState {
+    // A fixed underlying type: a state value from outside the four (a
+    // future state, a bad cast) is a valid value the receivers can ignore,
+    // not undefined behaviour.
+    enum ConnectionState : int {
         Disconnected = 0,
         Connecting = 1,
         Connected = 2,
