@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGraphicsEllipseItem>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -79,10 +80,13 @@ struct Result
     double lateMeanMs = 0;        // 10 ms timer: mean, 95th percentile and largest lateness
     double lateP95Ms = 0;
     double lateMaxMs = 0;
+    double lateShare = 0;         // share of the window the loop was late
     double cpuShare = 0;          // GUI thread CPU seconds per wall second
     double cpuPerReportUs = 0;    // GUI thread CPU microseconds per parsed report
     double paintsPerSecond = 0;
     bool sustained = false;
+    int rangeCircles = 0;         // range circles tag 1 had at the end
+    bool r95Shown = false;
 };
 
 double threadCpuSeconds()
@@ -194,6 +198,16 @@ public:
         std::sort(sorted.begin(), sorted.end());
         return sorted[std::min(sorted.size() - 1, size_t(p * sorted.size()))];
     }
+    // Share of the measured time the loop spent late (a few long stalls
+    // leave few samples, so the percentiles alone understate them).
+    double lateShare() const
+    {
+        const double elapsed = m_last;
+        double late = 0;
+        for (double l : m_lateness)
+            late += l;
+        return elapsed > 0 ? late / elapsed : 0;
+    }
     double largest() const
     {
         return m_lateness.empty() ? 0 : *std::max_element(m_lateness.begin(), m_lateness.end());
@@ -286,6 +300,7 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
     result.lateMeanMs = lateness.mean();
     result.lateP95Ms = lateness.percentile(0.95);
     result.lateMaxMs = lateness.largest();
+    result.lateShare = lateness.lateShare();
     if (!backlog.empty()) {
         result.backlogFirst = backlog.front();
         result.backlogLast = backlog.back();
@@ -307,6 +322,13 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
         sim.waitForFinished(5000);
     }
     runFor(500); // the station lets go of the finished client
+
+    // What the scene drew for the first tag: range circles and R95 circle.
+    if (const TagRecord *tag = scene->tagRecord(1)) {
+        for (const QGraphicsEllipseItem *circle : tag->rangeCircles)
+            result.rangeCircles += circle ? 1 : 0;
+        result.r95Shown = tag->showR95 && tag->r95Circle;
+    }
 
     // Sustained: every report parsed, at the rate the simulator managed
     // (on a busy machine it falls a little behind its clock itself), with
@@ -373,6 +395,11 @@ int main(int argc, char *argv[])
     }
     portEdit->setText(QString::number(port));
     listenButton->click();
+    // The engine emits R95 statistics only after the main window has seen a
+    // connection state, which the TCP path never brings; a station that has
+    // once opened and closed its serial port is in this state.
+    if (circles)
+        RTLSDisplayApplication::client()->setStatsEnabled(true);
 
     double load[3] = {};
     getloadavg(load, 3);
@@ -380,31 +407,32 @@ int main(int argc, char *argv[])
                 " load average %.1f\n",
                 seconds, kWarmUpSeconds, qPrintable(QGuiApplication::platformName()), port,
                 circles ? " + R95 + range circles" : " only", load[0]);
-    std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s | %5s %8s %7s | %s\n", "tags", "Hz",
+    std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s | %s\n", "tags", "Hz",
                 "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN", "max", "late ms", "p95",
-                "max", "cpu", "us/rep", "paint/s", "sustained");
+                "max", "late%", "cpu", "us/rep", "paint/s", "sustained");
     std::fflush(stdout);
     int best = 0;
     int bestResponsive = 0;
     for (const Case &load : cases) {
         const Result r = runCase(load, seconds, port, paints, circles);
-        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f | %4.0f%% %8.0f %7.1f | %s"
-                    " (drain %.1f s, sim late %.1f s)\n",
+        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f %4.0f%% | %4.0f%% %8.0f %7.1f | %s"
+                    " (drain %.1f s, sim late %.1f s; tag 1: %d range circles, R95 %s)\n",
                     load.tags, load.rate, load.offered(), static_cast<unsigned long long>(r.sent),
                     r.sentPerSecond, r.parsedPerSecond, static_cast<long long>(r.missing), static_cast<long long>(r.backlogFirst),
                     static_cast<long long>(r.backlogLast), static_cast<long long>(r.backlogMax), r.lateMeanMs,
-                    r.lateP95Ms, r.lateMaxMs, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond, r.sustained ? "yes" : "no",
-                    r.drainSeconds, r.simLateSeconds);
+                    r.lateP95Ms, r.lateMaxMs, r.lateShare * 100, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond, r.sustained ? "yes" : "no",
+                    r.drainSeconds, r.simLateSeconds, r.rangeCircles, r.r95Shown ? "on" : "off");
         std::fflush(stdout);
         if (r.sustained)
             best = std::max(best, load.offered());
         // Keeping up with the input is not all: the loop must also come back
         // to the user and the picture often enough.
-        if (r.sustained && r.lateP95Ms < kResponsiveLatenessMs)
+        if (r.sustained && r.lateP95Ms < kResponsiveLatenessMs && r.lateShare < 0.1)
             bestResponsive = std::max(bestResponsive, load.offered());
     }
     std::printf("highest sustained rate: %d reports/s\n", best);
-    std::printf("highest sustained rate with the event loop at most %.0f ms late (95th percentile): %d reports/s\n",
+    std::printf("highest sustained rate with the event loop at most %.0f ms late (95th percentile) and late"
+                " less than 10 %% of the time: %d reports/s\n",
                 kResponsiveLatenessMs, bestResponsive);
     listenButton->click();
     return 0;
