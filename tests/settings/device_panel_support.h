@@ -71,18 +71,27 @@ inline bool commandWaiting()
     return check && check->isWaiting();
 }
 
-// Offers the given paths as serial ports, refreshes the panel's list and
-// connects through its port box and connect button.
-inline bool connectPanelTo(const QString &path)
+// Refreshes the panel's port list and connects through its port box and
+// connect button. Empty on success, else what went wrong.
+inline QString connectPanelTo(const QString &path)
 {
     refreshPortList();
     auto *box = part<QComboBox>("comPort");
+    QStringList listed;
+    for (int i = 0; i < box->count(); ++i)
+        listed << box->itemText(i);
     const int index = box->findText(path);
     if (index < 0)
-        return false;
+        return QStringLiteral("%1 is not listed: %2").arg(path, listed.join(QLatin1Char(',')));
     box->setCurrentIndex(index);
+    if (!button("connect_pb")->isEnabled() || button("connect_pb")->text() != QLatin1String("Connect"))
+        return QStringLiteral("connect button is %1 and reads %2")
+            .arg(button("connect_pb")->isEnabled() ? "on" : "off", button("connect_pb")->text());
     button("connect_pb")->click();
-    return deviceParameters().connectedPortName == path;
+    if (deviceParameters().connectedPortName != path)
+        return QStringLiteral("connected to \"%1\" instead; listed: %2")
+            .arg(deviceParameters().connectedPortName, listed.join(QLatin1Char(',')));
+    return QString();
 }
 
 inline void sendStateSignal(SerialConnection::ConnectionState state)

@@ -59,6 +59,7 @@ private:
     QProcess m_sim;
     QString m_simPort;
     QString m_simLog; // the simulator's log of the commands it received
+    QString m_simEnd; // when and how the simulator ended, if it did
     PtyPair m_played;
 
     QStringList m_simCommands;
@@ -124,7 +125,7 @@ private:
             return;
         if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text() == QLatin1String("Disconnect"))
             button("connect_pb")->click();
-        QVERIFY(connectPanelTo(m_played.slavePath()));
+        QCOMPARE(connectPanelTo(m_played.slavePath()), QString());
         expectWritten("$rboot\r\n");
         // The dump must come in a later read than the acknowledgement.
         deviceParameters().lastReply.clear();
@@ -140,6 +141,13 @@ private slots:
         QVERIFY(m_played.isOpen());
         m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
         m_sim.setArguments({ "--role", "t", "--seed", "5", "--tags", "2", "--rate", "20", "--verbose" });
+        connect(&m_sim, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                [this](int code, QProcess::ExitStatus status) {
+                    m_simEnd = QStringLiteral("simulator ended during %1 with %2 (%3)")
+                                   .arg(QLatin1String(QTest::currentTestFunction()))
+                                   .arg(code)
+                                   .arg(status == QProcess::NormalExit ? "normal exit" : "crash");
+                });
         m_sim.start();
         QVERIFY(m_sim.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
@@ -159,7 +167,7 @@ private slots:
     void connectingShowsTheDeviceValues()
     {
         MessageBoxRecorder boxes;
-        QVERIFY(connectPanelTo(m_simPort));
+        QCOMPARE(connectPanelTo(m_simPort), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 5000);
 
@@ -426,7 +434,9 @@ private slots:
     {
         button("connect_pb")->click(); // off the played port
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
-        QVERIFY(connectPanelTo(m_simPort));
+        QVERIFY2(m_sim.state() == QProcess::Running,
+                 qPrintable(m_simEnd + ": " + m_simLog + QString::fromLocal8Bit(m_sim.readAllStandardError())));
+        QCOMPARE(connectPanelTo(m_simPort), QString());
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 5000);
 
         SerialConnection *serial = RTLSDisplayApplication::serialConnection();

@@ -270,7 +270,7 @@ private slots:
         PtyPair device;
         setExtraSerialPorts({ device.slavePath() });
         states.clear();
-        QVERIFY(connectPanelTo(device.slavePath()));
+        QCOMPARE(connectPanelTo(device.slavePath()), QString());
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Connected);
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
