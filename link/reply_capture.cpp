@@ -31,9 +31,11 @@ ReplyCaptureStep takeCaptureChunk(ReplyCaptureState &state, const QByteArray &ch
     }
 
     if (state.buffer.contains(DeviceReply::kDumpEnd)) {
-        // The dump answers the configuration request in full.
+        // The dump answers the configuration request in full; a command
+        // written after that request still waits for its own acknowledgement.
+        if (state.dumpRequested)
+            state.acknowledgementPending = false;
         state.dumpRequested = false;
-        state.acknowledgementPending = false;
         state.capturing = false;
         step.dumpComplete = true;
         step.dumpText = state.buffer;

@@ -91,6 +91,36 @@ private slots:
         QCOMPARE(state.buffer.isEmpty(), capturingAfter);
         QVERIFY(!step.captureEnded && !step.dumpComplete);
     }
+
+    // The end of a dump answers the configuration request, not a command
+    // written after it: that one still waits for its own "$setok".
+    void dumpEndSettlesOnlyTheConfigurationRequest_data()
+    {
+        QTest::addColumn<bool>("dumpRequested");
+        QTest::addColumn<bool>("pendingAfter");
+        QTest::newRow("configuration request is the last command") << true << false;
+        QTest::newRow("another command went out since") << false << true;
+    }
+
+    void dumpEndSettlesOnlyTheConfigurationRequest()
+    {
+        QFETCH(bool, dumpRequested);
+        QFETCH(bool, pendingAfter);
+        ReplyCaptureState state;
+        state.capturing = true;
+        state.acknowledgementPending = true;
+        state.dumpRequested = dumpRequested;
+        state.buffer = QStringLiteral("****\r\nrole : TAG\r\n");
+
+        const ReplyCaptureStep step = takeCaptureChunk(state, "addr : 12\r\nEND\r\n");
+        QVERIFY(step.dumpComplete);
+        QCOMPARE(state.acknowledgementPending, pendingAfter);
+        QVERIFY(!state.dumpRequested);
+
+        // The newer command's late acknowledgement is still recognised.
+        const ReplyCaptureStep late = watchReportChunk(state, "$setok\r\n");
+        QCOMPARE(late.acknowledgement.isEmpty(), !pendingAfter);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReplyCapture)
