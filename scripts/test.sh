@@ -21,11 +21,7 @@ if [ "${VELA_SANITIZE_SUITE:-1}" != 0 ]; then
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$root/tests/reliability/lsan_qt.supp:print_suppressions=0" \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" \
-      -E '^test_vela_locate$')
-  # test_vela_locate is left out of this run until the buffer over-read in
-  # its own fixture (badInputIsSkipped: a 28-byte literal read as 30 bytes)
-  # is fixed; it runs in the normal build above.
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)")
 fi
 
 fuzz_seconds="${VELA_FUZZ_SECONDS:-60}"

@@ -670,8 +670,9 @@ void TestVelaLocate::standardInputIsRead()
 
 void TestVelaLocate::badInputIsSkipped()
 {
+    static const char noise[] = "\x00\xff\x01 noise without a report\r\n";
     const QList<QByteArray> garbage = {
-        QByteArray("\x00\xff\x01 noise without a report\r\n", 30),
+        QByteArray(noise, int(sizeof noise) - 1),
         "mx 0f 00000001 00000002 00000003\r\n",   // another report kind
         "mc 0f 1 2 3\r\n",                        // no accepted length
         "m" + QByteArray(1500, 'a') + "\n",       // longer than any line buffer
