@@ -293,7 +293,12 @@ void SerialConnection::socket_Disconnected()
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     if (!socket)
         return;
-    if (socket == m_client)
+    if (socket == m_client) {
+        // Bytes that arrived with the close are still the device's reports:
+        // the engine reads them before the socket goes.
+        if (socket->bytesAvailable() > 0)
+            socket_Read_Data();
         m_client = nullptr;
+    }
     socket->deleteLater();
 }

@@ -23,6 +23,7 @@ private slots:
     void acceptedClientFeedsTheEngine();
     void secondClientReplacesFirst();
     void clientDisconnectIsLogged();
+    void reportsSentJustBeforeTheCloseAreRead();
     void portInUseLeavesServerNotListening();
     void netCloseStopsListening();
     void secondNetConnectReplacesListener();
@@ -144,6 +145,27 @@ void TestTcpListener::clientDisconnectIsLogged()
     // The listener takes the next client.
     QTcpSocket next;
     QVERIFY(connectClient(next));
+}
+
+// A device that sends its last reports and closes at once: every report
+// that reached the station is parsed, also those that came with the close.
+void TestTcpListener::reportsSentJustBeforeTheCloseAreRead()
+{
+    m_link->netConnect(0);
+    for (int round = 0; round < 5; ++round) {
+        QTcpSocket client;
+        QVERIFY(connectClient(client));
+        const quint64 before = m_engine->reportsParsed();
+        QByteArray burst;
+        for (int i = 0; i < 200; ++i)
+            burst += kReport;
+        client.write(burst);
+        client.disconnectFromHost();
+        if (client.state() != QAbstractSocket::UnconnectedState)
+            QVERIFY(client.waitForDisconnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->tcpClient(), nullptr, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), before + 200, 5000);
+    }
 }
 
 void TestTcpListener::portInUseLeavesServerNotListening()
