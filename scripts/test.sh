@@ -21,7 +21,10 @@ if [ "${VELA_SANITIZE_SUITE:-1}" != 0 ]; then
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$root/tests/reliability/lsan_qt.supp:print_suppressions=0" \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)")
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure)
+  # One test at a time: the instrumented programs are slow, and tests that
+  # talk to the simulator in real time should not also fight each other
+  # for the two cores.
 fi
 
 fuzz_seconds="${VELA_FUZZ_SECONDS:-60}"
