@@ -457,10 +457,11 @@ private slots:
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
         QVERIFY(part<QComboBox>("comPort")->findText(m_simPort) < 0);
 
-        // Later refreshes leave the closed link alone.
-        const int listed = part<QComboBox>("comPort")->count();
-        QCOMPARE(refreshPortList(), listed);
-        QCOMPARE(refreshPortList(), listed);
+        // Later refreshes leave the closed link alone. (The number of ports
+        // listed is not compared: tests running alongside create pseudo-
+        // terminals, and one may take the vanished device's path again.)
+        refreshPortList();
+        refreshPortList();
         QCOMPARE(states.count(), 1);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(closing.lines().size(), 1);
