@@ -171,9 +171,11 @@ private slots:
         m_sim.start();
         QVERIFY(m_sim.waitForStarted(5000));
         QTRY_COMPARE_WITH_TIMEOUT(m_client->reportsParsed(), quint64(reports), 120000);
-        // The simulator ends once its last bytes have left; on a loaded
-        // machine that can take a while after the last report was parsed.
-        QVERIFY(m_sim.waitForFinished(60000));
+        // The simulator ends once its last bytes have left; it may already
+        // have ended (waitForFinished() answers false for a finished process).
+        if (m_sim.state() != QProcess::NotRunning)
+            QVERIFY(m_sim.waitForFinished(60000));
+        QCOMPARE(m_sim.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_sim.exitCode(), 0);
 
         // Ticks that saw the flood under way: neither before the first
