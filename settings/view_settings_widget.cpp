@@ -49,6 +49,13 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     m_floorplanLoaded = false;
     // Builds the tabs and connects the on_<name>_clicked slots by name.
     ui->setupUi(this);
+    // Every widget on the tab pages has a fixed pixel position and size,
+    // laid out for a compact dialog font. The 9-point default of Linux
+    // desktops cuts many captions off; 8 points fits them (buttons and
+    // headings keep their own sizes and weights).
+    QFont pageFont = ui->tabWidget->font();
+    pageFont.setPointSize(8);
+    ui->tabWidget->setFont(pageFont);
 
     viewSettingsWidgetInstance = this;
 
