@@ -1,0 +1,538 @@
+// The station started in an empty folder, set up by a user through its
+// widgets, quit, and started again: every setting it keeps across runs comes
+// back, in the settings panel, the tables, the scene, the docks and the window
+// geometry. Each run is a separate process (see support/station_phases.h), so
+// only what the station wrote at its exit can bring a value back.
+//
+// Run 1 sets everything the widgets can set from an empty folder. Run 2
+// checks it, then sets the anchor icon size, which can only be changed once a
+// tag configuration file exists. Run 3 checks everything again (it has been
+// saved a second time by a run that did not touch it) and the icon size.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QGraphicsEllipseItem>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "display/graphics_widget.h"
+#include "display/scene_records.h"
+#include "display/scene_values.h"
+#include "location/input_report_lines.h"
+#include "location/rtls_client.h"
+#include "settings/modal_answer.h"
+#include "settings/view_settings.h"
+#include "support/station_phases.h"
+
+namespace {
+
+template <typename Widget> Widget *child(const char *name)
+{
+    return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
+}
+
+GraphicsWidget *scene()
+{
+    return RTLSDisplayApplication::graphicsWidget();
+}
+
+ViewSettings *view()
+{
+    return RTLSDisplayApplication::viewSettings();
+}
+
+RTLSClient *engine()
+{
+    return RTLSDisplayApplication::client();
+}
+
+// The floor plan lives in a sub-folder whose name has a space and a
+// non-ASCII letter, so the stored path must survive the XML file as UTF-8.
+QString planPath()
+{
+    return QDir(StationPhases::folder()).filePath(QStringLiteral("plans/Floor plan \u00f6stlich.png"));
+}
+const QSize kPlanSize(640, 480);
+
+// The window's normal (un-maximised) placement the user leaves behind.
+const QRect kNormalGeometry(37, 61, 613, 457);
+
+// Spin boxes of the Floor Plan tab: what the user types in run 1, and the
+// value that must come back. The view configuration file keeps numbers at
+// full precision, so nothing is rounded on the way.
+struct SpinEntry
+{
+    const char *box;
+    const char *property;
+    const char *typed;
+    double restored;
+};
+const SpinEntry kSpinEntries[] = {
+    { "floorplanXOff_sb", "floorplanXOffset", "-1234", -1234.0 },
+    { "floorplanYOff_sb", "floorplanYOffset", "321", 321.0 },
+    { "floorplanXScale_sb", "floorplanXScale", "987.65", 987.65 },
+    { "floorplanYScale_sb", "floorplanYScale", "37.79", 37.79 },
+    { "gridWidth_sb", "gridWidth", "12.34", 12.34 },
+    { "gridHeight_sb", "gridHeight", "0.07", 0.07 },
+};
+
+// Check boxes of the Floor Plan tab, each the opposite of its start state
+// except Flip Y, which stays off so that swapped flips would show.
+struct TickEntry
+{
+    const char *box;
+    const char *property;
+    bool ticked;
+};
+const TickEntry kTickEntries[] = {
+    { "floorplanFlipX_cb", "floorplanFlipX", true },
+    { "floorplanFlipY_cb", "floorplanFlipY", false },
+    { "gridShow", "showGrid", false },
+    { "showOrigin", "showOrigin", false },
+};
+
+// Anchor table edits: row (anchor), column (1-3 coordinates, 4-11 the
+// corrections for tags 0-7) and the text typed.
+struct CellEdit
+{
+    int row;
+    int column;
+    const char *typed;
+};
+const CellEdit kAnchorEdits[] = {
+    { 1, 1, "12.345678" },
+    { 0, 2, "-0.0123" },
+    { 7, 1, "1234.5678" },
+    { 4, 2, "-0.0035" },
+    { 3, 3, "2.71828" },
+    // A height typed for anchor 0, 1 or 2 is shared by all three.
+    { 2, 3, "1.875" },
+    { 2, 4 + 3, "-17" },
+    { 5, 4 + 0, "42" },
+    { 7, 4 + 7, "3" },
+};
+
+struct AnchorExpectation
+{
+    int slot;
+    double x, y, z;
+};
+// Every slot after the edits above; untouched values are the defaults.
+const AnchorExpectation kAnchors[] = {
+    { 0, 0.0, -0.0123, 1.875 },  { 1, 12.345678, 0.0, 1.875 }, { 2, 0.0, 5.0, 1.875 },
+    { 3, 5.0, 5.0, 2.71828 },    { 4, 10.0, -0.0035, 3.0 },     { 5, 10.0, 5.0, 3.0 },
+    { 6, 15.0, 0.0, 3.0 },       { 7, 1234.5678, 5.0, 3.0 },
+};
+
+struct CorrectionExpectation
+{
+    int anchor;
+    int tag;
+    int centimetres;
+};
+const CorrectionExpectation kCorrections[] = { { 2, 3, -17 }, { 5, 0, 42 }, { 7, 7, 3 } };
+
+// Tag labels typed into the tag table, by tag ID: XML-special characters and
+// a non-ASCII letter.
+struct TagLabel
+{
+    int id;
+    const char *label;
+};
+const TagLabel kTagLabels[] = { { 5, "Forklift S\u00fcd" }, { 12, "Crane <A&B> \"7\"" } };
+
+QMap<quint64, QString> expectedTagLabels()
+{
+    QMap<quint64, QString> labels;
+    for (const TagLabel &tag : kTagLabels)
+        labels.insert(quint64(tag.id), QString::fromUtf8(tag.label));
+    return labels;
+}
+
+const int kTrailLength = 37;
+const char kIconSize[] = "0.37";
+
+// Types text into a table cell through the cell's editor, as a user does,
+// and waits until the editor has gone again.
+bool editCell(QTableWidget *table, int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item)
+        return false;
+    table->setCurrentItem(item);
+    table->editItem(item);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(row, column)));
+    if (!editor)
+        return false;
+    editor->selectAll();
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    return QTest::qWaitFor([&editor]() { return editor.isNull(); }, 5000);
+}
+
+// Types text into a spin box and ends the editing with Return.
+void typeInto(QAbstractSpinBox *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QString tableText(QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<no cell>");
+}
+
+bool waitForStation()
+{
+    MainWindow *window = RTLSDisplayApplication::mainWindow();
+    return QTest::qWaitForWindowExposed(window, 5000);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Run 1: a new user in an empty folder sets everything up.
+
+class FirstRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(waitForStation());
+        // A fresh folder: no settings yet, the station at its start values.
+        QVERIFY(!QFile::exists(QStringLiteral("VELAtag_config.xml")));
+        QVERIFY(!QFile::exists(QStringLiteral("VELAanc_config.xml")));
+        QCOMPARE(view()->gridWidth(), 0.5);
+        QVERIFY(view()->showGrid());
+        QVERIFY(!child<QDockWidget>("minimap_dw")->isVisibleTo(RTLSDisplayApplication::mainWindow()));
+    }
+
+    void openFloorPlan()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(planPath()).path()));
+        QImage image(kPlanSize, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(planPath(), "PNG"));
+
+        ModalAnswer answer(ModalAnswer::choose(planPath()));
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(view()->floorplanPath(), planPath());
+        QCOMPARE(view()->floorplanPixmap().size(), kPlanSize);
+    }
+
+    void keepFloorPlanSettings()
+    {
+        auto *save = child<QCheckBox>("saveFP");
+        QVERIFY(!save->isChecked());
+        QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(8, save->height() / 2));
+        QVERIFY(view()->saveFP());
+    }
+
+    void typeSpinBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("typed");
+        for (const SpinEntry &entry : kSpinEntries)
+            QTest::newRow(entry.box) << entry.box << entry.property << entry.typed;
+    }
+    void typeSpinBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, property);
+        QFETCH(QString, typed);
+        auto *spin = child<QAbstractSpinBox>(qPrintable(box));
+        QVERIFY(spin);
+        typeInto(spin, typed);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed.toDouble(), 5000);
+    }
+
+    void tickBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<bool>("ticked");
+        for (const TickEntry &entry : kTickEntries)
+            QTest::newRow(entry.box) << entry.box << entry.property << entry.ticked;
+    }
+    void tickBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, property);
+        QFETCH(bool, ticked);
+        auto *check = child<QCheckBox>(qPrintable(box));
+        QVERIFY(check);
+        if (check->isChecked() != ticked)
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+        QCOMPARE(check->isChecked(), ticked);
+        QCOMPARE(view()->property(qPrintable(property)).toBool(), ticked);
+    }
+
+    void setTrailLength()
+    {
+        typeInto(child<QSpinBox>("tagHistoryN"), QString::number(kTrailLength));
+        QTRY_COMPARE_WITH_TIMEOUT(scene()->historyLength(), kTrailLength, 5000);
+    }
+
+    void editAnchorTable()
+    {
+        // The correction columns are shown only on request.
+        auto *corrections = child<QCheckBox>("showAnchorTagCorrectionTable");
+        QTest::mouseClick(corrections, Qt::LeftButton, {}, QPoint(8, corrections->height() / 2));
+        QVERIFY(corrections->isChecked());
+
+        QTableWidget *table = scene()->anchorTable();
+        for (const CellEdit &edit : kAnchorEdits)
+            QVERIFY2(editCell(table, edit.row, edit.column, QLatin1String(edit.typed)), edit.typed);
+
+        for (const AnchorExpectation &anchor : kAnchors) {
+            QCOMPARE(engine()->anchor(anchor.slot).x, anchor.x);
+            QCOMPARE(engine()->anchor(anchor.slot).y, anchor.y);
+            QCOMPARE(engine()->anchor(anchor.slot).z, anchor.z);
+        }
+        for (const CorrectionExpectation &correction : kCorrections)
+            QCOMPARE(engine()->tagCorrections(correction.anchor)[correction.tag], correction.centimetres);
+    }
+
+    void labelTags()
+    {
+        // Two tags reported by the device, then named in the tag table.
+        int sequence = 0;
+        for (const TagLabel &tag : kTagLabels) {
+            const QByteArray line = testlines::report().tag(tag.id).seq(++sequence).line();
+            engine()->feedBytes(line.constData(), line.size());
+        }
+        QTableWidget *table = scene()->tagTable();
+        QCOMPARE(table->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const quint64 id = tableText(table, row, 15).toULongLong(nullptr, 16);
+            QVERIFY(editCell(table, row, 0, expectedTagLabels().value(id)));
+        }
+        QCOMPARE(scene()->tagLabels(), expectedTagLabels());
+    }
+
+    void arrangeWindow()
+    {
+        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        // The minimap, opened from the "Display" menu now that a floor plan
+        // is loaded; the settings dock dragged to the right-hand side.
+        auto *minimap = child<QDockWidget>("minimap_dw");
+        minimap->toggleViewAction()->trigger();
+        QVERIFY(minimap->isVisible());
+        auto *settings = child<QDockWidget>("viewSettings_dw");
+        window->addDockWidget(Qt::RightDockWidgetArea, settings);
+        QCOMPARE(window->dockWidgetArea(settings), Qt::RightDockWidgetArea);
+
+        window->showNormal();
+        window->setGeometry(kNormalGeometry);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), kNormalGeometry, 5000);
+        QVERIFY(!window->isMaximized());
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Checks shared by the runs after the first: everything set in run 1 is back.
+
+class RestoredRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(waitForStation());
+    }
+
+    void windowPlacement()
+    {
+        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        // The station always opens maximised; un-maximised it returns to the
+        // placement the user left.
+        // (Un-maximising is not tried here: the offscreen test platform
+        // scales the normal placement once more when it restores it.)
+        QVERIFY(window->isMaximized());
+        QCOMPARE(window->normalGeometry(), kNormalGeometry);
+    }
+
+    void docks()
+    {
+        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        auto *minimap = child<QDockWidget>("minimap_dw");
+        auto *settings = child<QDockWidget>("viewSettings_dw");
+        QVERIFY(minimap->isVisible());
+        QVERIFY(minimap->toggleViewAction()->isChecked());
+        QCOMPARE(window->dockWidgetArea(minimap), Qt::LeftDockWidgetArea);
+        QVERIFY(settings->isVisible());
+        QCOMPARE(window->dockWidgetArea(settings), Qt::RightDockWidgetArea);
+    }
+
+    void floorPlan()
+    {
+        QCOMPARE(view()->floorplanPath(), planPath());
+        QVERIFY(view()->saveFP());
+        QVERIFY(child<QCheckBox>("saveFP")->isChecked());
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanPixmap().size(), kPlanSize);
+        QCOMPARE(child<QLabel>("floorplanPath_lb")->text(), QFileInfo(planPath()).fileName());
+        // Loaded from the file, so the button offers to clear it.
+        QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("\u6e05\u9664"));
+    }
+
+    void spinBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("restored");
+        for (const SpinEntry &entry : kSpinEntries)
+            QTest::newRow(entry.box) << entry.box << entry.property << entry.restored;
+    }
+    void spinBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, property);
+        QFETCH(double, restored);
+        QCOMPARE(view()->property(qPrintable(property)).toDouble(), restored);
+        QCOMPARE(child<QAbstractSpinBox>(qPrintable(box))->property("value").toDouble(), restored);
+    }
+
+    void tickBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<bool>("ticked");
+        for (const TickEntry &entry : kTickEntries)
+            QTest::newRow(entry.box) << entry.box << entry.property << entry.ticked;
+    }
+    void tickBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, property);
+        QFETCH(bool, ticked);
+        QCOMPARE(view()->property(qPrintable(property)).toBool(), ticked);
+        QCOMPARE(child<QCheckBox>(qPrintable(box))->isChecked(), ticked);
+    }
+
+    // The restored placement puts the floor plan where the user had it:
+    // image pixel (px, py) lands at x = (px - Xoffset) / Xscale and, with
+    // Flip X, y = -(py - Yoffset) / Yscale.
+    void floorPlanPlacementInScene()
+    {
+        const QPointF pixel(100.0, 200.0);
+        const QPointF expected((100.0 + 1234.0) / 987.65, -(200.0 - 321.0) / 37.79);
+        const QPointF mapped = view()->floorplanTransform().map(pixel);
+        QVERIFY2(qAbs(mapped.x() - expected.x()) < 1e-9 && qAbs(mapped.y() - expected.y()) < 1e-9,
+                 qPrintable(QStringLiteral("(%1, %2)").arg(mapped.x()).arg(mapped.y())));
+    }
+
+    void trailLength()
+    {
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->value(), kTrailLength);
+        QCOMPARE(scene()->historyLength(), kTrailLength);
+    }
+
+    void anchors_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        for (const AnchorExpectation &anchor : kAnchors)
+            QTest::addRow("anchor %d", anchor.slot) << anchor.slot << anchor.x << anchor.y << anchor.z;
+    }
+    void anchors()
+    {
+        QFETCH(int, slot);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+        // The engine has the values at full precision ...
+        QCOMPARE(engine()->anchor(slot).x, x);
+        QCOMPARE(engine()->anchor(slot).y, y);
+        QCOMPARE(engine()->anchor(slot).z, z);
+        // ... the table shows them with two decimals ...
+        QTableWidget *table = scene()->anchorTable();
+        QCOMPARE(tableText(table, slot, 1), QString::number(x, 'f', 2));
+        QCOMPARE(tableText(table, slot, 2), QString::number(y, 'f', 2));
+        QCOMPARE(tableText(table, slot, 3), QString::number(z, 'f', 2));
+        // ... and the scene draws the anchor there.
+        const AnchorRecord *record = scene()->anchorRecord(quint64(slot));
+        QVERIFY(record && record->disc);
+        QCOMPARE(record->disc->pos(), QPointF(x, y));
+    }
+
+    void corrections()
+    {
+        QTableWidget *table = scene()->anchorTable();
+        for (int anchor = 0; anchor < 8; ++anchor) {
+            for (int tag = 0; tag < 8; ++tag) {
+                int expected = 0;
+                for (const CorrectionExpectation &correction : kCorrections) {
+                    if (correction.anchor == anchor && correction.tag == tag)
+                        expected = correction.centimetres;
+                }
+                QCOMPARE(engine()->tagCorrections(anchor)[tag], expected);
+                QCOMPARE(tableText(table, anchor, 4 + tag), QString::number(expected));
+            }
+        }
+    }
+
+    // Labels are kept for the tags' next configuration save; by design they
+    // are not put on tags reported later (those are named "Tag %1").
+    void tagLabels()
+    {
+        QCOMPARE(scene()->tagLabels(), expectedTagLabels());
+    }
+};
+
+// Run 2: everything is back; the icon size is set now that the tag
+// configuration file exists.
+class SecondRun : public RestoredRun
+{
+    Q_OBJECT
+private slots:
+    void setIconSize()
+    {
+        child<QLineEdit>("tag_size")->setText(QLatin1String(kIconSize));
+        ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
+        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(answer.title(), QStringLiteral("Information"));
+        QCOMPARE(tagSize(), 0.37f);
+    }
+};
+
+// Run 3: everything is still back after a run that changed none of it, and
+// the icon size set in run 2 sizes the discs.
+class ThirdRun : public RestoredRun
+{
+    Q_OBJECT
+private slots:
+    void iconSize()
+    {
+        QCOMPARE(child<QLineEdit>("tag_size")->text(), QLatin1String(kIconSize));
+        QCOMPARE(tagSize(), 0.37f);
+        const AnchorRecord *record = scene()->anchorRecord(0);
+        QVERIFY(record && record->disc);
+        QCOMPARE(float(record->disc->rect().width()), 0.37f);
+    }
+};
+
+VELA_STATION_PHASES_MAIN(FirstRun, SecondRun, ThirdRun)
+
+#include "test_settings_restart.moc"
