@@ -12,7 +12,7 @@
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
-#include "tools/vela-locate/termination_signals.h"
+#include "tools/common/termination_signals.h"
 
 namespace {
 

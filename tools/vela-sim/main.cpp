@@ -3,11 +3,12 @@
 
 #include "tools/vela-sim/device_simulator.h"
 #include "tools/vela-sim/sim_options.h"
-#include "tools/vela-sim/termination_signals.h"
+#include "tools/common/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -33,6 +34,9 @@ int main(int argc, char *argv[])
     TerminationSignals termination;
     if (!termination.install())
         qWarning("cannot watch SIGTERM and SIGINT; they will end the program abruptly");
+    // A peer that goes away mid-write ends that write with an error, not
+    // the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     DeviceSimulator simulator(options);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &simulator,

@@ -1,4 +1,4 @@
-#include "tools/vela-locate/termination_signals.h"
+#include "tools/common/termination_signals.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -54,7 +54,8 @@ TerminationSignals::~TerminationSignals()
 bool TerminationSignals::install()
 {
     if (::pipe(g_pipe) != 0 || !makeNonBlocking(g_pipe[0]) || !makeNonBlocking(g_pipe[1])) {
-        std::fprintf(stderr, "vela-locate: cannot set up signal handling: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot set up signal handling: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
         return false;
     }
     struct sigaction action;
@@ -64,7 +65,8 @@ bool TerminationSignals::install()
     // Interrupted system calls resume; blocking readers wait on readFd().
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
-        std::fprintf(stderr, "vela-locate: cannot install signal handlers: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot install signal handlers: %s\n", program_invocation_short_name,
+                     std::strerror(errno));
         return false;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
