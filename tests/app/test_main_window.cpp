@@ -18,6 +18,7 @@
 #include "location/rtls_client.h"
 #include "settings/view_settings.h"
 #include "settings/view_settings_widget.h"
+#include "support/debug_output.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -101,20 +102,11 @@ QAction *viewMenuEntry(const QString &text)
 class TestMainWindow : public QObject
 {
     Q_OBJECT
-    static QLoggingCategory::CategoryFilter s_previousFilter;
-    static void enableDefaultDebug(QLoggingCategory *category)
-    {
-        if (s_previousFilter)
-            s_previousFilter(category);
-        if (qstrcmp(category->categoryName(), "default") == 0)
-            category->setEnabled(QtDebugMsg, true);
-    }
-
 private slots:
     void initTestCase()
     {
         // The test environment silences debug output; these tests read it.
-        s_previousFilter = QLoggingCategory::installFilter(enableDefaultDebug);
+        enableDefaultDebugOutput();
     }
 
     // Runs first: the station has just started in an empty folder with an
@@ -412,7 +404,6 @@ private slots:
     }
 };
 
-QLoggingCategory::CategoryFilter TestMainWindow::s_previousFilter = nullptr;
 
 VELA_STATION_TEST_MAIN(TestMainWindow)
 

@@ -12,21 +12,10 @@
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "display/tag_config_file.h"
+#include "support/debug_output.h"
 #include "support/station_test_main.h"
 
 namespace {
-QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
-
-// The file code reports failures on the debug channel, which the test
-// environment silences; these tests listen to it.
-void enableDebugOutput(QLoggingCategory *category)
-{
-    if (g_previousFilter)
-        g_previousFilter(category);
-    if (qstrcmp(category->categoryName(), "default") == 0)
-        category->setEnabled(QtDebugMsg, true);
-}
-
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -81,11 +70,10 @@ class TestTagConfig : public QObject
 private slots:
     void initTestCase()
     {
-        g_previousFilter = QLoggingCategory::installFilter(enableDebugOutput);
+        // The file code reports failures on the debug output.
+        enableDefaultDebugOutput();
         QVERIFY(m_folder.isValid());
     }
-
-    void cleanupTestCase() { QLoggingCategory::installFilter(g_previousFilter); }
 
     void init() { setTagSize(0.0f); }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/station_context.h"
-#include "debug_output.h"
+#include "support/debug_output.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"

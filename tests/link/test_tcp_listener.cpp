@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/station_context.h"
-#include "debug_output.h"
+#include "support/debug_output.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 

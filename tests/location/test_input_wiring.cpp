@@ -13,6 +13,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "support/debug_output.h"
 #include "support/pty_pair.h"
 
 using testlines::report;
@@ -27,19 +28,6 @@ QVector<int> reportedTags(const QSignalSpy &spy)
             tags.append(int(qint64(args.at(0).toULongLong())));
     }
     return tags;
-}
-
-// The runner switches debug output off; the engine's state line is checked
-// here, so the default category's debug output comes back on.
-void enableDefaultDebugOutput()
-{
-    static QLoggingCategory::CategoryFilter previous = nullptr;
-    previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
-        if (previous)
-            previous(category);
-        if (qstrcmp(category->categoryName(), "default") == 0)
-            category->setEnabled(QtDebugMsg, true);
-    });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "display/tag_config_file.h"
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
+#include "support/debug_output.h"
 
 namespace {
 
@@ -135,15 +136,8 @@ class TestConfigFileFaults : public QObject
 private slots:
     void initTestCase()
     {
-        // The runner switches debug output off; the file readers report on
-        // the default category's debug output, so that one is switched on.
-        static QLoggingCategory::CategoryFilter previous = nullptr;
-        previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
-            if (previous)
-                previous(category);
-            if (qstrcmp(category->categoryName(), "default") == 0)
-                category->setEnabled(QtDebugMsg, true);
-        });
+        // The file readers report on the debug output.
+        enableDefaultDebugOutput();
         std::signal(SIGXFSZ, SIG_IGN);
         m_fileSizeLimit = currentFileSizeLimit();
     }

@@ -4,7 +4,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
-#include "link/debug_output.h"
+#include "support/debug_output.h"
 #include "settings/qproperty_data_widget_mapper.h"
 #include "settings/qproperty_model.h"
 #include "settings/view_settings.h"

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "link/debug_output.h"
+#include "support/debug_output.h"
 #include "settings/qproperty_model.h"
 #include "settings/view_settings.h"
 
