@@ -65,6 +65,10 @@ namespace {
 
 constexpr int kWait = 5000;
 constexpr int kTags = 3;
+// Reports per second per tag.
+constexpr int kRate = 20;
+// Positions the engine keeps per tag.
+constexpr int kHistory = 50;
 // The user moves anchors 0 to 3 (the ones the four-range reports use) this
 // far along x.
 constexpr double kAnchorShift = 2.0;
@@ -184,10 +188,13 @@ bool typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
     const QPoint at(cell.center().x() + cell.width() / 4, cell.center().y());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(row, column)));
-    if (!editor)
-        editor = table->viewport()->findChild<QLineEdit *>();
-    if (!editor || !editor->isVisible())
+    // The cell's editor opens on the viewport, holding the cell's text.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *candidate : table->viewport()->findChildren<QLineEdit *>()) {
+        if (candidate->isVisible())
+            editor = candidate;
+    }
+    if (!editor || editor->text() != item->text())
         return false;
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
@@ -430,6 +437,8 @@ private:
     QTemporaryDir m_simFolder;
     QProcess m_sim;
     QString m_simPort;
+    // Reports parsed when the anchors had been moved.
+    quint64 m_parsedAfterMove = 0;
     ModalDesk *m_desk = nullptr;
 
     QString truthPath() const { return m_simFolder.filePath(QStringLiteral("truth.jsonl")); }
@@ -438,7 +447,10 @@ private:
     // `shift` along x (within the noise and the filter's lag).
     bool tagsFollowTheirPaths(double shift, QString *why) const
     {
-        const auto truth = recentTruth(truthPath(), 20);
+        // The last 2 s of each path: the display may trail the simulator a
+        // little on a busy machine, and a tag walks at most 1.5 m in that
+        // time, so a position still 2 m off cannot pass for a moved one.
+        const auto truth = recentTruth(truthPath(), 2 * kRate);
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {
             QPointF shown;
             const auto track = truth.find(tagId);
@@ -486,8 +498,9 @@ private slots:
 
         QVERIFY(m_simFolder.isValid());
         m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({ "--seed", "11", "--tags", QString::number(kTags), "--rate", "10", "--format", "4",
-                             "--truth", truthPath() });
+        // Four-range reports: anchors 0 to 3 span the simulated area.
+        m_sim.setArguments({ "--seed", "11", "--tags", QString::number(kTags), "--rate", QString::number(kRate),
+                             "--format", "4", "--truth", truthPath() });
         m_sim.start();
         QVERIFY(m_sim.waitForStarted(kWait));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kWait);
@@ -549,8 +562,10 @@ private slots:
 
         QString why;
         QTRY_VERIFY2_WITH_TIMEOUT(tagsFollowTheirPaths(kAnchorShift, &why), qPrintable(why), kWait);
-        // And the tags no longer sit on their unmoved paths.
-        const auto truth = recentTruth(truthPath(), 20);
+        m_parsedAfterMove = engine()->reportsParsed();
+        // And the tags no longer sit on their unmoved paths (the last half
+        // second of them: a longer stretch could pass 2 m to the side).
+        const auto truth = recentTruth(truthPath(), kRate / 2);
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {
             QPointF shown;
             QVERIFY(tablePosition(tagId, &shown));
@@ -583,6 +598,10 @@ private slots:
         auto *fileLabel = panelPart<QLabel>("label_logfile");
         QCOMPARE(button->text(), QStringLiteral("Start"));
         QCOMPARE(status->text(), QStringLiteral("Logging disabled."));
+
+        // Every tag's 50-position history holds only positions from after the
+        // anchor move, so the mean positions in the log are in the new frame too.
+        QTRY_VERIFY_WITH_TIMEOUT(engine()->reportsParsed() >= m_parsedAfterMove + (kHistory + 5) * kTags, 2 * kWait);
 
         clickWithMouse(button);
         const quint64 parsedAtStart = engine()->reportsParsed();
