@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -68,6 +69,17 @@ const QSize kPlanSize(640, 480);
 
 // The window's normal (un-maximised) placement the user leaves behind.
 const QRect kNormalGeometry(37, 61, 613, 457);
+// The width the user drags the minimap dock to. The dock ends up a few
+// pixels off it (frame and separator), so run 1 notes the width it got.
+const int kMinimapWidth = 150;
+const char kMinimapWidthNote[] = "minimap-width";
+
+// Notes run 1 leaves for the later runs, in a file of the test's own beside
+// the station's files.
+QSettings testNotes()
+{
+    return QSettings(QDir(StationPhases::folder()).filePath(QStringLiteral("test-notes.ini")), QSettings::IniFormat);
+}
 
 // Spin boxes of the Floor Plan tab: what the user types in run 1, and the
 // value that must come back. The view configuration file keeps numbers at
@@ -344,6 +356,11 @@ private slots:
         window->setGeometry(kNormalGeometry);
         QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), kNormalGeometry, 5000);
         QVERIFY(!window->isMaximized());
+        const int defaultWidth = minimap->width();
+        window->resizeDocks({ minimap }, { kMinimapWidth }, Qt::Horizontal);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(minimap->width() - kMinimapWidth) < 10, 5000);
+        QVERIFY(qAbs(defaultWidth - minimap->width()) >= 10);
+        testNotes().setValue(QLatin1String(kMinimapWidthNote), minimap->width());
     }
 };
 
@@ -378,6 +395,9 @@ private slots:
         QVERIFY(minimap->isVisible());
         QVERIFY(minimap->toggleViewAction()->isChecked());
         QCOMPARE(window->dockWidgetArea(minimap), Qt::LeftDockWidgetArea);
+        const int widthLeft = testNotes().value(QLatin1String(kMinimapWidthNote)).toInt();
+        QVERIFY(widthLeft > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(minimap->width(), widthLeft, 5000);
         QVERIFY(settings->isVisible());
         QCOMPARE(window->dockWidgetArea(settings), Qt::RightDockWidgetArea);
     }
