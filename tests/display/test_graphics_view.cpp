@@ -17,6 +17,7 @@
 #include "display/abstract_tool.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"
+#include "rendered_pixels.h"
 
 namespace {
 
@@ -94,31 +95,6 @@ protected:
 QPolygonF points(std::initializer_list<QPointF> list)
 {
     return QPolygonF(QVector<QPointF>(list));
-}
-
-bool isGrey(QRgb c) { return qRed(c) == 192 && qGreen(c) == 192 && qBlue(c) == 192; }
-bool isBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
-bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-
-// Whether any pixel within `radius` of p has the colour.
-bool near(const QImage &image, QPoint p, int radius, bool (*colour)(QRgb))
-{
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && colour(image.pixel(q)))
-                return true;
-        }
-    return false;
-}
-
-bool anywhere(const QImage &image, bool (*colour)(QRgb))
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (colour(image.pixel(x, y)))
-                return true;
-    return false;
 }
 
 } // namespace

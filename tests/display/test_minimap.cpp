@@ -10,47 +10,9 @@
 #include "display/minimap_view.h"
 #include "settings/view_settings.h"
 #include "support/station_test_main.h"
+#include "rendered_pixels.h"
 
 namespace {
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-bool isBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
-bool isGreen(QRgb c) { return qRed(c) < 60 && qGreen(c) > 100 && qBlue(c) < 60; }
-
-bool near(const QImage &image, QPoint p, int radius, bool (*colour)(QRgb))
-{
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && colour(image.pixel(q)))
-                return true;
-        }
-    return false;
-}
-
-bool anywhere(const QImage &image, bool (*colour)(QRgb))
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (colour(image.pixel(x, y)))
-                return true;
-    return false;
-}
 
 QString text(const QRectF &r)
 {

@@ -16,6 +16,7 @@
 #include "display/scale_tool.h"
 #include "settings/view_settings.h"
 #include "support/station_test_main.h"
+#include "rendered_pixels.h"
 
 namespace {
 
@@ -64,34 +65,6 @@ private:
     QVariantList m_answers;
     QList<DialogSeen> m_seen;
 };
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-bool isBlack(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }
-
-bool near(const QImage &image, QPoint p, int radius, bool (*colour)(QRgb))
-{
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const QPoint q = p + QPoint(dx, dy);
-            if (image.rect().contains(q) && colour(image.pixel(q)))
-                return true;
-        }
-    return false;
-}
 
 bool samePoint(QPointF a, QPointF b, double tolerance = 1e-9)
 {
