@@ -629,7 +629,6 @@ private slots:
         static const QRegularExpression header(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d:\\d\\d:\\d\\d:\\d{3} KV-LOCS1 LogFile$"));
         static const QRegularExpression timed(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{3} (.*)$"));
-        static const QRegularExpression anchorLine(QStringLiteral("^Anchor([0-7])\\(([^,]+),([^,]+),([^)]+)\\)$"));
         static const QRegularExpression rangeLine(QStringLiteral("^TAG(\\d+)-ANC([0-7])=(-?\\d+)$"));
         static const QRegularExpression positionLine(QStringLiteral("^TAG(\\d+)\\[([^,]+),([^,]+),([^\\]]+)\\]$"));
         static const QRegularExpression receptionLine(QStringLiteral("^RS:\\d+(:\\d+\\.\\d\\d){8}:\\d+$"));
