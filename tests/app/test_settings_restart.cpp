@@ -26,8 +26,11 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cmath>
+
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_records.h"
 #include "display/scene_values.h"
@@ -73,6 +76,8 @@ const QRect kNormalGeometry(37, 61, 613, 457);
 // pixels off it (frame and separator), so run 1 notes the width it got.
 const int kMinimapWidth = 150;
 const char kMinimapWidthNote[] = "minimap-width";
+const char kXOffsetNote[] = "x-offset";
+const char kYOffsetNote[] = "y-offset";
 
 // Notes run 1 leaves for the later runs, in a file of the test's own beside
 // the station's files.
@@ -81,9 +86,22 @@ QSettings testNotes()
     return QSettings(QDir(StationPhases::folder()).filePath(QStringLiteral("test-notes.ini")), QSettings::IniFormat);
 }
 
+// Doubles go into the notes as text with every digit, so they come back
+// exactly.
+void noteNumber(const char *key, double value)
+{
+    testNotes().setValue(QLatin1String(key), QString::number(value, 'g', 17));
+}
+
+double notedNumber(const char *key)
+{
+    return testNotes().value(QLatin1String(key)).toString().toDouble();
+}
+
 // Spin boxes of the Floor Plan tab: what the user types in run 1, and the
 // value that must come back. The view configuration file keeps numbers at
-// full precision, so nothing is rounded on the way.
+// full precision, so nothing is rounded on the way. (The offsets are set with
+// the origin tool instead, which gives them fractional values.)
 struct SpinEntry
 {
     const char *box;
@@ -92,8 +110,6 @@ struct SpinEntry
     double restored;
 };
 const SpinEntry kSpinEntries[] = {
-    { "floorplanXOff_sb", "floorplanXOffset", "-1234", -1234.0 },
-    { "floorplanYOff_sb", "floorplanYOffset", "321", 321.0 },
     { "floorplanXScale_sb", "floorplanXScale", "987.65", 987.65 },
     { "floorplanYScale_sb", "floorplanYScale", "37.79", 37.79 },
     { "gridWidth_sb", "gridWidth", "12.34", 12.34 },
@@ -297,6 +313,25 @@ private slots:
         QCOMPARE(view()->property(qPrintable(property)).toBool(), ticked);
     }
 
+    // The origin tool: "Show Origin" on the Floor Plan tab, then a click on
+    // the floor plan makes the image point under it the scene origin. The
+    // offsets it sets are fractional image pixels.
+    void setOriginWithTool()
+    {
+        QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
+        QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 3, viewport->height() / 3));
+        QTRY_VERIFY_WITH_TIMEOUT(view()->floorplanXOffset() != 0.0, 5000);
+        const double x = view()->floorplanXOffset();
+        const double y = view()->floorplanYOffset();
+        QVERIFY2(x != std::round(x) && y != std::round(y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        noteNumber(kXOffsetNote, x);
+        noteNumber(kYOffsetNote, y);
+        // The integer boxes show them rounded.
+        QCOMPARE(child<QSpinBox>("floorplanXOff_sb")->value(), qRound(x));
+        QCOMPARE(child<QSpinBox>("floorplanYOff_sb")->value(), qRound(y));
+    }
+
     void setTrailLength()
     {
         typeInto(child<QSpinBox>("tagHistoryN"), QString::number(kTrailLength));
@@ -448,13 +483,28 @@ private slots:
         QCOMPARE(child<QCheckBox>(qPrintable(box))->isChecked(), ticked);
     }
 
+    // The offsets the origin tool set come back to the last digit, and the
+    // boxes show them rounded.
+    void offsets()
+    {
+        const double x = notedNumber(kXOffsetNote);
+        const double y = notedNumber(kYOffsetNote);
+        QVERIFY(x != 0.0 && y != 0.0);
+        QCOMPARE(view()->floorplanXOffset(), x);
+        QCOMPARE(view()->floorplanYOffset(), y);
+        QCOMPARE(child<QSpinBox>("floorplanXOff_sb")->value(), qRound(x));
+        QCOMPARE(child<QSpinBox>("floorplanYOff_sb")->value(), qRound(y));
+    }
+
     // The restored placement puts the floor plan where the user had it:
     // image pixel (px, py) lands at x = (px - Xoffset) / Xscale and, with
     // Flip X, y = -(py - Yoffset) / Yscale.
     void floorPlanPlacementInScene()
     {
+        const double xOffset = notedNumber(kXOffsetNote);
+        const double yOffset = notedNumber(kYOffsetNote);
         const QPointF pixel(100.0, 200.0);
-        const QPointF expected((100.0 + 1234.0) / 987.65, -(200.0 - 321.0) / 37.79);
+        const QPointF expected((100.0 - xOffset) / 987.65, -(200.0 - yOffset) / 37.79);
         const QPointF mapped = view()->floorplanTransform().map(pixel);
         QVERIFY2(qAbs(mapped.x() - expected.x()) < 1e-9 && qAbs(mapped.y() - expected.y()) < 1e-9,
                  qPrintable(QStringLiteral("(%1, %2)").arg(mapped.x()).arg(mapped.y())));
