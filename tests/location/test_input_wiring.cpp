@@ -15,22 +15,9 @@
 #include "location/rtls_client.h"
 #include "support/debug_output.h"
 #include "support/pty_pair.h"
+#include "support/engine_station.h"
 
 using testlines::report;
-
-namespace {
-
-QVector<int> reportedTags(const QSignalSpy &spy)
-{
-    QVector<int> tags;
-    for (const QList<QVariant> &args : spy) {
-        if (args.at(1).toULongLong() == 0)
-            tags.append(int(qint64(args.at(0).toULongLong())));
-    }
-    return tags;
-}
-
-} // namespace
 
 class TestInputWiring : public QObject
 {
@@ -44,30 +31,20 @@ private slots:
 
     void init()
     {
-        RTLSClient::resetReceiveState();
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->isOpen());
         setExtraSerialPorts({ m_pty->slavePath() });
 
-        // The station's order: connection manager, engine, then ready().
-        m_context = std::make_unique<StationContext>();
-        m_link = std::make_unique<SerialConnection>();
-        m_client = std::make_unique<RTLSClient>();
-        m_context->setSerialConnection(m_link.get());
-        m_context->setClient(m_client.get());
-        // Made by the application object in the station.
-        connect(m_link.get(), &SerialConnection::connectionStateChanged, m_client.get(),
-                &RTLSClient::connectionStateChanged);
-        m_context->makeReady();
-        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+        m_station = std::make_unique<EngineStation>();
+        m_link = &m_station->link;
+        m_client = &m_station->client;
+        m_ranges = std::make_unique<QSignalSpy>(m_client, &RTLSClient::tagRange);
     }
 
     void cleanup()
     {
         m_ranges.reset();
-        m_client.reset();
-        m_link.reset();
-        m_context.reset();
+        m_station.reset();
         m_pty.reset();
         setExtraSerialPorts({});
     }
@@ -157,7 +134,7 @@ private slots:
         QVERIFY(directory.isValid());
         m_client->setLogDirectory(directory.path());
         QVERIFY(m_client->startLogging(QString()));
-        QSignalSpy stopped(m_client.get(), &RTLSClient::loggingStopped);
+        QSignalSpy stopped(m_client, &RTLSClient::loggingStopped);
 
         m_link->closeConnection(); // emits Disconnected
         QCOMPARE(stopped.count(), 1);
@@ -176,7 +153,7 @@ private slots:
 
     void disconnectionWithoutLogSaysNothing()
     {
-        QSignalSpy stopped(m_client.get(), &RTLSClient::loggingStopped);
+        QSignalSpy stopped(m_client, &RTLSClient::loggingStopped);
         m_link->closeConnection();
         QCOMPARE(stopped.count(), 0);
         QVERIFY(!m_client->isLogging());
@@ -227,7 +204,7 @@ private:
         const int index = m_link->portNames().indexOf(m_pty->slavePath());
         if (index < 0 || m_link->openConnection(index) != 0)
             return false;
-        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        QSignalSpy opened(m_link, &SerialConnection::serialOpened);
         if (!m_pty->write(report().tag(40).line()))
             return false;
         return opened.wait(5000) && !m_link->replyCaptureOn();
@@ -245,9 +222,9 @@ private:
     }
 
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_link;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EngineStation> m_station;
+    SerialConnection *m_link = nullptr;
+    RTLSClient *m_client = nullptr;
     std::unique_ptr<QSignalSpy> m_ranges;
 };
 

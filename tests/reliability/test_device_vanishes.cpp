@@ -13,6 +13,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "support/engine_station.h"
 
 namespace {
 
@@ -52,22 +53,14 @@ private slots:
 
     void init()
     {
-        RTLSClient::resetReceiveState();
-        m_context = std::make_unique<StationContext>();
-        m_link = std::make_unique<SerialConnection>();
-        m_client = std::make_unique<RTLSClient>();
-        m_context->setSerialConnection(m_link.get());
-        m_context->setClient(m_client.get());
-        connect(m_link.get(), &SerialConnection::connectionStateChanged, m_client.get(),
-                &RTLSClient::connectionStateChanged);
-        m_context->makeReady();
+        m_station = std::make_unique<EngineStation>();
+        m_link = &m_station->link;
+        m_client = &m_station->client;
     }
 
     void cleanup()
     {
-        m_client.reset();
-        m_link.reset();
-        m_context.reset();
+        m_station.reset();
         setExtraSerialPorts({});
         for (QProcess *sim : { &m_first, &m_second }) {
             if (sim->state() != QProcess::NotRunning) {
@@ -84,7 +77,7 @@ private slots:
         QVERIFY(open(firstPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 5000);
 
-        QSignalSpy state(m_link.get(), &SerialConnection::connectionStateChanged);
+        QSignalSpy state(m_link, &SerialConnection::connectionStateChanged);
         m_first.kill(); // the pseudo-terminal closes mid-stream
         QVERIFY(m_first.waitForFinished(5000));
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
@@ -142,7 +135,7 @@ private:
         const int index = m_link->portNames().indexOf(port);
         if (index < 0)
             return false;
-        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        QSignalSpy opened(m_link, &SerialConnection::serialOpened);
         if (m_link->openConnection(index) != 0)
             return false;
         return opened.wait(5000);
@@ -150,9 +143,9 @@ private:
 
     QProcess m_first;
     QProcess m_second;
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_link;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EngineStation> m_station;
+    SerialConnection *m_link = nullptr;
+    RTLSClient *m_client = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestDeviceVanishes)

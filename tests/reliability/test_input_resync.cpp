@@ -13,22 +13,13 @@
 #include "location/line_assembler.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
+#include "support/engine_station.h"
 
 using testlines::report;
 
 Q_DECLARE_METATYPE(QVector<int>)
 
 namespace {
-
-QVector<int> reportedTags(const QSignalSpy &spy)
-{
-    QVector<int> tags;
-    for (const QList<QVariant> &arguments : spy) {
-        if (arguments.at(1).toULongLong() == 0) // one tagRange per slot: count slot 0
-            tags.append(int(arguments.at(0).toULongLong()));
-    }
-    return tags;
-}
 
 // Bytes that hold no "m" and no line feed: nothing in them can start or end
 // a line.
@@ -77,25 +68,19 @@ class TestInputResync : public QObject
 private slots:
     void init()
     {
-        RTLSClient::resetReceiveState();
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->isOpen());
         setExtraSerialPorts({ m_pty->slavePath() });
-        m_context = std::make_unique<StationContext>();
-        m_link = std::make_unique<SerialConnection>();
-        m_client = std::make_unique<RTLSClient>();
-        m_context->setSerialConnection(m_link.get());
-        m_context->setClient(m_client.get());
-        m_context->makeReady();
-        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+        m_station = std::make_unique<EngineStation>();
+        m_link = &m_station->link;
+        m_client = &m_station->client;
+        m_ranges = std::make_unique<QSignalSpy>(m_client, &RTLSClient::tagRange);
     }
 
     void cleanup()
     {
         m_ranges.reset();
-        m_client.reset();
-        m_link.reset();
-        m_context.reset();
+        m_station.reset();
         m_pty.reset();
         setExtraSerialPorts({});
     }
@@ -186,7 +171,7 @@ private:
         const int index = m_link->portNames().indexOf(m_pty->slavePath());
         if (index < 0 || m_link->openConnection(index) != 0)
             return false;
-        QSignalSpy opened(m_link.get(), &SerialConnection::serialOpened);
+        QSignalSpy opened(m_link, &SerialConnection::serialOpened);
         if (!m_pty->write(report().tag(99).line()))
             return false;
         if (!opened.wait(5000) || m_link->replyCaptureOn())
@@ -197,9 +182,9 @@ private:
     }
 
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_link;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EngineStation> m_station;
+    SerialConnection *m_link = nullptr;
+    RTLSClient *m_client = nullptr;
     std::unique_ptr<QSignalSpy> m_ranges;
 };
 

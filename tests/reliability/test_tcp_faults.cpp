@@ -13,6 +13,7 @@
 #include "app/station_context.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "support/engine_station.h"
 
 using testlines::report;
 
@@ -31,15 +32,6 @@ qint64 residentKiB()
     return -1;
 }
 
-QVector<int> reportedTags(const QSignalSpy &spy)
-{
-    QVector<int> tags;
-    for (const QList<QVariant> &arguments : spy) {
-        if (arguments.at(1).toULongLong() == 0) // one tagRange per slot: count slot 0
-            tags.append(int(arguments.at(0).toULongLong()));
-    }
-    return tags;
-}
 
 } // namespace
 
@@ -49,25 +41,19 @@ class TestTcpFaults : public QObject
 private slots:
     void init()
     {
-        RTLSClient::resetReceiveState();
-        m_context = std::make_unique<StationContext>();
-        m_link = std::make_unique<SerialConnection>();
-        m_client = std::make_unique<RTLSClient>();
-        m_context->setSerialConnection(m_link.get());
-        m_context->setClient(m_client.get());
-        m_context->makeReady();
+        m_station = std::make_unique<EngineStation>();
+        m_link = &m_station->link;
+        m_client = &m_station->client;
         m_link->netConnect(0);
         QVERIFY(m_link->tcpServer() && m_link->tcpServer()->isListening());
-        m_ranges = std::make_unique<QSignalSpy>(m_client.get(), &RTLSClient::tagRange);
+        m_ranges = std::make_unique<QSignalSpy>(m_client, &RTLSClient::tagRange);
     }
 
     void cleanup()
     {
         m_ranges.reset();
         m_link->netClose();
-        m_client.reset();
-        m_link.reset();
-        m_context.reset();
+        m_station.reset();
         if (m_sim.state() != QProcess::NotRunning) {
             m_sim.kill();
             m_sim.waitForFinished(5000);
@@ -209,9 +195,9 @@ private:
     }
 
     QProcess m_sim;
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_link;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EngineStation> m_station;
+    SerialConnection *m_link = nullptr;
+    RTLSClient *m_client = nullptr;
     std::unique_ptr<QSignalSpy> m_ranges;
 };
 
