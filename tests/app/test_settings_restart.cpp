@@ -7,7 +7,9 @@
 // Run 1 sets everything the widgets can set from an empty folder. Run 2
 // checks it, then sets the anchor icon size, which can only be changed once a
 // tag configuration file exists. Run 3 checks everything again (it has been
-// saved a second time by a run that did not touch it) and the icon size.
+// saved a second time by a run that did not touch it) and the icon size, and
+// then unticks "Save Settings". Run 4 finds the floor plan and its placement
+// forgotten, as that choice means, and everything else still there.
 
 #include <QAction>
 #include <QCheckBox>
@@ -601,8 +603,59 @@ private slots:
         QVERIFY(record && record->disc);
         QCOMPARE(float(record->disc->rect().width()), 0.37f);
     }
+
+    void stopKeepingFloorPlan()
+    {
+        auto *save = child<QCheckBox>("saveFP");
+        QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(8, save->height() / 2));
+        QVERIFY(!save->isChecked());
+        QVERIFY(!view()->saveFP());
+    }
 };
 
-VELA_STATION_PHASES_MAIN(FirstRun, SecondRun, ThirdRun)
+// Run 4: with "Save Settings" unticked at the last exit, the floor plan, its
+// placement and flips are not kept; the grid, the origin marker, the trail
+// length, the icon size, the anchors and the window layout still are.
+class FourthRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(waitForStation());
+    }
+
+    void floorPlanForgotten()
+    {
+        QVERIFY(!view()->saveFP());
+        QVERIFY(!child<QCheckBox>("saveFP")->isChecked());
+        QCOMPARE(view()->floorplanPath(), QString());
+        QVERIFY(view()->floorplanPixmap().isNull());
+        QCOMPARE(child<QLabel>("floorplanPath_lb")->text(), QStringLiteral("No Floor Plan"));
+        QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Open"));
+        for (const char *box : { "floorplanXOff_sb", "floorplanYOff_sb", "floorplanXScale_sb", "floorplanYScale_sb" })
+            QCOMPARE(child<QAbstractSpinBox>(box)->property("value").toDouble(), 0.0);
+        QVERIFY(!child<QCheckBox>("floorplanFlipX_cb")->isChecked());
+        QVERIFY(!child<QCheckBox>("floorplanFlipY_cb")->isChecked());
+    }
+
+    void restKept()
+    {
+        QCOMPARE(child<QDoubleSpinBox>("gridWidth_sb")->value(), 12.34);
+        QCOMPARE(child<QDoubleSpinBox>("gridHeight_sb")->value(), 0.07);
+        QVERIFY(!child<QCheckBox>("gridShow")->isChecked());
+        QVERIFY(!child<QCheckBox>("showOrigin")->isChecked());
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->value(), kTrailLength);
+        QCOMPARE(child<QLineEdit>("tag_size")->text(), QLatin1String(kIconSize));
+        QCOMPARE(scene()->tagLabels(), expectedTagLabels());
+        QCOMPARE(engine()->anchor(7).x, 1234.5678);
+        QCOMPARE(engine()->tagCorrections(2)[3], -17);
+        QCOMPARE(RTLSDisplayApplication::mainWindow()->normalGeometry(), kNormalGeometry);
+        QCOMPARE(RTLSDisplayApplication::mainWindow()->dockWidgetArea(child<QDockWidget>("viewSettings_dw")),
+                 Qt::RightDockWidgetArea);
+    }
+};
+
+VELA_STATION_PHASES_MAIN(FirstRun, SecondRun, ThirdRun, FourthRun)
 
 #include "test_settings_restart.moc"
