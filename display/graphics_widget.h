@@ -98,6 +98,7 @@ private:
     void updateRangeCircles(TagRecord &tag);
     void drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range);
     void setGeoFencingColumnsHidden(bool hidden);
+    void returnAnchorZeroToEngine();
     void dropTrail(TagRecord &tag);
     void dropTagItems(TagRecord &tag);
     void dropItem(QGraphicsItem *item);

@@ -13,6 +13,8 @@
 
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
+#include "app/station_context.h"
+#include "location/rtls_client.h"
 
 namespace {
 // X, Y, Z, Ranging Circle, R95 and the ranges to anchors 1-3: meaningless
@@ -137,10 +139,26 @@ void GraphicsWidget::showGeoFencingMode(bool set)
     drop(m_zone1.item);
     drop(m_zone2.item);
     setShowTagHistory(m_savedShowHistory);
-    // Anchor 0 stays at the origin until the engine reports it again.
+    // Entering the mode moved anchor 0's disc to the origin. The engine
+    // announces its anchors only when it loads them, so the disc goes back
+    // to where the engine places anchor 0 (its table row never moved);
+    // otherwise it would stay at the origin for the rest of the session.
+    returnAnchorZeroToEngine();
     centerOnAnchors();
     m_geoFencing = false;
     setGeoFencingColumnsHidden(false);
+}
+
+void GraphicsWidget::returnAnchorZeroToEngine()
+{
+    const RTLSClient *client = StationContext::client();
+    const auto zero = m_anchors.find(0);
+    if (!client || zero == m_anchors.end())
+        return;
+    const AnchorSlot &slot = client->anchor(0);
+    if (zero->second.disc)
+        zero->second.disc->setPos(slot.x, slot.y);
+    zero->second.labelItem->setPos(slot.x + 0.15, slot.y + 0.15);
 }
 
 void GraphicsWidget::setGeoFencingColumnsHidden(bool hidden)

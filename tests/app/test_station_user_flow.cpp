@@ -721,6 +721,11 @@ private slots:
 
         clickWithMouse(panelPart<QCheckBox>("showNavigationMode"));
         checkNavigationMode();
+        // Anchor 0, drawn at the origin in the mode, is back where the user
+        // moved it.
+        const AnchorRecord *anchor0 = scene()->anchorRecord(0);
+        QVERIFY(anchor0 && anchor0->disc);
+        QCOMPARE(anchor0->disc->pos(), QPointF(kDefaultAnchorX[0] + kAnchorShift, kDefaultAnchorY[0]));
         QCOMPARE(scene()->zoneItem(0), nullptr);
         QCOMPARE(scene()->zoneItem(1), nullptr);
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {

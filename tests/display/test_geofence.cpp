@@ -11,6 +11,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
+#include "location/rtls_client.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -318,6 +319,11 @@ private slots:
         QFETCH(bool, trailsOn);
         GraphicsWidget widget;
         placeAnchors(widget);
+        // The engine places anchor 0 where the widget's table does.
+        RTLSClient *engine = RTLSDisplayApplication::client();
+        const AnchorSlot engineAnchor0 = engine->anchor(0);
+        engine->updateAnchorXYZ(0, 1, 3); // column 1: X
+        engine->updateAnchorXYZ(0, 2, 1); // column 2: Y
         setZones(widget, 2, 5, true);
         widget.setShowTagHistory(trailsOn);
         for (int report = 0; report < 4; ++report) {
@@ -379,8 +385,11 @@ private slots:
             QCOMPARE(widget.anchorRecord(id)->labelItem->opacity(), 1.0);
         }
         QCOMPARE(widget.anchorRecord(2)->disc->opacity(), 0.0); // its box is unticked
-        // Anchor 0 stays at the origin until the engine reports it again.
-        QCOMPARE(widget.anchorRecord(0)->disc->pos(), QPointF(0, 0));
+        // Anchor 0 is back where the engine places it, not left at the origin.
+        QCOMPARE(widget.anchorRecord(0)->disc->pos(), QPointF(3, 1));
+        QCOMPARE(widget.anchorRecord(0)->labelItem->pos(), QPointF(3.15, 1.15));
+        engine->updateAnchorXYZ(0, 1, engineAnchor0.x);
+        engine->updateAnchorXYZ(0, 2, engineAnchor0.y);
         QCOMPARE(centred.size(), 1);
         QCOMPARE(centred.first().first().toRectF(), QRectF(0, 0, 6, 6));
 
