@@ -458,7 +458,14 @@ void ViewSettingsWidget::on_pushButton_clicked()
     const float size = ui->tag_size->text().toFloat();
     const QString path = QLatin1String(kTagConfigPath);
 
-    // Never creates the file: a missing one is reported, not made empty.
+    // On a first start the tag configuration file does not exist yet (it is
+    // written at exit), and the size would have nowhere to go: the button
+    // would silently do nothing. The station's current tag configuration is
+    // written first, so the size is set at once. An empty file is never made.
+    if (!QFile::exists(path)) {
+        if (GraphicsWidget *scene = currentGraphicsWidget())
+            scene->saveConfigFile(path);
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         reportFileError(path, file.errorString());

@@ -5,8 +5,8 @@
 // only what the station wrote at its exit can bring a value back.
 //
 // Run 1 sets everything the widgets can set from an empty folder. Run 2
-// checks it, then sets the anchor icon size, which can only be changed once a
-// tag configuration file exists. Run 3 checks everything again (it has been
+// checks it, then sets the anchor icon size, which reaches existing discs
+// only after a restart. Run 3 checks everything again (it has been
 // saved a second time by a run that did not touch it) and the icon size, and
 // then unticks "Save Settings". Run 4 finds the floor plan and its placement
 // forgotten, as that choice means, and everything else still there.
@@ -572,8 +572,7 @@ private slots:
     }
 };
 
-// Run 2: everything is back; the icon size is set now that the tag
-// configuration file exists.
+// Run 2: everything is back; the icon size is set, for the next run.
 class SecondRun : public RestoredRun
 {
     Q_OBJECT

@@ -82,7 +82,8 @@ private slots:
         QTest::newRow("foreign root") << QByteArray("<settings>\n <tag_cfg size=\"0.3\"/>\n</settings>\n")
                                       << "0.5" << "0.3" << true << false;
         QTest::newRow("broken xml") << QByteArray("<config><tag_cfg size=") << "0.5" << "<unreadable>" << false << false;
-        QTest::newRow("no file") << QByteArray() << "0.5" << "<unreadable>" << false << false;
+        // First start: the station's tag configuration is written first.
+        QTest::newRow("no file") << QByteArray() << "0.5" << "0.5" << true << true;
     }
     void writesTheSizeAndOffersARestart()
     {
@@ -107,8 +108,9 @@ private slots:
         }
 
         QCOMPARE(tagConfigAttribute(kTagConfig, "size"), sizeInFile);
-        if (content.isEmpty())
-            QVERIFY(!QFile::exists(kTagConfig)); // never made up
+        if (content.isEmpty()) // the station's trail length came with it
+            QCOMPARE(tagConfigAttribute(kTagConfig, "history"),
+                     QString::number(currentGraphicsWidget()->historyLength()));
         else if (!offered)
             QCOMPARE(readAll(kTagConfig), content); // left as it was
         else
