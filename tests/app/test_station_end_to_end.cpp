@@ -31,6 +31,7 @@
 #include "link/extra_serial_ports.h"
 #include "location/rtls_client.h"
 #include "settings/view_settings_widget.h"
+#include "support/station_panel.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -42,17 +43,6 @@ constexpr int kTagXColumn = 1;
 constexpr int kTagYColumn = 2;
 constexpr int kFirstRangeColumn = 6;
 constexpr int kTagIdColumn = 15;
-
-ViewSettingsWidget *panel()
-{
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
-}
-
-template <typename T>
-T *panelPart(const char *name)
-{
-    return panel()->findChild<T *>(QLatin1String(name));
-}
 
 QLineEdit *deviceValue(const char *name)
 {
@@ -82,25 +72,6 @@ QString statusText()
 quint64 reportsParsed()
 {
     return RTLSDisplayApplication::client()->reportsParsed();
-}
-
-// Brings the panel's tab that holds `widget` to the front, as the user
-// would before using it.
-void showTabOf(QWidget *widget)
-{
-    auto *tabs = panel()->findChild<QTabWidget *>();
-    if (!tabs)
-        return;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->isAncestorOf(widget))
-            tabs->setCurrentIndex(i);
-    }
-}
-
-void clickWithMouse(QAbstractButton *button)
-{
-    showTabOf(button);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
 // The disc a tag's newest position moved, or null.
@@ -234,8 +205,8 @@ private slots:
 
         QCOMPARE(deviceParameters().connectedPortName, m_simPort);
         QTRY_COMPARE_WITH_TIMEOUT(connectButton()->text(), QStringLiteral("Disconnect"), kWait);
-        QVERIFY(!portBox()->isEnabledTo(panel()));
-        QVERIFY(!panelPart<QPushButton>("socket_pb")->isEnabledTo(panel()));
+        QVERIFY(!portBox()->isEnabledTo(stationPanel()));
+        QVERIFY(!panelPart<QPushButton>("socket_pb")->isEnabledTo(stationPanel()));
     }
 
     // The configuration dump answering the connect fills the "Device" tab.
@@ -248,9 +219,9 @@ private slots:
             QVERIFY2(!deviceValue(name)->text().isEmpty(), name);
         // An anchor's address and coordinates are not for the user to set;
         // the general commands are on while connected.
-        QVERIFY(!panelPart<QPushButton>("BTN_addr")->isEnabledTo(panel()));
-        QVERIFY(!panelPart<QPushButton>("BTN_jizhan")->isEnabledTo(panel()));
-        QVERIFY(panelPart<QPushButton>("BTN_getdata")->isEnabledTo(panel()));
+        QVERIFY(!panelPart<QPushButton>("BTN_addr")->isEnabledTo(stationPanel()));
+        QVERIFY(!panelPart<QPushButton>("BTN_jizhan")->isEnabledTo(stationPanel()));
+        QVERIFY(panelPart<QPushButton>("BTN_getdata")->isEnabledTo(stationPanel()));
     }
 
     // Every simulated tag gets a table row and scene items; the first
@@ -318,9 +289,9 @@ private slots:
         clickWithMouse(connectButton());
 
         QCOMPARE(connectButton()->text(), QStringLiteral("Connect"));
-        QVERIFY(portBox()->isEnabledTo(panel()));
-        QVERIFY(panelPart<QPushButton>("socket_pb")->isEnabledTo(panel()));
-        QVERIFY(!panelPart<QPushButton>("BTN_getdata")->isEnabledTo(panel()));
+        QVERIFY(portBox()->isEnabledTo(stationPanel()));
+        QVERIFY(panelPart<QPushButton>("socket_pb")->isEnabledTo(stationPanel()));
+        QVERIFY(!panelPart<QPushButton>("BTN_getdata")->isEnabledTo(stationPanel()));
         QCOMPARE(deviceValue("lE_role")->text(), QString());
         QCOMPARE(statusText(), QStringLiteral("Connection disconnected."));
 

@@ -59,6 +59,7 @@
 #include "location/rtls_client.h"
 #include "settings/view_settings.h"
 #include "settings/view_settings_widget.h"
+#include "support/station_panel.h"
 #include "support/station_phases.h"
 
 namespace {
@@ -117,20 +118,6 @@ MainWindow *window()
     return RTLSDisplayApplication::mainWindow();
 }
 
-ViewSettingsWidget *panel()
-{
-    return window()->findChild<ViewSettingsWidget *>();
-}
-
-template <typename T>
-T *panelPart(const char *name)
-{
-    T *part = panel()->findChild<T *>(QLatin1String(name));
-    if (!part)
-        qWarning("settings panel has no %s", name);
-    return part;
-}
-
 GraphicsWidget *scene()
 {
     return RTLSDisplayApplication::graphicsWidget();
@@ -154,25 +141,6 @@ RTLSClient *engine()
 QDockWidget *dock(const char *name)
 {
     return window()->findChild<QDockWidget *>(QLatin1String(name));
-}
-
-// Brings the panel's tab that holds `widget` to the front, as the user
-// would before using it.
-void showTabOf(QWidget *widget)
-{
-    auto *tabs = panel()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-    if (!tabs)
-        return;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->isAncestorOf(widget))
-            tabs->setCurrentIndex(i);
-    }
-}
-
-void clickWithMouse(QAbstractButton *button)
-{
-    showTabOf(button);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
 // Opens a table cell's editor with a double click, replaces its text by

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/rtls_display_application.h"
+#include "settings/view_settings_widget.h"
+
+// Reaching the running station's settings panel as a user does: a widget is
+// found by its object name, its tab is brought to the front, and buttons are
+// pressed with the mouse.
+
+inline ViewSettingsWidget *stationPanel()
+{
+    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
+}
+
+// A widget of the settings panel by object name; null (with a warning naming
+// it) when the panel has none.
+template <typename T>
+T *panelPart(const char *name)
+{
+    T *part = stationPanel()->findChild<T *>(QLatin1String(name));
+    if (!part)
+        qWarning("settings panel has no %s", name);
+    return part;
+}
+
+// Brings the panel's tab that holds `widget` to the front, as the user
+// would before using it.
+inline void showTabOf(QWidget *widget)
+{
+    auto *tabs = stationPanel()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    if (!tabs)
+        return;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(widget))
+            tabs->setCurrentIndex(i);
+    }
+}
+
+inline void clickWithMouse(QAbstractButton *button)
+{
+    showTabOf(button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
