@@ -17,7 +17,9 @@
 //   socket plus the socket's own buffer), sampled every second;
 // - a 10 ms timer's lateness (how long the event loop keeps input waiting);
 // - the GUI thread's CPU time over wall time, and the view's paints per
-//   second (the window repaints while it runs).
+//   second (the window repaints while it runs);
+// - the GUI thread's CPU time for one full repaint of the view at the end of
+//   the window, the view's scale and the machine's load average.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +87,8 @@ struct Result
     double cpuPerReportUs = 0;    // GUI thread CPU microseconds per parsed report
     double paintsPerSecond = 0;
     bool sustained = false;
+    double frameCpuMs = 0;        // GUI thread CPU time of one full repaint of the view at the end
+    double pixelsPerMetre = 0;    // the view's scale
     int rangeCircles = 0;         // range circles tag 1 had at the end
     bool r95Shown = false;
 };
@@ -307,6 +311,19 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
         result.backlogMax = *std::max_element(backlog.begin(), backlog.end());
     }
 
+    // What one frame costs: the view repainted at once, as it stands at the
+    // end of the window (every item of the case in place), several times;
+    // CPU time, so other processes on the machine do not count.
+    {
+        QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
+        constexpr int kFrames = 5;
+        const double frameCpuBefore = threadCpuSeconds();
+        for (int i = 0; i < kFrames; ++i)
+            viewport->repaint();
+        result.frameCpuMs = (threadCpuSeconds() - frameCpuBefore) * 1000 / kFrames;
+        result.pixelsPerMetre = std::abs(RTLSDisplayApplication::graphicsView()->transform().m11());
+    }
+
     // The simulator ends after delivering its count; then the station drains.
     runUntil([&] { return sim.state() == QProcess::NotRunning; }, 60000);
     const double simSeconds = simClock.elapsed() / 1000.0;
@@ -401,27 +418,29 @@ int main(int argc, char *argv[])
     if (circles)
         RTLSDisplayApplication::client()->setStatsEnabled(true);
 
-    double load[3] = {};
-    getloadavg(load, 3);
+    double loadAverage[3] = {};
+    getloadavg(loadAverage, 3);
     std::printf("display_bench: %d s per case (+%d s warm-up), platform %s, listening on %u, trails%s,"
                 " load average %.1f\n",
                 seconds, kWarmUpSeconds, qPrintable(QGuiApplication::platformName()), port,
-                circles ? " + R95 + range circles" : " only", load[0]);
-    std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s | %s\n", "tags", "Hz",
-                "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN", "max", "late ms", "p95",
-                "max", "late%", "cpu", "us/rep", "paint/s", "sustained");
+                circles ? " + R95 + range circles" : " only", loadAverage[0]);
+    std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s %8s | %s\n", "tags",
+                "Hz", "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN", "max", "late ms", "p95",
+                "max", "late%", "cpu", "us/rep", "paint/s", "frame ms", "sustained");
     std::fflush(stdout);
     int best = 0;
     int bestResponsive = 0;
     for (const Case &load : cases) {
         const Result r = runCase(load, seconds, port, paints, circles);
-        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f %4.0f%% | %4.0f%% %8.0f %7.1f | %s"
-                    " (drain %.1f s, sim late %.1f s; tag 1: %d range circles, R95 %s)\n",
+        getloadavg(loadAverage, 3);
+        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f %4.0f%% | %4.0f%% %8.0f %7.1f %8.1f | %s"
+                    " (drain %.1f s, sim late %.1f s; tag 1: %d range circles, R95 %s; %.0f px/m; load %.1f)\n",
                     load.tags, load.rate, load.offered(), static_cast<unsigned long long>(r.sent),
                     r.sentPerSecond, r.parsedPerSecond, static_cast<long long>(r.missing), static_cast<long long>(r.backlogFirst),
                     static_cast<long long>(r.backlogLast), static_cast<long long>(r.backlogMax), r.lateMeanMs,
-                    r.lateP95Ms, r.lateMaxMs, r.lateShare * 100, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond, r.sustained ? "yes" : "no",
-                    r.drainSeconds, r.simLateSeconds, r.rangeCircles, r.r95Shown ? "on" : "off");
+                    r.lateP95Ms, r.lateMaxMs, r.lateShare * 100, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond, r.frameCpuMs,
+                    r.sustained ? "yes" : "no", r.drainSeconds, r.simLateSeconds, r.rangeCircles, r.r95Shown ? "on" : "off",
+                    r.pixelsPerMetre, loadAverage[0]);
         std::fflush(stdout);
         if (r.sustained)
             best = std::max(best, load.offered());

@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QTableWidget>
 
+#include "display/dashed_circle_item.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
@@ -152,7 +153,7 @@ void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, doubl
 
     // One circle per tag, reshaped by every report.
     if (!tag.r95Circle) {
-        tag.r95Circle = new QGraphicsEllipseItem();
+        tag.r95Circle = new DashedCircleItem();
         tag.r95Circle->setBrush(Qt::NoBrush);
         m_scene->addItem(tag.r95Circle);
     }
@@ -219,7 +220,7 @@ void GraphicsWidget::updateRangeCircles(TagRecord &tag)
         const double centreY = m_ui.anchorTable->item(i, 2)->text().toDouble();
         const double radius = 0.95 * latestRanges[i];
         if (!circle) {
-            circle = new QGraphicsEllipseItem();
+            circle = new DashedCircleItem();
             circle->setBrush(Qt::NoBrush);
             circle->setOpacity(0.7);
             m_scene->addItem(circle);
