@@ -17,14 +17,13 @@ constexpr qreal kThinOutlinePixels = 1.0;
 // Circles smaller than this many outline widths are left to the painter:
 // their dashes are few and the ring's inner edge nearly closes.
 constexpr qreal kSmallestRadiusInWidths = 2.0;
-// More dash periods than this around one circle are left to the painter,
-// which then draws the outline as a lighter solid line, as it does for any
-// pattern too fine to show.
+// Circles with more dash periods than this around them are left to the
+// painter, which has its own way with patterns too fine to show.
 constexpr qreal kMostPeriods = 10000.0;
 // A dash follows its arc closer than this many pixels.
 constexpr qreal kArcTolerancePixels = 0.25;
-// Most points kept per dash edge (a dash longer than a quarter circle is cut
-// into this many straight pieces at most).
+// Most straight pieces along one edge of a dash; below this the arc
+// tolerance decides.
 constexpr int kMostPiecesPerDash = 64;
 
 bool isUniformAffine(const QTransform &t, qreal *scale)
@@ -120,6 +119,8 @@ bool DashedCircleItem::paintDashes(QPainter *painter) const
         visible &= toDevice.mapRect(painter->clipBoundingRect());
 
     const QPointF centre = toDevice.map(circle.center());
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return false;
     const QRectF reach = visible.adjusted(-width, -width, width, width);
     const qreal outer = radius + width;
     if (!reach.intersects(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer)))

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 #include "display/dashed_circle_item.h"
 #include "display/graphics_view.h"
@@ -275,6 +276,15 @@ private slots:
         roundPen.setCapStyle(Qt::RoundCap);
         setUp(round, { QPointF(0, 0), 2.0, roundPen, 1.0 });
         QVERIFY(!round.paintsOwnDashes(toDevice, QPaintEngine::Raster));
+        // A position that is not a number paints as the plain item does.
+        DashedCircleItem lost;
+        setUp(lost, { QPointF(0, 0), 2.0, pen, 1.0 });
+        lost.setPos(std::numeric_limits<qreal>::quiet_NaN(), 0);
+        QGraphicsEllipseItem plainLost;
+        setUp(plainLost, { QPointF(0, 0), 2.0, pen, 1.0 });
+        plainLost.setPos(lost.pos());
+        const QTransform lostToDevice = lost.sceneTransform() * toDevice;
+        QVERIFY(paintItem(lost, lostToDevice) == paintItem(plainLost, lostToDevice));
         DashedCircleItem hidden;
         setUp(hidden, { QPointF(0, 0), 2.0, QPen(Qt::NoPen), 1.0 });
         QVERIFY(!hidden.paintsOwnDashes(toDevice, QPaintEngine::Raster));
