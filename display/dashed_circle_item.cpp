@@ -3,11 +3,13 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRect>
 #include <QStyle>
 #include <QStyleOptionGraphicsItem>
 #include <QVarLengthArray>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,68 +90,6 @@ bool DashedCircleItem::fastPathCovers(const QTransform &toDevice, QPaintEngine::
     return patternLength > 0 && 2 * M_PI * radius / (patternLength * *width) <= kMostPeriods;
 }
 
-// Paints the outline as filled dashes when the fast path covers this circle
-// and this painter; returns false to leave it to the plain ellipse item.
-bool DashedCircleItem::paintDashes(QPainter *painter) const
-{
-    QPaintEngine *engine = painter->paintEngine();
-    if (!engine)
-        return false;
-    const QTransform toDevice = painter->combinedTransform();
-    qreal scale = 0;
-    qreal width = 0;
-    QVector<qreal> pattern;
-    if (!fastPathCovers(toDevice, engine->type(), &scale, &width, &pattern))
-        return false;
-    const QPen outline = pen();
-    const QRectF circle = rect();
-    const qreal radius = circle.width() / 2 * scale;
-
-    // The painted area in the coordinates the dashes are computed in: the
-    // device, narrowed by the region being repainted and the painter's clip.
-    const QPaintDevice *device = painter->device();
-    QRectF visible(0, 0, device->width(), device->height());
-    const QRegion systemClip = engine->systemClip();
-    if (!systemClip.isEmpty()) {
-        const qreal ratio = device->devicePixelRatioF();
-        const QRectF clip = systemClip.boundingRect();
-        visible &= QRectF(clip.topLeft() / ratio, clip.size() / ratio);
-    }
-    if (painter->hasClipping())
-        visible &= toDevice.mapRect(painter->clipBoundingRect());
-
-    const QPointF centre = toDevice.map(circle.center());
-    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
-        return false;
-    const QRectF reach = visible.adjusted(-width, -width, width, width);
-    const qreal outer = radius + width;
-    if (!reach.intersects(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer)))
-        return true; // nothing of the circle shows
-    const qreal inner = radius - width;
-    const QPointF corners[] = { reach.topLeft(), reach.topRight(), reach.bottomLeft(), reach.bottomRight() };
-    bool allInside = true;
-    for (const QPointF &corner : corners) {
-        const QPointF d = corner - centre;
-        allInside = allInside && (d.x() * d.x() + d.y() * d.y() < inner * inner);
-    }
-    if (allInside)
-        return true; // the circle surrounds the painted area
-
-    const QPointF axisX(toDevice.m11() / scale, toDevice.m12() / scale);
-    const QPointF axisY(toDevice.m21() / scale, toDevice.m22() / scale);
-    const QPolygonF dashes = dashOutline(centre, radius, width, pattern, outline.dashOffset(),
-                                         outline.capStyle() == Qt::SquareCap, axisX, axisY, visible);
-    if (dashes.isEmpty())
-        return true;
-    painter->save();
-    painter->resetTransform();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(outline.brush());
-    painter->drawPolygon(dashes, Qt::WindingFill);
-    painter->restore();
-    return true;
-}
-
 namespace {
 // A point on the unit circle as cos and sin of its angle; multiplying two
 // adds their angles.
@@ -168,18 +108,19 @@ struct DashShape
     QVector<Turn> offsets;
     Turn middle;
 };
-}
 
-QPolygonF DashedCircleItem::dashOutline(const QPointF &centre, qreal radius, qreal pixelWidth,
-                                        const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
-                                        const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea)
+// Calls addDash(points, count) with the outline of every dash of the circle
+// that can reach into visibleArea (see DashedCircleItem::dashLoops()).
+template <typename AddDash>
+void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth, const QVector<qreal> &pattern,
+                 qreal patternOffset, bool squareCaps, const QPointF &axisX, const QPointF &axisY,
+                 const QRectF &visibleArea, AddDash addDash)
 {
-    QPolygonF outline;
     qreal patternLength = 0;
     for (qreal entry : pattern)
         patternLength += qMax<qreal>(entry, 0);
     if (pattern.isEmpty() || !(patternLength > 0) || !(radius > 0) || !(pixelWidth > 0))
-        return outline;
+        return;
 
     const qreal circumference = 2 * M_PI * radius;
     const qreal period = patternLength * pixelWidth;
@@ -194,34 +135,29 @@ QPolygonF DashedCircleItem::dashOutline(const QPointF &centre, qreal radius, qre
     const auto piecesFor = [&](qreal span) {
         return qBound(1, int(std::ceil(span / largestStep)), kMostPiecesPerDash);
     };
-    outline.reserve(int(circumference / period * pattern.size()) * 7 + 16);
-    // Where each dash's outline starts: after the last dash the outline
-    // walks back through these, so every bridge between two dashes is
-    // travelled once each way and encloses nothing.
-    QVector<QPointF> dashStarts;
 
     // Adds a dash `length` pixels long (caps included), its outline points
     // in the directions `offsets` relative to `base` and its middle in the
     // direction `middleOffset` relative to `base`; skipped when it cannot
     // reach into the visible area.
-    const auto addDash = [&](const Turn &base, const Turn *offsets, int points, const Turn &middleOffset,
-                             qreal length) {
+    QVarLengthArray<QPointF, 2 * (kMostPiecesPerDash + 1)> outline;
+    const auto emitDash = [&](const Turn &base, const Turn *offsets, int points, const Turn &middleOffset,
+                              qreal length) {
         const Turn mid = base * middleOffset;
         const QPointF middle = centre + radius * (mid.c * axisX + mid.s * axisY);
         const qreal margin = length / 2 + pixelWidth;
-        if (!visibleArea.adjusted(-margin, -margin, margin, margin).contains(middle))
+        if (middle.x() < visibleArea.left() - margin || middle.x() > visibleArea.right() + margin
+            || middle.y() < visibleArea.top() - margin || middle.y() > visibleArea.bottom() + margin)
             return;
-        QVarLengthArray<Turn, kMostPiecesPerDash + 1> directions;
-        for (int k = 0; k < points; ++k)
-            directions.append(base * offsets[k]);
-        const QPointF first = centre + directions[0].c * outerX + directions[0].s * outerY;
-        dashStarts.append(first);
-        outline.append(first);
-        for (int k = 1; k < points; ++k)
-            outline.append(centre + directions[k].c * outerX + directions[k].s * outerY);
-        for (int k = points - 1; k >= 0; --k)
-            outline.append(centre + directions[k].c * innerX + directions[k].s * innerY);
-        outline.append(first);
+        // Outer edge forwards, inner edge backwards.
+        outline.resize(2 * points);
+        QPointF *out = outline.data();
+        for (int k = 0; k < points; ++k) {
+            const Turn direction = base * offsets[k];
+            out[k] = centre + direction.c * outerX + direction.s * outerY;
+            out[2 * points - 1 - k] = centre + direction.c * innerX + direction.s * innerY;
+        }
+        addDash(out, 2 * points);
     };
 
     // Per pattern entry: the turn across it, and for on-entries the shape of
@@ -259,7 +195,7 @@ QPolygonF DashedCircleItem::dashOutline(const QPointF &centre, qreal radius, qre
         if (index % 2 == 0 && (end > 0 || (end == 0 && cap > 0))) {
             if (start >= 0 && end <= circumference) {
                 const DashShape &shape = shapes.at(index);
-                addDash(here, shape.offsets.constData(), shape.offsets.size(), shape.middle, length + 2 * cap);
+                emitDash(here, shape.offsets.constData(), shape.offsets.size(), shape.middle, length + 2 * cap);
             } else {
                 // The dash the start point cuts, with its caps.
                 const qreal from = qMax<qreal>(start, 0) - cap;
@@ -269,19 +205,165 @@ QPolygonF DashedCircleItem::dashOutline(const QPointF &centre, qreal radius, qre
                 cutOffsets.resize(0);
                 for (int k = 0; k <= pieces; ++k)
                     cutOffsets.append(Turn::of(span * k / pieces / radius));
-                addDash(Turn::of(from / radius), cutOffsets.constData(), cutOffsets.size(), Turn::of(span / 2 / radius),
-                        span);
+                emitDash(Turn::of(from / radius), cutOffsets.constData(), cutOffsets.size(),
+                         Turn::of(span / 2 / radius), span);
             }
         }
         start = end;
         here = here * entryTurns.at(index);
         if (index == entries - 1) {
             // Keep the running direction on the unit circle.
-            const qreal norm = std::hypot(here.c, here.s);
+            const qreal norm = std::sqrt(here.c * here.c + here.s * here.s);
             here = { here.c / norm, here.s / norm };
         }
     }
-    for (int i = dashStarts.size() - 2; i >= 0; --i)
-        outline.append(dashStarts.at(i));
-    return outline;
+}
+
+// Adds the pixel rows a dash outline covers, as rectangles one pixel high:
+// a pixel belongs to the dash when its centre lies inside (the rule of the
+// raster engine's own polygon filling). Rows and columns outside `area` are
+// left out.
+void addPixelRows(const QPointF *points, int count, const QRect &area, QVector<QRect> *rows)
+{
+    qreal top = points[0].y(), bottom = points[0].y();
+    for (int i = 1; i < count; ++i) {
+        top = qMin(top, points[i].y());
+        bottom = qMax(bottom, points[i].y());
+    }
+    const int firstRow = qMax(int(std::ceil(top - 0.5)), area.top());
+    const int lastRow = qMin(int(std::ceil(bottom - 0.5)) - 1, area.bottom());
+    if (lastRow < firstRow)
+        return;
+    // The edges that are not horizontal: x where the edge's line meets
+    // y = 0, its slope dx/dy, and the edge's top and bottom y.
+    struct Edge
+    {
+        qreal xAtZero, slope, top, bottom;
+    };
+    constexpr int kMostPoints = 2 * (kMostPiecesPerDash + 1);
+    Edge edges[kMostPoints];
+    int edgeCount = 0;
+    for (int i = 0; i < count && i < kMostPoints; ++i) {
+        const QPointF &a = points[i];
+        const QPointF &b = points[i + 1 < count ? i + 1 : 0];
+        if (a.y() == b.y())
+            continue;
+        const qreal slope = (b.x() - a.x()) / (b.y() - a.y());
+        edges[edgeCount++] = { a.x() - a.y() * slope, slope, qMin(a.y(), b.y()), qMax(a.y(), b.y()) };
+    }
+    qreal crossings[kMostPoints];
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const qreal y = row + 0.5;
+        int crossingCount = 0;
+        for (int i = 0; i < edgeCount; ++i) {
+            // Half-open in y, so a vertex shared by two edges counts once.
+            if (edges[i].top <= y && y < edges[i].bottom)
+                crossings[crossingCount++] = edges[i].xAtZero + y * edges[i].slope;
+        }
+        if (crossingCount < 2)
+            continue;
+        if (count == 4) {
+            // A dash of one straight piece is convex: one run per row.
+            const auto range = std::minmax_element(crossings, crossings + crossingCount);
+            const qreal left = *range.first, right = *range.second;
+            crossings[0] = left;
+            crossings[1] = right;
+            crossingCount = 2;
+        } else {
+            std::sort(crossings, crossings + crossingCount);
+        }
+        for (int j = 0; j + 1 < crossingCount; j += 2) {
+            const int left = qMax(int(std::ceil(crossings[j] - 0.5)), area.left());
+            const int right = qMin(int(std::ceil(crossings[j + 1] - 0.5)) - 1, area.right());
+            if (right >= left)
+                rows->append(QRect(left, row, right - left + 1, 1));
+        }
+    }
+}
+}
+
+// Paints the outline as filled dashes when the fast path covers this circle
+// and this painter; returns false to leave it to the plain ellipse item.
+bool DashedCircleItem::paintDashes(QPainter *painter) const
+{
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine)
+        return false;
+    // Everything below is in the pixels the painter really draws on: the
+    // device transform takes in where the widget sits in its window's
+    // backing store and the device pixel ratio.
+    const QTransform toDevice = painter->deviceTransform();
+    qreal scale = 0;
+    qreal width = 0;
+    QVector<qreal> pattern;
+    if (!fastPathCovers(toDevice, engine->type(), &scale, &width, &pattern))
+        return false;
+    bool invertible = false;
+    const QTransform logicalToDevice = painter->combinedTransform().inverted(&invertible) * toDevice;
+    if (!invertible)
+        return false;
+    const QPen outline = pen();
+    const QRectF circle = rect();
+    const qreal radius = circle.width() / 2 * scale;
+    const QPointF centre = toDevice.map(circle.center());
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return false;
+
+    // The painted area: the device, narrowed by the region being repainted
+    // and the painter's clip.
+    const QPaintDevice *device = painter->device();
+    QRectF visible = logicalToDevice.mapRect(QRectF(0, 0, device->width(), device->height()));
+    const QRegion systemClip = engine->systemClip();
+    if (!systemClip.isEmpty())
+        visible &= QRectF(systemClip.boundingRect());
+    if (painter->hasClipping())
+        visible &= toDevice.mapRect(painter->clipBoundingRect());
+
+    const QRectF reach = visible.adjusted(-width, -width, width, width);
+    const qreal outer = radius + width;
+    if (!reach.intersects(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer)))
+        return true; // nothing of the circle shows
+    const qreal inner = radius - width;
+    const QPointF corners[] = { reach.topLeft(), reach.topRight(), reach.bottomLeft(), reach.bottomRight() };
+    bool allInside = true;
+    for (const QPointF &corner : corners) {
+        const QPointF d = corner - centre;
+        allInside = allInside && (d.x() * d.x() + d.y() * d.y() < inner * inner);
+    }
+    if (allInside)
+        return true; // the circle surrounds the painted area
+
+    // The dashes become rows of whole pixels, drawn as one-pixel-high
+    // rectangles in device pixels, which the raster engine fills without
+    // any further geometry.
+    const QPointF axisX(toDevice.m11() / scale, toDevice.m12() / scale);
+    const QPointF axisY(toDevice.m21() / scale, toDevice.m22() / scale);
+    const QRect pixels = visible.toAlignedRect();
+    QVector<QRect> rows;
+    rows.reserve(int(2 * M_PI * radius / width) * 2 + 16);
+    forEachDash(centre, radius, width, pattern, outline.dashOffset(), outline.capStyle() == Qt::SquareCap, axisX,
+                axisY, visible,
+                [&](const QPointF *points, int count) { addPixelRows(points, count, pixels, &rows); });
+    if (rows.isEmpty())
+        return true;
+    painter->save();
+    painter->resetTransform();
+    painter->setWorldTransform(logicalToDevice.inverted());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(outline.brush());
+    painter->drawRects(rows.constData(), rows.size());
+    painter->restore();
+    return true;
+}
+
+QVector<QPolygonF> DashedCircleItem::dashLoops(const QPointF &centre, qreal radius, qreal pixelWidth,
+                                               const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
+                                               const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea)
+{
+    QVector<QPolygonF> dashes;
+    forEachDash(centre, radius, pixelWidth, pattern, patternOffset, squareCaps, axisX, axisY, visibleArea,
+                [&dashes](const QPointF *points, int count) {
+                    dashes.append(QPolygonF(QVector<QPointF>(points, points + count)));
+                });
+    return dashes;
 }

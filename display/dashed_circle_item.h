@@ -15,9 +15,10 @@
 // same dashes itself in device pixels (each dash a thin sector of the ring
 // between radius - width/2 and radius + width/2, square caps extending it by
 // half the width at both ends, the pen's dash pattern starting at the
-// circle's rightmost point) and fills them all as one polygon. Dashes that lie
-// outside the painted area are skipped, and so is a circle whose outline
-// does not cross it at all (a large circle around the whole view).
+// circle's rightmost point) and fills the pixels whose centres they cover,
+// row by row, in one call. Dashes that lie outside the painted area are
+// skipped, and so is a circle whose outline does not cross it at all (a
+// large circle around the whole view).
 //
 // Whatever this fast path does not cover (solid or round-capped pens, fills,
 // ellipses that are not circles, sheared or perspective transforms, outlines
@@ -37,20 +38,17 @@ public:
     bool paintsOwnDashes(const QTransform &toDevice, QPaintEngine::Type engine) const;
 
     // The dashes of a circle with the given centre and radius in device
-    // pixels, as one polygon in device pixels to be filled with the winding
-    // rule: each dash is a closed loop, and the loops are joined by bridges
-    // that are walked once forwards and once backwards, so they enclose
-    // nothing (one polygon fills much faster than a path of many small
-    // ones). Only dashes that reach into visibleArea are included.
-    // pixelWidth is the stroke width in pixels, pattern the dash pattern in
-    // units of that width (on, off, on, ...), patternOffset the pen's dash
-    // offset in the same units; axisX and axisY are the device directions
-    // of the circle's local x and y axes (unit vectors), so the dashes start
-    // and run the way a stroked ellipse's do. Public so the geometry can be
-    // checked on its own.
-    static QPolygonF dashOutline(const QPointF &centre, qreal radius, qreal pixelWidth, const QVector<qreal> &pattern,
-                                 qreal patternOffset, bool squareCaps, const QPointF &axisX, const QPointF &axisY,
-                                 const QRectF &visibleArea);
+    // pixels, each as a closed outline in device pixels (outer edge, then
+    // inner edge back). Only dashes that can reach into visibleArea are
+    // given. pixelWidth is the stroke width in pixels, pattern the dash
+    // pattern in units of that width (on, off, on, ...), patternOffset the
+    // pen's dash offset in the same units; axisX and axisY are the device
+    // directions of the circle's local x and y axes (unit vectors), so the
+    // dashes start and run the way a stroked ellipse's do. paint() fills
+    // the same outlines; public so the geometry can be checked on its own.
+    static QVector<QPolygonF> dashLoops(const QPointF &centre, qreal radius, qreal pixelWidth,
+                                        const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
+                                        const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea);
 
 private:
     bool fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine, qreal *scale, qreal *width,

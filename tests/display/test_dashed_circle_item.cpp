@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QScreen>
 #include <QStyleOptionGraphicsItem>
 #include <QTableWidget>
 #include <QtTest>
@@ -127,29 +128,19 @@ void verifySamePicture(const Difference &d)
     QVERIFY2(d.colourMismatches <= d.inkB / 100, qPrintable(describe(d)));
 }
 
-// The loops of an outline from dashOutline(): each dash is a closed loop
-// (its last point repeats its first); the bridges back come after them.
-QVector<QPolygonF> dashLoops(const QPolygonF &outline)
-{
-    QVector<QPolygonF> loops;
-    int i = 0;
-    while (i < outline.size()) {
-        int j = i + 1;
-        while (j < outline.size() && outline.at(j) != outline.at(i))
-            ++j;
-        if (j == outline.size())
-            break;
-        loops.append(outline.mid(i, j - i + 1));
-        i = j + 1;
-    }
-    return loops;
-}
-
 // Angle of a point around the centre, in [-pi, pi), measured from axis x
 // towards axis y of the dash geometry below ((1, 0) and (0, 1)).
 qreal angleOf(const QPointF &p, const QPointF &centre)
 {
     return std::atan2(p.y() - centre.y(), p.x() - centre.x());
+}
+
+// What a top-level window shows on the screen, as painted through its
+// backing store (not rendered again as QWidget::grab() would).
+QImage windowPicture(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QPen dashedPen(const QColor &colour, qreal width, Qt::PenStyle style)
@@ -315,12 +306,12 @@ private slots:
         const QPointF centre(150, 150);
         const qreal radius = 100, width = 4;
         const QVector<qreal> pattern = QPen(Qt::DashDotDotLine).dashPattern();
-        const QPolygonF outline = DashedCircleItem::dashOutline(centre, radius, width, pattern, 0, true, QPointF(1, 0),
-                                                                QPointF(0, 1), QRectF(-1000, -1000, 2000, 2000));
-        const QVector<QPolygonF> loops = dashLoops(outline);
+        const QVector<QPolygonF> loops = DashedCircleItem::dashLoops(centre, radius, width, pattern, 0, true,
+                                                                     QPointF(1, 0), QPointF(0, 1),
+                                                                     QRectF(-1000, -1000, 2000, 2000));
         QCOMPARE(loops.size(), 40);
 
-        // Every point on the ring's edges.
+        // Every point on the ring's edges, as many on the outer as on the inner.
         for (const QPolygonF &loop : loops)
             for (const QPointF &p : loop) {
                 const qreal distance = QLineF(centre, p).length();
@@ -352,26 +343,6 @@ private slots:
         const qreal cutEnd = angleOf(cut.at(cut.size() / 2 - 1), centre);
         QVERIFY(std::abs(std::remainder(cutEnd - 0.5 * width / radius, 2 * M_PI)) < 1e-9);
 
-        // The bridges between the loops enclose nothing: the outline fills
-        // exactly the dashes.
-        QImage asOne(300, 300, QImage::Format_ARGB32_Premultiplied);
-        asOne.fill(kBackground);
-        QImage asLoops = asOne;
-        {
-            QPainter painter(&asOne);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            painter.drawPolygon(outline, Qt::WindingFill);
-        }
-        {
-            QPainterPath path;
-            path.setFillRule(Qt::WindingFill);
-            for (const QPolygonF &loop : loops)
-                path.addPolygon(loop);
-            QPainter painter(&asLoops);
-            painter.fillPath(path, Qt::black);
-        }
-        QVERIFY(asOne == asLoops);
     }
 
     void dashesOutsideTheVisibleAreaAreLeftOut_data()
@@ -391,8 +362,7 @@ private slots:
         const QPointF centre(150, 150);
         const QVector<qreal> pattern = QPen(Qt::DashDotDotLine).dashPattern();
         const auto outline = [&](const QRectF &area) {
-            return dashLoops(DashedCircleItem::dashOutline(centre, 100, 3, pattern, 0, true, QPointF(1, 0),
-                                                           QPointF(0, -1), area));
+            return DashedCircleItem::dashLoops(centre, 100, 3, pattern, 0, true, QPointF(1, 0), QPointF(0, -1), area);
         };
         const QVector<QPolygonF> all = outline(QRectF(-1000, -1000, 2000, 2000));
         const QVector<QPolygonF> kept = outline(visible);
@@ -407,6 +377,60 @@ private slots:
         }
         for (const QPolygonF &dash : kept)
             QVERIFY(all.contains(dash));
+    }
+
+    void viewInsideAWindowRepaintsTheSame_data()
+    {
+        QTest::addColumn<bool>("wholeView");
+        QTest::newRow("whole view repainted") << true;
+        QTest::newRow("only the circle's rectangle repainted") << false;
+    }
+
+    void viewInsideAWindowRepaintsTheSame()
+    {
+        // The view sits inside a larger window, so the region being
+        // repainted (in the window's pixels) and the view's own pixels do
+        // not share an origin; the circle is drawn either by a repaint of
+        // the whole view or of its own rectangle only.
+        QFETCH(bool, wholeView);
+        QWidget window;
+        window.resize(700, 500);
+        QGraphicsScene scene(-500, -500, 1000, 1000);
+        GraphicsView *view = new GraphicsView(&window);
+        view->setScene(&scene);
+        view->setGeometry(250, 150, 400, 300);
+        view->setTransform(QTransform::fromScale(100, -100));
+        view->centerOn(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const CircleLook look { QPointF(0.5, 0.3), 1.0,
+                                dashedPen(QColor::fromHsvF(0.236068, 0.55, 0.98), 0.03, Qt::DashDotDotLine), 0.7 };
+        auto *fast = new DashedCircleItem;
+        auto *plain = new QGraphicsEllipseItem;
+        setUp(*fast, look);
+        setUp(*plain, look);
+        fast->setVisible(false);
+        plain->setVisible(false);
+        scene.addItem(fast);
+        scene.addItem(plain);
+        QVERIFY(fast->paintsOwnDashes(fast->deviceTransform(view->viewportTransform()), QPaintEngine::Raster));
+
+        const auto picture = [&](QGraphicsEllipseItem *shown) {
+            fast->setVisible(false);
+            plain->setVisible(false);
+            view->viewport()->repaint();
+            if (shown) {
+                shown->setVisible(true); // the scene asks for the item's rectangle
+                if (wholeView)
+                    view->viewport()->update();
+            }
+            return windowPicture(&window);
+        };
+        const QImage none = picture(nullptr);
+        const QImage withFast = picture(fast);
+        const QImage withPlain = picture(plain);
+        verifySamePicture(compare(withFast, withPlain, none));
     }
 
     void sceneCirclesPaintTheirOwnDashesAndLookTheSame()
