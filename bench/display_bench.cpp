@@ -311,16 +311,15 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
         result.backlogMax = *std::max_element(backlog.begin(), backlog.end());
     }
 
-    // What one frame costs: the view repainted at once, as it stands at the
-    // end of the window (every item of the case in place), several times;
-    // CPU time, so other processes on the machine do not count.
+    // What one frame costs: the whole view repainted at once, as it stands
+    // at the end of the window (every item of the case in place, the items
+    // changed since the last paint as in any frame); CPU time, so other
+    // processes on the machine do not count.
     {
         QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
-        constexpr int kFrames = 5;
         const double frameCpuBefore = threadCpuSeconds();
-        for (int i = 0; i < kFrames; ++i)
-            viewport->repaint();
-        result.frameCpuMs = (threadCpuSeconds() - frameCpuBefore) * 1000 / kFrames;
+        viewport->repaint();
+        result.frameCpuMs = (threadCpuSeconds() - frameCpuBefore) * 1000;
         result.pixelsPerMetre = std::abs(RTLSDisplayApplication::graphicsView()->transform().m11());
     }
 

@@ -284,7 +284,7 @@ void addPixelRows(const QPointF *points, int count, const QRect &area, QVector<Q
 
 // Paints the outline as filled dashes when the fast path covers this circle
 // and this painter; returns false to leave it to the plain ellipse item.
-bool DashedCircleItem::paintDashes(QPainter *painter) const
+bool DashedCircleItem::paintDashes(QPainter *painter)
 {
     QPaintEngine *engine = painter->paintEngine();
     if (!engine)
@@ -338,12 +338,31 @@ bool DashedCircleItem::paintDashes(QPainter *painter) const
     // any further geometry.
     const QPointF axisX(toDevice.m11() / scale, toDevice.m12() / scale);
     const QPointF axisY(toDevice.m21() / scale, toDevice.m22() / scale);
-    const QRect pixels = visible.toAlignedRect();
-    QVector<QRect> rows;
-    rows.reserve(int(2 * M_PI * radius / width) * 2 + 16);
-    forEachDash(centre, radius, width, pattern, outline.dashOffset(), outline.capStyle() == Qt::SquareCap, axisX,
-                axisY, visible,
-                [&](const QPointF *points, int count) { addPixelRows(points, count, pixels, &rows); });
+    // Whole pixels; the transforms leave rounding noise on whole numbers.
+    constexpr qreal kNoise = 1e-6;
+    const QRect pixels(QPoint(qFloor(visible.left() + kNoise), qFloor(visible.top() + kNoise)),
+                       QPoint(qCeil(visible.right() - kNoise) - 1, qCeil(visible.bottom() - kNoise) - 1));
+    const bool squareCaps = outline.capStyle() == Qt::SquareCap;
+    // A circle that has not changed since the last paint, painted through
+    // the same transform into the same area, reuses its rows: most circles
+    // keep their place from one frame to the next.
+    RowCache &cache = m_rowCache;
+    if (!(cache.rect == circle && cache.toDevice == toDevice && cache.pixels == pixels && cache.width == width
+          && cache.pattern == pattern && cache.patternOffset == outline.dashOffset()
+          && cache.squareCaps == squareCaps)) {
+        cache.rect = circle;
+        cache.toDevice = toDevice;
+        cache.pixels = pixels;
+        cache.width = width;
+        cache.pattern = pattern;
+        cache.patternOffset = outline.dashOffset();
+        cache.squareCaps = squareCaps;
+        cache.rows.resize(0);
+        cache.rows.reserve(int(2 * M_PI * radius / width) * 2 + 16);
+        forEachDash(centre, radius, width, pattern, outline.dashOffset(), squareCaps, axisX, axisY, visible,
+                    [&](const QPointF *points, int count) { addPixelRows(points, count, pixels, &cache.rows); });
+    }
+    const QVector<QRect> &rows = cache.rows;
     if (rows.isEmpty())
         return true;
     painter->save();

@@ -3,6 +3,9 @@
 #include <QGraphicsEllipseItem>
 #include <QPaintEngine>
 #include <QPolygonF>
+#include <QRect>
+#include <QTransform>
+#include <QVector>
 
 // An ellipse item for the range and R95 circles: dashed outlines whose pen
 // width is given in metres. Its pen, rect, position and opacity are those of
@@ -53,5 +56,19 @@ public:
 private:
     bool fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine, qreal *scale, qreal *width,
                         QVector<qreal> *pattern) const;
-    bool paintDashes(QPainter *painter) const;
+    bool paintDashes(QPainter *painter);
+
+    // The pixel rows of the last paint and what they were computed from.
+    struct RowCache
+    {
+        QRectF rect;
+        QTransform toDevice;
+        QRect pixels;
+        qreal width = 0;
+        QVector<qreal> pattern;
+        qreal patternOffset = 0;
+        bool squareCaps = false;
+        QVector<QRect> rows;
+    };
+    RowCache m_rowCache;
 };

@@ -236,6 +236,60 @@ private slots:
         QCOMPARE(fast.opacity(), opacity);
     }
 
+    void repaintAfterAChangeShowsTheChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("radius") << "radius";
+        QTest::newRow("position") << "position";
+        QTest::newRow("zoom") << "zoom";
+        QTest::newRow("pen width") << "width";
+        QTest::newRow("dash offset") << "offset";
+        QTest::newRow("cap style") << "cap";
+        QTest::newRow("pattern") << "pattern";
+        QTest::newRow("colour and opacity") << "colour";
+        QTest::newRow("nothing") << "";
+    }
+
+    void repaintAfterAChangeShowsTheChange()
+    {
+        // The item keeps the pixel rows of its last paint; a second paint
+        // after any change must show the change, as a plain item does.
+        QFETCH(QString, change);
+        QTransform toDevice = QTransform::fromTranslate(200, 200).scale(80, -80);
+        const CircleLook look { QPointF(0.2, -0.1), 1.8, dashedPen(QColor(0, 128, 0), 0.03, Qt::DashDotDotLine), 0.7 };
+        DashedCircleItem fast;
+        QGraphicsEllipseItem plain;
+        setUp(fast, look);
+        setUp(plain, look);
+        paintItem(fast, toDevice);
+
+        for (QGraphicsEllipseItem *item : { static_cast<QGraphicsEllipseItem *>(&fast), &plain }) {
+            QPen pen = item->pen();
+            if (change == "radius")
+                item->setRect(item->rect().adjusted(-0.3, -0.3, 0.3, 0.3));
+            else if (change == "position")
+                item->setPos(0.37, 0.21);
+            else if (change == "width")
+                pen.setWidthF(0.05);
+            else if (change == "offset")
+                pen.setDashOffset(3);
+            else if (change == "cap")
+                pen.setCapStyle(Qt::FlatCap);
+            else if (change == "pattern")
+                pen.setStyle(Qt::DashLine);
+            else if (change == "colour") {
+                pen.setColor(QColor(128, 0, 0));
+                item->setOpacity(0.5);
+            }
+            item->setPen(pen);
+        }
+        if (change == "zoom")
+            toDevice = QTransform::fromTranslate(200, 200).scale(100, -100);
+        const QTransform fastToDevice = fast.sceneTransform() * toDevice;
+        QVERIFY(fast.paintsOwnDashes(fastToDevice, QPaintEngine::Raster));
+        verifySamePicture(compare(paintItem(fast, fastToDevice), paintItem(plain, plain.sceneTransform() * toDevice)));
+    }
+
     void otherPaintersAndShapesAreLeftToThePlainItem()
     {
         const QPen pen = dashedPen(Qt::red, 0.03, Qt::DashDotDotLine);
