@@ -21,7 +21,9 @@
 // circle's rightmost point) and fills the pixels whose centres they cover,
 // row by row, in one call. Dashes that lie outside the painted area are
 // skipped, and so is a circle whose outline does not cross it at all (a
-// large circle around the whole view).
+// large circle around the whole view). The rows of the last paint are kept
+// and reused while the circle, its pen's geometry, the transform and the
+// painted area stay the same.
 //
 // Whatever this fast path does not cover (solid or round-capped pens, fills,
 // ellipses that are not circles, sheared or perspective transforms, outlines
