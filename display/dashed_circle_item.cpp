@@ -300,7 +300,10 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
         return false;
     bool invertible = false;
     const QTransform logicalToDevice = painter->combinedTransform().inverted(&invertible) * toDevice;
-    if (!invertible)
+    // Only where a logical pixel is a device pixel: with a device pixel
+    // ratio other than 1 the plain item paints at the device's resolution.
+    if (!invertible || logicalToDevice.type() > QTransform::TxTranslate
+        || painter->device()->devicePixelRatioF() != 1.0)
         return false;
     const QPen outline = pen();
     const QRectF circle = rect();

@@ -28,8 +28,8 @@
 // Whatever this fast path does not cover (solid or round-capped pens, fills,
 // ellipses that are not circles, sheared or perspective transforms, outlines
 // thinner than about a pixel, where the raster engine has its own fast
-// stroker, and paint engines other than the raster one) is painted by the
-// plain ellipse item.
+// stroker, devices with a device pixel ratio other than 1, and paint
+// engines other than the raster one) is painted by the plain ellipse item.
 class DashedCircleItem : public QGraphicsEllipseItem
 {
 public:
@@ -39,7 +39,8 @@ public:
 
     // True when paint() draws the outline itself through a painter whose
     // item-to-device transform is toDevice, on a paint engine of the given
-    // type; false when it leaves it to the plain ellipse item.
+    // type (and a device whose pixel ratio is 1); false when it leaves it to
+    // the plain ellipse item.
     bool paintsOwnDashes(const QTransform &toDevice, QPaintEngine::Type engine) const;
 
     // The dashes of a circle with the given centre and radius in device

@@ -457,6 +457,8 @@ private slots:
         view->centerOn(0, 0);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.devicePixelRatioF() != 1.0)
+            QSKIP("screen grabs of a scaled window do not show it on this platform");
 
         const CircleLook look { QPointF(0.5, 0.3), 1.0,
                                 dashedPen(QColor::fromHsvF(0.236068, 0.55, 0.98), 0.03, Qt::DashDotDotLine), 0.7 };
