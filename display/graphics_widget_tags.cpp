@@ -72,6 +72,10 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
     auto *disc = new QGraphicsEllipseItem(-size / 2, -size / 2, size, size);
     disc->setPen(Qt::NoPen);
     disc->setToolTip(tagIdString(tagId));
+    // A disc only moves and fades: kept as a pixmap in device pixels, it is
+    // drawn by copying that pixmap instead of filling its outline anew in
+    // every repaint (moving and fading keep the pixmap; zooming renews it).
+    disc->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 
     if (tag.historyIndex > 0 && tag.history.at(0)) {
         disc->setBrush(tag.history.at(0)->brush());

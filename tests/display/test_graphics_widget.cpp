@@ -2,6 +2,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
+#include <QScreen>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -173,6 +175,53 @@ private slots:
         QCOMPARE(discs.at(1)->opacity(), 1.0);
         for (QGraphicsEllipseItem *disc : discs)
             QCOMPARE(disc->brush().color(), colour);
+    }
+
+    // What the window shows (its backing store, repainted piece by piece as
+    // Qt does) follows every move and fade of a tag's discs: a disc that
+    // moved away leaves nothing behind, a faded one shows lighter.
+    void trailOnScreenFollowsMovesAndFades()
+    {
+        GraphicsWidget widget;
+        widget.resize(1000, 700);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.tagHistoryNumber(4);
+        widget.anchPos(0, 0, 0, 3, true, false);
+        widget.anchPos(1, 8, 0, 3, true, false);
+        widget.anchPos(2, 0, 8, 3, true, false);
+        widget.centerOnAnchors();
+
+        GraphicsView *view = widget.graphicsView();
+        const auto pixelAt = [&](double x, double y) {
+            QCoreApplication::processEvents();
+            const QImage picture = widget.windowHandle()->screen()->grabWindow(widget.winId()).toImage();
+            const QPoint inViewport = view->mapFromScene(QPointF(x, y));
+            return picture.pixel(view->viewport()->mapTo(&widget, inViewport)) | 0xff000000u;
+        };
+        // Away from grid crosses, anchors and labels.
+        const QRgb background = pixelAt(6.5, 6.5);
+
+        widget.tagPos(kTag, 2.5, 2.5, 0);
+        const QRgb discColour = trail(widget.tagRecord(kTag)).first()->brush().color().rgb();
+        QCOMPARE(pixelAt(2.5, 2.5), discColour);
+
+        widget.tagPos(kTag, 4.5, 2.5, 0);
+        widget.tagPos(kTag, 4.5, 4.5, 0);
+        QCOMPARE(pixelAt(4.5, 4.5), discColour);
+        // The oldest of three discs, at 1 - 2/4 opacity: halfway to the
+        // background.
+        const QRgb faded = pixelAt(2.5, 2.5);
+        QVERIFY2(qAbs(qRed(faded) - (qRed(discColour) + qRed(background)) / 2) <= 2,
+                 qPrintable(QColor(faded).name()));
+
+        // Trails off: one disc, moved by every position; nothing left behind.
+        widget.setShowTagHistory(false);
+        widget.tagPos(kTag, 2.5, 4.5, 0);
+        widget.tagPos(kTag, 6.5, 4.5, 0);
+        QCOMPARE(pixelAt(6.5, 4.5), discColour);
+        for (const QPointF &left : { QPointF(2.5, 2.5), QPointF(4.5, 2.5), QPointF(4.5, 4.5), QPointF(2.5, 4.5) })
+            QCOMPARE(pixelAt(left.x(), left.y()), background);
     }
 
     void newTrailLengthRestartsEveryTrail_data()
