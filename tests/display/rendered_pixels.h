@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QScreen>
+#include <QWidget>
 
 // Helpers for tests that look at what a view actually painted.
 
@@ -47,4 +50,12 @@ inline bool anywhere(const QImage &image, bool (*colour)(QRgb))
             if (colour(image.pixel(x, y)))
                 return true;
     return false;
+}
+
+// What a top-level window shows on the screen, as painted through its
+// backing store piece by piece (not rendered again as QWidget::grab() would).
+inline QImage windowPicture(QWidget *window)
+{
+    QCoreApplication::processEvents();
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
 }

@@ -20,6 +20,7 @@
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
+#include "rendered_pixels.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"
 
@@ -133,14 +134,6 @@ void verifySamePicture(const Difference &d)
 qreal angleOf(const QPointF &p, const QPointF &centre)
 {
     return std::atan2(p.y() - centre.y(), p.x() - centre.x());
-}
-
-// What a top-level window shows on the screen, as painted through its
-// backing store (not rendered again as QWidget::grab() would).
-QImage windowPicture(QWidget *window)
-{
-    QCoreApplication::processEvents();
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QPen dashedPen(const QColor &colour, qreal width, Qt::PenStyle style)

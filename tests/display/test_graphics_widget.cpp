@@ -2,8 +2,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
-#include <QScreen>
-#include <QWindow>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -14,6 +12,7 @@
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
+#include "rendered_pixels.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"
 
@@ -194,8 +193,7 @@ private slots:
 
         GraphicsView *view = widget.graphicsView();
         const auto pixelAt = [&](double x, double y) {
-            QCoreApplication::processEvents();
-            const QImage picture = widget.windowHandle()->screen()->grabWindow(widget.winId()).toImage();
+            const QImage picture = windowPicture(&widget);
             const QPoint inViewport = view->mapFromScene(QPointF(x, y));
             return picture.pixel(view->viewport()->mapTo(&widget, inViewport)) | 0xff000000u;
         };

@@ -68,21 +68,17 @@ class TestInputResync : public QObject
 private slots:
     void init()
     {
-        m_pty = std::make_unique<PtyPair>();
-        QVERIFY(m_pty->isOpen());
-        setExtraSerialPorts({ m_pty->slavePath() });
-        m_station = std::make_unique<EngineStation>();
-        m_link = &m_station->link;
-        m_client = &m_station->client;
-        m_ranges = std::make_unique<QSignalSpy>(m_client, &RTLSClient::tagRange);
+        m_fixture = std::make_unique<PtyEngineStation>();
+        QVERIFY(m_fixture->pty.isOpen());
+        m_pty = &m_fixture->pty;
+        m_link = &m_fixture->link();
+        m_client = &m_fixture->client();
+        m_ranges = &m_fixture->ranges;
     }
 
     void cleanup()
     {
-        m_ranges.reset();
-        m_station.reset();
-        m_pty.reset();
-        setExtraSerialPorts({});
+        m_fixture.reset();
     }
 
     void resynchronisesAfterBadBytes_data()
@@ -163,29 +159,13 @@ private slots:
     }
 
 private:
-    // Opens the pseudo-terminal; the device's first report ends the reply
-    // capture and the engine reads everything after it.
-    bool openSerial()
-    {
-        m_link->refreshPortList();
-        const int index = m_link->portNames().indexOf(m_pty->slavePath());
-        if (index < 0 || m_link->openConnection(index) != 0)
-            return false;
-        QSignalSpy opened(m_link, &SerialConnection::serialOpened);
-        if (!m_pty->write(report().tag(99).line()))
-            return false;
-        if (!opened.wait(5000) || m_link->replyCaptureOn())
-            return false;
-        m_pty->read(200); // the station's "$rboot"
-        m_ranges->clear();
-        return true;
-    }
+    bool openSerial() { return m_fixture->openSerial(report().tag(99).line()); }
 
-    std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<EngineStation> m_station;
+    std::unique_ptr<PtyEngineStation> m_fixture;
+    PtyPair *m_pty = nullptr;
     SerialConnection *m_link = nullptr;
     RTLSClient *m_client = nullptr;
-    std::unique_ptr<QSignalSpy> m_ranges;
+    QSignalSpy *m_ranges = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestInputResync)

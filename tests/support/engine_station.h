@@ -4,8 +4,10 @@
 #include <QVector>
 
 #include "app/station_context.h"
+#include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "support/pty_pair.h"
 
 // The station's engine without widgets, wired as the application object
 // wires it: connection manager and location engine registered, connection
@@ -39,3 +41,39 @@ inline QVector<int> reportedTags(const QSignalSpy &spy)
     }
     return tags;
 }
+
+// The engine station with a pseudo-terminal offered as a serial port (before
+// the connection manager exists, like a device plugged in before start-up)
+// and a spy on the engine's `tagRange`.
+struct PtyEngineStation
+{
+    ~PtyEngineStation() { setExtraSerialPorts({}); }
+
+    // Opens the pseudo-terminal as the station's serial port. The device's
+    // first report ends the reply capture, as a device that streams at once
+    // does, and reaches no consumer; the station's "$rboot" is read off the
+    // line and the spy emptied, so what follows starts clean.
+    bool openSerial(const QByteArray &firstReport)
+    {
+        link().refreshPortList();
+        const int index = link().portNames().indexOf(pty.slavePath());
+        if (index < 0 || link().openConnection(index) != 0)
+            return false;
+        QSignalSpy opened(&link(), &SerialConnection::serialOpened);
+        if (!pty.write(firstReport))
+            return false;
+        if (!opened.wait(5000) || link().replyCaptureOn())
+            return false;
+        pty.read(200);
+        ranges.clear();
+        return true;
+    }
+
+    SerialConnection &link() { return station.link; }
+    RTLSClient &client() { return station.client; }
+
+    PtyPair pty;
+    const bool offered = (setExtraSerialPorts({ pty.slavePath() }), true);
+    EngineStation station;
+    QSignalSpy ranges { &station.client, &RTLSClient::tagRange };
+};
