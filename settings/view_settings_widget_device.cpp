@@ -341,6 +341,17 @@ void ViewSettingsWidget::on_lE_tx_power_ok_clicked()
 
 void ViewSettingsWidget::on_BTN_Restore_clicked()
 {
+    // A factory reset throws away the device's address, delay, power and
+    // anchor coordinates: nothing is sent without a yes.
+    if (acknowledgementOf(this)->isWaiting())
+        return;
+    QMessageBox question(QMessageBox::Question, tr("Restore factory"),
+                         tr("Reset the device to its factory settings?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    m_rereadAfterAcknowledgement = true;
     sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::restoreFactorySettings(), kSetSuccess);
 }
 
@@ -370,10 +381,19 @@ void ViewSettingsWidget::Settimeout()
         return;
 
     parameters.lastReply.clear();
-    if (verdict == CommandAcknowledgement::Verdict::Acknowledged)
-        showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
-    else
+    const bool reread = m_rereadAfterAcknowledgement;
+    m_rereadAfterAcknowledgement = false;
+    if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {
+        // A command sent on the user's behalf (the read after a reset) has
+        // no success text and tells only of a failure.
+        if (!check->successText().isEmpty())
+            showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
+        // After a reset the Device tab shows the device as it now is.
+        if (reread)
+            sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), QString());
+    } else {
         showWarning(this, QStringLiteral("The device is not responding, please try again!"));
+    }
 }
 
 void ViewSettingsWidget::on_BTN_tongbu_clicked()

@@ -273,13 +273,51 @@ private slots:
         QCOMPARE(edit("lE_A2Y")->text(), QStringLiteral("8.00"));
     }
 
-    void restoreFactoryIsAcknowledged()
+    // "Restore factory" asks first; "No" sends nothing at all.
+    void restoreFactoryAnsweredNoSendsNothing()
     {
         forgetSimulatorCommands();
-        MessageBoxRecorder boxes;
-        clickAndAwaitVerdict("BTN_Restore", nullptr, QString());
+        const QString address = edit("lE_addr")->text();
+        MessageBoxRecorder boxes(QMessageBox::No);
+        button("BTN_Restore")->click();
+        QCOMPARE(boxes.questions().size(), 1);
+        QCOMPARE(boxes.questions().first().text, kFactoryQuestion);
+        QCOMPARE(boxes.questions().first().icon, QMessageBox::Question);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!commandWaiting());
+        // Asked again: a "Get Parameters" shows the device unchanged.
+        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        edit("lE_addr")->clear();
+        clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QCOMPARE(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") });
+        QCOMPARE(edit("lE_addr")->text(), address);
+    }
+
+    // A yes resets the device, and the Device tab then shows the device's
+    // factory values (read again), not the ones set before.
+    void restoreFactoryAnsweredYesResetsAndRereads()
+    {
+        QCOMPARE(edit("lE_addr")->text(), QStringLiteral("42"));
+        QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
+        forgetSimulatorCommands();
+        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
+        button("BTN_Restore")->click();
+        QCOMPARE(boxes.questions().size(), 1);
+        QCOMPARE(boxes.questions().first().text, kFactoryQuestion);
+        // The reset, then the read of the parameters, each acknowledged;
+        // the read's dump fills the tab.
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
+                                  (QStringList { QStringLiteral("command \"$reset\""), QStringLiteral("command \"$rboot\"") }),
+                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"$reset\"") }, 5000);
+        QVERIFY(edit("lE_addr")->text() != QStringLiteral("42"));
+        QVERIFY(edit("lE_ant_dly")->text() != QStringLiteral("16500"));
+        QVERIFY(edit("lE_tx_power")->text() != QStringLiteral("0a1b2c3d"));
+        QCOMPARE(edit("lE_role")->text(), QStringLiteral("TAG"));
     }
 
     void invalidInputIsRefusedAndNothingIsWritten_data()
@@ -365,11 +403,14 @@ private slots:
             deviceParameters().lastReply = storedBefore;
         QCOMPARE(deviceParameters().lastReply, storedBefore);
 
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict(buttonName.constData(), editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
         QCOMPARE(deviceParameters().lastReply, QString());
+        // An unanswered reset reads nothing afterwards.
+        QVERIFY(!commandWaiting());
+        QCOMPARE(m_played.read(0), QByteArray());
     }
 
     void anAnswerInTimeCountsForItsCommand()
@@ -389,7 +430,7 @@ private slots:
     void aLateAnswerCountsForNothing()
     {
         connectToPlayedDevice();
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict("BTN_Restore", nullptr, QString());
         expectWritten("$reset\r\n");
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
@@ -410,7 +451,7 @@ private slots:
     void aSecondClickWhileWaitingSendsNothing()
     {
         connectToPlayedDevice();
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         edit("lE_ant_dly")->setText(QStringLiteral("300"));
         button("BTN_ant_dly_ok")->click();
         QVERIFY(commandWaiting());
@@ -425,8 +466,14 @@ private slots:
         button("BTN_Restore")->click();
         expectWritten("$santdly,300\r\n$reset\r\n");
         QVERIFY(m_played.write("$setok"));
+        // The reset's acknowledgement brings the read of the parameters.
+        expectWritten("$rboot\r\n");
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("Information / ") + kSetSuccess });
+        QVERIFY(m_played.write("$setok"));
+        QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
-        verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.questions().size(), 1);
     }
 
     // Runs last: the simulator goes away while the panel is connected to it.
