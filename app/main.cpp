@@ -1,12 +1,21 @@
 #include "app/demo_mode.h"
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
+#include "app/working_folder_lock.h"
+
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     prepareStationToolkit();
 
     RTLSDisplayApplication app(argc, argv);
+
+    // Held until the station ends. A station that is not to run here quits
+    // before it has shown or saved anything.
+    WorkingFolderLock folderLock(QDir::currentPath());
+    if (!confirmWorkingFolder(folderLock))
+        return 0;
 
     startStation(app);
 
