@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -100,11 +101,12 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
         return;
     }
 
-    serial->startReplyCapture();
+    // Refused input changes nothing, not even the link's reply capture.
     if (!inputValid) {
         showWarning(panel, QStringLiteral("Input error, please check the correctness of the parameters"));
         return;
     }
+    serial->startReplyCapture();
 
     deviceParameters().lastReply.clear();
     serial->writeData(command);
@@ -121,6 +123,21 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 
 void ViewSettingsWidget::setUpDeviceLink()
 {
+    // What cannot be valid cannot be typed either. A value the device
+    // reported is shown as it came; the check before sending still judges
+    // whatever the edit holds.
+    auto digits = [this](int count) {
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), this);
+    };
+    ui->lE_addr->setValidator(digits(3));
+    ui->lE_ant_dly->setValidator(digits(5));
+    ui->lE_tx_power->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
+    auto *coordinate = new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(DeviceInputCheck::kCoordinatePattern)), this);
+    for (QLineEdit *edit : coordinateEdits(ui))
+        edit->setValidator(coordinate);
+
     // The shown list starts empty, so the first refresh fills comPort with
     // every port the connection manager offers.
     m_shownPorts.clear();
@@ -358,9 +375,12 @@ void ViewSettingsWidget::on_BTN_Restore_clicked()
 void ViewSettingsWidget::on_BTN_jizhan_clicked()
 {
     QStringList coordinates;
-    for (QLineEdit *edit : coordinateEdits(ui))
+    bool allValid = true;
+    for (QLineEdit *edit : coordinateEdits(ui)) {
         coordinates.append(edit->text());
-    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
+        allValid = allValid && DeviceInputCheck::isValidCoordinate(edit->text());
+    }
+    sendDeviceCommand(this, m_replyTimer, allValid, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
 }
 
 void ViewSettingsWidget::Settimeout()
