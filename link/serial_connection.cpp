@@ -247,7 +247,7 @@ void SerialConnection::handleError(QSerialPort::SerialPortError error)
     m_replyCapture = true;
 }
 
-void SerialConnection::netConnect(int port)
+bool SerialConnection::netConnect(int port)
 {
     // A listener left from an earlier netConnect() would keep the old port
     // busy and leak; it goes before the new one takes its place.
@@ -256,8 +256,17 @@ void SerialConnection::netConnect(int port)
 
     m_server = new QTcpServer();
     connect(m_server, &QTcpServer::newConnection, this, &SerialConnection::server_New_Connect);
-    if (!m_server->listen(QHostAddress::Any, quint16(port)))
+    m_listenError.clear();
+    if (port < 0 || port > 65535) {
+        m_listenError = tr("%1 is not a TCP port").arg(port);
+    } else if (!m_server->listen(QHostAddress::Any, quint16(port))) {
         qDebug().noquote() << "netConnect error" << m_server->errorString();
+        m_listenError = m_server->errorString();
+    }
+    if (m_listenError.isEmpty())
+        return true;
+    emit statusBarMessage(tr("Cannot listen on TCP port %1: %2").arg(port).arg(m_listenError));
+    return false;
 }
 
 void SerialConnection::netClose()

@@ -40,6 +40,8 @@ public:
     bool replyCaptureOn() const { return m_replyCapture; }
     QString replyBuffer() const { return m_replyBuffer; }
     QTcpServer *tcpServer() const { return m_server; }
+    // Why the last netConnect() failed; empty after one that worked.
+    QString listenError() const { return m_listenError; }
 
 signals:
     void dataupdate();
@@ -58,7 +60,9 @@ public slots:
     void cancelConnection();
     int openConnection(int index);
     void readData();
-    void netConnect(int port);
+    // Listens for a networked device on every interface. False (with a
+    // status-bar message and listenError()) when it cannot.
+    bool netConnect(int port);
     void netClose();
     void server_New_Connect();
     void socket_Read_Data();
@@ -84,6 +88,7 @@ private:
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
     QString m_clientPeer; // "address:port" of m_client
+    QString m_listenError;
     bool m_replyCapture = true;
     QString m_replyBuffer;
     // A command was written and its acknowledgement has not been seen yet.

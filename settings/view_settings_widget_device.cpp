@@ -130,6 +130,7 @@ void ViewSettingsWidget::setUpDeviceLink()
         return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), this);
     };
     ui->lE_addr->setValidator(digits(3));
+    ui->tcp_port->setValidator(digits(5));
     ui->lE_ant_dly->setValidator(digits(5));
     ui->lE_tx_power->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
@@ -308,6 +309,7 @@ void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
         return;
     // Non-checkable at first, so the first click arrives unchecked and
     // starts the listener; from then on checking stops it.
+    const bool firstClick = !ui->socket_pb->isCheckable();
     ui->socket_pb->setCheckable(true);
     if (checked) {
         serial->netClose();
@@ -316,16 +318,27 @@ void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
         return;
     }
 
-    bool isNumber = false;
-    int port = ui->tcp_port->text().toInt(&isNumber, 10);
-    if (!isNumber) {
-        qDebug().noquote() << QStringLiteral("TCP port \"%1\" is not a number; listening on port 0")
-                                  .arg(ui->tcp_port->text());
-        port = 0;
-    } else if (port < 0 || port > 65535) {
-        qDebug().noquote() << QStringLiteral("TCP port %1 is outside 0..65535").arg(port);
+    // A listener that did not start leaves the button as it was before the
+    // click, so the next click tries again.
+    auto notStarted = [this, firstClick] {
+        if (firstClick)
+            ui->socket_pb->setCheckable(false);
+        else
+            ui->socket_pb->setChecked(true);
+    };
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString text = ui->tcp_port->text();
+    const int port = digits.match(text).hasMatch() ? text.toInt() : 0;
+    if (port < 1 || port > 65535) {
+        notStarted();
+        showWarning(this, tr("The listening port must be a number from 1 to 65535, not \"%1\".").arg(text));
+        return;
     }
-    serial->netConnect(port);
+    if (!serial->netConnect(port)) {
+        notStarted();
+        showWarning(this, tr("Cannot listen on TCP port %1: %2").arg(port).arg(serial->listenError()));
+        return;
+    }
     ui->socket_pb->setText(QStringLiteral("Disconnect"));
     ui->connect_pb->setEnabled(false);
 }

@@ -327,15 +327,72 @@ private slots:
         QVERIFY(!serial->tcpServer());
     }
 
-    void aPortTextThatIsNoNumberListensOnAFreePort()
+    // A port text that is no port is refused with a message: nothing
+    // listens, the button still reads "Connect", and the next click with a
+    // good port starts the listener.
+    void aPortTextThatIsNoPortIsRefused_data()
     {
+        QTest::addColumn<QString>("text");
+        for (const char *text : { "abc", "", "0", "65536", "70000", "+80", " 80", "80 ", "0x50", "99999999999" })
+            QTest::addRow("\"%s\"", text) << QString::fromLatin1(text);
+    }
+
+    void aPortTextThatIsNoPortIsRefused()
+    {
+        QFETCH(QString, text);
         SerialConnection *serial = RTLSDisplayApplication::serialConnection();
-        edit("tcp_port")->setText(QStringLiteral("abc"));
+        for (int round = 0; round < 2; ++round) {
+            // Round 1 after the button's first click, round 2 after a
+            // listener was started and stopped (the button then toggles).
+            edit("tcp_port")->setText(text);
+            MessageBoxRecorder boxes;
+            button("socket_pb")->click();
+            QCOMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.seen().first().text,
+                     QStringLiteral("The listening port must be a number from 1 to 65535, not \"%1\".").arg(text));
+            QVERIFY(!serial->tcpServer() || !serial->tcpServer()->isListening());
+            QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
+            QVERIFY(enabledInPanel("connect_pb"));
+
+            const quint16 port = freeTcpPort();
+            edit("tcp_port")->setText(QString::number(port));
+            button("socket_pb")->click();
+            QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+            QCOMPARE(serial->tcpServer()->serverPort(), port);
+            button("socket_pb")->click();
+            QVERIFY(!serial->tcpServer());
+        }
+        edit("tcp_port")->setText(QStringLiteral("5555"));
+    }
+
+    // A port that another program holds: the reason is shown in a box and
+    // in the status bar, and the button stays "Connect".
+    void aPortInUseIsReported()
+    {
+        QTcpServer occupant;
+        QVERIFY(occupant.listen(QHostAddress::Any, 0));
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
+        edit("tcp_port")->setText(QString::number(occupant.serverPort()));
+        MessageBoxRecorder boxes;
+        button("socket_pb")->click();
+        QCOMPARE(boxes.count(), 1);
+        const QString expected = QStringLiteral("Cannot listen on TCP port %1: %2")
+                                     .arg(occupant.serverPort())
+                                     .arg(serial->listenError());
+        QVERIFY(!serial->listenError().isEmpty());
+        QCOMPARE(boxes.seen().first().text, expected);
+        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(statuses.at(0).at(0).toString(), expected);
+        QVERIFY(!serial->tcpServer()->isListening());
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
+        // Freed, the same port works with the next click.
+        const quint16 port = occupant.serverPort();
+        occupant.close();
         button("socket_pb")->click();
         QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
-        const quint16 chosen = serial->tcpServer()->serverPort();
-        QVERIFY(chosen != 0);
-        QVERIFY(canConnectTo(chosen));
+        QCOMPARE(serial->tcpServer()->serverPort(), port);
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
         button("socket_pb")->click();
         QVERIFY(!serial->tcpServer());
         edit("tcp_port")->setText(QStringLiteral("5555"));
