@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/reply_capture.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -37,8 +39,9 @@ public:
     QSerialPort *serialPort();
     QTcpSocket *tcpClient();
     void startReplyCapture();
-    bool replyCaptureOn() const { return m_replyCapture; }
-    QString replyBuffer() const { return m_replyBuffer; }
+    bool replyCaptureOn() const { return m_capture.capturing; }
+    // The configuration dump collected so far.
+    QString replyBuffer() const { return dumpText(m_capture.dump); }
     QTcpServer *tcpServer() const { return m_server; }
 
 signals:
@@ -68,6 +71,8 @@ private:
     void applyPortSettings();
     int reportOpenFailure();
     void recordAcknowledgement(const QString &acknowledgement);
+    // Range report bytes read while capturing go to the engine's intake.
+    void passReportBytes(const QByteArray &bytes);
 
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
@@ -75,12 +80,9 @@ private:
     QStringList m_extraPortPaths; // offered after m_ports, by path
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
-    bool m_replyCapture = true;
-    QString m_replyBuffer;
-    // A command was written and its acknowledgement has not been seen yet.
-    bool m_acknowledgementPending = false;
-    // The last command written asks for the configuration dump.
-    bool m_dumpRequested = false;
+    // Whether the serial bytes are the device's answer or range reports,
+    // with what was collected so far (link/reply_capture).
+    ReplyCaptureState m_capture;
 };
 
 Q_DECLARE_METATYPE(SerialConnection::ConnectionState)
