@@ -206,9 +206,17 @@ private:
 
 } // namespace
 
-bool wantsSerialBytes(const ReplyCaptureState &state)
+bool mayNeedSerialBytes(const ReplyCaptureState &state)
 {
     return state.capturing || state.acknowledgementPending || !state.held.isEmpty();
+}
+
+bool wantsSerialBytes(const ReplyCaptureState &state, const QByteArray &available)
+{
+    if (state.capturing || !state.held.isEmpty())
+        return true;
+    // Bytes without a "$" hold no acknowledgement and no start of one.
+    return state.acknowledgementPending && available.contains(DeviceReply::kAcknowledgement.at(0));
 }
 
 ReplyCaptureStep takeSerialBytes(ReplyCaptureState &state, const QByteArray &bytes)

@@ -68,10 +68,17 @@ constexpr int kHeldLineLimit = 1024;
 constexpr int kDumpLimit = 16 * 1024;
 }
 
-// Whether the connection manager must read the port's bytes and pass them
-// through takeSerialBytes(); when false the bytes stay in the port for the
-// engine's own reader, and no byte is held back.
-bool wantsSerialBytes(const ReplyCaptureState &state);
+// Whether the connection manager may need the port's bytes at all: false
+// outside capture with nothing awaited and nothing held back. Cheap, for
+// every read.
+bool mayNeedSerialBytes(const ReplyCaptureState &state);
+
+// Whether the connection manager must read the port's bytes (`available`,
+// looked at without reading) and pass them through takeSerialBytes(); when
+// false they stay in the port for the engine's own reader. Outside capture
+// that is so unless the bytes hold a "$" that may start an awaited
+// acknowledgement, or bytes were held back.
+bool wantsSerialBytes(const ReplyCaptureState &state, const QByteArray &available);
 
 // The next bytes of the serial stream.
 ReplyCaptureStep takeSerialBytes(ReplyCaptureState &state, const QByteArray &bytes);

@@ -201,10 +201,12 @@ void SerialConnection::passReportBytes(const QByteArray &bytes)
 void SerialConnection::readData()
 {
     // What the bytes mean is decided without the port (link/reply_capture);
-    // this slot reads them and carries out the decision. Outside capture,
-    // with no acknowledgement awaited, the bytes stay in the port for the
-    // engine's reader, which runs after this slot.
-    if (!wantsSerialBytes(m_capture))
+    // this slot reads them and carries out the decision. Outside capture the
+    // bytes normally stay in the port for the engine's reader, which runs
+    // after this slot.
+    if (!mayNeedSerialBytes(m_capture))
+        return;
+    if (!wantsSerialBytes(m_capture, m_serialPort->peek(m_serialPort->bytesAvailable())))
         return;
     const ReplyCaptureStep step = takeSerialBytes(m_capture, m_serialPort->readAll());
 

@@ -143,7 +143,7 @@ Outcome run(ReplyCaptureState state, const QList<QByteArray> &reads)
 {
     Outcome outcome;
     for (const QByteArray &read : reads) {
-        if (!wantsSerialBytes(state)) {
+        if (!wantsSerialBytes(state, read)) {
             // The engine reads these bytes itself.
             outcome.reports += read;
             continue;
@@ -425,20 +425,24 @@ void TestReplyCapture::dumpEndSettlesOnlyTheConfigurationRequest()
     QVERIFY(!state.dumpRequested);
 
     // The newer command's late acknowledgement is still recognised.
-    QCOMPARE(wantsSerialBytes(state), pendingAfter);
+    QCOMPARE(wantsSerialBytes(state, "$setok\r\n"), pendingAfter);
     const ReplyCaptureStep late = takeSerialBytes(state, "$setok\r\n");
     QCOMPARE(late.acknowledgements.size(), pendingAfter ? 1 : 0);
 }
 
 // Outside capture the port's bytes are the engine's own to read, except
-// while an acknowledgement is awaited or the start of one was held back.
+// where they may hold an awaited acknowledgement or the start of one was
+// held back.
 void TestReplyCapture::portBytesAreLeftToTheEngineOnlyWhenNothingIsAwaited()
 {
     ReplyCaptureState state;
     state.capturing = false;
-    QVERIFY(!wantsSerialBytes(state));
+    QVERIFY(!mayNeedSerialBytes(state));
+    QVERIFY(!wantsSerialBytes(state, reportOf(3) + "$setok\r\n"));
     state.acknowledgementPending = true;
-    QVERIFY(wantsSerialBytes(state));
+    QVERIFY(mayNeedSerialBytes(state));
+    QVERIFY(!wantsSerialBytes(state, reportOf(3)));
+    QVERIFY(wantsSerialBytes(state, reportOf(3) + "$"));
 
     const ReplyCaptureStep first = takeSerialBytes(state, reportOf(3) + "$se");
     QCOMPARE(first.reportBytes, reportOf(3));
@@ -446,11 +450,12 @@ void TestReplyCapture::portBytesAreLeftToTheEngineOnlyWhenNothingIsAwaited()
     const ReplyCaptureStep second = takeSerialBytes(state, "tok\r\n" + reportOf(4));
     QCOMPARE(second.acknowledgements.size(), 1);
     QCOMPARE(second.reportBytes, "\r\n" + reportOf(4));
-    QVERIFY(!wantsSerialBytes(state));
+    QVERIFY(!mayNeedSerialBytes(state));
 
     // A held "$" that turns out to be no acknowledgement is passed on.
     state.acknowledgementPending = true;
-    takeSerialBytes(state, "ab$");
+    QCOMPARE(takeSerialBytes(state, "ab$").reportBytes, QByteArray("ab"));
+    QVERIFY(wantsSerialBytes(state, "x\r\n")); // the held "$" comes first
     QCOMPARE(takeSerialBytes(state, "x\r\n").reportBytes, QByteArray("$x\r\n"));
 }
 
