@@ -49,7 +49,9 @@ int main(int argc, char **argv)
         break;
     }
     if (standardInputClosed && options.input == LocateOptions::InputKind::StandardInput) {
-        std::fputs("vela-locate: cannot read standard input: it is closed\n", stderr);
+        std::fprintf(stderr, "vela-locate: %s\n",
+                     qPrintable(QCoreApplication::translate("vela-locate",
+                                                            "cannot read standard input: it is closed")));
         return 1;
     }
 
