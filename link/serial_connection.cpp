@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -13,6 +14,8 @@
 #include "link/reply_capture.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
+
+Q_LOGGING_CATEGORY(lcSerialLink, "vela.link.serial")
 
 namespace {
 // "address:port" of a connected socket. The listener takes IPv4 and IPv6
@@ -36,7 +39,6 @@ SerialConnection::SerialConnection(QObject *parent)
     // first on every readyRead and can take the chunk while capturing.
     connect(m_serialPort, &QSerialPort::errorOccurred, this, &SerialConnection::handleError);
     connect(m_serialPort, &QSerialPort::readyRead, this, &SerialConnection::readData);
-    m_replyCapture = true;
 }
 
 SerialConnection::~SerialConnection()
@@ -78,7 +80,7 @@ QTcpSocket *SerialConnection::tcpClient()
 
 void SerialConnection::startReplyCapture()
 {
-    m_replyCapture = true;
+    m_capture.capturing = true;
 }
 
 bool SerialConnection::assignPort(int index, QString *portName)
@@ -150,9 +152,11 @@ int SerialConnection::openConnection(int index)
     applyPortSettings();
     emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
     deviceParameters().connectedPortName = portName;
+    // A fresh device: nothing collected from an earlier one counts.
+    m_capture = ReplyCaptureState();
     // The port is open, so this write also tells every consumer "Connected".
     writeData(DeviceCommands::reportConfiguration());
-    m_replyCapture = true;
+    m_capture.capturing = true;
     clearDeviceParameters();
     emit dataupdate();
     return 0;
@@ -167,9 +171,7 @@ void SerialConnection::closeConnection()
     emit connectionStateChanged(Disconnected);
     clearDeviceParameters();
     emit dataupdate();
-    m_replyCapture = true;
-    m_acknowledgementPending = false;
-    m_dumpRequested = false;
+    m_capture = ReplyCaptureState();
 }
 
 void SerialConnection::cancelConnection()
@@ -186,8 +188,8 @@ void SerialConnection::writeData(QByteArray data)
         qDebug() << "not open - can't write?";
         return;
     }
-    m_acknowledgementPending = true;
-    m_dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
+    m_capture.acknowledgementPending = true;
+    m_capture.dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
     if (m_serialPort->write(data) != data.size())
         qDebug().noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
     emit connectionStateChanged(Connected);
@@ -200,34 +202,39 @@ void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
     qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
 }
 
+void SerialConnection::passReportBytes(const QByteArray &bytes)
+{
+    RTLSClient *client = StationContext::client();
+    if (!client) {
+        qCDebug(lcSerialLink) << "dropped" << bytes.size() << "report bytes: no location engine to take them";
+        return;
+    }
+    client->feedBytes(bytes.constData(), bytes.size());
+}
+
 void SerialConnection::readData()
 {
-    // What a chunk means is decided without the port (link/reply_capture);
-    // this slot reads or peeks the bytes and carries out the decision.
-    ReplyCaptureState state { m_replyCapture, m_acknowledgementPending, m_dumpRequested,
-                              m_replyBuffer };
-    ReplyCaptureStep step;
-    if (m_replyCapture) {
-        step = takeCaptureChunk(state, m_serialPort->readAll());
-    } else {
-        // Outside capture the bytes stay in the port for the engine's
-        // reader, which runs after this slot.
-        if (!m_acknowledgementPending)
-            return;
-        step = watchReportChunk(state, m_serialPort->peek(m_serialPort->bytesAvailable()));
-    }
-    m_replyCapture = state.capturing;
-    m_acknowledgementPending = state.acknowledgementPending;
-    m_dumpRequested = state.dumpRequested;
-    m_replyBuffer = state.buffer;
+    // What the bytes mean is decided without the port (link/reply_capture);
+    // this slot reads them and carries out the decision. Outside capture the
+    // bytes normally stay in the port for the engine's reader, which runs
+    // after this slot.
+    if (!mayNeedSerialBytes(m_capture))
+        return;
+    if (!wantsSerialBytes(m_capture, m_serialPort->peek(m_serialPort->bytesAvailable())))
+        return;
+    const ReplyCaptureStep step = takeSerialBytes(m_capture, m_serialPort->readAll());
 
-    if (!step.acknowledgement.isEmpty())
-        recordAcknowledgement(step.acknowledgement);
-    if (step.dumpComplete)
-        parseConfigurationDump(step.dumpText);
-    if (step.captureEnded)
+    for (const QString &acknowledgement : step.acknowledgements)
+        recordAcknowledgement(acknowledgement);
+    for (const QString &dump : step.completedDumps)
+        parseConfigurationDump(dump);
+    // Reports read along with the answer are the engine's as much as those
+    // it reads itself.
+    if (!step.reportBytes.isEmpty())
+        passReportBytes(step.reportBytes);
+    if (step.captureEnds > 0)
         emit serialOpened(QString(), QString());
-    if (step.dumpComplete)
+    for (int i = 0; i < step.completedDumps.size(); ++i)
         emit dataupdate();
 }
 
@@ -244,7 +251,8 @@ void SerialConnection::handleError(QSerialPort::SerialPortError error)
     qDebug().noquote() << "serial device gone, port closed:" << m_serialPort->portName();
     if (m_serialPort->isOpen())
         m_serialPort->close();
-    m_replyCapture = true;
+    // Half an answer from a device that is gone means nothing.
+    m_capture = ReplyCaptureState();
 }
 
 bool SerialConnection::netConnect(int port)

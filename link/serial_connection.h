@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/reply_capture.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -37,8 +39,9 @@ public:
     QSerialPort *serialPort();
     QTcpSocket *tcpClient();
     void startReplyCapture();
-    bool replyCaptureOn() const { return m_replyCapture; }
-    QString replyBuffer() const { return m_replyBuffer; }
+    bool replyCaptureOn() const { return m_capture.capturing; }
+    // The configuration dump collected so far.
+    QString replyBuffer() const { return dumpText(m_capture.dump); }
     QTcpServer *tcpServer() const { return m_server; }
     // Why the last netConnect() failed; empty after one that worked.
     QString listenError() const { return m_listenError; }
@@ -80,6 +83,8 @@ private:
     // Stops reading the current TCP client and closes it; returns its peer
     // text (empty when there was none).
     QString dropTcpClient();
+    // Range report bytes read while capturing go to the engine's intake.
+    void passReportBytes(const QByteArray &bytes);
 
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
@@ -89,12 +94,9 @@ private:
     QTcpSocket *m_client = nullptr;
     QString m_clientPeer; // "address:port" of m_client
     QString m_listenError;
-    bool m_replyCapture = true;
-    QString m_replyBuffer;
-    // A command was written and its acknowledgement has not been seen yet.
-    bool m_acknowledgementPending = false;
-    // The last command written asks for the configuration dump.
-    bool m_dumpRequested = false;
+    // Whether the serial bytes are the device's answer or range reports,
+    // with what was collected so far (link/reply_capture).
+    ReplyCaptureState m_capture;
 };
 
 Q_DECLARE_METATYPE(SerialConnection::ConnectionState)

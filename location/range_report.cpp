@@ -1,6 +1,10 @@
 #include "location/range_report.h"
 
+#include <QLoggingCategory>
+
 #include "location/field_scanner.h"
+
+Q_LOGGING_CATEGORY(lcReportInput, "vela.input")
 
 namespace {
 
@@ -65,8 +69,14 @@ bool scanRangeReport(const char *line, int length, RangeReport &report)
     if (layout->hasPower)
         targets[count++] = &report.power;
 
-    // The count of converted fields is not needed: unscanned fields keep
-    // their defaults.
-    scanFields(line, length, layout->format, targets);
+    const int converted = scanFields(line, length, layout->format, targets);
+    if (converted < layout->fieldCount()) {
+        if (lcReportInput().isDebugEnabled()) {
+            qCDebug(lcReportInput).nospace()
+                << "dropped a damaged report line: " << converted << " of " << layout->fieldCount()
+                << " fields scan: " << QByteArray(line, length).toPercentEncoding(" :");
+        }
+        return false;
+    }
     return true;
 }

@@ -3,7 +3,6 @@
 #include "location/tag_state.h"
 
 // The fields of one range report line ("mc ..." up to its line feed).
-// Fields that do not scan keep these defaults.
 struct RangeReport
 {
     char kind = 0;
@@ -32,13 +31,19 @@ struct RangeReportLayout
     const char *format;
     int rangeCount;
     bool hasPower;
+
+    // The conversions of the format: kind, header, the ranges, three
+    // trailer numbers, role, tag ID, anchor ID and, with power, the power.
+    int fieldCount() const { return 2 + rangeCount + 3 + 3 + (hasPower ? 1 : 0); }
 };
 
 // The layout for a line of this length, or null when no layout has it.
 const RangeReportLayout *rangeReportLayout(int length);
 
-// Scans a report line into `report`. Returns false, leaving `report` as it
-// was, when the line is to be ignored: its second byte is not "c" or its
-// length fits no layout. Otherwise the fields that scan are stored and the
-// others keep their values (the defaults of a fresh RangeReport).
+// Scans a report line into `report`. Returns false when the line is to be
+// ignored: its second byte is not "c", its length fits no layout, or the
+// scan converts fewer fields than the layout has (a damaged line, whose
+// missing fields would otherwise turn into a tag 0 with made-up ranges;
+// such a line is reported on the "vela.input" debug category). `report` is
+// then not to be used.
 bool scanRangeReport(const char *line, int length, RangeReport &report);

@@ -26,12 +26,12 @@ private slots:
     void openSendsReportCommandAndAnnouncesConnected();
     void configurationExchangeEndsCaptureAtEnd();
     void bytesStayForOtherReadersOutsideCapture();
-    void rangeReportEndsCaptureOnlyWithoutMarker();
-    void engineReadsOnlyAfterCaptureEnds();
+    void reportLineEndsCaptureEvenWithMarker();
+    void engineGetsEveryReport();
     void capturedChunks_data();
     void capturedChunks();
-    void acknowledgementDropsCollectedDump();
-    void everyReadIsJudgedByItself();
+    void acknowledgementRestartsTheDump();
+    void readsAreJoinedWhereverThePortCutsThem();
     void commandWhileOpenReachesDevice();
     void lateAcknowledgementAfterReportsIsRecognised();
     void lateConfigurationReplyIsStillCollected();
@@ -48,6 +48,26 @@ private slots:
     void onlyResourceErrorIsHandled();
 
 private:
+    // The location engine, registered as the station registers it, so that
+    // report bytes the connection manager reads reach it.
+    struct Engine
+    {
+        explicit Engine(SerialConnection *link)
+        {
+            RTLSClient::resetReceiveState();
+            context.setSerialConnection(link);
+            context.setClient(&client);
+            context.makeReady();
+        }
+        ~Engine()
+        {
+            context.setClient(nullptr);
+            context.setSerialConnection(nullptr);
+        }
+        StationContext context;
+        RTLSClient client;
+    };
+
     int ptyIndex();
     bool openPty();
     bool deliver(const QByteArray &chunk);
@@ -158,8 +178,9 @@ bool TestSerialConnection::deliver(const QByteArray &chunk)
 // acknowledgement must still count, and the engine must still get every byte.
 void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
 {
+    Engine engine(m_link.get());
     QVERIFY(openPty());
-    QVERIFY(deliver(kRangeReport)); // the device streams: capture ends
+    QVERIFY(deliver(kEngineReport)); // the device streams: capture ends
     QVERIFY(!m_link->replyCaptureOn());
 
     m_link->startReplyCapture();
@@ -167,22 +188,25 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     m_link->writeData(DeviceCommands::setAddress(QStringLiteral("7")));
     QVERIFY(masterReceives("$saddr,7\r\n"));
 
-    QVERIFY(deliver(kRangeReport)); // in flight before the device answered
+    QVERIFY(deliver(kEngineReport)); // in flight before the device answered
     QVERIFY(!m_link->replyCaptureOn());
     QCOMPARE(deviceParameters().lastReply, QString());
 
-    const QByteArray answer = "$setok\r\n" + kRangeReport;
+    const QByteArray answer = "$setok\r\n" + kEngineReport;
     QVERIFY(deliver(answer));
     QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
-    // Looked at, not consumed: the engine's reader finds the whole chunk.
-    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(answer.size()));
     QVERIFY(!m_link->replyCaptureOn());
+    // Every report reached the engine, the one sharing the read with the
+    // acknowledgement too.
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 5000);
 
-    // Acknowledged once: a later "$setok" without a command changes nothing.
-    m_link->serialPort()->readAll();
+    // Acknowledged once: a later "$setok" without a command changes nothing,
+    // and the bytes stay in the port for the engine's own reader.
     deviceParameters().lastReply.clear();
-    QVERIFY(deliver("$setok\r\n"));
+    QVERIFY(deliver("$setok\r\n" + kEngineReport));
     QCOMPARE(deviceParameters().lastReply, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 5000);
+    m_link->closeConnection();
 }
 
 void TestSerialConnection::lateConfigurationReplyIsStillCollected()
@@ -195,11 +219,9 @@ void TestSerialConnection::lateConfigurationReplyIsStillCollected()
     m_link->writeData(DeviceCommands::reportConfiguration());
     QVERIFY(deliver(kRangeReport)); // ends the capture, as before
     QCOMPARE(opened.count(), 1);
-    m_link->serialPort()->readAll(); // the engine's share
 
     QVERIFY(deliver("$setok\r\n"));
     QVERIFY(m_link->replyCaptureOn()); // capturing again for the dump
-    m_link->serialPort()->readAll();
     QVERIFY(deliver("****\r\nrole : TAG\r\n"));
     QVERIFY(deliver("addr : 12\r\nEND\r\n"));
     QCOMPARE(opened.count(), 2);
@@ -253,7 +275,8 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
     QTest::ignoreMessage(QtDebugMsg, "SerialConnection::Rev_$setok::$setok");
     QVERIFY(deliver("$setok\r\n"));
     QCOMPARE(deviceParameters().lastReply, QString("$setok"));
-    QCOMPARE(m_link->replyBuffer(), QString());
+    // The dump starts after the acknowledgement: only its line end so far.
+    QCOMPARE(m_link->replyBuffer().trimmed(), QString());
 
     const QList<QByteArray> dump = {
         "*****************\r\nDEVICE CONFIG\r\n",
@@ -306,18 +329,24 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
     QCOMPARE(port->readAll(), kRangeReport + "$setok DEVICE END\r\n");
     QCOMPARE(deviceParameters().lastReply, QString());
 
-    // A command switches capture on again: the next range report is the
-    // connection manager's, only the ones after it reach other readers.
+    // A command switches capture on again: while its acknowledgement is
+    // awaited the connection manager reads the port (and hands reports to
+    // the engine); once it came, the bytes are left to other readers again.
     m_link->startReplyCapture();
     m_link->writeData(DeviceCommands::setAddress("7"));
     QVERIFY(deliver(kRangeReport));
     QCOMPARE(port->bytesAvailable(), qint64(0));
     QVERIFY(!m_link->replyCaptureOn());
+    QVERIFY(deliver(kRangeReport + "$setok\r\n"));
+    QCOMPARE(port->bytesAvailable(), qint64(0));
+    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
     QVERIFY(deliver(kRangeReport));
     QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 5000);
 }
 
-void TestSerialConnection::rangeReportEndsCaptureOnlyWithoutMarker()
+// A range report is a report even when it happens to hold one of the dump's
+// marker strings; it ends capture and collects nothing.
+void TestSerialConnection::reportLineEndsCaptureEvenWithMarker()
 {
     QVERIFY(openPty());
     Spy opened(m_link.get(), &SerialConnection::serialOpened);
@@ -325,49 +354,37 @@ void TestSerialConnection::rangeReportEndsCaptureOnlyWithoutMarker()
 
     const QByteArray reportWithMarker("mc 01 00000400 * \r\n");
     QVERIFY(deliver(reportWithMarker));
-    QVERIFY(m_link->replyCaptureOn());
-    QCOMPARE(opened.count(), 0);
-    QCOMPARE(m_link->replyBuffer(), QString::fromLatin1(reportWithMarker));
-
-    QVERIFY(deliver(kRangeReport));
     QVERIFY(!m_link->replyCaptureOn());
     QCOMPARE(opened.count(), 1);
     QCOMPARE(dataupdate.count(), 0);
-    // The chunk that ended capture was consumed, and the collected text stays
-    // for the next dump.
+    QCOMPARE(m_link->replyBuffer(), QString());
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
-    QCOMPARE(m_link->replyBuffer(), QString::fromLatin1(reportWithMarker));
     QCOMPARE(deviceParameters().model, QString());
 }
 
-void TestSerialConnection::engineReadsOnlyAfterCaptureEnds()
+// The report that ends capture, and reports that share a read with the
+// device's answer, reach the engine like every other report.
+void TestSerialConnection::engineGetsEveryReport()
 {
-    RTLSClient::resetReceiveState();
-    StationContext context;
-    context.setSerialConnection(m_link.get());
-    RTLSClient engine;
-    context.setClient(&engine);
-    context.makeReady();
-
+    Engine engine(m_link.get());
     QVERIFY(openPty());
-    // Capture is on: the connection manager takes the first report itself.
     QVERIFY(deliver(kEngineReport));
     QVERIFY(!m_link->replyCaptureOn());
-    QCOMPARE(engine.reportsParsed(), quint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(1), 5000);
     QVERIFY(deliver(kEngineReport));
-    QTRY_COMPARE_WITH_TIMEOUT(engine.reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(2), 5000);
 
-    // A command's reply is the connection manager's again, and once its dump
-    // has ended the engine reads on.
+    // A command's reply is the connection manager's again; the report in
+    // the same read as its "END" is the engine's.
     m_link->startReplyCapture();
-    QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n"));
+    QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n" + kEngineReport));
+    QCOMPARE(deviceParameters().role, QString("TAG"));
+    QVERIFY(!m_link->replyCaptureOn());
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 5000);
     QVERIFY(deliver(kEngineReport));
-    QTRY_COMPARE_WITH_TIMEOUT(engine.reportsParsed(), quint64(2), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 5000);
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
-
     m_link->closeConnection();
-    context.setClient(nullptr);
-    context.setSerialConnection(nullptr);
 }
 
 void TestSerialConnection::capturedChunks_data()
@@ -377,7 +394,7 @@ void TestSerialConnection::capturedChunks_data()
 
     QTest::newRow("header collected") << QByteArray("DEVICE CONFIG\r\n") << "DEVICE CONFIG\r\n";
     QTest::newRow("asterisks collected") << QByteArray("**********\r\n") << "**********\r\n";
-    QTest::newRow("cut at NUL") << QByteArray("role : TAG\r\n\0garbage", 21) << "role : TAG\r\n";
+    QTest::newRow("NUL left out") << QByteArray("role : TAG\r\n\0garbage", 21) << "role : TAG\r\ngarbage";
     QTest::newRow("decoded as UTF-8") << QByteArray("ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\n")
                                       << QString::fromUtf8("ONFIG 配置\r\n");
     QTest::newRow("no marker, dropped") << QByteArray("blink : 1\r\naddr : 3\r\n") << "";
@@ -397,43 +414,46 @@ void TestSerialConnection::capturedChunks()
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
 }
 
-void TestSerialConnection::acknowledgementDropsCollectedDump()
+// Text collected before the acknowledgement of the configuration request is
+// not its dump: the dump starts over after the acknowledgement, and what
+// shares the acknowledgement's read is kept.
+void TestSerialConnection::acknowledgementRestartsTheDump()
 {
     QVERIFY(openPty());
     Spy opened(m_link.get(), &SerialConnection::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
     QVERIFY(!m_link->replyBuffer().isEmpty());
 
-    // Acknowledgement and a dump line (even the end) in one chunk: only the
-    // acknowledgement counts.
     QVERIFY(deliver("xx$setok\r\nrole : TAG\r\nEND\r\n"));
     QCOMPARE(deviceParameters().lastReply, QString("$setok"));
     QCOMPARE(m_link->replyBuffer(), QString());
-    QVERIFY(m_link->replyCaptureOn());
-    QCOMPARE(opened.count(), 0);
-    QCOMPARE(deviceParameters().role, QString());
+    QVERIFY(!m_link->replyCaptureOn());
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(deviceParameters().role, QString("TAG"));
+    QCOMPARE(deviceParameters().model, QString());
 }
 
-void TestSerialConnection::everyReadIsJudgedByItself()
+// The port cuts the answer anywhere: an acknowledgement split over two
+// reads counts, a dump line without a marker of its own is kept, and the
+// dump ends where its "END" completes.
+void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("$set"));
-    QVERIFY(deliver("ok\r\n"));
     QCOMPARE(deviceParameters().lastReply, QString());
-    QCOMPARE(m_link->replyBuffer(), QString());
+    QVERIFY(deliver("ok\r\n"));
+    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
 
-    // The parse starts only once the chunk with "END" has been collected.
     Spy opened(m_link.get(), &SerialConnection::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
-    QVERIFY(deliver("addr : 12\r\n"));      // no marker: lost
+    QVERIFY(deliver("addr : 12\r\n"));
     QVERIFY(deliver("channel : 5\r\nEN"));  // "END" split over two reads
     QCOMPARE(opened.count(), 0);
-    QVERIFY(deliver("D\r\n"));              // no marker: dropped
-    QCOMPARE(opened.count(), 0);
-    QVERIFY(deliver("****\r\nEND\r\n"));
+    QVERIFY(deliver("D\r\n"));
     QCOMPARE(opened.count(), 1);
+    QVERIFY(!m_link->replyCaptureOn());
     QCOMPARE(deviceParameters().model, QString("XPN40"));
-    QCOMPARE(deviceParameters().addr, QString());
+    QCOMPARE(deviceParameters().addr, QString("12"));
     QCOMPARE(deviceParameters().channel, QString("5"));
 }
 

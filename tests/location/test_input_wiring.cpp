@@ -44,11 +44,13 @@ private slots:
         m_fixture.reset();
     }
 
-    // The first report chunk ends the connection manager's reply capture and
-    // is consumed by it; the engine reads the chunks after it.
+    // The first report chunk ends the connection manager's reply capture; it
+    // reads that chunk and hands it to the engine, which reads the chunks
+    // after it itself.
     void serialReportsReachEngineAfterCapture()
     {
         QVERIFY(openSerial());
+        QCOMPARE(m_client->reportsParsed(), quint64(1));
         QCOMPARE(reportedTags(*m_ranges), QVector<int>{});
 
         QVERIFY(m_pty->write(report().tag(41).line() + report().tag(42).line()));
@@ -68,7 +70,7 @@ private slots:
         QVERIFY(m_pty->write(report().tag(44).line()));
         QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 5000);
         QCOMPARE(reportedTags(*m_ranges), (QVector<int>{ 43, 44 }));
-        QCOMPARE(m_client->reportsParsed(), quint64(2));
+        QCOMPARE(m_client->reportsParsed(), quint64(3)); // with the one that ended capture
     }
 
     // A device may deliver kilobytes between two reads of the engine: more

@@ -135,8 +135,11 @@ private slots:
         QCOMPARE(processRanges(client, 7, 3, 0), 0); // no valid range: still known
         QCOMPARE(client.tagCount(), 2);
 
-        // A report whose fields do not scan counts as tag 0.
+        // A line whose fields do not scan is no report: it creates no record
+        // (it used to become a tag 0). A well-formed report of tag 0 does.
         feed(client, QByteArray("mc") + QByteArray(62, '?') + '\n');
+        QCOMPARE(client.tagCount(), 2);
+        feed(client, report().tag(0).line());
         QCOMPARE(client.tagCount(), 3);
         QCOMPARE(client.tag(2).id, 0);
     }

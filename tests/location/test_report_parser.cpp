@@ -100,11 +100,20 @@ private slots:
             << report().withPower(10000).line() << 107 << true << 12 << eight << -100.0;
         QTest::newRow("power 0 is 0 dB") << report().withPower(0).line() << 107 << true << 12 << eight << -0.0;
 
-        QTest::newRow("right length, nothing scans: tag 0, no valid range")
-            << QByteArray("mc") + QByteArray(62, 'z') + '\n' << 65 << true << 0 << none << 0.0;
-        QTest::newRow("scan stops at a mismatch, later fields keep defaults")
-            << report().line().replace("00000bb8", "0000zz00") << 102 << true << 0
-            << QVector<double>{ 1, 2, -1, -1, -1, -1, -1, -1 } << 800.0;
+        // A line whose scan stops early is damaged: it must not become a
+        // tag 0 with the fields that did not scan.
+        QTest::newRow("right length, nothing scans: dropped")
+            << QByteArray("mc") + QByteArray(62, 'z') + '\n' << 65 << false << 0 << none << 0.0;
+        QTest::newRow("scan stops at a mismatch: dropped")
+            << report().line().replace("00000bb8", "0000zz00") << 102 << false << 0 << none << 0.0;
+        QTest::newRow("NUL inside: dropped")
+            << report().line().replace("0958", QByteArray("09\0008", 4)) << 102 << false << 0 << none << 0.0;
+        QTest::newRow("power field damaged: dropped")
+            << report().withPower(2550).line().replace(" 09f6", " z9f6") << 107 << false << 0 << none << 0.0;
+        QTest::newRow("well-formed report of tag 0")
+            << report().tag(0).line() << 102 << true << 0 << eight << 800.0;
+        QTest::newRow("well-formed report of tag 0, 4 ranges + power")
+            << r4().tag(0).withPower(10000).endsWith("\n").line() << 70 << true << 0 << four << -100.0;
         QTest::newRow("negative tag ID")
             << r4().tag(-7, 2).endsWith("\n").line() << 65 << true << -7 << four << 800.0;
     }

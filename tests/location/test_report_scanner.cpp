@@ -116,6 +116,28 @@ Fields ownScan(const RangeReportLayout &layout, const QByteArray &line)
     return f;
 }
 
+// The number of conversions in a scanf format, counted from the format text.
+int conversionsIn(const char *format)
+{
+    int count = 0;
+    for (const char *c = format; *c; ++c) {
+        if (*c == '%')
+            ++count;
+    }
+    return count;
+}
+
+// The reference decision on a report line: a line of a layout's length
+// whose second byte is "c" is a report when sscanf converts every field of
+// that layout's format.
+bool referenceAccepts(const QByteArray &line)
+{
+    const RangeReportLayout *layout = rangeReportLayout(line.size());
+    if (!layout || line.size() < 2 || line[1] != 'c')
+        return false;
+    return referenceScan(*layout, line).result == conversionsIn(layout->format);
+}
+
 // Builds valid report lines and damages them in the ways a serial line or a
 // misbehaving device does.
 class LineFactory
@@ -227,6 +249,46 @@ public:
             line.insert(at, piece);
         else
             line.replace(at, qMin(piece.size(), line.size() - at), piece);
+    }
+
+    // A line as the device sends it, of exactly one of the layouts' lengths
+    // (one- or two-digit IDs, CR LF or LF), some of them for tag 0.
+    QByteArray deviceLine(const RangeReportLayout &layout)
+    {
+        QByteArray line = "mc " + hex(2).toLower();
+        for (int n = 0; n < layout.rangeCount; ++n)
+            line += ' ' + (below(8) == 0 ? QByteArray("ffffffff") : hex(8).toLower());
+        line += ' ' + hex(4).toLower() + ' ' + hex(2).toLower() + ' ' + hex(8).toLower() + ' ';
+        line += "atl"[below(3)];
+        const bool longIds = below(2);
+        line += QByteArray::number(below(4) == 0 ? 0 : below(longIds ? 100 : 10)).rightJustified(longIds ? 2 : 1, '0');
+        line += ':' + QByteArray::number(below(10));
+        if (layout.hasPower)
+            line += ' ' + hex(4).toLower();
+        line += longIds ? "\n" : "\r\n";
+        return line;
+    }
+
+    // Damage that keeps the line's length, so that it is still scanned.
+    void damageInPlace(QByteArray &line)
+    {
+        switch (below(4)) {
+        case 0: // one character replaced by any byte
+            line[2 + below(line.size() - 3)] = char(below(256));
+            break;
+        case 1: // a NUL byte
+            line[2 + below(line.size() - 3)] = '\0';
+            break;
+        case 2: { // a run of random bytes after "mc"
+            const int from = 2 + below(line.size() - 3);
+            for (int i = from; i < line.size() - 1; ++i)
+                line[i] = char(below(256));
+            break;
+        }
+        default: // a digit replaced by a character no number has
+            line[2 + below(line.size() - 3)] = "gGxz.:+- "[below(9)];
+            break;
+        }
     }
 
     void mutate(QByteArray &line, int kind)
@@ -355,6 +417,63 @@ private slots:
                                     .arg(QLatin1String(layout.format), describe(expected),
                                          describe(actual))));
         }
+    }
+
+    // A report line is accepted exactly when sscanf converts every field of
+    // its layout's format; a damaged line of a valid length is dropped, and
+    // an accepted line's fields are sscanf's.
+    void acceptsOnlyCompleteScans_data()
+    {
+        QTest::addColumn<int>("layoutIndex");
+        QTest::newRow("4 ranges") << 0;
+        QTest::newRow("4 ranges+power") << 1;
+        QTest::newRow("8 ranges") << 2;
+        QTest::newRow("8 ranges+power") << 3;
+    }
+
+    void acceptsOnlyCompleteScans()
+    {
+        QFETCH(int, layoutIndex);
+        const RangeReportLayout &layout = *layoutNumber(layoutIndex);
+        QCOMPARE(layout.fieldCount(), conversionsIn(layout.format));
+        LineFactory factory(quint32(7000 + layoutIndex));
+        int accepted = 0;
+        int dropped = 0;
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray line = factory.deviceLine(layout);
+            const bool damaged = factory.below(3) != 0;
+            if (damaged)
+                factory.damageInPlace(line);
+            QVERIFY(rangeReportLayout(line.size()));
+
+            const bool expected = referenceAccepts(line);
+            RangeReport report;
+            const bool actual = scanRangeReport(line.constData(), line.size(), report);
+            if (actual != expected) {
+                QFAIL(qPrintable(QStringLiteral("line \"%1\": sscanf %2 it, the scanner %3 it")
+                                     .arg(escaped(line), expected ? "accepts" : "drops",
+                                          actual ? "accepts" : "drops")));
+            }
+            if (!damaged)
+                QVERIFY2(actual, qPrintable(escaped(line)));
+            if (actual) {
+                const Fields reference = referenceScan(*rangeReportLayout(line.size()), line);
+                QCOMPARE(report.tagId, reference.tagId);
+                QCOMPARE(report.anchorId, reference.anchorId);
+                QCOMPARE(report.role, reference.role);
+                QCOMPARE(report.sequence, reference.sequence);
+                QVERIFY(std::memcmp(report.ranges, reference.ranges,
+                                    sizeof(unsigned int) * size_t(layout.rangeCount)) == 0);
+                if (layout.hasPower)
+                    QCOMPARE(report.power, reference.power);
+                ++accepted;
+            } else {
+                ++dropped;
+            }
+        }
+        // Both decisions were exercised many times.
+        QVERIFY(accepted > 5000);
+        QVERIFY(dropped > 5000);
     }
 
     // The scanner stops at `length` even where sscanf would read on.

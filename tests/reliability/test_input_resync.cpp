@@ -96,12 +96,27 @@ private slots:
             << noise(700, 2) + reports(10, 4) << tagRange(10, 4);
         QTest::newRow("NUL bytes between lines")
             << reports(20, 2) + bareNuls + reports(22, 2) << tagRange(20, 4);
-        // The line still has a report's length, so it is scanned; the scan
-        // stops at the NUL and the fields after it keep their defaults (tag
-        // ID 0). The lines around it are untouched.
+        // Damaged lines that still have a report's length are scanned; a scan
+        // that stops early drops the line instead of making a tag 0 of it.
+        // The lines around it are untouched.
         QTest::newRow("NUL byte inside a line")
-            << reports(30, 2) + nulInLine + reports(32, 2)
-            << (tagRange(30, 2) + QVector<int> { 0 } + tagRange(32, 2));
+            << reports(30, 2) + nulInLine + reports(32, 2) << tagRange(30, 4);
+        QTest::newRow("one corrupted character in a range")
+            << reports(84, 1) + QByteArray(line).replace("00000bb8", "0000#bb8") + reports(85, 1)
+            << tagRange(84, 2);
+        QTest::newRow("one corrupted character in the tag ID")
+            << reports(86, 1) + QByteArray(line).replace("l90:", "lX0:") + reports(87, 1)
+            << tagRange(86, 2);
+        // No "m" and no line feed inside, so the line is one line of its own.
+        QByteArray randomBody = anyBytes(line.size() - 3, 4);
+        randomBody.replace('\n', 'x').replace('m', 'x');
+        const QByteArray randomReport = "mc" + randomBody + "\n";
+        QTest::newRow("random bytes of a report's length")
+            << reports(88, 1) + randomReport + reports(89, 1) << tagRange(88, 2);
+        QTest::newRow("well-formed reports of tag 0 stay")
+            << reports(92, 1) + report().tag(0).line() + report().tag(0, 1).line()
+                   + reports(93, 1)
+            << QVector<int> { 92, 0, 0, 93 };
         QTest::newRow("over-long line")
             << reports(40, 2) + "m" + QByteArray(5000, 'x') + "\n" + reports(42, 3) << tagRange(40, 5);
         QTest::newRow("over-long line the size of the buffer")
@@ -122,14 +137,18 @@ private slots:
         QFETCH(QByteArray, stream);
         QFETCH(QVector<int>, tags);
         QVERIFY(openSerial());
+        // Only the lines that became reports count as parsed.
+        const quint64 parsedBefore = m_client->reportsParsed();
 
         QVERIFY(m_pty->write(stream));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+        QCOMPARE(m_client->reportsParsed() - parsedBefore, quint64(tags.size()));
 
         m_ranges->clear();
         for (int at = 0; at < stream.size(); at += 37)
             QVERIFY(m_pty->write(stream.mid(at, 37)));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+        QCOMPARE(m_client->reportsParsed() - parsedBefore, quint64(2 * tags.size()));
     }
 
     // Every possible cut of one report between two reads gives the report,

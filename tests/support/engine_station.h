@@ -51,8 +51,9 @@ struct PtyEngineStation
 
     // Opens the pseudo-terminal as the station's serial port. The device's
     // first report ends the reply capture, as a device that streams at once
-    // does, and reaches no consumer; the station's "$rboot" is read off the
-    // line and the spy emptied, so what follows starts clean.
+    // does (the connection manager hands it to the engine); the station's
+    // "$rboot" is read off the line and the spy emptied, so what follows
+    // starts clean.
     bool openSerial(const QByteArray &firstReport)
     {
         link().refreshPortList();

@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
@@ -374,7 +377,10 @@ quint16 freeTcpPort()
 class RunningLocate : public QObject
 {
 public:
-    explicit RunningLocate(const QStringList &arguments, bool debugOutput = false)
+    enum class Input { Open, Closed };
+
+    explicit RunningLocate(const QStringList &arguments, bool debugOutput = false,
+                           Input standardInput = Input::Open)
     {
         if (debugOutput) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -385,7 +391,14 @@ public:
                 [this] { m_out += m_process.readAllStandardOutput(); });
         connect(&m_process, &QProcess::readyReadStandardError, this,
                 [this] { m_err += m_process.readAllStandardError(); });
-        m_process.start(QStringLiteral(VELA_LOCATE_PATH), arguments);
+        if (standardInput == Input::Closed) {
+            // The shell closes descriptor 0 and then becomes the program.
+            m_process.start(QStringLiteral("/bin/sh"),
+                            QStringList { "-c", "exec \"$0\" \"$@\" <&-", QStringLiteral(VELA_LOCATE_PATH) }
+                                + arguments);
+        } else {
+            m_process.start(QStringLiteral(VELA_LOCATE_PATH), arguments);
+        }
     }
     ~RunningLocate() override
     {
@@ -451,6 +464,11 @@ private slots:
     void tcpListenerFeedsTheEngine_data();
     void tcpListenerFeedsTheEngine();
     void terminationEndsAnOpenStandardInput();
+    void closedStandardInput_data();
+    void closedStandardInput();
+    void signalEndsTheWaitForAFifoWriter_data();
+    void signalEndsTheWaitForAFifoWriter();
+    void fifoIsReadOnceItsWriterComes();
 
 private:
     QTemporaryDir m_dir;
@@ -1039,6 +1057,84 @@ void TestVelaLocate::terminationEndsAnOpenStandardInput()
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(locate.process().exitCode(), 0);
     QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+}
+
+// A closed standard input is refused at once; it must not make the program
+// read one of its own descriptors that took the number 0. Other inputs do
+// not need standard input.
+void TestVelaLocate::closedStandardInput_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("standard input as INPUT") << false;
+    QTest::newRow("a file as INPUT") << true;
+}
+
+void TestVelaLocate::closedStandardInput()
+{
+    QFETCH(bool, fromFile);
+    const QStringList arguments = fromFile ? QStringList { "--filter", "none", m_recordingPath }
+                                           : QStringList { "--filter", "none" };
+    RunningLocate locate(arguments, false, RunningLocate::Input::Closed);
+    QVERIFY(locate.process().waitForStarted(kTimeoutMs));
+    QVERIFY2(locate.finish(kRunTimeoutMs), "vela-locate still runs with its standard input closed");
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    if (fromFile) {
+        QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+        QCOMPARE(locate.out(), m_rawRun.out);
+    } else {
+        QCOMPARE(locate.process().exitCode(), 1);
+        QVERIFY2(locate.err().contains("standard input"), locate.err().constData());
+        QCOMPARE(locate.out(), QByteArray());
+    }
+}
+
+// Opening a FIFO for reading waits for a writer; SIGINT and SIGTERM must end
+// the program while no writer has come.
+void TestVelaLocate::signalEndsTheWaitForAFifoWriter_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestVelaLocate::signalEndsTheWaitForAFifoWriter()
+{
+    QFETCH(int, signalNumber);
+    const QString fifo = m_dir.filePath(QStringLiteral("idle-%1.fifo").arg(signalNumber));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    RunningLocate locate({ "--filter", "none", fifo });
+    QVERIFY(locate.process().waitForStarted(kTimeoutMs));
+    // The anchors come once the input is open, so the handlers are in place.
+    QTRY_COMPARE_WITH_TIMEOUT(locate.eventCount("anchor"), 8, kTimeoutMs);
+
+    QCOMPARE(::kill(pid_t(locate.process().processId()), signalNumber), 0);
+    QVERIFY2(locate.finish(kTimeoutMs), "vela-locate ignored the signal while waiting for a FIFO writer");
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.eventCount("range"), 0);
+}
+
+// The FIFO opened without blocking still waits for its writer and reads
+// everything it writes, to the end.
+void TestVelaLocate::fifoIsReadOnceItsWriterComes()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("fed.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    RunningLocate locate({ "--filter", "none", fifo });
+    QVERIFY(locate.process().waitForStarted(kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(locate.eventCount("anchor"), 8, kTimeoutMs);
+    QCOMPARE(locate.process().state(), QProcess::Running); // no writer yet: no end of input
+
+    QFile writer(fifo);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(writer.write(m_recording), qint64(m_recording.size()));
+    writer.close();
+
+    QVERIFY(locate.finish(kRunTimeoutMs));
+    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    QCOMPARE(locate.out(), m_rawRun.out);
 }
 
 QTEST_GUILESS_MAIN(TestVelaLocate)

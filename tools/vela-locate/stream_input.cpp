@@ -38,10 +38,19 @@ bool StreamInput::open(const QString &path)
         return true;
     }
     m_name = path;
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a FIFO that no one writes to yet would
+    // otherwise hold the program in open(), where a termination signal
+    // cannot reach it. The wait for the writer happens in feed() instead,
+    // next to the signal pipe.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     m_ownsFd = m_fd >= 0;
     if (m_fd < 0) {
         reportError("cannot open", path);
+        return false;
+    }
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        reportError("cannot read", path);
         return false;
     }
     // A folder opens but cannot be read; say so before anything is printed.

@@ -12,8 +12,10 @@ namespace velasim {
 // between lines of asterisks, and "END". Every line ends in CR LF.
 QByteArray configurationDump(const DeviceSettings &settings);
 
-// The byte strings by which the station recognises a chunk of the dump; a
-// chunk with none of them is thrown away by the station.
+// The byte strings by which the station recognises the start of a dump that
+// comes without an acknowledgement. (Stations that judged every read by
+// itself also threw away a read holding none of them, which is why the
+// pieces below each hold one.)
 const QList<QByteArray> &dumpMarkers();
 bool holdsDumpMarker(const QByteArray &chunk);
 
