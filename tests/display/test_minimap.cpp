@@ -78,6 +78,22 @@ class TestMinimap : public QObject
                  qPrintable(text(shown) + " is not fitted to " + text(planRect)));
     }
 
+    // The red frame runs along every side of the area, and not through
+    // its middle.
+    void verifyFrame(const QImage &image, const QRectF &area)
+    {
+        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        for (const QPointF &p : points) {
+            const QPoint onScreen = at(p);
+            if (!viewport()->rect().contains(onScreen))
+                continue;
+            QVERIFY2(near(image, onScreen, 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(!near(image, at(area.center()), 3, isRed));
+    }
+
     QImage render()
     {
         m_minimap->scene()->update();
@@ -85,15 +101,26 @@ class TestMinimap : public QObject
     }
 
 private slots:
-    // A 1000 x 500 pixel plan at 100 pixels per metre, placed at the origin:
-    // 10 m x 5 m. The main view shows (2, 1, 4, 2).
+    // The station's window is shown wide, so its main view shows more than
+    // the rectangle it is given.
+    void initTestCase()
+    {
+        QWidget *window = RTLSDisplayApplication::mainWindow();
+        window->resize(1400, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // A 1000 x 500 pixel plan at 100 pixels per metre whose bottom-left
+    // corner is the origin: 10 m x 5 m, upright. The main view is given
+    // (2, 1, 4, 2).
     void init()
     {
         ViewSettings *s = settings();
         s->setFloorplanXScale(100);
         s->setFloorplanYScale(100);
         s->setFloorplanXOffset(0);
-        s->setFloorplanYOffset(0);
+        s->setFloorplanYOffset(500);
         s->floorplanFlipX(false);
         s->floorplanFlipY(false);
         s->setFloorplanPixmap(plan(1000, 500));
@@ -125,16 +152,17 @@ private slots:
         QTest::addColumn<bool>("flipY");
         QTest::addColumn<QRectF>("expected");
 
+        // Upright: image rows run down the scene's y from the offset.
         QTest::newRow("100 px/m") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << false
-                                  << QRectF(0, 0, 10, 5);
+                                  << QRectF(0, -5, 10, 5);
         QTest::newRow("uneven scales") << QSize(1000, 500) << 50.0 << 200.0 << QPointF(0, 0) << false << false
-                                       << QRectF(0, 0, 20, 2.5);
+                                       << QRectF(0, -2.5, 20, 2.5);
         QTest::newRow("offset") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(500, 250) << false << false
                                 << QRectF(-5, -2.5, 10, 5);
-        QTest::newRow("flip X") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true << false
-                                << QRectF(0, -5, 10, 5);
-        QTest::newRow("flip Y") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << true
-                                << QRectF(-10, 0, 10, 5);
+        QTest::newRow("flip X mirrors left-right") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true
+                                                   << false << QRectF(-10, -5, 10, 5);
+        QTest::newRow("flip Y mirrors top-bottom") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false
+                                                   << true << QRectF(0, 0, 10, 5);
         QTest::newRow("no image") << QSize() << 100.0 << 100.0 << QPointF(0, 0) << false << false << QRectF();
     }
 
@@ -176,22 +204,49 @@ private slots:
     }
 
     // The plan fills the minimap the same way up as the main view shows it
-    // (image row 0 at scene y 0, scene y up), with the main view's
-    // rectangle in red over it.
-    void showsThePlanAndTheMainViewsRectangle()
+    // (upright: image row 0 at the top), with the area the main view shows
+    // framed in red over it.
+    void showsThePlanAndTheMainViewsArea()
     {
         verifyPlanFitted();
         const QImage image = render();
-        // Image rows 0..99 lie at scene y 0..1: the bottom strip on screen.
-        QVERIFY(isGreen(image.pixel(at(QPointF(0.5, 0.5)))));
-        QVERIFY(isBlue(image.pixel(at(QPointF(0.5, 4.5)))));
-        QVERIFY(at(QPointF(0.5, 0.5)).y() > at(QPointF(0.5, 4.5)).y());
+        // Image rows 0..99 lie at scene y 4..5: the top strip on screen.
+        QVERIFY(isGreen(image.pixel(at(QPointF(0.5, 4.5)))));
+        QVERIFY(isBlue(image.pixel(at(QPointF(0.5, 0.5)))));
+        QVERIFY(at(QPointF(0.5, 4.5)).y() < at(QPointF(0.5, 0.5)).y());
+        verifyFrame(image, mainView()->shownRect());
+    }
 
-        // The frame of (2, 1, 4, 2): corners and edges red, the inside not.
-        for (const QPointF &p : { QPointF(2, 1), QPointF(6, 3), QPointF(4, 1), QPointF(2, 2), QPointF(6, 2) })
-            QVERIFY2(near(image, at(p), 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
-        QVERIFY(isBlue(image.pixel(at(QPointF(4, 2)))));
-        QVERIFY(!near(image, at(QPointF(8, 4)), 3, isRed));
+    // The frame is exactly the area the main view shows: its viewport is
+    // wider than the rectangle it was given, and so is the frame.
+    void frameIsTheMainViewsVisibleArea()
+    {
+        const QRectF given = mainView()->visibleRect();
+        const QRectF shown = mainView()->shownRect();
+        const QSizeF viewport = mainView()->viewport()->size();
+        QVERIFY2(shown.width() > given.width() + 1, qPrintable(text(shown)));
+        // The shown area has the viewport's shape and holds the given
+        // rectangle in its middle.
+        QVERIFY(qAbs(shown.width() / shown.height() - viewport.width() / viewport.height()) < 1e-6);
+        QVERIFY(QLineF(shown.center(), given.center()).length() < 1e-9);
+        QVERIFY(shown.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(given));
+        // What the main view maps its viewport's corners to.
+        QCOMPARE(mainView()->mapToScene(QPoint(0, 0)).x(), shown.left());
+
+        const QImage image = render();
+        verifyFrame(image, shown);
+        // The given rectangle's left and right sides lie inside the frame.
+        QVERIFY(!near(image, at(QPointF(given.left(), given.center().y())), 2, isRed));
+        QVERIFY(!near(image, at(QPointF(given.right(), given.center().y())), 2, isRed));
+
+        // A narrower main view shows less: the frame follows at once.
+        QWidget *window = RTLSDisplayApplication::mainWindow();
+        window->resize(900, 700);
+        QTRY_VERIFY(mainView()->shownRect().width() < shown.width() - 0.5);
+        QTRY_VERIFY(near(render(), at(QPointF(mainView()->shownRect().left(), given.center().y())), 1, isRed));
+        verifyFrame(render(), mainView()->shownRect());
+        window->resize(1400, 700);
+        QTRY_COMPARE(mainView()->shownRect().width(), shown.width());
     }
 
     // Each change of the main view's rectangle repaints the minimap, and
@@ -206,8 +261,7 @@ private slots:
         mainView()->setVisibleRect(QRectF(6, 2.5, 3, 2));
         QTRY_VERIFY(counter.paints > 0);
         const QImage image = viewport()->grab().toImage();
-        QVERIFY(near(image, at(QPointF(6, 3.5)), 1, isRed));
-        QVERIFY(near(image, at(QPointF(9, 3.5)), 1, isRed));
+        verifyFrame(image, mainView()->shownRect());
         QVERIFY(!near(image, at(QPointF(2, 2)), 3, isRed));
 
         counter.paints = 0;
@@ -241,6 +295,11 @@ private slots:
         const QRectF now = mainView()->visibleRect();
         QVERIFY2(QLineF(now.center(), target).length() < 1.5 * pixel(), qPrintable(text(now)));
         QCOMPARE(now.size(), size);
+        // What the main view shows is centred there too, and the frame
+        // around it.
+        const QRectF shown = mainView()->shownRect();
+        QVERIFY2(QLineF(shown.center(), target).length() < 1.5 * pixel(), qPrintable(text(shown)));
+        verifyFrame(render(), shown);
         release(atMinimapCentre ? viewport()->rect().center() : at(target));
         QCOMPARE(mainView()->visibleRect(), now);
     }
