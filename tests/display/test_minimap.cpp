@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/minimap_view.h"
@@ -76,6 +77,25 @@ class TestMinimap : public QObject
                  qPrintable(text(shown) + " does not show " + text(planRect)));
         QVERIFY2(qAbs(shown.width() - planRect.width()) < 5 * px || qAbs(shown.height() - planRect.height()) < 5 * px,
                  qPrintable(text(shown) + " is not fitted to " + text(planRect)));
+    }
+
+    // Whether the red frame runs along every side of the area that lies in
+    // the minimap.
+    bool frameDrawn(const QImage &image, const QRectF &area)
+    {
+        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        int seen = 0;
+        for (const QPointF &p : points) {
+            const QPoint onScreen = at(p);
+            if (!viewport()->rect().contains(onScreen))
+                continue;
+            ++seen;
+            if (!near(image, onScreen, 1, isRed))
+                return false;
+        }
+        return seen > 0;
     }
 
     // The red frame runs along every side of the area, and not through
@@ -217,36 +237,47 @@ private slots:
         verifyFrame(image, mainView()->shownRect());
     }
 
-    // The frame is exactly the area the main view shows: its viewport is
-    // wider than the rectangle it was given, and so is the frame.
+    // The frame is exactly the area the main view shows: its viewport's
+    // shape differs from the rectangle it was given, so it shows more in
+    // one direction, and so does the frame.
     void frameIsTheMainViewsVisibleArea()
     {
         const QRectF given = mainView()->visibleRect();
         const QRectF shown = mainView()->shownRect();
         const QSizeF viewport = mainView()->viewport()->size();
-        QVERIFY2(shown.width() > given.width() + 1, qPrintable(text(shown)));
+        const bool wider = shown.width() > given.width() + 0.5;
+        const bool taller = shown.height() > given.height() + 0.5;
+        QVERIFY2(wider != taller, qPrintable(text(shown)));
         // The shown area has the viewport's shape and holds the given
         // rectangle in its middle.
         QVERIFY(qAbs(shown.width() / shown.height() - viewport.width() / viewport.height()) < 1e-6);
-        QVERIFY(QLineF(shown.center(), given.center()).length() < 1e-9);
-        QVERIFY(shown.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(given));
-        // What the main view maps its viewport's corners to.
-        QCOMPARE(mainView()->mapToScene(QPoint(0, 0)).x(), shown.left());
+        // (The view scrolls by whole pixels.)
+        const double mainPixel = shown.width() / viewport.width();
+        QVERIFY2(QLineF(shown.center(), given.center()).length() < 2 * mainPixel, qPrintable(text(shown)));
+        QVERIFY(shown.adjusted(-2 * mainPixel, -2 * mainPixel, 2 * mainPixel, 2 * mainPixel).contains(given));
+        const QRectF viewportInScene = mainView()->mapToScene(mainView()->viewport()->rect()).boundingRect();
+        QVERIFY2(sameRect(viewportInScene, shown, 2 * mainPixel), qPrintable(text(viewportInScene)));
 
         const QImage image = render();
         verifyFrame(image, shown);
-        // The given rectangle's left and right sides lie inside the frame.
-        QVERIFY(!near(image, at(QPointF(given.left(), given.center().y())), 2, isRed));
-        QVERIFY(!near(image, at(QPointF(given.right(), given.center().y())), 2, isRed));
+        // The given rectangle's sides in the longer direction lie inside
+        // the frame, with no red on them.
+        const QPointF sides[] = {wider ? QPointF(given.left(), given.center().y()) : QPointF(given.center().x(), given.top()),
+                                 wider ? QPointF(given.right(), given.center().y())
+                                       : QPointF(given.center().x(), given.bottom())};
+        for (const QPointF &side : sides)
+            QVERIFY2(!near(image, at(side), 2, isRed), qPrintable(QString("red at %1, %2").arg(side.x()).arg(side.y())));
 
-        // A narrower main view shows less: the frame follows at once.
+        // A main view of another shape shows another area: the frame
+        // follows at once.
         QWidget *window = RTLSDisplayApplication::mainWindow();
-        window->resize(900, 700);
-        QTRY_VERIFY(mainView()->shownRect().width() < shown.width() - 0.5);
-        QTRY_VERIFY(near(render(), at(QPointF(mainView()->shownRect().left(), given.center().y())), 1, isRed));
+        const QSize before = window->size();
+        window->resize(wider ? 700 : 1900, wider ? 900 : 500);
+        QTRY_VERIFY(QLineF(mainView()->shownRect().topLeft(), shown.topLeft()).length() > 0.5);
+        QTRY_VERIFY(frameDrawn(render(), mainView()->shownRect()));
         verifyFrame(render(), mainView()->shownRect());
-        window->resize(1400, 700);
-        QTRY_COMPARE(mainView()->shownRect().width(), shown.width());
+        window->resize(before);
+        QTRY_VERIFY(QLineF(mainView()->shownRect().topLeft(), shown.topLeft()).length() < 1e-6);
     }
 
     // Each change of the main view's rectangle repaints the minimap, and
