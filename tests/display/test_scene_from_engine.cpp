@@ -291,21 +291,29 @@ private slots:
         QVERIFY2(sinceLastReport.elapsed() > GraphicsWidget::kStaleAfterMs,
                  qPrintable(QString("faded after %1 ms").arg(sinceLastReport.elapsed())));
         const QColor grey = table->palette().color(QPalette::Disabled, QPalette::Text);
-        const QRegularExpression age(QStringLiteral("^Not heard for [2-9] s$"));
+        // The tooltip names the whole seconds since the last report: at
+        // least 2, at most what has passed.
+        const auto ageShown = [table, row] {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^Not heard for (\\d+) s$")).match(table->item(row, 0)->toolTip());
+            return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+        };
+        const qint64 firstAge = ageShown();
+        QVERIFY2(firstAge >= 2 && firstAge <= (sinceLastReport.elapsed() + 50) / 1000,
+                 qPrintable(table->item(row, 0)->toolTip()));
         for (int column = 0; column < table->columnCount(); ++column) {
             QTableWidgetItem *cell = table->item(row, column);
             QCOMPARE(cell->foreground().color(), grey);
-            QVERIFY2(age.match(cell->toolTip()).hasMatch(), qPrintable(cell->toolTip()));
+            QCOMPARE(cell->toolTip(), table->item(row, 0)->toolTip());
         }
         // The quiet tag's label was not edited by the greying.
         QVERIFY(!scene()->tagLabels().contains(quiet));
         QCOMPARE(table->item(row, kLabelColumn)->text(), QStringLiteral("Tag 41"));
 
         // The tooltip's age grows while the tag stays quiet.
-        const QString firstAge = table->item(row, kLabelColumn)->toolTip();
-        QTRY_VERIFY_WITH_TIMEOUT(table->item(row, kLabelColumn)->toolTip() != firstAge, 5000);
-        QVERIFY2(age.match(table->item(row, kLabelColumn)->toolTip()).hasMatch(),
-                 qPrintable(table->item(row, kLabelColumn)->toolTip()));
+        QTRY_VERIFY_WITH_TIMEOUT(ageShown() > firstAge, 5000);
+        QVERIFY(ageShown() <= (sinceLastReport.elapsed() + 50) / 1000);
+        QCOMPARE(table->item(row, kRangeCircleColumn)->toolTip(), table->item(row, 0)->toolTip());
 
         // A report of the other tag wakes only that tag.
         feed(talking, QPointF(6, 6), sequence);
