@@ -39,8 +39,16 @@ ViewConfigSection sectionFromElement(const QDomElement &element)
     section.showGrid = integerAttribute(element, "gridS") == 1;
     section.showOrigin = integerAttribute(element, "originS") == 1;
     section.saveFP = integerAttribute(element, "saveFP") == 1;
-    section.flipX = integerAttribute(element, "flipX") != 0;
-    section.flipY = integerAttribute(element, "flipY") != 0;
+    // The file keeps the flags in their first meaning, in which an unflipped
+    // plan showed upside down, "flipX" turned it upright and "flipY"
+    // mirrored it left-right. Mapped to the view settings' flips, the picture
+    // stays the same: "flipY" is the left-right mirror (flipX), and a plan
+    // that was not turned by "flipX" is upside down (flipY). A file without
+    // the attributes stores no placement and gives an upright plan.
+    const bool storedFlipX = integerAttribute(element, "flipX") != 0;
+    const bool storedFlipY = integerAttribute(element, "flipY") != 0;
+    section.flipX = storedFlipY;
+    section.flipY = element.hasAttribute(QStringLiteral("flipX")) && !storedFlipX;
     section.scaleX = numberAttribute(element, "scaleX");
     section.scaleY = numberAttribute(element, "scaleY");
     section.offsetX = numberAttribute(element, "offsetX");
@@ -125,8 +133,9 @@ bool writeViewConfigFile(const QString &path, const QString &section,
         element.setAttribute(QStringLiteral("originS"), flagText(values.showOrigin));
         element.setAttribute(QStringLiteral("saveFP"), flagText(values.saveFP));
         if (values.saveFP) {
-            element.setAttribute(QStringLiteral("flipX"), flagText(values.flipX));
-            element.setAttribute(QStringLiteral("flipY"), flagText(values.flipY));
+            // The reader's mapping backwards: the file keeps its meaning.
+            element.setAttribute(QStringLiteral("flipX"), flagText(!values.flipY));
+            element.setAttribute(QStringLiteral("flipY"), flagText(values.flipX));
             element.setAttribute(QStringLiteral("scaleX"), viewConfigNumberText(values.scaleX));
             element.setAttribute(QStringLiteral("scaleY"), viewConfigNumberText(values.scaleY));
             element.setAttribute(QStringLiteral("offsetX"), viewConfigNumberText(values.offsetX));

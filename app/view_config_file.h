@@ -14,6 +14,9 @@ struct ViewConfigSection
     bool showOrigin = false;
     bool saveFP = false;
     // The floor-plan values below are written only when saveFP is set.
+    // The flips are the view settings' ("Flip X" mirrors the plan
+    // left-right, "Flip Y" top-bottom); the file stores them in its older
+    // meaning, and the reader and writer map between the two.
     bool flipX = false;
     bool flipY = false;
     double scaleX = 0.0;

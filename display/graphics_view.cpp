@@ -89,6 +89,7 @@ void GraphicsView::setVisibleRect(const QRectF &rect)
     m_visibleRect = rect;
     fitVisibleRect();
     emit visibleRectChanged(rect);
+    emit shownRectChanged();
 }
 
 // The viewport shows at least the visible rectangle; the other direction
@@ -96,6 +97,20 @@ void GraphicsView::setVisibleRect(const QRectF &rect)
 void GraphicsView::fitVisibleRect()
 {
     fitInView(m_visibleRect, Qt::KeepAspectRatio);
+}
+
+QRectF GraphicsView::shownRect() const
+{
+    return viewportTransform().inverted().mapRect(QRectF(viewport()->rect()));
+}
+
+// The visible rectangle is fitted into the middle of the viewport, so
+// centring it centres what the viewport shows.
+void GraphicsView::centreOn(const QPointF &p)
+{
+    QRectF rect = m_visibleRect.normalized();
+    rect.moveCenter(p);
+    setVisibleRect(rect);
 }
 
 void GraphicsView::translateView(double dx, double dy)
@@ -342,6 +357,7 @@ void GraphicsView::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
     fitVisibleRect();
+    emit shownRectChanged();
 }
 
 // --- painting -----------------------------------------------------------

@@ -34,6 +34,12 @@ public:
 
     void setVisibleRect(const QRectF &rect);
     QRectF visibleRect() const { return m_visibleRect; }
+    // The scene area the viewport actually shows: the visible rectangle
+    // widened in one direction to the viewport's aspect ratio.
+    QRectF shownRect() const;
+    // Moves the view so that the scene point p is in the middle of the
+    // viewport, keeping the zoom.
+    void centreOn(const QPointF &p);
 
     // Moves the visible rectangle by (dx, dy) scene metres.
     void translateView(double dx, double dy);
@@ -50,6 +56,9 @@ public:
 
 signals:
     void visibleRectChanged(QRectF rect);
+    // The area the viewport shows changed: a new visible rectangle, or a
+    // resized viewport.
+    void shownRectChanged();
 
 public slots:
     void floorplanChanged();

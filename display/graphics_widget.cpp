@@ -66,6 +66,10 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_geoFencing = false;
     m_alarmOut = false;
 
+    m_clock.start();
+    m_staleTimer.setInterval(kStaleCheckMs);
+    connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
+
     RTLSDisplayApplication::connectReady(this, "onReady()");
 }
 
@@ -85,6 +89,7 @@ void GraphicsWidget::onReady()
     connect(m_ui.anchorTable, SIGNAL(itemSelectionChanged()), this, SLOT(itemSelectionChangedAnc()));
     connect(this, SIGNAL(centerRect(QRectF)), m_ui.graphicsView, SLOT(centerRect(QRectF)));
     m_busy = false;
+    m_staleTimer.start();
 }
 
 const TagRecord *GraphicsWidget::tagRecord(quint64 tagId) const
@@ -142,10 +147,9 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
         m_scene->addItem(anchor.disc);
     }
 
-    // The show flag is fixed when the anchor is first announced.
-    const qreal opacity = anchor.show ? 1.0 : 0.0;
-    anchor.disc->setOpacity(opacity);
-    anchor.labelItem->setOpacity(opacity);
+    // The show flag is fixed when the anchor is first announced; geo-fencing
+    // keeps every anchor but anchor 0 hidden.
+    showAnchorItems(anchId, anchor);
     anchor.labelItem->setPos(x + 0.15, y + 0.15);
     anchor.disc->setPos(x, y);
 

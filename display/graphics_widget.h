@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 
@@ -38,6 +40,14 @@ public:
     int historyLength() const { return m_historyLength; }
     bool showHistory() const { return m_showHistory; }
     bool savedShowHistory() const { return m_savedShowHistory; }
+
+    // A tag not heard for longer than this is drawn faded and its row
+    // greyed; the check runs every kStaleCheckMs.
+    static constexpr qint64 kStaleAfterMs = 2000;
+    static constexpr int kStaleCheckMs = 250;
+    static constexpr double kStaleOpacity = 0.3;
+    // Tooltip of a stale tag's row: how long it has not been heard.
+    static QString lastHeardText(qint64 ageMs);
 
     // Geo-fencing state; zone 0 is zone 1, any other value zone 2.
     bool geoFencing() const { return m_geoFencing; }
@@ -94,10 +104,14 @@ private:
     TagRecord &addNewTag(quint64 tagId);
     TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
     void createTrailDisc(quint64 tagId, TagRecord &tag);
+    void checkStaleTags();
+    void setTagStale(TagRecord &tag, bool stale, qint64 ageMs);
+    QColor staleRowColour() const;
     void fadeHistory(TagRecord &tag, int newestSlot);
-    void updateRangeCircles(TagRecord &tag);
+    void updateRangeCircle(TagRecord &tag, int anchor);
     void drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range);
     void setGeoFencingColumnsHidden(bool hidden);
+    void showAnchorItems(quint64 anchId, AnchorRecord &anchor);
     void returnAnchorZeroToEngine();
     void dropTrail(TagRecord &tag);
     void dropTagItems(TagRecord &tag);
@@ -131,6 +145,8 @@ private:
     bool m_tableUpdating = true;
     bool m_geoFencing = false;
     bool m_alarmOut = false;
+    QElapsedTimer m_clock;
+    QTimer m_staleTimer;
 
     // Geo-fencing zones around anchor 0.
     struct Zone

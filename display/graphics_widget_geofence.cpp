@@ -17,11 +17,10 @@
 #include "location/rtls_client.h"
 
 namespace {
-// X, Y, Z, Ranging Circle, R95 and the ranges to anchors 1-3: meaningless
-// with one anchor. The label, the anchor-0 range, the ranges to anchors 4-7
-// and the received power stay.
-constexpr int kColumnsHiddenByGeoFencing[] = {1, 2, 3, 4, 5, 7, 8, 9};
-constexpr quint64 kLastDimmedAnchor = 3;
+// X, Y, Z, Ranging Circle, R95 and the ranges to anchors 1-7: meaningless
+// with one anchor. The label, the anchor-0 range and the received power
+// stay.
+constexpr int kColumnsHiddenByGeoFencing[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13};
 }
 
 void GraphicsWidget::zone(int zone, double radius, bool red)
@@ -83,7 +82,7 @@ void GraphicsWidget::drawGeoFenceRing(quint64 tagId, TagRecord &tag, double rang
     if (!tag.geoFenceRing) {
         tag.geoFenceRing = new QGraphicsEllipseItem();
         tag.geoFenceRing->setBrush(Qt::NoBrush);
-        m_scene->addItem(tag.geoFenceRing);
+        tag.geoFenceRing->setParentItem(tag.items);
     }
     tag.geoFenceRing->setRect(-range, -range, 2 * range, 2 * range);
     tag.geoFenceRing->setPen(pen);
@@ -111,31 +110,22 @@ void GraphicsWidget::showGeoFencingMode(bool set)
         m_zone1.item->setOpacity(1);
         m_zone2.item->setOpacity(1);
 
-        for (quint64 id = 1; id <= kLastDimmedAnchor; ++id) {
-            const auto it = m_anchors.find(id);
-            if (it == m_anchors.end())
-                continue;
-            if (it->second.disc)
-                it->second.disc->setOpacity(0);
-            it->second.labelItem->setOpacity(0);
-        }
+        // The mode works with anchor 0 alone: every other anchor is hidden.
+        m_geoFencing = true;
+        for (auto &entry : m_anchors)
+            showAnchorItems(entry.first, entry.second);
 
         const double r = std::max(m_zone1.radius, m_zone2.radius);
         emit centerRect(QRectF(-r, -r, 2 * r, 2 * r));
-        m_geoFencing = true;
         setGeoFencingColumnsHidden(true);
         return;
     }
 
     clearTags();
-    for (quint64 id = 0; id <= kLastDimmedAnchor; ++id) {
-        const auto it = m_anchors.find(id);
-        if (it == m_anchors.end() || !it->second.show)
-            continue;
-        if (it->second.disc)
-            it->second.disc->setOpacity(1);
-        it->second.labelItem->setOpacity(1);
-    }
+    // Every anchor comes back as its own check box says.
+    m_geoFencing = false;
+    for (auto &entry : m_anchors)
+        showAnchorItems(entry.first, entry.second);
     drop(m_zone1.item);
     drop(m_zone2.item);
     setShowTagHistory(m_savedShowHistory);
@@ -145,7 +135,6 @@ void GraphicsWidget::showGeoFencingMode(bool set)
     // otherwise it would stay at the origin for the rest of the session.
     returnAnchorZeroToEngine();
     centerOnAnchors();
-    m_geoFencing = false;
     setGeoFencingColumnsHidden(false);
 }
 
@@ -159,6 +148,17 @@ void GraphicsWidget::returnAnchorZeroToEngine()
     if (zero->second.disc)
         zero->second.disc->setPos(slot.x, slot.y);
     zero->second.labelItem->setPos(slot.x + 0.15, slot.y + 0.15);
+}
+
+// An anchor is drawn when its check box is ticked, except that geo-fencing
+// shows anchor 0 alone.
+void GraphicsWidget::showAnchorItems(quint64 anchId, AnchorRecord &anchor)
+{
+    const bool shown = anchor.show && (!m_geoFencing || anchId == 0);
+    const qreal opacity = shown ? 1.0 : 0.0;
+    if (anchor.disc)
+        anchor.disc->setOpacity(opacity);
+    anchor.labelItem->setOpacity(opacity);
 }
 
 void GraphicsWidget::setGeoFencingColumnsHidden(bool hidden)

@@ -276,10 +276,7 @@ void GraphicsWidget::anchorTableClicked(int r, int c)
         return;
     AnchorRecord &anchor = it->second;
     anchor.show = isChecked(m_ui.anchorTable->item(r, 0));
-    const qreal opacity = anchor.show ? 1 : 0;
-    if (anchor.disc)
-        anchor.disc->setOpacity(opacity);
-    anchor.labelItem->setOpacity(opacity);
+    showAnchorItems(quint64(r), anchor);
 }
 
 void GraphicsWidget::anchorTableChanged(int r, int c)

@@ -7,12 +7,16 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
+#include <QLoggingCategory>
 #include <QTableWidget>
+#include <climits>
 
 #include "display/dashed_circle_item.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
+
+Q_LOGGING_CATEGORY(lcDisplayTags, "vela.display.tags")
 
 namespace {
 constexpr double kHueStep = 0.568034;
@@ -22,14 +26,33 @@ QColor baseColour(const TagRecord &tag)
 {
     return QColor::fromHsvF(tag.hue, tag.saturation, tag.value, 1.0);
 }
+
+// Holds a tag's items without drawing anything itself; its opacity fades
+// them all together. At the scene origin without a transform, so each
+// child's position is its scene position.
+class TagItems : public QGraphicsItem
+{
+public:
+    TagItems() { setFlag(QGraphicsItem::ItemHasNoContents); }
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
 }
 
 TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
 {
-    const QString label = QStringLiteral("Tag %1").arg(qint32(quint32(tagId)));
+    // The label the user gave this tag (kept in the tag configuration file)
+    // comes back with every new record; without one, or with a blank one,
+    // the tag is "Tag N".
+    QString label = m_tagLabels.value(tagId);
+    if (label.trimmed().isEmpty())
+        label = tr("Tag %1").arg(qint32(quint32(tagId)));
     qDebug().noquote() << QStringLiteral("Add new Tag: 0x%1 %2").arg(QString::number(tagId, 16)).arg(tagId);
 
     TagRecord &tag = m_tags[tagId];
+    tag.items = new TagItems();
+    m_scene->addItem(tag.items);
+    tag.lastHeardMs = m_clock.elapsed();
     tag.label = label;
     tag.history = QVector<QGraphicsEllipseItem *>(m_historyLength, nullptr);
 
@@ -52,16 +75,83 @@ TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
     tag.labelItem->setOpacity(0);
     tag.labelItem->setFont(font);
     tag.labelItem->setPen(QPen(QBrush(QColor(0, 0, 255)), 0.04, Qt::SolidLine));
-    m_scene->addItem(tag.labelItem);
+    tag.labelItem->setParentItem(tag.items);
     return tag;
 }
 
+// Every report of a tag passes here: it finds the record and notes that the
+// tag has been heard.
 TagRecord &GraphicsWidget::findOrAddTag(quint64 tagId, bool *isNew)
 {
     const auto it = m_tags.find(tagId);
     if (isNew)
         *isNew = (it == m_tags.end());
-    return it == m_tags.end() ? addNewTag(tagId) : it->second;
+    TagRecord &tag = it == m_tags.end() ? addNewTag(tagId) : it->second;
+    tag.lastHeardMs = m_clock.elapsed();
+    if (tag.stale)
+        setTagStale(tag, false, 0);
+    return tag;
+}
+
+// --- tags not heard for a while ---------------------------------------------
+
+QString GraphicsWidget::lastHeardText(qint64 ageMs)
+{
+    const qint64 seconds = ageMs / 1000;
+    if (seconds < 60)
+        return tr("Not heard for %1 s").arg(seconds);
+    if (seconds < 3600)
+        return tr("Not heard for %1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    return tr("Not heard for %1 h %2 min").arg(seconds / 3600).arg((seconds % 3600) / 60);
+}
+
+void GraphicsWidget::checkStaleTags()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto &entry : m_tags) {
+        TagRecord &tag = entry.second;
+        const qint64 age = now - tag.lastHeardMs;
+        if (age > kStaleAfterMs)
+            setTagStale(tag, true, age);
+    }
+}
+
+// A stale tag is drawn faded and its row greyed, with the time since its
+// last report in the row's tooltip; a report makes it live again.
+void GraphicsWidget::setTagStale(TagRecord &tag, bool stale, qint64 ageMs)
+{
+    const int seconds = stale ? int(qMin<qint64>(ageMs / 1000, INT_MAX)) : -1;
+    if (tag.stale == stale && tag.staleSecondsShown == seconds)
+        return;
+    if (tag.stale != stale) {
+        tag.stale = stale;
+        tag.items->setOpacity(stale ? kStaleOpacity : 1.0);
+        qCDebug(lcDisplayTags).noquote() << (stale ? "Tag faded, not heard for" : "Tag heard again")
+                                         << (stale ? QString::number(ageMs) + " ms" : QString());
+    }
+    tag.staleSecondsShown = seconds;
+
+    QTableWidget *table = m_ui.tagTable;
+    if (tag.row < 0 || tag.row >= table->rowCount())
+        return;
+    const QString tip = stale ? lastHeardText(ageMs) : QString();
+    // Colour and tooltip changes are reported as cell changes; they are not
+    // the user's edits.
+    const bool wasUpdating = m_tableUpdating;
+    m_tableUpdating = true;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QTableWidgetItem *cell = table->item(tag.row, column);
+        if (!cell)
+            continue;
+        cell->setForeground(stale ? QBrush(staleRowColour()) : QBrush());
+        cell->setToolTip(tip);
+    }
+    m_tableUpdating = wasUpdating;
+}
+
+QColor GraphicsWidget::staleRowColour() const
+{
+    return m_ui.tagTable->palette().color(QPalette::Disabled, QPalette::Text);
 }
 
 // Creates the trail disc of the slot the tag writes next. Every disc of a
@@ -86,7 +176,7 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
         tag.labelItem->setPen(QPen(QBrush(dark), 0.04, Qt::SolidLine));
         qDebug() << "12345:::" << tag.hue << tag.saturation << tag.value << dark;
     }
-    m_scene->addItem(disc);
+    disc->setParentItem(tag.items);
     tag.history[tag.historyIndex] = disc;
 }
 
@@ -159,7 +249,7 @@ void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, doubl
     if (!tag.r95Circle) {
         tag.r95Circle = new DashedCircleItem();
         tag.r95Circle->setBrush(Qt::NoBrush);
-        m_scene->addItem(tag.r95Circle);
+        tag.r95Circle->setParentItem(tag.items);
     }
     tag.r95Circle->setRect(-r95, -r95, 2 * r95, 2 * r95);
     if (tag.showR95) {
@@ -185,11 +275,16 @@ void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double r
     m_busy = true;
     TagRecord &tag = findOrAddTag(tagId);
 
+    // Each tag keeps its own ranges: a missing range (negative) keeps the
+    // last valid one.
+    if (aId < kRangeCircles && range >= 0)
+        tag.latestRanges[aId] = range;
+
     if (!m_geoFencing) {
         if (tag.rangeCirclesShown) {
-            // Redrawn once per report, when its anchor-0 range arrives.
-            if (aId == 0)
-                updateRangeCircles(tag);
+            // Circle i follows the range to anchor i as it arrives.
+            if (aId < kRangeCircles)
+                updateRangeCircle(tag, int(aId));
         } else {
             for (QGraphicsEllipseItem *&circle : tag.rangeCircles)
                 drop(circle);
@@ -210,29 +305,30 @@ void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double r
 }
 
 // Circle i: centred on anchor i as its table row places it, radius 0.95 of
-// the latest range to anchor i, for every anchor whose row is ticked.
-void GraphicsWidget::updateRangeCircles(TagRecord &tag)
+// this tag's latest valid range to anchor i, while anchor i's row is ticked.
+// Before the tag's first valid range to the anchor there is no circle.
+void GraphicsWidget::updateRangeCircle(TagRecord &tag, int i)
 {
-    const QColor colour = baseColour(tag);
-    for (int i = 0; i < kRangeCircles; ++i) {
-        QGraphicsEllipseItem *&circle = tag.rangeCircles[i];
-        if (!anchorRowShown(i) || !(latestRanges[i] >= 0)) {
-            drop(circle);
-            continue;
-        }
-        const double centreX = m_ui.anchorTable->item(i, 1)->text().toDouble();
-        const double centreY = m_ui.anchorTable->item(i, 2)->text().toDouble();
-        const double radius = 0.95 * latestRanges[i];
-        if (!circle) {
-            circle = new DashedCircleItem();
-            circle->setBrush(Qt::NoBrush);
-            circle->setOpacity(0.7);
-            m_scene->addItem(circle);
-        }
-        circle->setRect(centreX - radius, centreY - radius, 2 * radius, 2 * radius);
-        circle->setPen(QPen(QBrush(colour), 0.03, Qt::DashDotDotLine));
-        circle->setPos(0, 0);
+    QGraphicsEllipseItem *&circle = tag.rangeCircles[i];
+    if (!anchorRowShown(i)) {
+        drop(circle);
+        return;
     }
+    const double range = tag.latestRanges[i];
+    if (!(range >= 0))
+        return;
+    const double centreX = m_ui.anchorTable->item(i, 1)->text().toDouble();
+    const double centreY = m_ui.anchorTable->item(i, 2)->text().toDouble();
+    const double radius = 0.95 * range;
+    if (!circle) {
+        circle = new DashedCircleItem();
+        circle->setBrush(Qt::NoBrush);
+        circle->setOpacity(0.7);
+        circle->setParentItem(tag.items);
+    }
+    circle->setRect(centreX - radius, centreY - radius, 2 * radius, 2 * radius);
+    circle->setPen(QPen(QBrush(baseColour(tag)), 0.03, Qt::DashDotDotLine));
+    circle->setPos(0, 0);
 }
 
 void GraphicsWidget::dropTrail(TagRecord &tag)
@@ -250,6 +346,7 @@ void GraphicsWidget::dropTagItems(TagRecord &tag)
         drop(circle);
     drop(tag.labelItem);
     dropTrail(tag);
+    drop(tag.items);
 }
 
 void GraphicsWidget::clearTags()

@@ -41,8 +41,14 @@ void MinimapView::onReady()
     else
         qWarning() << "MinimapView: no view settings; the floor plan is not shown";
 
-    if (GraphicsView *mainView = GraphicsView::mainView())
+    if (GraphicsView *mainView = GraphicsView::mainView()) {
         connect(mainView, SIGNAL(visibleRectChanged(QRectF)), this, SLOT(visibleRectChanged()));
+        // A resized main view shows another area with the same rectangle.
+        connect(mainView, &GraphicsView::shownRectChanged, this, [this] {
+            if (isVisible())
+                m_scene->update();
+        });
+    }
     else
         qWarning() << "MinimapView: no main view to follow";
 }
@@ -96,7 +102,9 @@ void MinimapView::drawForeground(QPainter *painter, const QRectF &)
         painter->save();
         painter->setPen(QPen(QColor(255, 0, 0), visibleFrameWidth));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(mainView->visibleRect());
+        // What the main view shows, not only the rectangle it was asked
+        // for: its viewport adds room in one direction.
+        painter->drawRect(mainView->shownRect());
         painter->restore();
     }
 }
@@ -106,9 +114,7 @@ void MinimapView::centreMainViewAt(const QPoint &viewportPos)
     GraphicsView *mainView = GraphicsView::mainView();
     if (!mainView)
         return;
-    QRectF rect = mainView->visibleRect();
-    rect.moveCenter(mapToScene(viewportPos));
-    mainView->setVisibleRect(rect);
+    mainView->centreOn(mapToScene(viewportPos));
 }
 
 void MinimapView::mousePressEvent(QMouseEvent *event)

@@ -14,7 +14,8 @@ class QFile;
 class QIODevice;
 
 // Latest valid corrected range in metres per anchor slot, of whichever tag
-// reported last; the scene reads it to draw range circles.
+// reported last. (The scene draws each tag's range circles from that tag's
+// own tagRange signals, not from this table.)
 extern double latestRanges[kAnchorSlots];
 
 // The location engine: receives the device's byte stream, cuts it into

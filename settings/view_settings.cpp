@@ -150,17 +150,17 @@ void ViewSettings::clearFloorplanGeometry()
 
 // Rebuilds the image-to-scene transform. Each call below is prepended, so a
 // pixel is first moved by the offsets, then divided by the scales, and the
-// flips act last: "flip X" negates the scene y, "flip Y" the scene x.
+// orientation acts last. Scene y points up while image rows count down, so
+// the plan stands upright (as an image viewer shows it) when image y is
+// negated; "flip X" mirrors it left-right (negates the scene x), "flip Y"
+// top-bottom (keeps image y as scene y).
 // Without an image, or with a zero scale, the image is not placed and the
 // transform stays the identity.
 void ViewSettings::viewSettingsChanged()
 {
     QTransform transform;
     if (!m_floorplanPixmap.isNull() && m_floorplanXScale != 0.0 && m_floorplanYScale != 0.0) {
-        if (m_floorplanFlipX)
-            transform.scale(1.0, -1.0);
-        if (m_floorplanFlipY)
-            transform.scale(-1.0, 1.0);
+        transform.scale(m_floorplanFlipX ? -1.0 : 1.0, m_floorplanFlipY ? 1.0 : -1.0);
         transform.scale(1.0 / m_floorplanXScale, 1.0 / m_floorplanYScale);
         transform.translate(-m_floorplanXOffset, -m_floorplanYOffset);
     }

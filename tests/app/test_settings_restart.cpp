@@ -499,14 +499,14 @@ private slots:
     }
 
     // The restored placement puts the floor plan where the user had it:
-    // image pixel (px, py) lands at x = (px - Xoffset) / Xscale and, with
-    // Flip X, y = -(py - Yoffset) / Yscale.
+    // image pixel (px, py) lands, upright and with Flip X mirrored
+    // left-right, at x = -(px - Xoffset) / Xscale, y = -(py - Yoffset) / Yscale.
     void floorPlanPlacementInScene()
     {
         const double xOffset = notedNumber(kXOffsetNote);
         const double yOffset = notedNumber(kYOffsetNote);
         const QPointF pixel(100.0, 200.0);
-        const QPointF expected((100.0 - xOffset) / 987.65, -(200.0 - yOffset) / 37.79);
+        const QPointF expected(-(100.0 - xOffset) / 987.65, -(200.0 - yOffset) / 37.79);
         const QPointF mapped = view()->floorplanTransform().map(pixel);
         QVERIFY2(qAbs(mapped.x() - expected.x()) < 1e-9 && qAbs(mapped.y() - expected.y()) < 1e-9,
                  qPrintable(QStringLiteral("(%1, %2)").arg(mapped.x()).arg(mapped.y())));
@@ -564,8 +564,8 @@ private slots:
         }
     }
 
-    // Labels are kept for the tags' next configuration save; by design they
-    // are not put on tags reported later (those are named "Tag %1").
+    // Labels are kept for the tags' next configuration save (and put on the
+    // tags when they are reported).
     void tagLabels()
     {
         QCOMPARE(scene()->tagLabels(), expectedTagLabels());

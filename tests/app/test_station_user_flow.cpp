@@ -941,8 +941,7 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2").arg(shown.matching).arg(shown.onScreen)));
     }
 
-    // The renamed tag's label is kept in the tag configuration (a tag seen
-    // again is still shown as "Tag %1" at first).
+    // The renamed tag's label is kept in the tag configuration.
     void tagLabelIsKept()
     {
         QCOMPARE(scene()->tagLabels().value(kRenamedTagId), kRenamedTag);

@@ -1,5 +1,6 @@
 #include <QDomDocument>
 #include <QFile>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -254,11 +255,16 @@ private slots:
         QTest::newRow("gridS text") << QByteArray("gridS=\"yes\"") << "showGrid" << QVariant(false);
         QTest::newRow("originS 2") << QByteArray("originS=\"2\"") << "showOrigin" << QVariant(false);
         QTest::newRow("saveFP 1") << QByteArray("saveFP=\"1\"") << "saveFP" << QVariant(true);
-        // ...while any value but 0 turns a flip on.
-        QTest::newRow("flipX 2") << QByteArray("flipX=\"2\"") << "flipX" << QVariant(true);
-        QTest::newRow("flipY -1") << QByteArray("flipY=\"-1\"") << "flipY" << QVariant(true);
-        QTest::newRow("flipX 0") << QByteArray("flipX=\"0\"") << "flipX" << QVariant(false);
-        QTest::newRow("flipX missing") << QByteArray() << "flipX" << QVariant(false);
+        // ...while any value but 0 turns a stored flip on. The file keeps
+        // the flips in their first meaning: "flipX" stood a plan upright,
+        // "flipY" mirrored it left-right (the view's Flip X).
+        QTest::newRow("flipX 2: upright") << QByteArray("flipX=\"2\"") << "flipY" << QVariant(false);
+        QTest::newRow("flipX 0: upside down") << QByteArray("flipX=\"0\"") << "flipY" << QVariant(true);
+        QTest::newRow("flipX 0: not mirrored") << QByteArray("flipX=\"0\"") << "flipX" << QVariant(false);
+        QTest::newRow("flipY -1: mirrored") << QByteArray("flipY=\"-1\"") << "flipX" << QVariant(true);
+        QTest::newRow("flipY 0: not mirrored") << QByteArray("flipY=\"0\"") << "flipX" << QVariant(false);
+        QTest::newRow("flipX missing: upright") << QByteArray() << "flipY" << QVariant(false);
+        QTest::newRow("flipY missing: not mirrored") << QByteArray() << "flipX" << QVariant(false);
         // Missing or malformed numbers read as 0.
         QTest::newRow("gridW missing") << QByteArray("gridH=\"2\"") << "gridWidth" << QVariant(0.0);
         QTest::newRow("gridH text") << QByteArray("gridH=\"wide\"") << "gridHeight" << QVariant(0.0);
@@ -287,6 +293,69 @@ private slots:
         };
         QVERIFY(fields.contains(field));
         QCOMPARE(fields.value(field), expected);
+    }
+
+    // A file written before the flips were mended shows the same picture:
+    // the flags it holds are mapped when read, and written back as they
+    // were.
+    void storedFlipsKeepThePicture_data()
+    {
+        QTest::addColumn<int>("storedFlipX");
+        QTest::addColumn<int>("storedFlipY");
+        for (int flipX = 0; flipX < 2; ++flipX)
+            for (int flipY = 0; flipY < 2; ++flipY)
+                QTest::addRow("flipX %d flipY %d", flipX, flipY) << flipX << flipY;
+    }
+
+    void storedFlipsKeepThePicture()
+    {
+        QFETCH(int, storedFlipX);
+        QFETCH(int, storedFlipY);
+        const QString file = path("flips.xml");
+        const QByteArray xml = QStringLiteral("<config>\n <view_cfg gridW=\"0.5\" gridH=\"0.5\" gridS=\"1\" "
+                                              "originS=\"1\" saveFP=\"1\" flipX=\"%1\" flipY=\"%2\" "
+                                              "scaleX=\"50\" scaleY=\"25\" offsetX=\"100\" offsetY=\"40\" "
+                                              "fplan=\"plan.png\"/>\n</config>\n")
+                                   .arg(storedFlipX)
+                                   .arg(storedFlipY)
+                                   .toUtf8();
+        QVERIFY(writeText(file, xml));
+        const ViewConfigContent content = readViewConfigFile(file);
+        QCOMPARE(content.sections.size(), 1);
+        const ViewConfigSection &read = content.sections.first();
+
+        ViewSettings settings;
+        QPixmap image(300, 200);
+        image.fill(Qt::blue);
+        settings.setFloorplanPixmap(image);
+        settings.setFloorplanXScale(read.scaleX);
+        settings.setFloorplanYScale(read.scaleY);
+        settings.setFloorplanXOffset(read.offsetX);
+        settings.setFloorplanYOffset(read.offsetY);
+        settings.floorplanFlipX(read.flipX);
+        settings.floorplanFlipY(read.flipY);
+
+        // Where the first meaning put each image pixel: "flipX" negated the
+        // scene y, "flipY" the scene x.
+        for (const QPointF &pixel : {QPointF(0, 0), QPointF(300, 0), QPointF(120, 170), QPointF(300, 200)}) {
+            const QPointF before((storedFlipY ? -1 : 1) * (pixel.x() - 100) / 50,
+                                 (storedFlipX ? -1 : 1) * (pixel.y() - 40) / 25);
+            const QPointF now = settings.floorplanTransform().map(pixel);
+            QVERIFY2(QLineF(now, before).length() < 1e-12,
+                     qPrintable(QString("pixel %1, %2 moved to %3, %4").arg(pixel.x()).arg(pixel.y())
+                                    .arg(now.x()).arg(now.y())));
+        }
+
+        // Written again, the file holds the flags it held.
+        const QString again = path("flips-again.xml");
+        QVERIFY(writeViewConfigFile(again, QStringLiteral("view_cfg"), read));
+        QDomDocument document;
+        QFile written(again);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(document.setContent(&written));
+        const QDomElement section = document.documentElement().firstChildElement(QStringLiteral("view_cfg"));
+        QCOMPARE(section.attribute(QStringLiteral("flipX")), QString::number(storedFlipX));
+        QCOMPARE(section.attribute(QStringLiteral("flipY")), QString::number(storedFlipY));
     }
 
     void missingPathReadsAsEmptyNotNullText()
@@ -450,25 +519,29 @@ private slots:
         QCOMPARE(view()->gridWidth(), 0.75);
     }
 
+    // The view's flips from the stored ones: stored "flipX" stood the plan
+    // upright, stored "flipY" is the view's Flip X.
     void stationAppliesFileContents_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<double>("gridWidth");
         QTest::addColumn<bool>("showGrid");
         QTest::addColumn<bool>("flipX");
-        QTest::newRow("gridS 2 off, flipX 2 on")
+        QTest::addColumn<bool>("flipY");
+        QTest::newRow("gridS 2 off, flipX 2 upright")
             << QByteArray("<config>\n <view_cfg gridW=\"2\" gridS=\"2\" flipX=\"2\"/>\n</config>\n")
-            << 2.0 << false << true;
+            << 2.0 << false << false << false;
         QTest::newRow("missing gridW")
-            << QByteArray("<config>\n <view_cfg gridH=\"2\" gridS=\"1\"/>\n</config>\n") << 0.0 << true << false;
+            << QByteArray("<config>\n <view_cfg gridH=\"2\" gridS=\"1\"/>\n</config>\n") << 0.0 << true
+            << false << false;
         QTest::newRow("last view_cfg wins")
-            << QByteArray("<config>\n <view_cfg gridW=\"1\" gridS=\"0\" flipX=\"1\"/>\n"
-                          " <view_cfg gridW=\"4\" gridS=\"1\" flipX=\"0\"/>\n</config>\n")
-            << 4.0 << true << false;
+            << QByteArray("<config>\n <view_cfg gridW=\"1\" gridS=\"0\" flipX=\"1\" flipY=\"0\"/>\n"
+                          " <view_cfg gridW=\"4\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</config>\n")
+            << 4.0 << true << true << true;
         // The whole file is ignored: the settings keep their values.
         QTest::newRow("root Config ignored")
-            << QByteArray("<Config>\n <view_cfg gridW=\"2\" gridS=\"1\" flipX=\"1\"/>\n</Config>\n")
-            << 9.0 << false << false;
+            << QByteArray("<Config>\n <view_cfg gridW=\"2\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</Config>\n")
+            << 9.0 << false << false << false;
     }
 
     void stationAppliesFileContents()
@@ -477,14 +550,17 @@ private slots:
         QFETCH(double, gridWidth);
         QFETCH(bool, showGrid);
         QFETCH(bool, flipX);
+        QFETCH(bool, flipY);
         view()->setGridWidth(9);
         view()->setShowGrid(false);
         view()->floorplanFlipX(false);
+        view()->floorplanFlipY(false);
         QVERIFY(writeText(kStationFile, bytes));
         loadStationSettings();
         QCOMPARE(view()->gridWidth(), gridWidth);
         QCOMPARE(view()->showGrid(), showGrid);
         QCOMPARE(view()->floorplanFlipX(), flipX);
+        QCOMPARE(view()->floorplanFlipY(), flipY);
     }
 
     void unopenableStationFileLeavesSettingsAlone()

@@ -149,12 +149,6 @@ private slots:
     void init()
     {
         setTagSize(0.3f);
-        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
-    }
-
-    void cleanupTestCase()
-    {
-        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
     }
 
     void paintsTheSamePictureAsAPlainEllipse_data()
@@ -496,11 +490,10 @@ private slots:
         widget.tagPos(tagId, 2, 2, 0);
         clickCheckBox(widget.tagTable(), 0, 4); // range circles
         clickCheckBox(widget.tagTable(), 0, 5); // R95 circle
-        latestRanges[0] = 2.8;
-        latestRanges[1] = 3.6;
-        latestRanges[2] = 3.6;
         widget.tagStats(tagId, 2, 2, 0, 0.7);
         widget.tagRange(tagId, 0, 2.8, -80);
+        widget.tagRange(tagId, 1, 3.6, -80);
+        widget.tagRange(tagId, 2, 3.6, -80);
 
         const TagRecord *tag = widget.tagRecord(tagId);
         QVERIFY(tag);

@@ -94,8 +94,8 @@ void setZones(GraphicsWidget &widget, double zone1, double zone2, bool alarmOut)
     widget.setAlarm(!alarmOut, alarmOut);
 }
 
-// Four anchors on a 6 m square, anchor 2's box unticked, and anchor 4
-// outside the square.
+// Four anchors on a 6 m square, anchor 2's box unticked, and anchors 4 and
+// 9 outside the square.
 void placeAnchors(GraphicsWidget &widget)
 {
     widget.anchPos(0, 3, 1, 2, true, true);
@@ -103,6 +103,7 @@ void placeAnchors(GraphicsWidget &widget)
     widget.anchPos(2, 0, 6, 2, false, true);
     widget.anchPos(3, 6, 6, 2, true, true);
     widget.anchPos(4, 9, 9, 2, true, true);
+    widget.anchPos(9, -3, 4, 2, true, true);
 }
 }
 
@@ -332,7 +333,7 @@ private slots:
         }
         widget.tagStats(1, 1, 1, 0, 0.3);
         QCOMPARE(widget.tagTable()->rowCount(), 2);
-        const int anchorItems = 2 * 5;
+        const int anchorItems = 2 * 6;
 
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
         widget.showGeoFencingMode(true);
@@ -351,11 +352,16 @@ private slots:
         QCOMPARE(anchor0->disc->opacity(), 1.0);
         QCOMPARE(widget.anchorTable()->item(0, 1)->text(), QStringLiteral("3.00"));
         QCOMPARE(widget.anchorTable()->item(0, 2)->text(), QStringLiteral("1.00"));
-        for (quint64 id : {1, 2, 3}) {
+        // Every other anchor is hidden, anchors 4 and 9 as well as 1 to 3.
+        for (quint64 id : {1, 2, 3, 4, 9}) {
             QCOMPARE(widget.anchorRecord(id)->disc->opacity(), 0.0);
             QCOMPARE(widget.anchorRecord(id)->labelItem->opacity(), 0.0);
         }
-        QCOMPARE(widget.anchorRecord(4)->disc->opacity(), 1.0);
+        // An anchor announced or ticked during the mode stays hidden.
+        widget.anchPos(5, 1, 1, 2, true, true);
+        QCOMPARE(widget.anchorRecord(5)->disc->opacity(), 0.0);
+        widget.anchPos(4, 9, 9, 2, true, true);
+        QCOMPARE(widget.anchorRecord(4)->disc->opacity(), 0.0);
 
         // The view frames the larger zone.
         QCOMPARE(centred.size(), 1);
@@ -369,7 +375,7 @@ private slots:
         widget.tagRange(3, 0, 3.0, -80);
         widget.tagRange(4, 0, 6.0, -80);
         QVERIFY(widget.tagRecord(3)->geoFenceRing);
-        QCOMPARE(countEllipses(widget.scene()), 5 + 2 + 2);
+        QCOMPARE(countEllipses(widget.scene()), 7 + 2 + 2); // anchor discs, zones, rings
 
         centred.clear();
         widget.showGeoFencingMode(false);
@@ -379,8 +385,8 @@ private slots:
         QCOMPARE(widget.tagRecordCount(), 0);
         QCOMPARE(widget.tagTable()->rowCount(), 0);
         QVERIFY(!widget.zoneItem(0) && !widget.zoneItem(1));
-        QCOMPARE(widget.scene()->items().size(), anchorItems);
-        for (quint64 id : {0, 1, 3, 4}) {
+        QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
+        for (quint64 id : {0, 1, 3, 4, 5, 9}) {
             QCOMPARE(widget.anchorRecord(id)->disc->opacity(), 1.0);
             QCOMPARE(widget.anchorRecord(id)->labelItem->opacity(), 1.0);
         }
@@ -411,7 +417,7 @@ private slots:
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
 
         widget.showGeoFencingMode(true);
-        QCOMPARE(hiddenColumns(table), QList<int>({1, 2, 3, 4, 5, 7, 8, 9, kTagIdColumn}));
+        QCOMPARE(hiddenColumns(table), QList<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, kTagIdColumn}));
 
         // The first report makes the row, the next ones fill it.
         widget.tagRange(0x1a3, 0, 2.5, -80);

@@ -716,21 +716,22 @@ private slots:
         QTest::addColumn<QPolygonF>("inside");
         QTest::addColumn<QPolygonF>("outside");
 
-        // The image is 200 x 100 pixels at 100 pixels per metre: 2 m x 1 m.
+        // The image is 200 x 100 pixels at 100 pixels per metre: 2 m x 1 m,
+        // upright, so it hangs below the origin.
         QTest::newRow("placed at the origin") << true << false << false << QPointF(0, 0)
-                                              << points({{1, 0.5}, {0.2, 0.2}, {1.8, 0.8}})
-                                              << points({{1, -0.5}, {-0.5, 0.5}, {2.5, 0.5}, {1, 1.5}});
-        QTest::newRow("flip X mirrors about the x axis") << true << true << false << QPointF(0, 0)
-                                                         << points({{1, -0.5}, {1.8, -0.8}})
-                                                         << points({{1, 0.5}, {-1, -0.5}});
-        QTest::newRow("flip Y mirrors about the y axis") << true << false << true << QPointF(0, 0)
-                                                         << points({{-1, 0.5}, {-1.8, 0.8}})
-                                                         << points({{1, 0.5}, {-1, -0.5}});
+                                              << points({{1, -0.5}, {0.2, -0.2}, {1.8, -0.8}})
+                                              << points({{1, 0.5}, {-0.5, -0.5}, {2.5, -0.5}, {1, -1.5}});
+        QTest::newRow("flip X mirrors left-right") << true << true << false << QPointF(0, 0)
+                                                   << points({{-1, -0.5}, {-1.8, -0.8}})
+                                                   << points({{1, -0.5}, {-1, 0.5}});
+        QTest::newRow("flip Y mirrors top-bottom") << true << false << true << QPointF(0, 0)
+                                                   << points({{1, 0.5}, {1.8, 0.8}})
+                                                   << points({{1, -0.5}, {-1, 0.5}});
         QTest::newRow("offset moves the origin into the image") << true << false << false << QPointF(100, 50)
                                                                 << points({{0.5, 0.25}, {-0.8, -0.4}})
                                                                 << points({{1.5, 0.25}, {0.5, 0.8}});
         QTest::newRow("not shown") << false << false << false << QPointF(0, 0) << QPolygonF()
-                                   << points({{1, 0.5}});
+                                   << points({{1, -0.5}});
     }
 
     void floorPlanFollowsTheTransform()
@@ -765,6 +766,62 @@ private slots:
                      qPrintable(QString("plan at (%1, %2)").arg(p.x()).arg(p.y())));
         if (!shown)
             QVERIFY(!anywhere(picture, isBlue));
+    }
+
+    // A plan shows on screen as an image viewer shows it; "Flip X" mirrors
+    // it left-right and "Flip Y" top-bottom. The image's top-left corner is
+    // marked green, the rest is blue.
+    void floorPlanStandsUpright_data()
+    {
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<bool>("flipY");
+        QTest::addColumn<bool>("markOnLeft");
+        QTest::addColumn<bool>("markOnTop");
+
+        QTest::newRow("no flips: as the image is") << false << false << true << true;
+        QTest::newRow("flip X: mark on the right") << true << false << false << true;
+        QTest::newRow("flip Y: mark at the bottom") << false << true << true << false;
+        QTest::newRow("both: turned half round") << true << true << false << false;
+    }
+
+    void floorPlanStandsUpright()
+    {
+        QFETCH(bool, flipX);
+        QFETCH(bool, flipY);
+        QFETCH(bool, markOnLeft);
+        QFETCH(bool, markOnTop);
+
+        QVERIFY(makeView());
+        QPixmap image(200, 100);
+        image.fill(Qt::blue);
+        {
+            QPainter painter(&image);
+            painter.fillRect(0, 0, 60, 40, QColor(0, 160, 0));
+        }
+        ViewSettings *s = settings();
+        s->setShowGrid(false);
+        s->setShowOrigin(false);
+        s->setFloorplanPixmap(image);
+        s->floorplanFlipX(flipX);
+        s->floorplanFlipY(flipY);
+        s->setShowFloorplan(true);
+        m_view->setVisibleRect(QRectF(-3, -2, 6, 4));
+        const QImage picture = render();
+
+        // The plan's corners on screen, whatever the flips.
+        const QRectF onScreen = m_view->mapFromScene(s->floorplanTransform().mapRect(QRectF(0, 0, 200, 100)))
+                                    .boundingRect();
+        const int inset = 8;
+        const int left = int(onScreen.left()) + inset;
+        const int right = int(onScreen.right()) - inset;
+        const int top = int(onScreen.top()) + inset;
+        const int bottom = int(onScreen.bottom()) - inset;
+        const QPoint mark(markOnLeft ? left : right, markOnTop ? top : bottom);
+        const QPoint opposite(markOnLeft ? right : left, markOnTop ? bottom : top);
+        QVERIFY2(isGreen(picture.pixel(mark)), qPrintable(QString("no mark at %1, %2").arg(mark.x()).arg(mark.y())));
+        QVERIFY(isBlue(picture.pixel(opposite)));
+        QVERIFY(isBlue(picture.pixel(QPoint(markOnLeft ? right : left, mark.y()))));
+        QVERIFY(isBlue(picture.pixel(QPoint(mark.x(), markOnTop ? bottom : top))));
     }
 
     void originMarker()

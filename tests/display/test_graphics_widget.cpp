@@ -90,12 +90,6 @@ private slots:
     void init()
     {
         setTagSize(0.3f);
-        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
-    }
-
-    void cleanupTestCase()
-    {
-        std::fill(std::begin(latestRanges), std::end(latestRanges), 0.0);
     }
 
     void trailFadesOldestFirstAndReusesDiscs_data()
@@ -382,7 +376,7 @@ private slots:
         QCOMPARE(widget.tagTable()->item(0, 1)->text(), QStringLiteral("2.000"));
     }
 
-    void rangeCirclesFollowTickedAnchorsAndLatestRanges()
+    void rangeCirclesFollowTickedAnchorsAndTheTagsOwnRanges()
     {
         ShownWidget shown;
         GraphicsWidget &widget = shown.widget;
@@ -393,32 +387,34 @@ private slots:
         widget.anchPos(3, 5, 5, 3, false, false); // box unticked
         widget.tagPos(kTag, 2, 2, 0);
         const QColor colour = tagColour(widget.tagRecord(kTag)->hue);
-
-        latestRanges[0] = 2.0;
-        latestRanges[1] = 3.0;
-        latestRanges[2] = 4.0;
-        latestRanges[3] = 5.0;
-        latestRanges[4] = 6.0; // anchor 4 was never announced
+        const double ranges[] = {2.0, 3.0, 4.0, 5.0, 6.0}; // anchor 4 was never announced
+        const auto report = [&widget](quint64 tagId, const double *values, int count) {
+            for (int anchor = 0; anchor < count; ++anchor)
+                widget.tagRange(tagId, quint64(anchor), values[anchor], -80);
+        };
 
         // Box unticked: no circles.
-        widget.tagRange(kTag, 0, 2.0, -80);
+        report(kTag, ranges, 5);
         for (QGraphicsEllipseItem *circle : widget.tagRecord(kTag)->rangeCircles)
             QVERIFY(!isDrawn(circle));
 
         clickCheckBox(widget.tagTable(), 0, 4);
         QVERIFY(widget.tagRecord(kTag)->rangeCirclesShown);
-        // Only an anchor-0 range redraws.
+        // Each circle follows its anchor's range as it arrives.
         widget.tagRange(kTag, 1, 3.0, -80);
-        for (QGraphicsEllipseItem *circle : widget.tagRecord(kTag)->rangeCircles)
-            QVERIFY(!isDrawn(circle));
+        QVERIFY(isDrawn(widget.tagRecord(kTag)->rangeCircles[1]));
+        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[0]));
 
-        widget.tagRange(kTag, 0, 2.0, -80);
+        // Another tag's ranges do not touch this tag's circles.
+        const double otherRanges[] = {9.0, 9.5, 8.5, 7.0};
+        report(0x2c, otherRanges, 4);
+        report(kTag, ranges, 5);
         const QPointF centres[] = {{0, 0}, {5, 0}, {0, 5}};
         const TagRecord *tag = widget.tagRecord(kTag);
         for (int anchor = 0; anchor < 3; ++anchor) {
             QGraphicsEllipseItem *circle = tag->rangeCircles[anchor];
             QVERIFY2(isDrawn(circle), qPrintable(QString("anchor %1").arg(anchor)));
-            const double radius = 0.95 * latestRanges[anchor];
+            const double radius = 0.95 * ranges[anchor];
             QCOMPARE(circle->rect(), QRectF(centres[anchor].x() - radius, centres[anchor].y() - radius,
                                             2 * radius, 2 * radius));
             QCOMPARE(circle->pos(), QPointF(0, 0));
@@ -431,12 +427,14 @@ private slots:
         for (int anchor = 3; anchor < 8; ++anchor)
             QVERIFY2(!isDrawn(tag->rangeCircles[anchor]), qPrintable(QString("anchor %1").arg(anchor)));
 
-        // Later ranges, whichever tag they came from, resize at the next
-        // anchor-0 range; an anchor whose box is unticked loses its circle.
-        latestRanges[0] = 1.0;
-        clickCheckBox(widget.anchorTable(), 1, 0);
+        // A missing range leaves its circle; an anchor whose box is unticked
+        // loses its circle at the tag's next range to it.
         widget.tagRange(kTag, 0, 1.0, -80);
         QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
+        widget.tagRange(kTag, 0, -1.0, -1.0);
+        QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
+        clickCheckBox(widget.anchorTable(), 1, 0);
+        widget.tagRange(kTag, 1, 3.0, -80);
         QVERIFY(!isDrawn(tag->rangeCircles[1]));
         QVERIFY(isDrawn(tag->rangeCircles[2]));
 
@@ -544,7 +542,8 @@ private slots:
         QCOMPARE(survivor->r95Circle, survivorCircle);
         // Left in the scene: anchor 0's disc and label, tag 3's disc, circle and label.
         QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc, widget.anchorRecord(0)->labelItem,
-                                       survivor->history.at(0), survivorCircle, survivor->labelItem};
+                                       survivor->items, survivor->history.at(0), survivorCircle,
+                                       survivor->labelItem};
         const QList<QGraphicsItem *> items = widget.scene()->items();
         QCOMPARE(QSet<QGraphicsItem *>(items.begin(), items.end()), expected);
 

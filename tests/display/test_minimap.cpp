@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/minimap_view.h"
@@ -78,6 +79,41 @@ class TestMinimap : public QObject
                  qPrintable(text(shown) + " is not fitted to " + text(planRect)));
     }
 
+    // Whether the red frame runs along every side of the area that lies in
+    // the minimap.
+    bool frameDrawn(const QImage &image, const QRectF &area)
+    {
+        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        int seen = 0;
+        for (const QPointF &p : points) {
+            const QPoint onScreen = at(p);
+            if (!viewport()->rect().contains(onScreen))
+                continue;
+            ++seen;
+            if (!near(image, onScreen, 1, isRed))
+                return false;
+        }
+        return seen > 0;
+    }
+
+    // The red frame runs along every side of the area, and not through
+    // its middle.
+    void verifyFrame(const QImage &image, const QRectF &area)
+    {
+        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        for (const QPointF &p : points) {
+            const QPoint onScreen = at(p);
+            if (!viewport()->rect().contains(onScreen))
+                continue;
+            QVERIFY2(near(image, onScreen, 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(!near(image, at(area.center()), 3, isRed));
+    }
+
     QImage render()
     {
         m_minimap->scene()->update();
@@ -85,15 +121,26 @@ class TestMinimap : public QObject
     }
 
 private slots:
-    // A 1000 x 500 pixel plan at 100 pixels per metre, placed at the origin:
-    // 10 m x 5 m. The main view shows (2, 1, 4, 2).
+    // The station's window is shown wide, so its main view shows more than
+    // the rectangle it is given.
+    void initTestCase()
+    {
+        QWidget *window = RTLSDisplayApplication::mainWindow();
+        window->resize(1400, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // A 1000 x 500 pixel plan at 100 pixels per metre whose bottom-left
+    // corner is the origin: 10 m x 5 m, upright. The main view is given
+    // (2, 1, 4, 2).
     void init()
     {
         ViewSettings *s = settings();
         s->setFloorplanXScale(100);
         s->setFloorplanYScale(100);
         s->setFloorplanXOffset(0);
-        s->setFloorplanYOffset(0);
+        s->setFloorplanYOffset(500);
         s->floorplanFlipX(false);
         s->floorplanFlipY(false);
         s->setFloorplanPixmap(plan(1000, 500));
@@ -125,16 +172,17 @@ private slots:
         QTest::addColumn<bool>("flipY");
         QTest::addColumn<QRectF>("expected");
 
+        // Upright: image rows run down the scene's y from the offset.
         QTest::newRow("100 px/m") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << false
-                                  << QRectF(0, 0, 10, 5);
+                                  << QRectF(0, -5, 10, 5);
         QTest::newRow("uneven scales") << QSize(1000, 500) << 50.0 << 200.0 << QPointF(0, 0) << false << false
-                                       << QRectF(0, 0, 20, 2.5);
+                                       << QRectF(0, -2.5, 20, 2.5);
         QTest::newRow("offset") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(500, 250) << false << false
                                 << QRectF(-5, -2.5, 10, 5);
-        QTest::newRow("flip X") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true << false
-                                << QRectF(0, -5, 10, 5);
-        QTest::newRow("flip Y") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << true
-                                << QRectF(-10, 0, 10, 5);
+        QTest::newRow("flip X mirrors left-right") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true
+                                                   << false << QRectF(-10, -5, 10, 5);
+        QTest::newRow("flip Y mirrors top-bottom") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false
+                                                   << true << QRectF(0, 0, 10, 5);
         QTest::newRow("no image") << QSize() << 100.0 << 100.0 << QPointF(0, 0) << false << false << QRectF();
     }
 
@@ -176,22 +224,60 @@ private slots:
     }
 
     // The plan fills the minimap the same way up as the main view shows it
-    // (image row 0 at scene y 0, scene y up), with the main view's
-    // rectangle in red over it.
-    void showsThePlanAndTheMainViewsRectangle()
+    // (upright: image row 0 at the top), with the area the main view shows
+    // framed in red over it.
+    void showsThePlanAndTheMainViewsArea()
     {
         verifyPlanFitted();
         const QImage image = render();
-        // Image rows 0..99 lie at scene y 0..1: the bottom strip on screen.
-        QVERIFY(isGreen(image.pixel(at(QPointF(0.5, 0.5)))));
-        QVERIFY(isBlue(image.pixel(at(QPointF(0.5, 4.5)))));
-        QVERIFY(at(QPointF(0.5, 0.5)).y() > at(QPointF(0.5, 4.5)).y());
+        // Image rows 0..99 lie at scene y 4..5: the top strip on screen.
+        QVERIFY(isGreen(image.pixel(at(QPointF(0.5, 4.5)))));
+        QVERIFY(isBlue(image.pixel(at(QPointF(0.5, 0.5)))));
+        QVERIFY(at(QPointF(0.5, 4.5)).y() < at(QPointF(0.5, 0.5)).y());
+        verifyFrame(image, mainView()->shownRect());
+    }
 
-        // The frame of (2, 1, 4, 2): corners and edges red, the inside not.
-        for (const QPointF &p : { QPointF(2, 1), QPointF(6, 3), QPointF(4, 1), QPointF(2, 2), QPointF(6, 2) })
-            QVERIFY2(near(image, at(p), 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
-        QVERIFY(isBlue(image.pixel(at(QPointF(4, 2)))));
-        QVERIFY(!near(image, at(QPointF(8, 4)), 3, isRed));
+    // The frame is exactly the area the main view shows: its viewport's
+    // shape differs from the rectangle it was given, so it shows more in
+    // one direction, and so does the frame.
+    void frameIsTheMainViewsVisibleArea()
+    {
+        const QRectF given = mainView()->visibleRect();
+        const QRectF shown = mainView()->shownRect();
+        const QSizeF viewport = mainView()->viewport()->size();
+        const bool wider = shown.width() > given.width() + 0.5;
+        const bool taller = shown.height() > given.height() + 0.5;
+        QVERIFY2(wider != taller, qPrintable(text(shown)));
+        // The shown area has the viewport's shape and holds the given
+        // rectangle in its middle.
+        QVERIFY(qAbs(shown.width() / shown.height() - viewport.width() / viewport.height()) < 1e-6);
+        // (The view scrolls by whole pixels.)
+        const double mainPixel = shown.width() / viewport.width();
+        QVERIFY2(QLineF(shown.center(), given.center()).length() < 2 * mainPixel, qPrintable(text(shown)));
+        QVERIFY(shown.adjusted(-2 * mainPixel, -2 * mainPixel, 2 * mainPixel, 2 * mainPixel).contains(given));
+        const QRectF viewportInScene = mainView()->mapToScene(mainView()->viewport()->rect()).boundingRect();
+        QVERIFY2(sameRect(viewportInScene, shown, 2 * mainPixel), qPrintable(text(viewportInScene)));
+
+        const QImage image = render();
+        verifyFrame(image, shown);
+        // The given rectangle's sides in the longer direction lie inside
+        // the frame, with no red on them.
+        const QPointF sides[] = {wider ? QPointF(given.left(), given.center().y()) : QPointF(given.center().x(), given.top()),
+                                 wider ? QPointF(given.right(), given.center().y())
+                                       : QPointF(given.center().x(), given.bottom())};
+        for (const QPointF &side : sides)
+            QVERIFY2(!near(image, at(side), 2, isRed), qPrintable(QString("red at %1, %2").arg(side.x()).arg(side.y())));
+
+        // A main view of another shape shows another area: the frame
+        // follows at once.
+        QWidget *window = RTLSDisplayApplication::mainWindow();
+        const QSize before = window->size();
+        window->resize(wider ? 700 : 1900, wider ? 900 : 500);
+        QTRY_VERIFY(QLineF(mainView()->shownRect().topLeft(), shown.topLeft()).length() > 0.5);
+        QTRY_VERIFY(frameDrawn(render(), mainView()->shownRect()));
+        verifyFrame(render(), mainView()->shownRect());
+        window->resize(before);
+        QTRY_VERIFY(QLineF(mainView()->shownRect().topLeft(), shown.topLeft()).length() < 1e-6);
     }
 
     // Each change of the main view's rectangle repaints the minimap, and
@@ -206,8 +292,7 @@ private slots:
         mainView()->setVisibleRect(QRectF(6, 2.5, 3, 2));
         QTRY_VERIFY(counter.paints > 0);
         const QImage image = viewport()->grab().toImage();
-        QVERIFY(near(image, at(QPointF(6, 3.5)), 1, isRed));
-        QVERIFY(near(image, at(QPointF(9, 3.5)), 1, isRed));
+        verifyFrame(image, mainView()->shownRect());
         QVERIFY(!near(image, at(QPointF(2, 2)), 3, isRed));
 
         counter.paints = 0;
@@ -241,6 +326,11 @@ private slots:
         const QRectF now = mainView()->visibleRect();
         QVERIFY2(QLineF(now.center(), target).length() < 1.5 * pixel(), qPrintable(text(now)));
         QCOMPARE(now.size(), size);
+        // What the main view shows is centred there too, and the frame
+        // around it.
+        const QRectF shown = mainView()->shownRect();
+        QVERIFY2(QLineF(shown.center(), target).length() < 1.5 * pixel(), qPrintable(text(shown)));
+        verifyFrame(render(), shown);
         release(atMinimapCentre ? viewport()->rect().center() : at(target));
         QCOMPARE(mainView()->visibleRect(), now);
     }

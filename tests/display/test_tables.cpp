@@ -281,11 +281,21 @@ private slots:
         const QByteArray text = saved.readAll();
         QVERIFY2(text.contains("ID=\"1a3\"") && text.contains("label=\"Forklift 2\""), text.constData());
 
-        // A label given to a tag is not applied to tags reported later.
+        // The label comes back when the tag's record is made again.
         widget.clearTags();
         widget.tagPos(kTag, 1, 1, 0);
-        QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
+        QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
+
+        // A label blanked by the user gives the tag its plain name again.
+        typeIntoCell(widget.tagTable(), widget.tagRecord(kTag)->row, 0, QStringLiteral(" "));
+        QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral(" "));
+        widget.clearTags();
+        widget.tagRange(kTag, 0, 2.0, -80);
+        QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
+        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(), QStringLiteral("Tag 419"));
     }
 
     void anchorEdits_data()

@@ -170,14 +170,15 @@ private slots:
         QTest::addColumn<bool>("flipY");
         QTest::addColumn<QPointF>("expectedOffset");
 
+        // The plan stands upright: image rows count down the scene's y.
         QTest::newRow("plain plan") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(0, 0) << false << false
-                                    << QPointF(200, 300);
+                                    << QPointF(200, -300);
         QTest::newRow("already offset, uneven scales") << QPointF(1, -0.5) << 50.0 << 200.0 << QPointF(40, 120)
-                                                       << false << false << QPointF(90, 20);
-        // Flip X negates scene y, flip Y negates scene x.
-        QTest::newRow("flip X") << QPointF(2, -3) << 100.0 << 100.0 << QPointF(0, 0) << true << false
+                                                       << false << false << QPointF(90, 220);
+        // Flip X mirrors left-right (negates scene x), flip Y top-bottom.
+        QTest::newRow("flip X") << QPointF(-2, -3) << 100.0 << 100.0 << QPointF(0, 0) << true << false
                                 << QPointF(200, 300);
-        QTest::newRow("flip Y") << QPointF(-2, 3) << 100.0 << 100.0 << QPointF(10, 0) << false << true
+        QTest::newRow("flip Y") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(10, 0) << false << true
                                 << QPointF(210, 300);
     }
 

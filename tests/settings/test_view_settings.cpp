@@ -259,8 +259,10 @@ private slots:
     }
 
     // Scene point of an image pixel:
-    // x = sx (px - X offset) / X scale, y = sy (py - Y offset) / Y scale,
-    // where "flip Y" negates x and "flip X" negates y.
+    // x = sx (px - X offset) / X scale, y = -sy (py - Y offset) / Y scale.
+    // Image rows count down and scene y points up, so the plan stands
+    // upright; "flip X" (sx = -1) mirrors it left-right, "flip Y" (sy = -1)
+    // top-bottom.
     void transformMapsImagePixelsToMetres_data()
     {
         QTest::addColumn<bool>("withImage");
@@ -274,20 +276,20 @@ private slots:
         QTest::addColumn<QPolygonF>("metres");
 
         const QPolygonF pixels = points({QPointF(300, 150), QPointF(200, 100), QPointF(0, 0)});
-        QTest::newRow("no flips") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << false << pixels
-                                  << points({QPointF(1, 1), QPointF(0, 0), QPointF(-2, -2)});
-        QTest::newRow("flip X negates y") << true << 100.0 << 50.0 << 200.0 << 100.0 << true << false << pixels
-                                          << points({QPointF(1, -1), QPointF(0, 0), QPointF(-2, 2)});
-        QTest::newRow("flip Y negates x") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << true << pixels
-                                          << points({QPointF(-1, 1), QPointF(0, 0), QPointF(2, -2)});
+        QTest::newRow("no flips: upright") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << false << pixels
+                                           << points({QPointF(1, -1), QPointF(0, 0), QPointF(-2, 2)});
+        QTest::newRow("flip X mirrors left-right") << true << 100.0 << 50.0 << 200.0 << 100.0 << true << false
+                                                   << pixels << points({QPointF(-1, -1), QPointF(0, 0), QPointF(2, 2)});
+        QTest::newRow("flip Y mirrors top-bottom") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << true
+                                                   << pixels << points({QPointF(1, 1), QPointF(0, 0), QPointF(-2, -2)});
         QTest::newRow("both flips") << true << 100.0 << 50.0 << 200.0 << 100.0 << true << true << pixels
-                                    << points({QPointF(-1, -1), QPointF(0, 0), QPointF(2, 2)});
+                                    << points({QPointF(-1, 1), QPointF(0, 0), QPointF(2, -2)});
         QTest::newRow("start placement") << true << 100.0 << 100.0 << 0.0 << 0.0 << false << false
                                          << points({QPointF(250, -40), QPointF(1000, 500)})
-                                         << points({QPointF(2.5, -0.4), QPointF(10, 5)});
+                                         << points({QPointF(2.5, 0.4), QPointF(10, -5)});
         QTest::newRow("negative offsets, fractional scale") << true << 12.5 << 40.0 << -25.0 << -80.0 << false << false
                                                             << points({QPointF(0, 0), QPointF(100, 120)})
-                                                            << points({QPointF(2, 2), QPointF(10, 5)});
+                                                            << points({QPointF(2, -2), QPointF(10, -5)});
 
         // Without an image or with a zero scale the plan is not placed.
         const QPolygonF same = points({QPointF(300, 150), QPointF(-7, 11)});
