@@ -44,8 +44,10 @@ struct StationOptions
                "working folder is ~/VELADisplay.\n"
                "\n"
                "Qt's own options (-platform, -style, ...) are accepted as well.\n"
+               "\n"
                "SIGINT and SIGTERM end the station as closing its window does: the "
                "configuration files are saved.\n"
+               "\n"
                "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
                "2 for a bad command line."));
         // Single-dash words are Qt's own options: -platform must not read
