@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QLoggingCategory>
 #include <QObject>
 #include <cstdio>
 
@@ -10,6 +12,8 @@
 #include "tools/common/termination_signals.h"
 
 namespace {
+Q_LOGGING_CATEGORY(lcStation, "vela.app.station")
+
 int commandLineError(const QString &message)
 {
     std::fprintf(stderr, "veladisplay: %s\nTry 'veladisplay --help'.\n", qPrintable(message));
@@ -55,6 +59,7 @@ int main(int argc, char *argv[])
                          &QCoreApplication::quit);
 
     startStation(app);
+    qCInfo(lcStation).noquote() << "working folder" << QDir::toNativeSeparators(QDir::currentPath());
 
     connectAsCommandLineAsks(app.mainWindow(), commandLine);
     // Set only by the demo command, which starts a simulated device.
