@@ -45,7 +45,7 @@ if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE)
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
               ${HELP2MAN_EXECUTABLE} --no-info --no-discard-stderr --section=1
               "--name=${VELA_MAN_NAME_${program}}" --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${GZIP_EXECUTABLE} -9nf ${page}
