@@ -19,37 +19,40 @@ struct StationOptions
                               StationCommandLine::tr("Shows this help.") };
     QCommandLineOption version { { QStringLiteral("v"), QStringLiteral("version") },
                                  StationCommandLine::tr("Shows the version.") };
-    QCommandLineOption workdir { QStringLiteral("workdir"),
-                                 StationCommandLine::tr("Working folder for the configuration files "
-                                    "(VELAview_config.xml, VELAtag_config.xml, "
-                                    "VELAanc_config.xml) and the Logs/ folder; created when "
-                                    "missing. A leading ~ stands for the home folder. "
-                                    "Default: the current folder."),
-                                 QStringLiteral("DIR") };
-    QCommandLineOption connect { QStringLiteral("connect"),
-                                 StationCommandLine::tr("Connects once the window is up, as the settings panel's "
-                                    "Connect buttons do: serial:PATH opens that serial port, "
-                                    "tcp-listen:PORT waits for a networked device on that TCP "
-                                    "port."),
-                                 QStringLiteral("serial:PATH|tcp-listen:PORT") };
+    QCommandLineOption workdir {
+        QStringLiteral("workdir"),
+        StationCommandLine::tr("Working folder for the configuration files (VELAview_config.xml, "
+                               "VELAtag_config.xml, VELAanc_config.xml) and the Logs/ folder; "
+                               "created when missing. A leading ~ stands for the home folder. "
+                               "Default: the current folder."),
+        QStringLiteral("DIR")
+    };
+    QCommandLineOption connect {
+        QStringLiteral("connect"),
+        StationCommandLine::tr("Connects once the window is up, as the settings panel's Connect "
+                               "buttons do: serial:PATH opens that serial port, tcp-listen:PORT "
+                               "waits for a networked device on that TCP port."),
+        QStringLiteral("serial:PATH|tcp-listen:PORT")
+    };
 
     void addTo(QCommandLineParser *parser) const
     {
         parser->setApplicationDescription(
-            StationCommandLine::tr("VELA Display: the display and control station of a UWB real-time location "
-               "system.\n"
-               "\n"
-               "It reads and writes its three configuration files in its working folder and "
-               "writes log files into its Logs/ folder. Started from the desktop menu, the "
-               "working folder is ~/VELADisplay.\n"
-               "\n"
-               "Qt's own options (-platform, -style, ...) are accepted as well.\n"
-               "\n"
-               "SIGINT and SIGTERM end the station as closing its window does: the "
-               "configuration files are saved.\n"
-               "\n"
-               "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
-               "2 for a bad command line."));
+            StationCommandLine::tr(
+                "VELA Display: the display and control station of a UWB real-time location "
+                "system.\n"
+                "\n"
+                "It reads and writes its three configuration files in its working folder and "
+                "writes log files into its Logs/ folder. Started from the desktop menu, the "
+                "working folder is ~/VELADisplay.\n"
+                "\n"
+                "Qt's own options (-platform, -style, ...) are accepted as well.\n"
+                "\n"
+                "SIGINT and SIGTERM end the station as closing its window does: the "
+                "configuration files are saved.\n"
+                "\n"
+                "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
+                "2 for a bad command line."));
         // Single-dash words are Qt's own options: -platform must not read
         // as -p -l -a ... (nor -reverse as -v).
         parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -73,7 +76,8 @@ bool parseConnection(const QString &text, StationCommandLine *commandLine, QStri
         bool isNumber = false;
         const uint port = text.mid(int(sizeof kTcpListenPrefix) - 1).toUInt(&isNumber, 10);
         if (!isNumber || port > 65535) {
-            *message = StationCommandLine::tr("--connect tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
+            *message = StationCommandLine::tr(
+                           "--connect tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
                            .arg(text);
             return false;
         }
@@ -81,7 +85,8 @@ bool parseConnection(const QString &text, StationCommandLine *commandLine, QStri
         commandLine->tcpPort = quint16(port);
         return true;
     }
-    *message = StationCommandLine::tr("--connect takes serial:PATH or tcp-listen:PORT, not \"%1\"").arg(text);
+    *message = StationCommandLine::tr("--connect takes serial:PATH or tcp-listen:PORT, not \"%1\"")
+                   .arg(text);
     return false;
 }
 
@@ -149,7 +154,8 @@ StationCommandLine::Outcome checkAfterStart(const QStringList &arguments, QStrin
         return StationCommandLine::Outcome::Error;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *message = StationCommandLine::tr("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        *message = StationCommandLine::tr("unexpected argument \"%1\"")
+                       .arg(parser.positionalArguments().first());
         return StationCommandLine::Outcome::Error;
     }
     return StationCommandLine::Outcome::Run;
