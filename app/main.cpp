@@ -9,6 +9,7 @@
 #include "app/rtls_display_application.h"
 #include "app/station_command_line.h"
 #include "app/station_startup.h"
+#include "app/working_folder_lock.h"
 #include "tools/common/termination_signals.h"
 
 namespace {
@@ -50,6 +51,12 @@ int main(int argc, char *argv[])
     // an error.
     if (checkAfterStart(QCoreApplication::arguments(), &message) == StationCommandLine::Outcome::Error)
         return commandLineError(message);
+
+    // Held until the station ends. A station that is not to run here quits
+    // before it has shown or saved anything.
+    WorkingFolderLock folderLock(QDir::currentPath());
+    if (!confirmWorkingFolder(folderLock))
+        return 0;
 
     // SIGINT and SIGTERM (a logout, kill) end the station as closing its
     // window does, so its configuration files are saved.

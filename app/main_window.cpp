@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -59,6 +60,24 @@ MainWindow::MainWindow(QWidget *parent)
             SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
             this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
 
+    // The networked device stays named at the status bar's right end while
+    // it is connected: the messages on the left move on (the engine names
+    // the reporting device as soon as its first report is in).
+    m_tcpDeviceLabel = new QLabel(this);
+    m_tcpDeviceLabel->setObjectName(QStringLiteral("tcpDevice_lb"));
+    m_tcpDeviceLabel->hide();
+    statusBar()->addPermanentWidget(m_tcpDeviceLabel);
+    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    connect(link, &SerialConnection::tcpDeviceConnected, this, [this](const QString &peer) {
+        m_tcpDeviceLabel->setText(tr("TCP device %1").arg(peer));
+        m_tcpDeviceLabel->show();
+    });
+    connect(link, &SerialConnection::tcpDeviceDisconnected, this, [this](const QString &) {
+        // A replacing device names itself right after.
+        m_tcpDeviceLabel->clear();
+        m_tcpDeviceLabel->hide();
+    });
+
     RTLSDisplayApplication::connectReady(this, "onReady()");
 }
 
@@ -112,9 +131,10 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
         statusBar()->showMessage(QStringLiteral("Connection disconnected."));
         break;
     case SerialConnection::ConnectionFailed:
+        // Only the status: what the user changed since the last save (anchor
+        // coordinates, corrections, labels, the view, the window's place)
+        // stays as it is.
         statusBar()->showMessage(QStringLiteral("Connection failed."));
-        // Back to the last saved window layout and configuration files.
-        loadSettings();
         break;
     default:
         break;

@@ -17,6 +17,8 @@ class MainWindow;
 // menus, a collapsed tool bar holding the connection panel, and the status
 // bar that shows the connection state and the other subsystems' messages.
 // It restores and saves the window state and the configuration files.
+class QLabel;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -51,4 +53,6 @@ private:
 
     Ui::MainWindow *ui = nullptr;
     ConnectionWidget *m_connectionWidget = nullptr;
+    // Names the networked device while one is connected.
+    QLabel *m_tcpDeviceLabel = nullptr;
 };

@@ -73,6 +73,11 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
             m_mainWindow, SLOT(statusBarMessage(QString)));
     connect(m_serialConnection, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
             m_client, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    // A networked device never changes the serial link's state, so its
+    // arrival is what starts the statistics (R95) on a station fed over TCP.
+    RTLSClient *engine = m_client;
+    connect(m_serialConnection, &SerialConnection::tcpDeviceConnected, m_client,
+            [engine] { engine->setStatsEnabled(true); });
     connect(scene, SIGNAL(updateAnchorXYZ(int,int,double)), m_client, SLOT(updateAnchorXYZ(int,int,double)));
     connect(scene, SIGNAL(updateTagCorrection(int,int,int)), m_client, SLOT(updateTagCorrection(int,int,int)));
 

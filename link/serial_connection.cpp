@@ -14,6 +14,20 @@
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
 
+namespace {
+// "address:port" of a connected socket. The listener takes IPv4 and IPv6
+// alike; an IPv4 device reached through an IPv4-mapped IPv6 address is
+// named by its plain IPv4 address.
+QString peerText(const QTcpSocket &socket)
+{
+    const QHostAddress address = socket.peerAddress();
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    const QString host = isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(socket.peerPort());
+}
+} // namespace
+
 SerialConnection::SerialConnection(QObject *parent)
     : QObject(parent)
     , m_serialPort(new QSerialPort(this))
@@ -250,12 +264,33 @@ void SerialConnection::netClose()
 {
     if (!m_server)
         return;
-    if (m_client)
-        m_client->disconnect(this);
+    const QString peer = dropTcpClient();
     m_server->deleteLater();
     m_server->close();
     m_server = nullptr;
+    if (!peer.isEmpty()) {
+        emit tcpDeviceDisconnected(peer);
+        emit statusBarMessage(tr("TCP device %1 disconnected.").arg(peer));
+    }
+}
+
+QString SerialConnection::dropTcpClient()
+{
+    if (!m_client)
+        return QString();
+    QTcpSocket *old = m_client;
+    // What the device sent before it goes is still its reports.
+    if (old->bytesAvailable() > 0)
+        socket_Read_Data();
+    old->disconnect(this);
     m_client = nullptr;
+    const QString peer = m_clientPeer;
+    m_clientPeer.clear();
+    // Closed at once: a device that keeps sending to a socket nobody reads
+    // would otherwise pile its bytes up in the station without bound.
+    old->abort();
+    old->deleteLater();
+    return peer;
 }
 
 void SerialConnection::server_New_Connect()
@@ -265,13 +300,21 @@ void SerialConnection::server_New_Connect()
     QTcpSocket *next = m_server->nextPendingConnection();
     if (!next)
         return;
-    // The previous client stays connected but is no longer read.
-    if (m_client)
-        disconnect(m_client, &QTcpSocket::readyRead, this, &SerialConnection::socket_Read_Data);
+    // One device at a time: the newest connection is the device, and the
+    // one it replaces is closed and announced as gone.
+    const QString previousPeer = dropTcpClient();
     m_client = next;
+    m_clientPeer = peerText(*next);
     connect(m_client, &QTcpSocket::readyRead, this, &SerialConnection::socket_Read_Data);
     connect(m_client, &QTcpSocket::disconnected, this, &SerialConnection::socket_Disconnected);
     qDebug() << "A Client connect!";
+    if (!previousPeer.isEmpty())
+        emit tcpDeviceDisconnected(previousPeer);
+    emit tcpDeviceConnected(m_clientPeer);
+    if (previousPeer.isEmpty())
+        emit statusBarMessage(tr("TCP device %1 connected.").arg(m_clientPeer));
+    else
+        emit statusBarMessage(tr("TCP device %1 connected; %2 was closed.").arg(m_clientPeer, previousPeer));
 }
 
 void SerialConnection::socket_Read_Data()
@@ -299,6 +342,10 @@ void SerialConnection::socket_Disconnected()
         if (socket->bytesAvailable() > 0)
             socket_Read_Data();
         m_client = nullptr;
+        const QString peer = m_clientPeer;
+        m_clientPeer.clear();
+        emit tcpDeviceDisconnected(peer);
+        emit statusBarMessage(tr("TCP device %1 disconnected.").arg(peer));
     }
     socket->deleteLater();
 }

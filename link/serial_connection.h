@@ -47,6 +47,11 @@ signals:
     void statusBarMessage(QString status);
     void connectionStateChanged(SerialConnection::ConnectionState);
     void serialOpened(QString, QString);
+    // A networked device connected to the listener, or went away (it closed,
+    // a newer device replaced it, or the listener was stopped). `peer` is
+    // "address:port" as seen when it connected.
+    void tcpDeviceConnected(QString peer);
+    void tcpDeviceDisconnected(QString peer);
 
 public slots:
     void closeConnection();
@@ -68,6 +73,9 @@ private:
     void applyPortSettings();
     int reportOpenFailure();
     void recordAcknowledgement(const QString &acknowledgement);
+    // Stops reading the current TCP client and closes it; returns its peer
+    // text (empty when there was none).
+    QString dropTcpClient();
 
     QSerialPort *m_serialPort = nullptr;
     QList<QSerialPortInfo> m_ports;
@@ -75,6 +83,7 @@ private:
     QStringList m_extraPortPaths; // offered after m_ports, by path
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
+    QString m_clientPeer; // "address:port" of m_client
     bool m_replyCapture = true;
     QString m_replyBuffer;
     // A command was written and its acknowledgement has not been seen yet.

@@ -3,6 +3,7 @@
 #include "location/rtls_client.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 
@@ -29,6 +30,12 @@ bool RTLSClient::startLogging(const QString &userFileName)
     // An existing log is never overwritten: a second start within the same
     // second (or a file left from earlier) gets the next free "_2", "_3", ...
     // suffix. NewOnly makes the existence check and the creation one step.
+    // A working folder without its log folder (a first start, a folder
+    // copied without it) gets one; if it cannot be made, the open below
+    // fails and says why.
+    if (!m_logDirectory.isEmpty())
+        QDir().mkpath(m_logDirectory);
+
     auto file = std::make_unique<QFile>();
     bool opened = false;
     for (int attempt = 1; attempt <= kMaxLogNameAttempts && !opened; ++attempt) {

@@ -2,18 +2,17 @@
 
 #include "link/device_commands.h"
 
-namespace {
-// The text read as a decimal integer; a text that is not one counts as 0.
-qint64 decimalValueOrZero(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
+#include <QRegularExpression>
 
+namespace {
+// Plain decimal digits and nothing else: no sign, blank, fraction or base
+// prefix. Ten digits at most, so the value always fits.
 bool decimalWithin(const QString &text, qint64 lowest, qint64 highest)
 {
-    const qint64 value = decimalValueOrZero(text);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    const qint64 value = text.toLongLong();
     return value >= lowest && value <= highest;
 }
 }
@@ -31,7 +30,15 @@ bool isValidAntennaDelay(const QString &text)
 
 bool isValidTxPower(const QString &text)
 {
-    return text.length() == 8;
+    static const QRegularExpression word(QStringLiteral("^[0-9A-Fa-f]{8}$"));
+    return word.match(text).hasMatch();
+}
+
+bool isValidCoordinate(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^") + QLatin1String(kCoordinatePattern)
+                                           + QStringLiteral("$"));
+    return number.match(text).hasMatch();
 }
 }
 

@@ -34,6 +34,8 @@ ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
 
 namespace {
 const char kTagConfigPath[] = "./VELAtag_config.xml";
+// Image pixels per metre of a plan opened without a usable placement.
+constexpr double kDefaultFloorplanScale = 100.0;
 
 void reportFileError(const QString &path, const QString &error)
 {
@@ -200,16 +202,14 @@ void ViewSettingsWidget::floorplanOpenClicked()
 {
     ViewSettings *view = RTLSDisplayApplication::viewSettings();
     if (m_floorplanLoaded) {
+        // The plan goes for good: no image and no path, so nothing is
+        // loaded at the next start either. Its placement stays in the
+        // boxes for the plan opened next.
         view->setShowFloorplan(false);
-        view->clearFloorplanGeometry();
+        view->setFloorplanPath(QStringLiteral(""));
+        view->setFloorplanPixmap(QPixmap());
         m_floorplanLoaded = false;
         ui->floorplanOpen_pb->setText(QStringLiteral("Open"));
-        ui->floorplanFlipX_cb->setChecked(false);
-        ui->floorplanFlipY_cb->setChecked(false);
-        ui->floorplanXScale_sb->setValue(0.0);
-        ui->floorplanYScale_sb->setValue(0.0);
-        ui->floorplanXOff_sb->setValue(0);
-        ui->floorplanYOff_sb->setValue(0);
         ui->floorplanPath_lb->setText(QString());
         return;
     }
@@ -219,6 +219,19 @@ void ViewSettingsWidget::floorplanOpenClicked()
     if (path.isEmpty())
         return;
     if (loadFloorplanPicture(path) == 0) {
+        // A placement that cannot show an image (a zero scale, left by an
+        // older version's "Clear") starts over at 100 pixels per metre
+        // with the origin at the image's corner.
+        if (view->floorplanXScale() <= 0.0 || view->floorplanYScale() <= 0.0) {
+            view->setFloorplanXScale(kDefaultFloorplanScale);
+            view->setFloorplanYScale(kDefaultFloorplanScale);
+            view->setFloorplanXOffset(0.0);
+            view->setFloorplanYOffset(0.0);
+            ui->floorplanXScale_sb->setValue(kDefaultFloorplanScale);
+            ui->floorplanYScale_sb->setValue(kDefaultFloorplanScale);
+            ui->floorplanXOff_sb->setValue(0);
+            ui->floorplanYOff_sb->setValue(0);
+        }
         view->setShowFloorplan(true);
         view->setFloorplanPath(path);
     }

@@ -134,6 +134,9 @@ private:
     QTimer *m_portRefreshTimer = nullptr;
     // Waits for the device's acknowledgement of a command.
     QTimer *m_replyTimer = nullptr;
+    // The command waiting for its acknowledgement is a factory reset: the
+    // device's parameters are read again once it is acknowledged.
+    bool m_rereadAfterAcknowledgement = false;
 };
 
 // The settings panel of this process (set by its constructor); null before.

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -100,11 +101,12 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
         return;
     }
 
-    serial->startReplyCapture();
+    // Refused input changes nothing, not even the link's reply capture.
     if (!inputValid) {
         showWarning(panel, QStringLiteral("Input error, please check the correctness of the parameters"));
         return;
     }
+    serial->startReplyCapture();
 
     deviceParameters().lastReply.clear();
     serial->writeData(command);
@@ -121,6 +123,21 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 
 void ViewSettingsWidget::setUpDeviceLink()
 {
+    // What cannot be valid cannot be typed either. A value the device
+    // reported is shown as it came; the check before sending still judges
+    // whatever the edit holds.
+    auto digits = [this](int count) {
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), this);
+    };
+    ui->lE_addr->setValidator(digits(3));
+    ui->lE_ant_dly->setValidator(digits(5));
+    ui->lE_tx_power->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
+    auto *coordinate = new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(DeviceInputCheck::kCoordinatePattern)), this);
+    for (QLineEdit *edit : coordinateEdits(ui))
+        edit->setValidator(coordinate);
+
     // The shown list starts empty, so the first refresh fills comPort with
     // every port the connection manager offers.
     m_shownPorts.clear();
@@ -341,15 +358,29 @@ void ViewSettingsWidget::on_lE_tx_power_ok_clicked()
 
 void ViewSettingsWidget::on_BTN_Restore_clicked()
 {
+    // A factory reset throws away the device's address, delay, power and
+    // anchor coordinates: nothing is sent without a yes.
+    if (acknowledgementOf(this)->isWaiting())
+        return;
+    QMessageBox question(QMessageBox::Question, tr("Restore factory"),
+                         tr("Reset the device to its factory settings?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    m_rereadAfterAcknowledgement = true;
     sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::restoreFactorySettings(), kSetSuccess);
 }
 
 void ViewSettingsWidget::on_BTN_jizhan_clicked()
 {
     QStringList coordinates;
-    for (QLineEdit *edit : coordinateEdits(ui))
+    bool allValid = true;
+    for (QLineEdit *edit : coordinateEdits(ui)) {
         coordinates.append(edit->text());
-    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
+        allValid = allValid && DeviceInputCheck::isValidCoordinate(edit->text());
+    }
+    sendDeviceCommand(this, m_replyTimer, allValid, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
 }
 
 void ViewSettingsWidget::Settimeout()
@@ -370,10 +401,19 @@ void ViewSettingsWidget::Settimeout()
         return;
 
     parameters.lastReply.clear();
-    if (verdict == CommandAcknowledgement::Verdict::Acknowledged)
-        showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
-    else
+    const bool reread = m_rereadAfterAcknowledgement;
+    m_rereadAfterAcknowledgement = false;
+    if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {
+        // A command sent on the user's behalf (the read after a reset) has
+        // no success text and tells only of a failure.
+        if (!check->successText().isEmpty())
+            showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
+        // After a reset the Device tab shows the device as it now is.
+        if (reread)
+            sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), QString());
+    } else {
         showWarning(this, QStringLiteral("The device is not responding, please try again!"));
+    }
 }
 
 void ViewSettingsWidget::on_BTN_tongbu_clicked()

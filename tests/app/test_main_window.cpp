@@ -381,9 +381,9 @@ private slots:
         QVERIFY(anchorZeroRead);
     }
 
-    // A failed connection goes back to the saved window placement and dock
-    // layout.
-    void connectionFailedRestoresSavedLayout()
+    // A failed connection leaves the window where the user put it: no jump
+    // back to the saved placement or dock layout.
+    void connectionFailedLeavesWindowAndDocksAlone()
     {
         auto *minimapDock = child<QDockWidget>("minimap_dw");
         window()->showNormal();
@@ -391,7 +391,6 @@ private slots:
         QTRY_COMPARE(window()->geometry(), QRect(100, 120, 800, 600));
         minimapDock->show();
         QVERIFY(QMetaObject::invokeMethod(window(), "saveSettings"));
-        const QRect saved = window()->geometry();
 
         // Moved and resized (never below the window's minimum size).
         const QRect moved(QPoint(300, 250), QSize(640, 480).expandedTo(window()->minimumSize()) + QSize(10, 10));
@@ -400,10 +399,10 @@ private slots:
         minimapDock->hide();
 
         emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
-        QTRY_COMPARE(window()->geometry(), saved);
-        QVERIFY(!minimapDock->isHidden());
-        QVERIFY(!window()->isMaximized());
-        minimapDock->hide();
+        QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Connection failed."));
+        QCoreApplication::processEvents();
+        QCOMPARE(window()->geometry(), moved);
+        QVERIFY(minimapDock->isHidden());
     }
 };
 

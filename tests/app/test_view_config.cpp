@@ -498,14 +498,20 @@ private slots:
         QVERIFY(QDir().rmdir(kStationFile));
     }
 
-    // A failed connection re-reads the file: an unsaved change is dropped.
-    void connectionFailedRereadsTheFile()
+    // A failed connection re-reads nothing: a change made since the last
+    // save stays, and so does the file.
+    void connectionFailedKeepsUnsavedChanges()
     {
         view()->setGridWidth(1.5);
         saveStationViewFile();
+        const QByteArray saved = readAll(kStationFile);
         view()->setGridWidth(2.5);
+        view()->setShowOrigin(!view()->showOrigin());
+        const bool origin = view()->showOrigin();
         emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
-        QCOMPARE(view()->gridWidth(), 1.5);
+        QCOMPARE(view()->gridWidth(), 2.5);
+        QCOMPARE(view()->showOrigin(), origin);
+        QCOMPARE(readAll(kStationFile), saved);
     }
 };
 

@@ -110,24 +110,41 @@ void TestTcpListener::acceptedClientFeedsTheEngine()
 void TestTcpListener::secondClientReplacesFirst()
 {
     m_link->netConnect(0);
+    QSignalSpy came(m_link.get(), &SerialConnection::tcpDeviceConnected);
+    QSignalSpy gone(m_link.get(), &SerialConnection::tcpDeviceDisconnected);
+    QSignalSpy status(m_link.get(), &SerialConnection::statusBarMessage);
     QTcpSocket first;
     QVERIFY(connectClient(first));
     QPointer<QTcpSocket> firstAccepted = m_link->tcpClient();
+    const QString firstPeer = QStringLiteral("127.0.0.1:%1").arg(first.localPort());
+    QCOMPARE(came.count(), 1);
+    QCOMPARE(came.at(0).at(0).toString(), firstPeer);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("TCP device %1 connected.").arg(firstPeer));
+
+    // What the first device sent before the second came is still read.
+    first.write(kReport);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
 
     QTcpSocket second;
     QVERIFY(connectClient(second));
     QVERIFY(m_link->tcpClient() != firstAccepted);
+    const QString secondPeer = QStringLiteral("127.0.0.1:%1").arg(second.localPort());
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(gone.at(0).at(0).toString(), firstPeer);
+    QCOMPARE(came.count(), 2);
+    QCOMPARE(came.at(1).at(0).toString(), secondPeer);
+    QCOMPARE(status.last().at(0).toString(),
+             QStringLiteral("TCP device %1 connected; %2 was closed.").arg(secondPeer, firstPeer));
 
-    // The first client stays connected, but nothing reads it any more.
-    first.write(kReport);
-    QTRY_COMPARE_WITH_TIMEOUT(firstAccepted->bytesAvailable(), qint64(kReport.size()), 5000);
-    QCOMPARE(firstAccepted->state(), QAbstractSocket::ConnectedState);
-    QCOMPARE(m_engine->reportsParsed(), quint64(0));
+    // The first connection is closed by the station and its socket goes.
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(firstAccepted.isNull(), 5000);
 
     second.write(kReport);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 5000);
     QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
-    QCOMPARE(firstAccepted->bytesAvailable(), qint64(kReport.size()));
+    // Its going is not announced a second time.
+    QCOMPARE(gone.count(), 1);
 }
 
 void TestTcpListener::clientDisconnectIsLogged()
@@ -137,10 +154,18 @@ void TestTcpListener::clientDisconnectIsLogged()
     QVERIFY(connectClient(client));
     QSignalSpy gone(m_link->tcpClient(), &QTcpSocket::disconnected);
 
+    QSignalSpy announced(m_link.get(), &SerialConnection::tcpDeviceDisconnected);
+    QSignalSpy status(m_link.get(), &SerialConnection::statusBarMessage);
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
+
     QTest::ignoreMessage(QtDebugMsg, "Socket Disconnected!");
     client.disconnectFromHost();
     QVERIFY(gone.wait(5000));
     QVERIFY(m_link->tcpServer()->isListening());
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).toString(), peer);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("TCP device %1 disconnected.").arg(peer));
 
     // The listener takes the next client.
     QTcpSocket next;

@@ -184,10 +184,11 @@ private slots:
     {
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("regularFile"); // created first when not empty
-        QTest::newRow("missing folder") << QStringLiteral("Logs/") << QString();
         // Tests run as root, where permissions stop no writes: a folder path
-        // that is a regular file cannot hold a log whoever runs.
+        // that is a regular file cannot hold a log whoever runs, and neither
+        // can a folder that would have to be made inside one.
         QTest::newRow("folder is a file") << QStringLiteral("plain/") << QStringLiteral("plain");
+        QTest::newRow("folder inside a file") << QStringLiteral("plain/Logs/") << QStringLiteral("plain");
     }
 
     void unopenableLogLeavesLoggingOff()
@@ -231,21 +232,49 @@ private slots:
         client.updateAnchorXYZ(1, 1, 9.0);
         client.stopLogging();
         QCOMPARE(filesIn(m_dir.path()), filesBefore);
-        if (regularFile.isEmpty())
-            QVERIFY(!QFileInfo::exists(m_dir.filePath(directory)));
-        else
-            QCOMPARE(readAll(m_dir.filePath(regularFile)), QByteArray("not a folder\n"));
+        QCOMPARE(readAll(m_dir.filePath(regularFile)), QByteArray("not a folder\n"));
         QCOMPARE(recorder.alerts.size(), 1);
     }
 
-    void logStartsOnceTheFolderExists()
+    // A working folder without its log folder, even several levels of it,
+    // gets them on the first start, and the log is written there.
+    void missingLogFolderIsCreated_data()
+    {
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("Logs/") << QStringLiteral("Logs/");
+        QTest::newRow("nested, no slash") << QStringLiteral("site/a/Logs");
+    }
+
+    void missingLogFolderIsCreated()
+    {
+        QFETCH(QString, directory);
+        RTLSClient client;
+        client.setLogDirectory(m_dir.filePath(directory));
+        AlertRecorder recorder;
+        QVERIFY(client.startLogging(QString()));
+        QVERIFY(client.isLogging());
+        client.updateAnchorXYZ(0, 3, 2.0);
+        client.stopLogging();
+        QCOMPARE(recorder.alerts.size(), 0);
+        QCOMPARE(QDir::cleanPath(QFileInfo(client.logFileName()).absolutePath()),
+                 QDir::cleanPath(m_dir.filePath(directory)));
+        QCOMPARE(logLines(readAll(client.logFileName())),
+                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,2)")}));
+    }
+
+    // A log folder that cannot be made at first (a file is in its place)
+    // is made by the next start once the way is clear.
+    void logStartsOnceTheFolderCanBeMade()
     {
         RTLSClient client;
         client.setLogDirectory(m_dir.filePath(QStringLiteral("Later/")));
+        QFile blocker(m_dir.filePath(QStringLiteral("Later")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         AlertRecorder recorder;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         QVERIFY(!client.startLogging(QString()));
-        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("Later")));
+        QVERIFY(blocker.remove());
         QVERIFY(client.startLogging(QString()));
         QVERIFY(client.isLogging());
         client.stopLogging();

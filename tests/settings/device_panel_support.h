@@ -109,25 +109,34 @@ struct BoxSeen
 };
 
 // Closes every modal message box as soon as it is shown and records it.
+// A question that offers `answer` (say QMessageBox::Yes) is answered with it
+// and recorded among the questions instead.
 class MessageBoxRecorder : public QObject
 {
 public:
-    MessageBoxRecorder()
+    explicit MessageBoxRecorder(QMessageBox::StandardButton answer = QMessageBox::NoButton)
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
+        connect(&m_timer, &QTimer::timeout, this, [this, answer] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             QStringList buttons;
             for (QAbstractButton *b : box->buttons())
                 buttons << b->text();
-            m_seen.append({ box->windowTitle(), box->text(), box->icon(), buttons, box->parentWidget() });
+            const BoxSeen seen { box->windowTitle(), box->text(), box->icon(), buttons, box->parentWidget() };
+            if (answer != QMessageBox::NoButton && box->button(answer)) {
+                m_questions.append(seen);
+                box->button(answer)->click();
+                return;
+            }
+            m_seen.append(seen);
             box->done(0);
         });
         m_timer.start(10);
     }
 
     const QList<BoxSeen> &seen() const { return m_seen; }
+    const QList<BoxSeen> &questions() const { return m_questions; }
     int count() const { return m_seen.size(); }
     QStringList texts() const
     {
@@ -136,16 +145,22 @@ public:
             all << box.title + QLatin1String(" / ") + box.text;
         return all;
     }
-    void clear() { m_seen.clear(); }
+    void clear()
+    {
+        m_seen.clear();
+        m_questions.clear();
+    }
 
 private:
     QTimer m_timer;
     QList<BoxSeen> m_seen;
+    QList<BoxSeen> m_questions;
 };
 
 inline const QString kInputError = QStringLiteral("Input error, please check the correctness of the parameters");
 inline const QString kNotResponding = QStringLiteral("The device is not responding, please try again!");
 inline const QString kSetSuccess = QStringLiteral("Set Success!");
 inline const QString kAcquired = QStringLiteral("Parameter acquisition succeeded");
+inline const QString kFactoryQuestion = QStringLiteral("Reset the device to its factory settings?");
 
 } // namespace DevicePanelTest

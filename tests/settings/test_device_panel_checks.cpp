@@ -23,16 +23,20 @@ private slots:
         QTest::newRow("delay top") << "65535" << false << true;
         QTest::newRow("above delay") << "65536" << false << false;
         QTest::newRow("negative") << "-1" << false << false;
-        // Not a number: counts as 0 and passes (the text goes out as typed).
-        QTest::newRow("letters") << "abc" << true << true;
-        QTest::newRow("empty") << "" << true << true;
-        QTest::newRow("number then letters") << "12abc" << true << true;
-        QTest::newRow("decimal fraction") << "7.5" << true << true;
-        QTest::newRow("surrounding blanks") << " 42 " << true << true;
-        // Read as decimal: a leading zero does not make it octal, and a hex
-        // text is not a number.
+        // Only plain decimal digits pass: the text goes out as typed, so
+        // anything the device might read otherwise is refused.
+        QTest::newRow("letters") << "abc" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("number then letters") << "12abc" << false << false;
+        QTest::newRow("decimal fraction") << "7.5" << false << false;
+        QTest::newRow("surrounding blanks") << " 42 " << false << false;
+        QTest::newRow("leading blank") << " 12" << false << false;
+        QTest::newRow("plus sign") << "+12" << false << false;
+        QTest::newRow("hex text") << "0x10" << false << false;
+        QTest::newRow("twenty digits") << "12345678901234567890" << false << false;
+        QTest::newRow("non-Latin digits") << QString::fromUtf8("\u0661\u0662") << false << false;
+        // Read as decimal: a leading zero does not make it octal.
         QTest::newRow("leading zero") << "0100" << true << true;
-        QTest::newRow("hex text") << "0x7f" << true << true;
         QTest::newRow("beyond 32 bits") << "5000000000" << false << false;
     }
 
@@ -45,23 +49,55 @@ private slots:
         QCOMPARE(DeviceInputCheck::isValidAntennaDelay(text), antennaDelay);
     }
 
-    void txPowerIsEightCharacters_data()
+    void txPowerIsEightHexDigits_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::newRow("eight hex digits") << "1f1f1f1f" << true;
-        QTest::newRow("any eight") << "ab c-!.x" << true;
-        QTest::newRow("eight non-Latin") << QString::fromUtf8("功率功率功率功率") << true;
+        QTest::newRow("upper case") << "0A1B2C3D" << true;
+        QTest::newRow("eight letters beyond f") << "ZZZZZZZZ" << false;
+        QTest::newRow("any eight") << "ab c-!.x" << false;
+        QTest::newRow("eight non-Latin") << QString::fromUtf8("功率功率功率功率") << false;
+        QTest::newRow("hex prefix") << "0x1f1f1f" << false;
         QTest::newRow("seven") << "1f1f1f1" << false;
         QTest::newRow("nine") << "1f1f1f1f1" << false;
         QTest::newRow("empty") << "" << false;
     }
 
-    void txPowerIsEightCharacters()
+    void txPowerIsEightHexDigits()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(DeviceInputCheck::isValidTxPower(text), valid);
+    }
+
+    void coordinateIsADecimalNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole") << "3" << true;
+        QTest::newRow("fraction") << "1.50" << true;
+        QTest::newRow("negative") << "-12.25" << true;
+        QTest::newRow("plus sign") << "+2" << true;
+        QTest::newRow("point first") << ".5" << true;
+        QTest::newRow("point last") << "7." << true;
+        QTest::newRow("letter first") << "x1" << false;
+        QTest::newRow("letter last") << "1x" << false;
+        QTest::newRow("exponent") << "1e3" << false;
+        QTest::newRow("not a number") << "nan" << false;
+        QTest::newRow("comma") << "1,5" << false;
+        QTest::newRow("blank") << " 1" << false;
+        QTest::newRow("sign only") << "-" << false;
+        QTest::newRow("point only") << "." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("too many digits") << "12345678901" << false;
+    }
+
+    void coordinateIsADecimalNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(DeviceInputCheck::isValidCoordinate(text), valid);
     }
 
     void nothingWaitsBeforeACommand()

@@ -273,13 +273,51 @@ private slots:
         QCOMPARE(edit("lE_A2Y")->text(), QStringLiteral("8.00"));
     }
 
-    void restoreFactoryIsAcknowledged()
+    // "Restore factory" asks first; "No" sends nothing at all.
+    void restoreFactoryAnsweredNoSendsNothing()
     {
         forgetSimulatorCommands();
-        MessageBoxRecorder boxes;
-        clickAndAwaitVerdict("BTN_Restore", nullptr, QString());
+        const QString address = edit("lE_addr")->text();
+        MessageBoxRecorder boxes(QMessageBox::No);
+        button("BTN_Restore")->click();
+        QCOMPARE(boxes.questions().size(), 1);
+        QCOMPARE(boxes.questions().first().text, kFactoryQuestion);
+        QCOMPARE(boxes.questions().first().icon, QMessageBox::Question);
+        QCOMPARE(boxes.count(), 0);
+        QVERIFY(!commandWaiting());
+        // Asked again: a "Get Parameters" shows the device unchanged.
+        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        edit("lE_addr")->clear();
+        clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QCOMPARE(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") });
+        QCOMPARE(edit("lE_addr")->text(), address);
+    }
+
+    // A yes resets the device, and the Device tab then shows the device's
+    // factory values (read again), not the ones set before.
+    void restoreFactoryAnsweredYesResetsAndRereads()
+    {
+        QCOMPARE(edit("lE_addr")->text(), QStringLiteral("42"));
+        QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
+        forgetSimulatorCommands();
+        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
+        button("BTN_Restore")->click();
+        QCOMPARE(boxes.questions().size(), 1);
+        QCOMPARE(boxes.questions().first().text, kFactoryQuestion);
+        // The reset, then the read of the parameters, each acknowledged;
+        // the read's dump fills the tab.
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
+                                  (QStringList { QStringLiteral("command \"$reset\""), QStringLiteral("command \"$rboot\"") }),
+                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"$reset\"") }, 5000);
+        QVERIFY(edit("lE_addr")->text() != QStringLiteral("42"));
+        QVERIFY(edit("lE_ant_dly")->text() != QStringLiteral("16500"));
+        QVERIFY(edit("lE_tx_power")->text() != QStringLiteral("0a1b2c3d"));
+        QCOMPARE(edit("lE_role")->text(), QStringLiteral("TAG"));
     }
 
     void invalidInputIsRefusedAndNothingIsWritten_data()
@@ -301,6 +339,20 @@ private slots:
                                                << "1f1f1f1" << "1f1f1f1f" << "$stxpwr,1f1f1f1f";
         QTest::newRow("nine-character power") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power")
                                               << "1f1f1f1f1" << "2e2e2e2e" << "$stxpwr,2e2e2e2e";
+        // Texts that are not plain numbers never reach the device.
+        const QList<QPair<const char *, const char *>> notNumbers = {
+            { "letters", "abc" }, { "empty", "" }, { "twenty digits", "12345678901234567890" },
+            { "leading blank", " 12" }, { "number then letters", "12abc" }, { "hex", "0x10" }, { "plus", "+12" } };
+        for (const auto &row : notNumbers) {
+            QTest::addRow("delay: %s", row.first) << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly")
+                                                  << QString::fromLatin1(row.second) << "16436" << "$santdly,16436";
+        }
+        QTest::newRow("address: letters") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "abc" << "3"
+                                          << "$saddr,3";
+        QTest::newRow("power: not hex") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "ZZZZZZZZ"
+                                        << "0a0b0c0d" << "$stxpwr,0a0b0c0d";
+        QTest::newRow("anchor coordinate: letter") << QByteArray("BTN_jizhan") << QByteArray("lE_A1X") << "x1"
+                                                   << "1" << "$sanccd,";
     }
 
     void invalidInputIsRefusedAndNothingIsWritten()
@@ -323,8 +375,34 @@ private slots:
         boxes.clear();
         clickAndAwaitVerdict(buttonName.constData(), editName.constData(), valid);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"%1\"").arg(received) },
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands().size(), 1, 5000);
+        QVERIFY2(simulatorCommands().first().startsWith(QStringLiteral("command \"%1").arg(received)),
+                 qPrintable(simulatorCommands().first()));
+    }
+
+    // The edits take only what can be valid: typed letters, signs and
+    // blanks do not even appear.
+    void editsRefuseTypedNonsense_data()
+    {
+        QTest::addColumn<QByteArray>("editName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address") << QByteArray("lE_addr") << "a1b2+ 34" << "123";
+        QTest::newRow("antenna delay") << QByteArray("lE_ant_dly") << "0x16-436" << "01643";
+        QTest::newRow("transmit power") << QByteArray("lE_tx_power") << "ZZ1f g2e3d4c5b6" << "1f2e3d4c";
+        QTest::newRow("coordinate") << QByteArray("lE_A0X") << "x-1.5e3" << "-1.53";
+    }
+
+    void editsRefuseTypedNonsense()
+    {
+        QFETCH(QByteArray, editName);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QLineEdit *field = edit(editName.constData());
+        QVERIFY(field->isEnabled());
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
     }
 
     // The played device never answers a command: each one gets the warning,
@@ -342,10 +420,8 @@ private slots:
                                              << QByteArray("$saddr,7\r\n") << "$setok";
         QTest::newRow("stale acknowledgement") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "100"
                                                << QByteArray("$santdly,100\r\n") << "$setok";
-        QTest::newRow("nothing stored") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "abcdefgh"
-                                        << QByteArray("$stxpwr,abcdefgh\r\n") << QString();
-        QTest::newRow("not a number is sent as typed")
-            << QByteArray("BTN_addr") << QByteArray("lE_addr") << "abc" << QByteArray("$saddr,abc\r\n") << "$setok";
+        QTest::newRow("nothing stored") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "abcdef12"
+                                        << QByteArray("$stxpwr,abcdef12\r\n") << QString();
         QTest::newRow("get parameters") << QByteArray("BTN_getdata") << QByteArray() << QString()
                                         << QByteArray("$rboot\r\n") << "$setok";
         QTest::newRow("restore factory") << QByteArray("BTN_Restore") << QByteArray() << QString()
@@ -365,11 +441,14 @@ private slots:
             deviceParameters().lastReply = storedBefore;
         QCOMPARE(deviceParameters().lastReply, storedBefore);
 
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict(buttonName.constData(), editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
         QCOMPARE(deviceParameters().lastReply, QString());
+        // An unanswered reset reads nothing afterwards.
+        QVERIFY(!commandWaiting());
+        QCOMPARE(m_played.read(0), QByteArray());
     }
 
     void anAnswerInTimeCountsForItsCommand()
@@ -389,7 +468,7 @@ private slots:
     void aLateAnswerCountsForNothing()
     {
         connectToPlayedDevice();
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict("BTN_Restore", nullptr, QString());
         expectWritten("$reset\r\n");
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
@@ -410,7 +489,7 @@ private slots:
     void aSecondClickWhileWaitingSendsNothing()
     {
         connectToPlayedDevice();
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         edit("lE_ant_dly")->setText(QStringLiteral("300"));
         button("BTN_ant_dly_ok")->click();
         QVERIFY(commandWaiting());
@@ -425,8 +504,14 @@ private slots:
         button("BTN_Restore")->click();
         expectWritten("$santdly,300\r\n$reset\r\n");
         QVERIFY(m_played.write("$setok"));
+        // The reset's acknowledgement brings the read of the parameters.
+        expectWritten("$rboot\r\n");
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("Information / ") + kSetSuccess });
+        QVERIFY(m_played.write("$setok"));
+        QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
-        verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.questions().size(), 1);
     }
 
     // Runs last: the simulator goes away while the panel is connected to it.

@@ -462,18 +462,80 @@ private slots:
         QCOMPARE(view()->floorplanPath(), path);
         QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
 
+        // The user places the plan, then clears it.
+        view()->setFloorplanXScale(50.0);
+        view()->setFloorplanYScale(40.0);
+        view()->setFloorplanXOffset(5.0);
+        view()->setFloorplanYOffset(6.0);
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QCOMPARE(text("floorplanPath_lb"), QString());
         QVERIFY(!view()->showFloorplan());
-        for (const char *name : {"floorplanXScale_sb", "floorplanYScale_sb", "floorplanXOff_sb", "floorplanYOff_sb"})
-            QCOMPARE(child<QAbstractSpinBox>(name)->property("value").toDouble(), 0.0);
-        QVERIFY(!ticked("floorplanFlipX_cb"));
-        QVERIFY(!ticked("floorplanFlipY_cb"));
-        QVERIFY(!view()->floorplanFlipX());
-        QCOMPARE(view()->floorplanXScale(), 0.0);
-        // The path stays for the next save.
-        QCOMPARE(view()->floorplanPath(), path);
+        // No plan is left behind: no image, and no path to load next time.
+        QVERIFY(view()->floorplanPixmap().isNull());
+        QCOMPARE(view()->floorplanPath(), QString());
+        // The placement stays for the plan opened next, and can still show it.
+        QCOMPARE(view()->floorplanXScale(), 50.0);
+        QCOMPARE(view()->floorplanYScale(), 40.0);
+        QCOMPARE(child<QAbstractSpinBox>("floorplanXScale_sb")->property("value").toDouble(), 50.0);
+
+        // A plan opened later starts from that placement.
+        {
+            ModalAnswer answer(ModalAnswer::choose(path));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+        }
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanXScale(), 50.0);
+        QCOMPARE(view()->floorplanYOffset(), 6.0);
+        QVERIFY(!view()->floorplanTransform().isIdentity());
+
+        // Cleared, saved and started again: still no plan.
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+        view()->setSaveFP(true);
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveSettings"));
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "loadSettings"));
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+        QVERIFY(view()->floorplanPixmap().isNull());
+        QCOMPARE(view()->floorplanPath(), QString());
+        QCOMPARE(view()->floorplanXScale(), 50.0);
+        view()->setSaveFP(false);
+    }
+
+    // A zero scale (left by an older version's "Clear") cannot show a plan:
+    // the next plan opened starts at 100 pixels per metre from the corner.
+    // A zero can no longer be entered.
+    void aPlanOpenedAfterAZeroScaleGetsAUsablePlacement()
+    {
+        QTemporaryDir images;
+        const QString path = images.filePath("plan.png");
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(path));
+        view()->setFloorplanXScale(0.0);
+        view()->setFloorplanYScale(0.0);
+        view()->setFloorplanXOffset(7.0);
+        {
+            ModalAnswer answer(ModalAnswer::choose(path));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+        }
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanXScale(), 100.0);
+        QCOMPARE(view()->floorplanYScale(), 100.0);
+        QCOMPARE(view()->floorplanXOffset(), 0.0);
+        QCOMPARE(view()->floorplanYOffset(), 0.0);
+        QVERIFY(!view()->floorplanTransform().isIdentity());
+
+        for (const char *name : { "floorplanXScale_sb", "floorplanYScale_sb" }) {
+            auto *spin = child<QDoubleSpinBox>(name);
+            QVERIFY(spin->minimum() > 0.0);
+            spin->setValue(0.0);
+            QVERIFY(spin->value() > 0.0);
+        }
+        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
     void unreadableImageStillTurnsTheButton()
