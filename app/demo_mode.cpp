@@ -1,12 +1,11 @@
 #include "app/demo_mode.h"
 
-#include <QComboBox>
 #include <QDebug>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "app/panel_connection.h"
 #include "link/extra_serial_ports.h"
 
 namespace {
@@ -25,24 +24,6 @@ void tickFirstAnchors(MainWindow *window)
     }
 }
 
-void connectTo(MainWindow *window, const QString &portPath)
-{
-    QWidget *panel = window->findChild<QWidget *>(QStringLiteral("viewSettings_w"));
-    if (!panel) {
-        qWarning() << "demo: no settings panel";
-        return;
-    }
-    QMetaObject::invokeMethod(panel, "updateDeviceList");
-    auto *ports = panel->findChild<QComboBox *>(QStringLiteral("comPort"));
-    auto *connectButton = panel->findChild<QPushButton *>(QStringLiteral("connect_pb"));
-    const int index = ports ? ports->findText(portPath) : -1;
-    if (index < 0 || !connectButton) {
-        qWarning().noquote() << "demo: port" << portPath << "is not offered";
-        return;
-    }
-    ports->setCurrentIndex(index);
-    connectButton->click();
-}
 }
 
 void startDemoMode(MainWindow *window, const QString &portPath)
@@ -54,6 +35,7 @@ void startDemoMode(MainWindow *window, const QString &portPath)
     // panel's own start-up (its first port refresh) has run.
     QTimer::singleShot(300, window, [window, portPath] {
         tickFirstAnchors(window);
-        connectTo(window, portPath);
+        if (!connectSerialFromPanel(window, portPath))
+            qWarning().noquote() << "demo: port" << portPath << "is not offered";
     });
 }

@@ -1,15 +1,56 @@
+#include <QDir>
+#include <QLoggingCategory>
+#include <QObject>
+#include <cstdio>
+
 #include "app/demo_mode.h"
+#include "app/main_window.h"
+#include "app/panel_connection.h"
 #include "app/rtls_display_application.h"
+#include "app/station_command_line.h"
 #include "app/station_startup.h"
 #include "app/working_folder_lock.h"
+#include "tools/common/termination_signals.h"
 
-#include <QDir>
+namespace {
+Q_LOGGING_CATEGORY(lcStation, "vela.app.station")
+
+int commandLineError(const QString &message)
+{
+    std::fprintf(stderr, "veladisplay: %s\nTry 'veladisplay --help'.\n", qPrintable(message));
+    return 2;
+}
+}
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and the working folder come first: they need no
+    // display, and the configuration files are loaded from the working
+    // folder while the application object is built.
+    StationCommandLine commandLine;
+    QString message;
+    switch (readBeforeStart(stationArguments(argc, argv), &commandLine, &message)) {
+    case StationCommandLine::Outcome::Print:
+        std::fputs(qPrintable(message), stdout);
+        return 0;
+    case StationCommandLine::Outcome::Error:
+        return commandLineError(message);
+    case StationCommandLine::Outcome::Run:
+        break;
+    }
+    if (!commandLine.workdir.isEmpty() && !enterWorkdir(commandLine.workdir, &message)) {
+        std::fprintf(stderr, "veladisplay: %s\n", qPrintable(message));
+        return 1;
+    }
+
     prepareStationToolkit();
 
     RTLSDisplayApplication app(argc, argv);
+
+    // The toolkit has taken its own options out; anything else unknown is
+    // an error.
+    if (checkAfterStart(QCoreApplication::arguments(), &message) == StationCommandLine::Outcome::Error)
+        return commandLineError(message);
 
     // Held until the station ends. A station that is not to run here quits
     // before it has shown or saved anything.
@@ -17,8 +58,17 @@ int main(int argc, char *argv[])
     if (!confirmWorkingFolder(folderLock))
         return 0;
 
-    startStation(app);
+    // SIGINT and SIGTERM (a logout, kill) end the station as closing its
+    // window does, so its configuration files are saved.
+    TerminationSignals termination;
+    if (termination.install())
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
+                         &QCoreApplication::quit);
 
+    startStation(app);
+    qCInfo(lcStation).noquote() << "working folder" << QDir::toNativeSeparators(QDir::currentPath());
+
+    connectAsCommandLineAsks(app.mainWindow(), commandLine);
     // Set only by the demo command, which starts a simulated device.
     const QString demoPort = qEnvironmentVariable("VELA_DEMO_PORT");
     if (!demoPort.isEmpty())

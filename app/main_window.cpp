@@ -16,6 +16,7 @@
 #include "link/connection_widget.h"
 #include "location/rtls_client.h"
 #include "settings/view_settings.h"
+#include "vela_version.h"
 
 namespace {
 const char kViewConfigPath[] = "./VELAview_config.xml";
@@ -24,7 +25,6 @@ const char kAnchorConfigPath[] = "./VELAanc_config.xml";
 const char kSettingsGroup[] = "MainWindow";
 const char kStateKey[] = "window-state";
 const char kGeometryKey[] = "window-geometry";
-const char kVersion[] = "0.1.0";
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -159,7 +159,7 @@ void MainWindow::onAboutAction()
                                       "Version %1<br>"
                                       "UWB real-time location display and control station. "
                                       "Copyright Corvanta. corvanta.example")
-                           .arg(QLatin1String(kVersion)));
+                           .arg(QLatin1String(VELA_VERSION)));
 }
 
 void MainWindow::onMiniMapView()

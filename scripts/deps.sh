@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the station needs, when any is missing.
+# Installs the Debian packages the station needs, when any is missing:
+# the build tools and Qt, and what the package is made and checked with
+# (help2man for the manual pages, dpkg-dev for the shared-library
+# dependencies, desktop-file-utils and appstream for the validators).
 # Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5 "$@")
+packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5
+          help2man gzip dpkg-dev file desktop-file-utils appstream "$@")
 
 missing=()
 for package in "${packages[@]}"; do

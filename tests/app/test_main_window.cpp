@@ -202,6 +202,9 @@ private slots:
         QCOMPARE(closer.seen().first().title, QStringLiteral("About"));
         QCOMPARE(closer.seen().first().parent, window());
         QVERIFY(closer.seen().first().text.contains(QLatin1String("<b>")));
+        // The version is CMake's project version, not a copy of it.
+        QVERIFY2(closer.seen().first().text.contains(QLatin1String("Version " VELA_EXPECTED_VERSION "<br>")),
+                 qPrintable(closer.seen().first().text));
     }
 
     // Without a floor plan the minimap dock cannot be opened, and the user

@@ -1,6 +1,9 @@
 #include "tools/vela-locate/locate_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "vela_version.h"
 
 namespace {
 
@@ -85,7 +88,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                    QStringLiteral("Prints no events, only the closing line "
                                                   "{\"event\":\"summary\",\"reports\":R,"
                                                   "\"positions\":P}."));
-    parser.addOptions({ help, anchors, filter, noStats, log, quiet });
+    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
+                                     QCoreApplication::translate("vela-locate",
+                                                                 "Shows the version."));
+    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -96,6 +102,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     }
     if (parser.isSet(help)) {
         *message = parser.helpText();
+        return OptionsOutcome::Help;
+    }
+    if (parser.isSet(version)) {
+        *message = QStringLiteral("vela-locate " VELA_VERSION "\n");
         return OptionsOutcome::Help;
     }
 

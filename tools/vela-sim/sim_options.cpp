@@ -1,7 +1,9 @@
 #include "tools/vela-sim/sim_options.h"
+#include "vela_version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QSet>
 
 #include <cmath>
@@ -122,6 +124,9 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     const QCommandLineOption helpOption(QStringList { QStringLiteral("h"), QStringLiteral("help") },
                                         QStringLiteral("Shows this help."));
     parser.addOption(helpOption);
+    const QCommandLineOption versionOption(QStringList { QStringLiteral("v"), QStringLiteral("version") },
+                                           QCoreApplication::translate("vela-sim", "Shows the version."));
+    parser.addOption(versionOption);
 
     const QCommandLineOption tcp(QStringLiteral("tcp"),
         QStringLiteral("Connects as a TCP client to HOST:PORT and streams reports there at once, "
@@ -230,6 +235,10 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     }
     if (parser.isSet(helpOption)) {
         *message = parser.helpText();
+        return OptionsOutcome::ShowHelp;
+    }
+    if (parser.isSet(versionOption)) {
+        *message = QStringLiteral("vela-sim " VELA_VERSION "\n");
         return OptionsOutcome::ShowHelp;
     }
     if (!parser.positionalArguments().isEmpty()) {
