@@ -7,10 +7,12 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTableWidget>
 
 #include "app/rtls_display_application.h"
+#include "location/rtls_client.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 
@@ -299,9 +301,13 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
         return;
     bool ok = false;
     if (c <= 3) {
-        const double value = table->item(r, c)->text().toDouble(&ok);
-        if (!ok)
+        const QString typed = table->item(r, c)->text().trimmed();
+        const double value = typed.toDouble(&ok);
+        if (!isDecimalNumber(typed)) {
+            // Refused: the cell shows the value in force again.
+            restoreAnchorCell(r, c);
             return;
+        }
         emit updateAnchorXYZ(r, c, value);
 
         const double x = table->item(r, 1)->text().toDouble();
@@ -324,6 +330,36 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
     const int correction = table->item(r, c)->text().toInt(&ok, 10);
     if (ok)
         emit updateTagCorrection(r, c - kFirstCorrectionColumn, correction);
+    else
+        restoreAnchorCell(r, c);
+}
+
+bool GraphicsWidget::isDecimalNumber(const QString &text)
+{
+    // Digits with an optional sign and point: no exponent, "nan" or "inf",
+    // so a coordinate is always a finite number of sensible size.
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return number.match(text).hasMatch();
+}
+
+void GraphicsWidget::restoreAnchorCell(int row, int column)
+{
+    // x and y are where the scene put the anchor's disc; the height and the
+    // corrections are the engine's, which every accepted edit reaches.
+    const AnchorRecord *record = anchorRecord(quint64(row));
+    if ((column == 1 || column == 2) && record && record->disc) {
+        const QPointF at = record->disc->pos();
+        setCellText(m_ui.anchorTable, row, column, withDecimals(column == 1 ? at.x() : at.y(), 2));
+        return;
+    }
+    const RTLSClient *engine = RTLSDisplayApplication::client();
+    if (!engine || row < 0 || row >= 8)
+        return;
+    if (column == 3)
+        setCellText(m_ui.anchorTable, row, column, withDecimals(engine->anchor(row).z, 2));
+    else if (column >= kFirstCorrectionColumn && column <= kLastCorrectionColumn)
+        setCellText(m_ui.anchorTable, row, column,
+                    QString::number(engine->tagCorrections(row)[column - kFirstCorrectionColumn]));
 }
 
 // Selection keeps the toolkit's default behaviour; nothing in the scene

@@ -1,4 +1,5 @@
 #include <QDockWidget>
+#include <QGraphicsEllipseItem>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,7 +12,9 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/scene_records.h"
 #include "display/minimap_view.h"
 #include "link/connection_widget.h"
 #include "link/serial_connection.h"
@@ -179,7 +182,8 @@ private slots:
     void menusListTheirEntries()
     {
         QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "Display", "Help" }));
-        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()), QStringList({ "Settings", "miniMap" }));
+        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()),
+                 QStringList({ "Settings", "miniMap", "Centre on anchors" }));
         // The About action is added twice but listed once.
         QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({ "About" }));
     }
@@ -209,6 +213,35 @@ private slots:
 
     // Without a floor plan the minimap dock cannot be opened, and the user
     // is told why, whether the entry was used to open or to close it.
+    // A far-off anchor (a coordinate saved by mistake) leaves the view on
+    // empty space; "Centre on anchors" frames every shown anchor again.
+    void centreOnAnchorsFindsTheAnchorsAgain()
+    {
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        auto *view = window()->findChild<GraphicsView *>();
+        QVERIFY(view);
+        scene->anchPos(0, 0, 0, 3, true, false);
+        scene->anchPos(1, 8, 0, 3, true, false);
+        scene->anchPos(2, 0, 6, 3, true, false);
+        scene->anchPos(3, 8, 6, 3, true, false);
+        // Looking at somewhere else entirely.
+        emit scene->centerRect(QRectF(5000, 5000, 10, 10));
+        QTRY_VERIFY(!view->shownRect().contains(QPointF(4, 3)));
+
+        QAction *entry = viewMenuEntry(QStringLiteral("Centre on anchors"));
+        QVERIFY(entry);
+        QSignalSpy framed(scene, &GraphicsWidget::centerRect);
+        entry->trigger();
+        QCOMPARE(framed.count(), 1);
+        const QRectF shown = view->shownRect();
+        for (const QPointF &anchor : { QPointF(0, 0), QPointF(8, 0), QPointF(0, 6), QPointF(8, 6) })
+            QVERIFY2(shown.contains(anchor), qPrintable(QStringLiteral("(%1, %2) outside").arg(anchor.x()).arg(anchor.y())));
+        // Framed, not lost in a view of everything.
+        QVERIFY(shown.width() < 100 && shown.height() < 100);
+    }
+
     void minimapNeedsAFloorplan_data()
     {
         QTest::addColumn<bool>("dockOpen");

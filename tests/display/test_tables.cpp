@@ -321,8 +321,14 @@ private slots:
         QTest::newRow("anchor 2 y moves the disc")
             << 2 << 2 << "-1.5" << QList<Emission>{{2, 2, -1.5}} << QList<Emission>{} << unchangedZ
             << QPointF(0, -1.5);
-        QTest::newRow("letters in x")
-            << 1 << 1 << "abc" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 0);
+        // Refused: nothing reaches the engine and the old value comes back.
+        for (const char *typed : { "abc", "1e3", "nan", "inf", "", "1,5", "x1" }) {
+            QTest::addRow("refused x \"%s\"", typed)
+                << 1 << 1 << QString::fromLatin1(typed) << QList<Emission>{} << QList<Emission>{} << unchangedZ
+                << QPointF(5, 0);
+        }
+        QTest::newRow("refused height")
+            << 3 << 3 << "tall" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 5);
         QTest::newRow("anchor 2 T5 correction")
             << 2 << 9 << "7" << QList<Emission>{} << QList<Emission>{{2, 5, 7}} << unchangedZ << QPointF(0, 5);
         QTest::newRow("negative correction")
@@ -354,8 +360,12 @@ private slots:
         for (int anchor = 0; anchor < 4; ++anchor)
             QCOMPARE(widget.anchorTable()->item(anchor, 3)->text(), zCells.at(anchor));
         QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
-        if (typed == QLatin1String("abc"))
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(), typed);
+        if (xyz.isEmpty() && corrections.isEmpty()) {
+            const QString before = column == 1 ? QStringLiteral("5.00")
+                                 : column == 3 ? QStringLiteral("3.00")
+                                               : QStringLiteral("0");
+            QCOMPARE(widget.anchorTable()->item(row, column)->text(), before);
+        }
         if (column <= 2 && xyz.size() == 1)
             QCOMPARE(widget.anchorTable()->item(row, column)->text(),
                      QString::number(xyz.first().at(2).toDouble(), 'f', 2));
