@@ -205,10 +205,8 @@ private slots:
         QString text = value;
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (!value.isEmpty()) {
-                const bool readOnly = edit->isReadOnly();
                 edit->setText(value);
                 QCOMPARE(edit->text(), value); // neither refused nor cut by a length limit
-                edit->setReadOnly(readOnly);
             }
             text = edit->text();
         } else if (auto *label = qobject_cast<QLabel *>(w)) {
