@@ -2,9 +2,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -26,8 +26,11 @@
 namespace {
 // The font the toolkit gives a Linux desktop without its own font settings
 // (the generic Unix theme): the offscreen platform used by the tests would
-// otherwise fall back to a larger 12 point font that no desktop uses.
-const QFont kDesktopFont(QStringLiteral("Sans Serif"), 9);
+// otherwise fall back to a larger 12 point font.
+QFont desktopFont()
+{
+    return QFont(QStringLiteral("Sans Serif"), 9);
+}
 
 ViewSettingsWidget *panel()
 {
@@ -410,7 +413,7 @@ int main(int argc, char *argv[])
     QDir::setCurrent(stationFolder.path());
     QDir().mkpath("Logs");
     prepareStationToolkit();
-    QApplication::setFont(kDesktopFont); // before the widgets are built, as a desktop's font is
+    QApplication::setFont(desktopFont()); // before the widgets are built, as a desktop's font is
     int result = 0;
     {
         RTLSDisplayApplication app(argc, argv);
