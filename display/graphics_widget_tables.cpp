@@ -2,6 +2,8 @@
 // scene writes, and the user's edits, which reach the scene and (through
 // updateAnchorXYZ and updateTagCorrection) the location engine.
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
@@ -9,6 +11,8 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 #include "app/rtls_display_application.h"
@@ -40,6 +44,25 @@ void setHeader(QTableWidget *table, int column, const QString &text, int width)
 {
     table->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
     table->setColumnWidth(column, width);
+}
+
+// The R95 cell holds a check box and the value in centimetres with two
+// decimals; the column is made wide enough for both up to "9999.99" (a
+// 100 m radius) at the table's font and style, and never narrower than the
+// other value columns.
+int r95ColumnWidth(const QTableWidget *table)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(table->font());
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Checked;
+    option.text = QStringLiteral("9999.99");
+    const QSize needed = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+    const int slack = 6; // room for a style sheet or font applied after start-up
+    return std::max(60, needed.width() + slack);
 }
 
 QTableWidgetItem *readOnlyItem(const QString &text = QString())
@@ -75,7 +98,7 @@ void GraphicsWidget::setUpTables()
     setHeader(tags, 2, QStringLiteral("Y\n(m)"), 50);
     setHeader(tags, 3, QStringLiteral("Z\n(m)"), 50);
     setHeader(tags, 4, QStringLiteral("Ranging\nCircle"), 60);
-    setHeader(tags, 5, QStringLiteral("R95\n(cm)"), 60);
+    setHeader(tags, 5, QStringLiteral("R95\n(cm)"), r95ColumnWidth(tags));
     for (int anchor = 0; anchor < kRangeCircles; ++anchor)
         setHeader(tags, kFirstRangeColumn + anchor, QStringLiteral("Anc %1\nrange(m)").arg(anchor), 60);
     setHeader(tags, kRxPowerColumn, QStringLiteral("Rx Power\n(dBm)"), 60);

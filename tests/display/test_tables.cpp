@@ -2,6 +2,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
@@ -52,7 +53,7 @@ private slots:
         QTest::newRow("x") << 1 << "X\n(m)" << 50;
         QTest::newRow("z") << 3 << "Z\n(m)" << 50;
         QTest::newRow("ranging circle") << 4 << "Ranging\nCircle" << 60;
-        QTest::newRow("r95") << 5 << "R95\n(cm)" << 60;
+        QTest::newRow("r95") << 5 << "R95\n(cm)" << 0; // 0: as wide as its check box and value need
         QTest::newRow("anchor 0") << 6 << "Anc 0\nrange(m)" << 60;
         QTest::newRow("anchor 7") << 13 << "Anc 7\nrange(m)" << 60;
         QTest::newRow("power") << 14 << "Rx Power\n(dBm)" << 60;
@@ -68,7 +69,16 @@ private slots:
         QCOMPARE(table->columnCount(), 16);
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
-        QCOMPARE(table->columnWidth(column), width);
+        if (width > 0) {
+            QCOMPARE(table->columnWidth(column), width);
+        } else {
+            // Never narrower than the other value columns, and room for a
+            // check box beside a four-digit value with two decimals.
+            const int indicator = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
+            QVERIFY(table->columnWidth(column) >= 60);
+            QVERIFY2(table->columnWidth(column) >= indicator + table->fontMetrics().horizontalAdvance(QStringLiteral("9999.99")),
+                     qPrintable(QString::number(table->columnWidth(column))));
+        }
         QVERIFY(!table->isColumnHidden(column));
         QVERIFY(table->isColumnHidden(15));
         QCOMPARE(table->maximumHeight(), 120);
