@@ -183,8 +183,9 @@ void GraphicsWidget::centreOnShownAnchors()
     bool any = false;
     for (const auto &entry : m_anchors) {
         const AnchorRecord &anchor = entry.second;
-        // What the scene shows: the anchor's tick and the mode decide that.
-        if (!anchor.disc || !anchor.disc->isVisible())
+        // What the scene shows: the anchor's tick and the mode decide that,
+        // through the disc's opacity.
+        if (!anchor.disc || anchor.disc->opacity() <= 0.0)
             continue;
         const QPointF at = anchor.disc->pos();
         left = any ? std::min(left, at.x()) : at.x();

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_records.h"
+#include "display/scene_table_input.h"
 #include "display/minimap_view.h"
 #include "link/connection_widget.h"
 #include "link/serial_connection.h"
@@ -226,6 +228,16 @@ private slots:
         scene->anchPos(1, 8, 0, 3, true, false);
         scene->anchPos(2, 0, 6, 3, true, false);
         scene->anchPos(3, 8, 6, 3, true, false);
+        // Anchors 0 to 3 shown by their tick; anchor 4, far off, hidden.
+        scene->anchPos(4, 900, 900, 3, true, false);
+        scene->setShowTagAncTable(true, true, true);
+        QTableWidget *anchors = scene->anchorTable();
+        for (int row = 0; row <= 4; ++row) {
+            const bool wanted = row < 4;
+            if ((anchors->item(row, 0)->checkState() == Qt::Checked) != wanted)
+                clickCheckBox(anchors, row, 0);
+            QCOMPARE(anchors->item(row, 0)->checkState() == Qt::Checked, wanted);
+        }
         // Looking at somewhere else entirely.
         emit scene->centerRect(QRectF(5000, 5000, 10, 10));
         QTRY_VERIFY(!view->shownRect().contains(QPointF(4, 3)));
@@ -238,7 +250,8 @@ private slots:
         const QRectF shown = view->shownRect();
         for (const QPointF &anchor : { QPointF(0, 0), QPointF(8, 0), QPointF(0, 6), QPointF(8, 6) })
             QVERIFY2(shown.contains(anchor), qPrintable(QStringLiteral("(%1, %2) outside").arg(anchor.x()).arg(anchor.y())));
-        // Framed, not lost in a view of everything.
+        // Framed, not lost in a view of everything, and the hidden anchor
+        // plays no part.
         QVERIFY(shown.width() < 100 && shown.height() < 100);
     }
 
