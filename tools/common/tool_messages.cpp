@@ -4,6 +4,7 @@
 #include <QString>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
