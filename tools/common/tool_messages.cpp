@@ -22,11 +22,16 @@ void prefixedMessage(QtMsgType type, const QMessageLogContext &context, const QS
 void installToolMessageHandler(bool verbose)
 {
     qInstallMessageHandler(prefixedMessage);
-    if (!verbose) {
-        // Debug, info and warning lines of every category (the default one
-        // included) are off; critical messages still reach the user.
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n"
-                                                        "*.info=false\n"
-                                                        "*.warning=false\n"));
-    }
+    // A category filter, not filter rules: the choice is the command line's,
+    // whatever QT_LOGGING_RULES says. Debug, info and warning lines of every
+    // category (the default one included) follow --verbose; critical
+    // messages always reach the user.
+    static bool s_verbose = false;
+    s_verbose = verbose;
+    QLoggingCategory::installFilter([](QLoggingCategory *category) {
+        category->setEnabled(QtDebugMsg, s_verbose);
+        category->setEnabled(QtInfoMsg, s_verbose);
+        category->setEnabled(QtWarningMsg, s_verbose);
+        category->setEnabled(QtCriticalMsg, true);
+    });
 }
