@@ -1122,6 +1122,9 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     QCOMPARE(sim.exitCode(), 0);
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    // The connection manager's and the engine's debug lines about the open
+    // sequence and the replies stay off without --verbose.
+    QCOMPARE(locate.err(), QByteArray());
 
     Events events;
     QString why;
