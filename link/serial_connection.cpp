@@ -255,7 +255,7 @@ void SerialConnection::handleError(QSerialPort::SerialPortError error)
     m_capture = ReplyCaptureState();
 }
 
-bool SerialConnection::netConnect(int port)
+bool SerialConnection::netConnect(int port, const QHostAddress &address)
 {
     // A listener left from an earlier netConnect() would keep the old port
     // busy and leak; it goes before the new one takes its place.
@@ -267,7 +267,7 @@ bool SerialConnection::netConnect(int port)
     m_listenError.clear();
     if (port < 0 || port > 65535) {
         m_listenError = tr("%1 is not a TCP port").arg(port);
-    } else if (!m_server->listen(QHostAddress::Any, quint16(port))) {
+    } else if (!m_server->listen(address, quint16(port))) {
         qDebug().noquote() << "netConnect error" << m_server->errorString();
         m_listenError = m_server->errorString();
     }

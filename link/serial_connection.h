@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QHostAddress>
 #include <QObject>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -63,9 +64,10 @@ public slots:
     void cancelConnection();
     int openConnection(int index);
     void readData();
-    // Listens for a networked device on every interface. False (with a
-    // status-bar message and listenError()) when it cannot.
-    bool netConnect(int port);
+    // Listens for a networked device on every interface, or on `address`
+    // only. False (with a status-bar message and listenError()) when it
+    // cannot.
+    bool netConnect(int port, const QHostAddress &address = QHostAddress::Any);
     void netClose();
     void server_New_Connect();
     void socket_Read_Data();

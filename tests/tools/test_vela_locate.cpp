@@ -365,6 +365,20 @@ bool writeFile(const QString &path, const QByteArray &content)
 }
 
 // A free TCP port on this machine, for a listener started by the program.
+// The simulator's reports written straight into a file (--output).
+bool writeSimulatorFile(const QString &path, const QStringList &arguments, QString *problem)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(VELA_SIM_PATH), QStringList { "--fast", "--output", path } + arguments);
+    if (!sim.waitForFinished(kRunTimeoutMs) || sim.exitStatus() != QProcess::NormalExit
+        || sim.exitCode() != 0) {
+        *problem = QStringLiteral("vela-sim did not end cleanly: %1")
+                       .arg(QString::fromLocal8Bit(sim.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
 quint16 freeTcpPort()
 {
     QTcpServer probe;
@@ -450,19 +464,29 @@ private slots:
     void standardInputIsRead_data();
     void standardInputIsRead();
     void badInputIsSkipped();
+    void rangeEventsOnlyForMeasuredRanges_data();
+    void rangeEventsOnlyForMeasuredRanges();
 
     void anchorFileChangesAnchorEvents_data();
     void anchorFileChangesAnchorEvents();
     void anchorFileIsUsedForPositions();
+    void unusableAnchorCoordinatesAreNamedAndLeftOut_data();
+    void unusableAnchorCoordinatesAreNamedAndLeftOut();
 
     void logDirectoryReceivesLogFile();
+    void noLogFileWhenTheInputCannotBeOpened();
+    void unwritableLogFolderIsNamed();
     void refusedInvocations_data();
     void refusedInvocations();
+    void engineDebugOutputOnlyWithVerbose();
+    void helpStatesListeningAndExitStatuses();
 
     void serialPortRunsTheStationOpenSequence();
     void deviceTextsAreEscaped();
     void tcpListenerFeedsTheEngine_data();
     void tcpListenerFeedsTheEngine();
+    void tcpListenerBindsToTheGivenAddress_data();
+    void tcpListenerBindsToTheGivenAddress();
     void terminationEndsAnOpenStandardInput();
     void closedStandardInput_data();
     void closedStandardInput();
@@ -668,7 +692,10 @@ void TestVelaLocate::quietPrintsOnlyTheSummary()
     QCOMPARE(eventName(summary), QStringLiteral("summary"));
     QCOMPARE(summary.value("reports").toInt(), kRecordedReports);
     QCOMPARE(summary.value("positions").toInt(), eventsNamed(full.events, "pos").size());
-    QCOMPARE(summary.size(), 3);
+    // The input ended by itself: not interrupted.
+    QVERIFY(summary.value("interrupted").isBool());
+    QCOMPARE(summary.value("interrupted").toBool(true), false);
+    QCOMPARE(summary.size(), 4);
 }
 
 void TestVelaLocate::standardInputIsRead_data()
@@ -715,10 +742,73 @@ void TestVelaLocate::badInputIsSkipped()
     QCOMPARE(dirtyRun.out, cleanRun.out);
 }
 
+// Only measured ranges give events: a 4-range report gives four, a dropped
+// range ("ffffffff") none, and a report without a power field gives range
+// events without "power".
+void TestVelaLocate::rangeEventsOnlyForMeasuredRanges_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<int>("rangesPerReport");
+    QTest::addColumn<bool>("withPower");
+    QTest::newRow("4 ranges") << "4" << "0" << 4 << false;
+    QTest::newRow("4 ranges with power") << "4p" << "0" << 4 << true;
+    QTest::newRow("8 ranges without power") << "8" << "0" << 8 << false;
+    QTest::newRow("8 ranges with power, some dropped") << "8p" << "0.3" << 8 << true;
+    QTest::newRow("4 ranges, some dropped") << "4" << "0.3" << 4 << false;
+}
+
+void TestVelaLocate::rangeEventsOnlyForMeasuredRanges()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, drop);
+    QFETCH(int, rangesPerReport);
+    QFETCH(bool, withPower);
+    constexpr int kReports = 60;
+    const QString path = m_dir.filePath(QStringLiteral("format-%1-%2.bin").arg(format, drop));
+    QString problem;
+    QVERIFY2(writeSimulatorFile(path, { "--seed", "21", "--count", QString::number(kReports), "--format",
+                                        format, "--drop", drop },
+                                &problem),
+             qPrintable(problem));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = reportLines(file.readAll());
+    QCOMPARE(lines.size(), kReports);
+
+    const LocateRun run = runLocate({ "--filter", "none", path });
+    VERIFY_CLEAN_RUN(run);
+    const Events ranges = eventsNamed(run.events, "range");
+    int next = 0;
+    int dropped = 0;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        for (int slot = 0; slot < rangesPerReport; ++slot) {
+            const QByteArray field = fields.at(2 + slot);
+            if (field == "ffffffff") {
+                ++dropped;
+                continue;
+            }
+            QVERIFY2(next < ranges.size(), "fewer range events than measured ranges");
+            const QJsonObject &range = ranges.at(next++);
+            QCOMPARE(range.value("anchor").toInt(), slot);
+            QVERIFY(range.value("range").toDouble() == field.toInt(nullptr, 16) * 0.001);
+            QCOMPARE(range.contains("power"), withPower);
+            if (withPower)
+                QVERIFY(range.value("power").isDouble());
+        }
+    }
+    QCOMPARE(ranges.size(), next);
+    if (drop != QLatin1String("0"))
+        QVERIFY(dropped > 0);
+    for (const QJsonObject &range : ranges)
+        QVERIFY2(range.value("range").toDouble() >= 0, "a range event for a missing range");
+}
+
 void TestVelaLocate::anchorFileChangesAnchorEvents_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QVariantList>("first"); // x, y, z of anchor 0; null: not a finite number
+    QTest::addColumn<QVariantList>("first"); // x, y, z of anchor 0
 
     QTest::newRow("anchor 0 only")
         << QByteArray("<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n</config>\n")
@@ -726,9 +816,6 @@ void TestVelaLocate::anchorFileChangesAnchorEvents_data()
     QTest::newRow("digits that need every place")
         << QByteArray("<config><anc ID=\"0\" x=\"0.1\" y=\"1.0000000000000002\" z=\"-2.675e-05\"/></config>")
         << QVariantList { 0.1, 1.0000000000000002, -2.675e-05 };
-    QTest::newRow("not finite numbers are null")
-        << QByteArray("<config><anc ID=\"0\" x=\"nan\" y=\"-inf\" z=\"2.5\"/></config>")
-        << QVariantList { QVariant(), QVariant(), 2.5 };
 }
 
 void TestVelaLocate::anchorFileChangesAnchorEvents()
@@ -752,11 +839,7 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
     const char *axes[3] = { "x", "y", "z" };
     for (int axis = 0; axis < 3; ++axis) {
         const QJsonValue value = configured.value(axes[axis]);
-        if (first.at(axis).isNull()) {
-            QVERIFY2(value.isNull(), axes[axis]);
-        } else {
-            QVERIFY2(value.isDouble() && value.toDouble() == first.at(axis).toDouble(), axes[axis]);
-        }
+        QVERIFY2(value.isDouble() && value.toDouble() == first.at(axis).toDouble(), axes[axis]);
     }
     const Point defaults[8] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
                                 { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
@@ -814,6 +897,66 @@ void TestVelaLocate::anchorFileIsUsedForPositions()
     }
 }
 
+// An anchor whose coordinate is not a finite number is named once, with the
+// file, and left out: the run is then exactly the run with a file without
+// that anchor (its slot keeps the default), and no anchor event has a null.
+void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "x" << "abc";
+    QTest::newRow("nan") << "y" << "nan";
+    QTest::newRow("beyond a double") << "z" << "1e400";
+    QTest::newRow("minus infinity") << "x" << "-inf";
+    QTest::newRow("number with letters after it") << "y" << "12abc";
+}
+
+void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
+{
+    QFETCH(QString, attribute);
+    QFETCH(QString, text);
+    const QByteArray good0 = " <anc ID=\"0\" x=\"0\" y=\"0\" z=\"3\"/>\n";
+    const QByteArray good2 = " <anc ID=\"2\" x=\"0\" y=\"5\" z=\"3\"/>\n";
+    QString bad1 = QStringLiteral(" <anc ID=\"1\" x=\"5\" y=\"0\" z=\"3\"/>\n");
+    bad1.replace(QStringLiteral("%1=\"").arg(attribute) + (attribute == "x" ? "5" : attribute == "y" ? "0" : "3"),
+                 QStringLiteral("%1=\"%2").arg(attribute, text));
+    QVERIFY(bad1.contains(text));
+    const QString badPath = m_dir.filePath("unusable-anchor.xml");
+    const QString cleanPath = m_dir.filePath("without-anchor-1.xml");
+    QVERIFY(writeFile(badPath, "<config>\n" + good0 + bad1.toUtf8() + good2 + "</config>\n"));
+    QVERIFY(writeFile(cleanPath, "<config>\n" + good0 + good2 + "</config>\n"));
+
+    const LocateRun bad = runLocate({ "--filter", "none", "--anchors", badPath, m_recordingPath });
+    VERIFY_CLEAN_RUN(bad);
+    const LocateRun clean = runLocate({ "--filter", "none", "--anchors", cleanPath, m_recordingPath });
+    VERIFY_CLEAN_RUN(clean);
+    QCOMPARE(bad.out, clean.out);
+    QCOMPARE(clean.err, QByteArray());
+
+    // One line, naming the file, the anchor and the text.
+    const QList<QByteArray> lines = bad.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("vela-locate: "), bad.err.constData());
+    QVERIFY2(lines.first().contains(badPath.toUtf8()), bad.err.constData());
+    QVERIFY2(lines.first().contains("anchor 1"), bad.err.constData());
+    QVERIFY2(lines.first().contains(text.toUtf8()), bad.err.constData());
+
+    // Anchor 1 is at its default place, hidden, as an anchor the file did
+    // not name; every coordinate is a number.
+    const Events anchors = eventsNamed(bad.events, "anchor");
+    QCOMPARE(anchors.size(), 8);
+    for (const QJsonObject &anchor : anchors) {
+        for (const char *axis : { "x", "y", "z" })
+            QVERIFY(anchor.value(axis).isDouble());
+        if (anchor.value("id").toInt() == 1) {
+            QVERIFY(distance(pointOf(anchor), Point { 5, 0, 3 }) == 0);
+            QCOMPARE(anchor.value("show").toBool(true), false);
+        }
+    }
+    // Positions are not lost for it.
+    QCOMPARE(eventsNamed(bad.events, "pos").size(), kRecordedReports - kRecordedTags);
+}
+
 void TestVelaLocate::logDirectoryReceivesLogFile()
 {
     QTemporaryDir logDir;
@@ -854,6 +997,36 @@ void TestVelaLocate::logDirectoryReceivesLogFile()
     QCOMPARE(positionLines, eventsNamed(m_rawRun.events, "pos").size() + eventsNamed(m_rawRun.events, "stats").size());
 }
 
+// The log file starts only once the input is open.
+void TestVelaLocate::noLogFileWhenTheInputCannotBeOpened()
+{
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid());
+    const QString missing = m_dir.filePath("no-such-input.bin");
+    const LocateRun run = runLocate({ "--log", logDir.path(), missing });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
+    QCOMPARE(QDir(logDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A log folder that cannot be made is named as the user gave it, as a
+// place that cannot be written.
+void TestVelaLocate::unwritableLogFolderIsNamed()
+{
+    const QString plainFile = m_dir.filePath("plain-file");
+    QVERIFY(writeFile(plainFile, "not a folder"));
+    const QString logDir = plainFile + "/logs";
+    const LocateRun run = runLocate({ "--log", logDir, m_recordingPath });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains("cannot write"), run.err.constData());
+    QVERIFY2(run.err.contains(logDir.toUtf8()), run.err.constData());
+    QVERIFY2(!run.err.contains("./Logs/"), run.err.constData());
+    QVERIFY2(!run.err.contains("Cannot read file"), run.err.constData());
+}
+
 void TestVelaLocate::refusedInvocations_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -867,13 +1040,21 @@ void TestVelaLocate::refusedInvocations_data()
     QTest::newRow("unknown option") << QStringList { "--speed", "-" } << 2 << "speed";
     QTest::newRow("two inputs") << QStringList { "a.bin", "b.bin" } << 2 << "INPUT";
     QTest::newRow("tcp-listen without a port") << QStringList { "tcp-listen:abc" } << 2 << "tcp-listen";
+    QTest::newRow("tcp-listen port with a plus sign") << QStringList { "tcp-listen:+80" } << 2 << "+80";
+    QTest::newRow("tcp-listen port after a space") << QStringList { "tcp-listen: 80" } << 2 << " 80";
+    QTest::newRow("tcp-listen port with a space after it") << QStringList { "tcp-listen:80 " } << 2 << "80 ";
+    QTest::newRow("tcp-listen port above 65535") << QStringList { "tcp-listen:65536" } << 2 << "65536";
+    QTest::newRow("tcp-listen empty port") << QStringList { "tcp-listen:" } << 2 << "tcp-listen";
+    QTest::newRow("--bind without tcp-listen") << QStringList { "--bind", "127.0.0.1", "-" } << 2 << "--bind";
+    QTest::newRow("--bind to a name") << QStringList { "--bind", "localhost", "tcp-listen:0" } << 2
+                                      << "localhost";
     QTest::newRow("serial port that does not exist")
         << QStringList { "serial:/dev/vela-locate-no-such-port" } << 1 << "/dev/vela-locate-no-such-port";
     QTest::newRow("missing anchor file") << QStringList { "--anchors", missing, "-" } << 1 << missing;
-    // A missing log folder is made; one that cannot be made is refused.
+    // A missing log folder is made; one under a file that is not a folder
+    // cannot be.
     QTest::newRow("log folder that cannot be made")
-        << QStringList { "--log", QStringLiteral("/dev/null/vela-locate-logs"), "-" } << 1
-        << "/dev/null/vela-locate-logs";
+        << QStringList { "--log", "/dev/null/vela-locate-logs", "-" } << 1 << "/dev/null/vela-locate-logs";
 }
 
 // Each refusal exits non-zero with a message and prints no event at all.
@@ -888,6 +1069,38 @@ void TestVelaLocate::refusedInvocations()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
     QCOMPARE(run.out, QByteArray());
+}
+
+// The engine's own debug lines (the log file's start, the anchor file, the
+// connection state) stay off unless --verbose; with it, every line on
+// standard error carries the program's name. The events are the same.
+void TestVelaLocate::engineDebugOutputOnlyWithVerbose()
+{
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid());
+    const LocateRun quiet = runLocate({ "--filter", "none", "--log", logDir.path(), m_recordingPath });
+    VERIFY_CLEAN_RUN(quiet);
+    QCOMPARE(quiet.err, QByteArray());
+
+    const LocateRun verbose =
+        runLocate({ "--filter", "none", "--log", logDir.path(), "--verbose", m_recordingPath });
+    VERIFY_CLEAN_RUN(verbose);
+    QCOMPARE(verbose.out, quiet.out);
+    QVERIFY2(verbose.err.contains("userfilename"), verbose.err.constData());
+    for (const QByteArray &line : verbose.err.trimmed().split('\n'))
+        QVERIFY2(line.startsWith("vela-locate: "), line.constData());
+}
+
+void TestVelaLocate::helpStatesListeningAndExitStatuses()
+{
+    const LocateRun run = runLocate({ "--help" });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    const QString help = QString::fromUtf8(run.out).simplified();
+    for (const char *needle : { "every interface", "--bind", "SIGINT or SIGTERM", "--verbose",
+                                "0 when the input ended", "1 on an error", "2 for a bad command line",
+                                "130 when SIGINT", "143 when SIGTERM", "\"interrupted\":true" })
+        QVERIFY2(help.contains(QLatin1String(needle)), needle);
 }
 
 void TestVelaLocate::serialPortRunsTheStationOpenSequence()
@@ -909,6 +1122,9 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     QCOMPARE(sim.exitCode(), 0);
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    // The connection manager's and the engine's debug lines about the open
+    // sequence and the replies stay off without --verbose.
+    QCOMPARE(locate.err(), QByteArray());
 
     Events events;
     QString why;
@@ -999,7 +1215,7 @@ void TestVelaLocate::tcpListenerFeedsTheEngine_data()
 }
 
 // A networked device connects to the listener and streams reports; the run
-// ends with SIGTERM and exits 0 after the last event (or the summary).
+// ends with SIGTERM and exits 143 after the last event (or the summary).
 void TestVelaLocate::tcpListenerFeedsTheEngine()
 {
     QFETCH(bool, quiet);
@@ -1019,7 +1235,7 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
     QVERIFY(port != 0);
     // Debug output on: the listener's "Socket Disconnected!" tells that the
     // client's bytes have all been taken in.
-    RunningLocate locate(QStringList(options) << QStringLiteral("tcp-listen:%1").arg(port), true);
+    RunningLocate locate(QStringList(options) << "--verbose" << QStringLiteral("tcp-listen:%1").arg(port));
     QTRY_VERIFY_WITH_TIMEOUT(locate.err().contains("listening on TCP port"), kTimeoutMs);
 
     QTcpSocket client;
@@ -1036,15 +1252,57 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
     locate.process().terminate();
     QVERIFY(locate.finish(kTimeoutMs));
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
-    QCOMPARE(locate.out(), fromFile.out);
+    QVERIFY2(locate.process().exitCode() == 128 + SIGTERM, locate.err().constData());
+    // The same events as from the file; only the summary tells that a
+    // signal ended this run.
+    QByteArray expected = fromFile.out;
+    expected.replace("\"interrupted\":false", "\"interrupted\":true");
+    QCOMPARE(locate.out(), expected);
     if (quiet)
-        QVERIFY(locate.out().contains(
-            QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
+        QVERIFY(locate.out().contains(QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
+}
+
+// Without --bind the listener takes connections on every local address;
+// with --bind 127.0.0.1 only there (127.0.0.2, also the loopback device,
+// is refused).
+void TestVelaLocate::tcpListenerBindsToTheGivenAddress_data()
+{
+    QTest::addColumn<QStringList>("bind");
+    QTest::addColumn<bool>("otherAddressReached");
+    QTest::newRow("every interface") << QStringList {} << true;
+    QTest::newRow("--bind 127.0.0.1") << QStringList { "--bind", "127.0.0.1" } << false;
+}
+
+void TestVelaLocate::tcpListenerBindsToTheGivenAddress()
+{
+    QFETCH(QStringList, bind);
+    QFETCH(bool, otherAddressReached);
+    const quint16 port = freeTcpPort();
+    QVERIFY(port != 0);
+    RunningLocate locate(QStringList(bind) << QStringLiteral("tcp-listen:%1").arg(port));
+    QTRY_VERIFY_WITH_TIMEOUT(locate.err().contains("listening on TCP port"), kTimeoutMs);
+    if (!bind.isEmpty())
+        QVERIFY2(locate.err().contains("127.0.0.1"), locate.err().constData());
+
+    QTcpSocket near;
+    near.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    QVERIFY(near.waitForConnected(kTimeoutMs));
+    near.abort();
+
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    QCOMPARE(other.waitForConnected(kTimeoutMs), otherAddressReached);
+    if (!otherAddressReached)
+        QCOMPARE(other.error(), QAbstractSocket::ConnectionRefusedError);
+    other.abort();
+
+    ::kill(pid_t(locate.process().processId()), SIGINT);
+    QVERIFY(locate.finish(kTimeoutMs));
+    QCOMPARE(locate.process().exitCode(), 128 + SIGINT);
 }
 
 // Standard input that stays open: SIGTERM ends the run cleanly after the
-// events of everything read so far.
+// events of everything read so far, with the shell's status for SIGTERM.
 void TestVelaLocate::terminationEndsAnOpenStandardInput()
 {
     RunningLocate locate({ "--filter", "none" });
@@ -1056,7 +1314,7 @@ void TestVelaLocate::terminationEndsAnOpenStandardInput()
     locate.process().terminate();
     QVERIFY(locate.finish(kTimeoutMs));
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.process().exitCode(), 128 + SIGTERM);
     QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
 }
 
@@ -1112,7 +1370,7 @@ void TestVelaLocate::signalEndsTheWaitForAFifoWriter()
     QCOMPARE(::kill(pid_t(locate.process().processId()), signalNumber), 0);
     QVERIFY2(locate.finish(kTimeoutMs), "vela-locate ignored the signal while waiting for a FIFO writer");
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.process().exitCode(), 128 + signalNumber); // 143 or 130
     QCOMPARE(locate.eventCount("range"), 0);
 }
 

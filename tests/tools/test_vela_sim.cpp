@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <fcntl.h>
 #include <poll.h>
@@ -203,6 +204,12 @@ private slots:
     void truthMatchesReports();
     void anchorFileShapesRangesAndDump();
     void streamsToTcpServer();
+    void outputGoesToAFileOrStandardOutput();
+    void unwritableFilesAreNamed_data();
+    void unwritableFilesAreNamed();
+    void unusableAnchorCoordinatesAreNamedAndLeftOut_data();
+    void unusableAnchorCoordinatesAreNamedAndLeftOut();
+    void terminationEndsCleanly_data();
     void terminationEndsCleanly();
 };
 
@@ -215,8 +222,14 @@ void TestVelaSim::helpNamesEveryOption()
     for (const char *option : { "--tcp", "--format", "--lf", "--role", "--anchor-id", "--tags",
                                 "--tag-ids", "--rate", "--noise", "--drop", "--power-db", "--height",
                                 "--anchors", "--seed", "--count", "--truth", "--fast", "--stream-now",
-                                "--dump-chunks", "--ack-pause", "--chunk-pause", "--verbose" })
+                                "--dump-chunks", "--ack-pause", "--chunk-pause", "--verbose",
+                                "--output" })
         QVERIFY2(help.contains(option), option);
+    // Every exit status, the signals' included.
+    const QString text = QString::fromUtf8(help).simplified();
+    for (const char *status : { "0 after --count reports", "1 when the link fails", "2 for bad options",
+                                "3 when --abort-after", "130 when SIGINT", "143 when SIGTERM" })
+        QVERIFY2(text.contains(QLatin1String(status)), status);
 }
 
 void TestVelaSim::badOptionsAreRefused_data()
@@ -234,6 +247,9 @@ void TestVelaSim::badOptionsAreRefused_data()
     QTest::newRow("zero count") << QStringList { "--count", "0" } << "--count";
     QTest::newRow("tcp without port") << QStringList { "--tcp", "localhost" } << "--tcp";
     QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
+    QTest::newRow("output and tcp together") << QStringList { "--output", "-", "--tcp", "127.0.0.1:5555" }
+                                             << "--output";
+    QTest::newRow("output without a name") << QStringList { "--output", "" } << "--output";
     QTest::newRow("missing anchor file") << QStringList { "--anchors", "/nonexistent/anchors.xml" }
                                          << "Cannot read file";
 }
@@ -579,8 +595,137 @@ void TestVelaSim::streamsToTcpServer()
     QVERIFY(sim.process().readAllStandardOutput().isEmpty()); // no pty path on TCP
 }
 
+// One command gives a recording: --fast --count N --output FILE writes N
+// reports and ends; "-" sends the same bytes to standard output.
+void TestVelaSim::outputGoesToAFileOrStandardOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("reports.bin"));
+    const QStringList common { "--seed", "9", "--count", "500", "--fast", "--format", "8p" };
+
+    SimProcess toFile;
+    toFile.start(QStringList(common) << "--output" << path);
+    QVERIFY(toFile.finishedWith(0));
+    QCOMPARE(toFile.process().readAllStandardOutput(), QByteArray()); // no pty path
+    QCOMPARE(toFile.process().readAllStandardError(), QByteArray());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count('\n'), 500);
+    const QList<QByteArray> reports = reportLines(bytes);
+    QCOMPARE(reports.size(), 500);
+    for (const QByteArray &line : reports)
+        QVERIFY2(stationrules::scanReport(line).accepted, line.constData());
+
+    SimProcess toStdout;
+    toStdout.start(QStringList(common) << "--output" << "-");
+    QVERIFY(toStdout.finishedWith(0));
+    QCOMPARE(toStdout.process().readAllStandardOutput(), bytes);
+}
+
+// A file that cannot be written is named as such, before any report.
+void TestVelaSim::unwritableFilesAreNamed_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--output") << "--output";
+    QTest::newRow("--truth") << "--truth";
+}
+
+void TestVelaSim::unwritableFilesAreNamed()
+{
+    QFETCH(QString, option);
+    const QString path = QStringLiteral("/dev/null/vela-sim-%1").arg(option.mid(2));
+    SimProcess sim;
+    sim.start({ "--fast", "--count", "10", "--stream-now", option, path });
+    QVERIFY(sim.finishedWith(1));
+    QCOMPARE(sim.process().readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromLocal8Bit(sim.process().readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("cannot write")), qPrintable(errors));
+    QVERIFY2(errors.contains(path), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("Cannot read file")), qPrintable(errors));
+}
+
+// An anchor whose coordinate is not a finite number is named once and not
+// used: the reports and the truth are those of a file without it, and the
+// truth stays JSON.
+void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("badAnchor");
+    QTest::newRow("letters") << QByteArray(" <anc ID=\"1\" x=\"abc\" y=\"0\" z=\"3\"/>\n");
+    QTest::newRow("nan") << QByteArray(" <anc ID=\"1\" x=\"8\" y=\"nan\" z=\"3\"/>\n");
+    QTest::newRow("beyond a double") << QByteArray(" <anc ID=\"1\" x=\"8\" y=\"0\" z=\"1e400\"/>\n");
+}
+
+void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut()
+{
+    QFETCH(QByteArray, badAnchor);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray good = " <anc ID=\"0\" x=\"1\" y=\"1\" z=\"2.5\"/>\n <anc ID=\"2\" x=\"0\" y=\"7\" z=\"2.5\"/>\n";
+    const QString badPath = dir.filePath(QStringLiteral("bad.xml"));
+    const QString cleanPath = dir.filePath(QStringLiteral("clean.xml"));
+    QFile bad(badPath);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("<config>\n" + good + badAnchor + "</config>\n");
+    bad.close();
+    QFile clean(cleanPath);
+    QVERIFY(clean.open(QIODevice::WriteOnly));
+    clean.write("<config>\n" + good + "</config>\n");
+    clean.close();
+
+    QByteArray outputs[2];
+    QByteArray truths[2];
+    QByteArray errors[2];
+    const QString paths[2] = { badPath, cleanPath };
+    for (int run = 0; run < 2; ++run) {
+        const QString output = dir.filePath(QStringLiteral("out-%1.bin").arg(run));
+        const QString truth = dir.filePath(QStringLiteral("truth-%1.jsonl").arg(run));
+        SimProcess sim;
+        sim.start({ "--seed", "4", "--count", "200", "--fast", "--anchors", paths[run], "--truth", truth,
+                    "--output", output });
+        QVERIFY(sim.finishedWith(0));
+        errors[run] = sim.process().readAllStandardError();
+        QFile outputFile(output);
+        QVERIFY(outputFile.open(QIODevice::ReadOnly));
+        outputs[run] = outputFile.readAll();
+        QFile truthFile(truth);
+        QVERIFY(truthFile.open(QIODevice::ReadOnly));
+        truths[run] = truthFile.readAll();
+    }
+    QCOMPARE(outputs[0], outputs[1]);
+    QCOMPARE(truths[0], truths[1]);
+    QCOMPARE(errors[1], QByteArray());
+    const QList<QByteArray> lines = errors[0].trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("vela-sim: "), errors[0].constData());
+    QVERIFY2(lines.first().contains(badPath.toUtf8()), errors[0].constData());
+    QVERIFY2(lines.first().contains("anchor 1"), errors[0].constData());
+
+    int samples = 0;
+    for (const QByteArray &line : truths[0].split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, line.constData());
+        ++samples;
+    }
+    QCOMPARE(samples, 200);
+}
+
+void TestVelaSim::terminationEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// A signal ends the run with the truth written so far, and with the
+// shell's status for that signal (143, 130).
 void TestVelaSim::terminationEndsCleanly()
 {
+    QFETCH(int, signalNumber);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString truthPath = dir.filePath(QStringLiteral("truth.jsonl"));
@@ -590,8 +735,8 @@ void TestVelaSim::terminationEndsCleanly()
     const QByteArray bytes = serial.readLines(10);
     QVERIFY(bytes.count('\n') >= 10);
 
-    sim.process().terminate(); // SIGTERM
-    QVERIFY(sim.finishedWith(0));
+    QCOMPARE(::kill(pid_t(sim.process().processId()), signalNumber), 0);
+    QVERIFY(sim.finishedWith(128 + signalNumber));
     const QList<QJsonObject> truth = readTruth(truthPath);
     QVERIFY(truth.size() >= 10);
     for (const QJsonObject &sample : truth)

@@ -13,9 +13,9 @@ namespace {
 int g_pipe[2] = { -1, -1 };
 volatile sig_atomic_t g_requested = 0;
 
-void onTerminationSignal(int)
+void onTerminationSignal(int signalNumber)
 {
-    g_requested = 1;
+    g_requested = signalNumber;
     const int savedErrno = errno;
     const char byte = 1;
     // The pipe is non-blocking: a full pipe already says enough.
@@ -85,4 +85,9 @@ int TerminationSignals::readFd() const
 bool TerminationSignals::requested()
 {
     return g_requested != 0;
+}
+
+int TerminationSignals::exitStatus()
+{
+    return g_requested != 0 ? 128 + int(g_requested) : 0;
 }

@@ -22,6 +22,9 @@ public:
     // Readable once a termination signal has arrived.
     int readFd() const;
     static bool requested();
+    // The shell's status for a run ended by the signal that arrived first:
+    // 130 for SIGINT, 143 for SIGTERM; 0 while none has arrived.
+    static int exitStatus();
 
 signals:
     void terminationRequested();

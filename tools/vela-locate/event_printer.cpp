@@ -5,6 +5,14 @@
 #include "link/device_parameters.h"
 #include "location/rtls_client.h"
 
+namespace {
+
+// What the engine's tagRange() carries for a value that was not measured.
+constexpr double kNoRange = -1.0;
+constexpr double kNoPower = 800.0;
+
+} // namespace
+
 EventPrinter::EventPrinter(bool quiet, QObject *parent)
     : QObject(parent)
     , m_quiet(quiet)
@@ -48,11 +56,18 @@ void EventPrinter::anchor(quint64 id, double x, double y, double z, bool show, b
 
 void EventPrinter::range(quint64 tagId, quint64 anchorId, double range, double power)
 {
+    // The engine announces every anchor slot of a report and marks a slot
+    // without a range with -1 (range and power); a report without a power
+    // field carries the power 800. Neither is a measurement: a slot without
+    // a range gives no event, and a missing power is left out.
+    if (range == kNoRange && power == kNoRange)
+        return;
     m_line.begin("range");
     m_line.add("tag", tagId);
     m_line.add("anchor", anchorId);
     m_line.add("range", range);
-    m_line.add("power", power);
+    if (power != kNoPower)
+        m_line.add("power", power);
     m_line.end();
     emitLine();
 }
@@ -104,11 +119,12 @@ void EventPrinter::printDeviceParameters()
     emitLine();
 }
 
-void EventPrinter::printSummary(quint64 reports)
+void EventPrinter::printSummary(quint64 reports, bool interrupted)
 {
     m_line.begin("summary");
     m_line.add("reports", reports);
     m_line.add("positions", m_positions);
+    m_line.add("interrupted", interrupted);
     m_line.end();
     emitLine();
 }

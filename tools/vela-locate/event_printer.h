@@ -23,8 +23,9 @@ public:
     // The attached device's configuration values and anchor coordinates,
     // from the program's device parameters (not in quiet mode).
     void printDeviceParameters();
-    // {"event":"summary","reports":R,"positions":P}
-    void printSummary(quint64 reports);
+    // {"event":"summary","reports":R,"positions":P,"interrupted":B}, B
+    // true when a signal ended the run.
+    void printSummary(quint64 reports, bool interrupted);
 
     quint64 positions() const { return m_positions; }
     // False once a write to standard output has failed.

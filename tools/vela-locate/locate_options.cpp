@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QRegularExpression>
 
 #include "vela_version.h"
 
@@ -26,8 +28,12 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
         return true;
     }
     if (text.startsWith(QLatin1String(kTcpListenPrefix))) {
-        bool isNumber = false;
-        const uint port = text.mid(int(sizeof kTcpListenPrefix) - 1).toUInt(&isNumber, 10);
+        // Plain digits only: a sign or a space ("+80", " 80") is refused as
+        // any other text that is not a port number.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        const QString portText = text.mid(int(sizeof kTcpListenPrefix) - 1);
+        const bool isNumber = digits.match(portText).hasMatch();
+        const uint port = isNumber ? portText.toUInt() : 0;
         if (!isNumber || port > 65535) {
             *message = QStringLiteral("tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
                            .arg(text);
@@ -62,11 +68,20 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "INPUT is a file of raw device bytes, \"-\" or nothing for standard input,\n"
         "serial:PATH for a serial port (opened as the station opens it: \"$rboot\",\n"
         "the configuration dump, then range reports) or tcp-listen:PORT to accept\n"
-        "a networked device as the station's TCP input does.\n"
+        "a networked device as the station's TCP input does. tcp-listen listens on\n"
+        "every interface of the machine (--bind limits it to one address) and runs\n"
+        "until SIGINT or SIGTERM; port 0 takes a free port, named on standard error.\n"
+        "\n"
+        "A range event has no \"power\" when the report carried none; anchors that\n"
+        "a report has no range for give no event. An anchor whose coordinate in the\n"
+        "--anchors file is not a finite number is named on standard error and not\n"
+        "used. The engine's own debug output is off unless --verbose is given.\n"
         "\n"
         "The program ends at the end of a file or of standard input, when a serial\n"
-        "port closes or its device vanishes, and on SIGINT or SIGTERM.\n"
-        "Exit status: 0 when the input ended, 1 on an error, 2 for a bad command line."));
+        "port closes or its device vanishes, and on SIGINT or SIGTERM. A run ended\n"
+        "by a signal has \"interrupted\":true in its summary.\n"
+        "Exit status: 0 when the input ended, 1 on an error, 2 for a bad command line,\n"
+        "130 when SIGINT ended the run, 143 when SIGTERM did."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption anchors(QStringLiteral("anchors"),
@@ -87,11 +102,19 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Prints no events, only the closing line "
                                                   "{\"event\":\"summary\",\"reports\":R,"
-                                                  "\"positions\":P}."));
+                                                  "\"positions\":P,\"interrupted\":B}."));
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
                                      QCoreApplication::translate("vela-locate",
                                                                  "Shows the version."));
-    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet });
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("With tcp-listen: listens on ADDRESS only (for "
+                                                 "example 127.0.0.1) instead of on every "
+                                                 "interface."),
+                                  QStringLiteral("ADDRESS"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Shows the engine's own debug output on "
+                                                    "standard error."));
+    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -139,6 +162,19 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
             return OptionsOutcome::Error;
         }
     }
+    if (parser.isSet(bind)) {
+        options->bindAddress = parser.value(bind);
+        if (options->input != LocateOptions::InputKind::TcpListen) {
+            *message = QStringLiteral("--bind applies to tcp-listen:PORT only");
+            return OptionsOutcome::Error;
+        }
+        if (QHostAddress(options->bindAddress).isNull()) {
+            *message = QStringLiteral("--bind: \"%1\" is not an IP address")
+                           .arg(options->bindAddress);
+            return OptionsOutcome::Error;
+        }
+    }
+    options->verbose = parser.isSet(verbose);
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
     return OptionsOutcome::Run;

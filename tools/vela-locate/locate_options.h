@@ -16,11 +16,13 @@ struct LocateOptions
     InputKind input = InputKind::StandardInput;
     QString inputPath;       // File and Serial
     quint16 tcpPort = 0;     // TcpListen
+    QString bindAddress;     // TcpListen: empty for every interface
     QString anchorsPath;     // empty: the default anchor slots
     int filter = -1;         // index into the engine's filter names; -1: not given
     bool stats = true;
     QString logDirectory;    // empty: no log file
     bool quiet = false;
+    bool verbose = false;    // the engine's own debug output on standard error
 };
 
 enum class OptionsOutcome {

@@ -1,7 +1,10 @@
 #include "tools/vela-locate/locate_session.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QVector>
 #include <cstdio>
 
@@ -12,6 +15,7 @@
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
+#include "tools/common/anchor_file_check.h"
 #include "tools/common/termination_signals.h"
 
 namespace {
@@ -67,18 +71,61 @@ int LocateSession::run()
                             .arg(m_options.anchorsPath));
             return 1;
         }
+        if (!prepareAnchorFile())
+            return 1;
     }
-    if (!buildEngine() || !openInput())
+    // The log file starts only once the input is open: a run that cannot
+    // read anything leaves no empty log behind.
+    if (!buildEngine() || !openInput() || !startLog())
         return 1;
     announceAnchors();
     if (!readInput())
         return 1;
-    finish();
+    const bool interrupted = TerminationSignals::requested();
+    finish(interrupted);
     if (!m_printer->outputHealthy()) {
         reportError(QStringLiteral("cannot write to standard output"));
         return 1;
     }
-    return 0;
+    return interrupted ? TerminationSignals::exitStatus() : 0;
+}
+
+bool LocateSession::prepareAnchorFile()
+{
+    // An anchor whose coordinate is not a finite number would make every
+    // position it takes part in wrong or missing. Such anchors are named
+    // once and left out of a copy of the file, which the engine then loads.
+    const CheckedAnchorFile checked = checkAnchorFile(m_options.anchorsPath);
+    for (const QString &problem : checked.problems)
+        reportError(problem);
+    if (!checked.readable)
+        return false;
+    if (checked.problems.isEmpty()) {
+        m_anchorFileToLoad = m_options.anchorsPath;
+        return true;
+    }
+    m_anchorCopyDir = std::make_unique<QTemporaryDir>();
+    QFile copy(m_anchorCopyDir->filePath(QStringLiteral("anchors.xml")));
+    if (!m_anchorCopyDir->isValid() || !copy.open(QIODevice::WriteOnly)
+        || copy.write(checked.usableText) != checked.usableText.size() || !copy.flush()) {
+        reportError(QStringLiteral("cannot write a checked copy of the anchor configuration: %1")
+                        .arg(copy.errorString()));
+        return false;
+    }
+    m_anchorFileToLoad = copy.fileName();
+    return true;
+}
+
+bool LocateSession::startLog()
+{
+    if (m_options.logDirectory.isEmpty())
+        return true;
+    m_client->setLogDirectory(m_options.logDirectory);
+    if (!m_client->startLogging(QString())) {
+        reportError(QStringLiteral("cannot write a log file in %1").arg(m_options.logDirectory));
+        return false;
+    }
+    return true;
 }
 
 bool LocateSession::buildEngine()
@@ -105,14 +152,6 @@ bool LocateSession::buildEngine()
         m_client->setAutomaticFilterSwitch(false);
     }
     m_client->setStatsEnabled(m_options.stats);
-
-    if (!m_options.logDirectory.isEmpty()) {
-        m_client->setLogDirectory(m_options.logDirectory);
-        if (!m_client->startLogging(QString())) {
-            reportError(QStringLiteral("cannot start the log file in %1").arg(m_options.logDirectory));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -135,16 +174,23 @@ bool LocateSession::openInput()
         return m_serial->open(m_options.inputPath);
 
     case LocateOptions::InputKind::TcpListen: {
-        m_connection->netConnect(m_options.tcpPort);
+        const QHostAddress address = m_options.bindAddress.isEmpty()
+            ? QHostAddress(QHostAddress::Any)
+            : QHostAddress(m_options.bindAddress);
+        m_connection->netConnect(m_options.tcpPort, address);
         QTcpServer *server = m_connection->tcpServer();
         if (!server || !server->isListening()) {
             reportError(QStringLiteral("cannot listen on TCP port %1: %2")
                             .arg(m_options.tcpPort)
-                            .arg(server ? server->errorString() : QString()));
+                            .arg(m_connection->listenError()));
             return false;
         }
-        std::fprintf(stderr, "vela-locate: listening on TCP port %u\n",
-                     unsigned(server->serverPort()));
+        if (m_options.bindAddress.isEmpty())
+            std::fprintf(stderr, "vela-locate: listening on TCP port %u\n",
+                         unsigned(server->serverPort()));
+        else
+            std::fprintf(stderr, "vela-locate: listening on TCP port %u of %s\n",
+                         unsigned(server->serverPort()), qPrintable(m_options.bindAddress));
         return true;
     }
     }
@@ -153,9 +199,9 @@ bool LocateSession::openInput()
 
 void LocateSession::announceAnchors()
 {
-    m_client->loadAnchorConfig(m_options.anchorsPath.isEmpty()
+    m_client->loadAnchorConfig(m_anchorFileToLoad.isEmpty()
                                    ? QString::fromLatin1(kDefaultAnchorsResource)
-                                   : m_options.anchorsPath);
+                                   : m_anchorFileToLoad);
 }
 
 bool LocateSession::readInput()
@@ -171,9 +217,9 @@ bool LocateSession::readInput()
     return true;
 }
 
-void LocateSession::finish()
+void LocateSession::finish(bool interrupted)
 {
     m_client->stopLogging();
     if (m_options.quiet)
-        m_printer->printSummary(m_client->reportsParsed());
+        m_printer->printSummary(m_client->reportsParsed(), interrupted);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 #include "tools/vela-locate/locate_options.h"
@@ -11,6 +12,7 @@ class SerialInput;
 class StationContext;
 class StreamInput;
 class TerminationSignals;
+class QTemporaryDir;
 
 // One run of the headless engine: the station's engine objects wired as the
 // application object wires them (without any widget), the options applied,
@@ -23,16 +25,19 @@ public:
     ~LocateSession();
 
     // The exit status: 0 when the input ended, 1 on an error (reported on
-    // standard error). Every error that can be found before the input is
+    // standard error), 128 + the signal's number (130, 143) when SIGINT or
+    // SIGTERM ended the run. Every error that can be found before the input is
     // read ends the run before the first event is printed.
     int run();
 
 private:
+    bool prepareAnchorFile();
     bool buildEngine();
     bool openInput();
+    bool startLog();
     void announceAnchors();
     bool readInput();
-    void finish();
+    void finish(bool interrupted);
 
     LocateOptions m_options;
     std::unique_ptr<TerminationSignals> m_termination;
@@ -42,4 +47,8 @@ private:
     std::unique_ptr<EventPrinter> m_printer;
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
+    // The anchor file the engine loads: the user's, or a copy without the
+    // anchors that cannot be used, kept in m_anchorCopyDir.
+    QString m_anchorFileToLoad;
+    std::unique_ptr<QTemporaryDir> m_anchorCopyDir;
 };

@@ -9,6 +9,7 @@
 
 #include "tools/vela-locate/locate_options.h"
 #include "tools/vela-locate/locate_session.h"
+#include "tools/common/tool_messages.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     case OptionsOutcome::Run:
         break;
     }
+    installToolMessageHandler(options.verbose);
     if (standardInputClosed && options.input == LocateOptions::InputKind::StandardInput) {
         std::fprintf(stderr, "vela-locate: %s\n",
                      qPrintable(QCoreApplication::translate("vela-locate",

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velasim {
 
@@ -21,6 +22,19 @@ const std::array<AnchorPosition, AnchorLayout::kSlotCount> kDefaultSlots = { {
     { 15.0, 5.0, 3.0 },
 } };
 
+// Reads a coordinate; a left-out one is 0. False when the text is given but
+// is not a finite decimal number.
+bool readCoordinate(const QDomElement &element, const QString &name, double *value)
+{
+    if (!element.hasAttribute(name)) {
+        *value = 0.0;
+        return true;
+    }
+    bool isNumber = false;
+    *value = element.attribute(name).toDouble(&isNumber);
+    return isNumber && std::isfinite(*value);
+}
+
 } // namespace
 
 AnchorLayout::AnchorLayout()
@@ -28,7 +42,7 @@ AnchorLayout::AnchorLayout()
 {
 }
 
-bool AnchorLayout::loadFile(const QString &path, QString *error)
+bool AnchorLayout::loadFile(const QString &path, QString *error, QStringList *warnings)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -63,10 +77,26 @@ bool AnchorLayout::loadFile(const QString &path, QString *error)
         const int id = element.attribute(QStringLiteral("ID")).toInt(&isNumber);
         if (!isNumber || id < 0 || id >= kSlotCount)
             continue;
-        AnchorPosition &slot = loaded.at(size_t(id));
-        slot.x = element.attribute(QStringLiteral("x"), QStringLiteral("0.0")).toDouble();
-        slot.y = element.attribute(QStringLiteral("y"), QStringLiteral("0.0")).toDouble();
-        slot.z = element.attribute(QStringLiteral("z"), QStringLiteral("0.0")).toDouble();
+        AnchorPosition position;
+        QString unusable;
+        if (!readCoordinate(element, QStringLiteral("x"), &position.x))
+            unusable = QStringLiteral("x");
+        else if (!readCoordinate(element, QStringLiteral("y"), &position.y))
+            unusable = QStringLiteral("y");
+        else if (!readCoordinate(element, QStringLiteral("z"), &position.z))
+            unusable = QStringLiteral("z");
+        if (!unusable.isEmpty()) {
+            // Ranges to a place that is not a number would be garbage, and
+            // the truth file would no longer be JSON.
+            if (warnings)
+                *warnings << QStringLiteral("anchor file %1: anchor %2 has %3=\"%4\", which is "
+                                            "not a finite number; the anchor is not used")
+                                 .arg(path)
+                                 .arg(id)
+                                 .arg(unusable, element.attribute(unusable));
+            continue;
+        }
+        loaded.at(size_t(id)) = position;
     }
     m_slots = loaded;
     return true;

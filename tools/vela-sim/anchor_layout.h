@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -35,10 +36,13 @@ public:
 
     // Reads the file the way the station does: slots it does not name keep
     // their defaults, elements with an ID that is not 0..7 are skipped, and
-    // coordinates that do not convert are 0. Returns false with a message in
-    // `error` when the file cannot be read, is not well-formed XML or has
-    // another root element; the layout is then unchanged.
-    bool loadFile(const QString &path, QString *error);
+    // a coordinate that is left out is 0. An anchor with a coordinate that
+    // is given but is not a finite number ("abc", "nan", "1e400") is not
+    // used: its slot keeps the default, and one message naming the file and
+    // the anchor goes into `warnings` (when given). Returns false with a
+    // message in `error` when the file cannot be read, is not well-formed
+    // XML or has another root element; the layout is then unchanged.
+    bool loadFile(const QString &path, QString *error, QStringList *warnings = nullptr);
 
     AnchorPosition slot(int index) const { return m_slots.at(size_t(index)); }
     void setSlot(int index, const AnchorPosition &position) { m_slots.at(size_t(index)) = position; }

@@ -1,6 +1,7 @@
 #include "tools/vela-sim/device_simulator.h"
 
 #include "tools/vela-sim/command_responder.h"
+#include "tools/vela-sim/file_transport.h"
 #include "tools/vela-sim/pty_transport.h"
 #include "tools/vela-sim/tcp_transport.h"
 
@@ -55,13 +56,20 @@ bool DeviceSimulator::start(QString *error)
     if (!m_options.truthPath.isEmpty()) {
         m_truthFile.setFileName(m_options.truthPath);
         if (!m_truthFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *error = QStringLiteral("Error: Cannot read file %1 %2")
+            *error = QStringLiteral("cannot write the truth file %1: %2")
                          .arg(m_options.truthPath, m_truthFile.errorString());
             return false;
         }
     }
 
-    if (m_options.useTcp) {
+    if (!m_options.outputPath.isEmpty()) {
+        auto *file = new FileTransport(this);
+        if (!file->open(m_options.outputPath, error))
+            return false;
+        m_transport = file;
+        m_streaming = true; // reports only, from the start
+        m_linkOpen = true;
+    } else if (m_options.useTcp) {
         auto *tcp = new TcpTransport(this);
         m_transport = tcp;
         m_streaming = true; // reports only, from the start
@@ -168,7 +176,7 @@ void DeviceSimulator::pump()
     int reports = m_options.fast ? kFastBatch : m_clock.takeDueReports();
     reports += m_burstOwed;
     m_burstOwed = 0;
-    while (reports-- > 0 && !m_finishing && m_stallMs == 0
+    while (reports-- > 0 && !m_finishing && !m_finished && m_stallMs == 0
            && m_transport->pendingBytes() < kBacklogLimit)
         sendReport();
     if (m_truthFile.isOpen())
@@ -195,8 +203,16 @@ void DeviceSimulator::sendReport()
     const velasim::GeneratedReport report = m_stream.next();
     const velasim::FaultStep step = m_faults.apply(m_reportsSent + 1, report.line);
     m_transport->write(step.bytes);
-    if (m_truthFile.isOpen())
-        m_truthFile.write(velasim::truthJsonLine(report.truth));
+    if (m_truthFile.isOpen()) {
+        const QByteArray line = velasim::truthJsonLine(report.truth);
+        if (m_truthFile.write(line) != line.size()) {
+            qWarning().noquote() << QStringLiteral("cannot write the truth file %1: %2")
+                                        .arg(m_options.truthPath, m_truthFile.errorString());
+            m_truthFile.close();
+            finish(1);
+            return;
+        }
+    }
     ++m_reportsSent;
     if (step.abort)
         breakOff();

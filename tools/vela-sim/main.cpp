@@ -30,6 +30,8 @@ int main(int argc, char *argv[])
     case OptionsOutcome::Run:
         break;
     }
+    for (const QString &warning : qAsConst(options.warnings))
+        qWarning().noquote() << warning;
 
     TerminationSignals termination;
     if (!termination.install())
@@ -47,5 +49,7 @@ int main(int argc, char *argv[])
         qCritical().noquote() << message;
         return 1;
     }
-    return app.exec();
+    const int status = app.exec();
+    // A run that a signal ended says so, as a shell expects of it.
+    return status == 0 && TerminationSignals::requested() ? TerminationSignals::exitStatus() : status;
 }

@@ -31,9 +31,14 @@ const char *const kDescription =
     "71, 102 or 107 bytes long with CR LF (one less with --lf) for the formats\n"
     "4, 4p, 8 and 8p, whatever the IDs.\n"
     "\n"
-    "Exit status: 0 after --count reports were delivered or on SIGTERM/SIGINT,\n"
-    "1 when the link fails or the reader stops reading, 2 for bad options,\n"
-    "3 when --abort-after broke the link off.\n"
+    "With --output FILE the reports go into a file (\"-\": standard output)\n"
+    "instead, from the start, for recordings: \"vela-sim --fast --count 1000\n"
+    "--output reports.bin\" writes 1000 reports and ends.\n"
+    "\n"
+    "Exit status: 0 after --count reports were delivered, 1 when the link fails,\n"
+    "a file cannot be written or the reader stops reading, 2 for bad options,\n"
+    "3 when --abort-after broke the link off, 130 when SIGINT ended the run\n"
+    "and 143 when SIGTERM did.\n"
     "\n"
     "Faults (for reliability tests; off by default): --garbage, --truncate,\n"
     "--burst, --stall and --abort-after change the report stream as described\n"
@@ -132,6 +137,11 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         QStringLiteral("Connects as a TCP client to HOST:PORT and streams reports there at once, "
                        "instead of opening a pseudo-terminal. Bytes received are ignored."),
         QStringLiteral("HOST:PORT"));
+    const QCommandLineOption output(QStringLiteral("output"),
+        QStringLiteral("Writes the reports into FILE (\"-\": standard output) and streams at once, "
+                       "instead of opening a pseudo-terminal; for recordings and vela-locate. "
+                       "With --fast and --count it ends as soon as all are written."),
+        QStringLiteral("FILE"));
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("Report variant: 4 or 8 ranges, with p for the power field (4, 4p, 8, 8p; "
                        "default 8p). The 4-range variants use anchor slots 0 to 3."),
@@ -225,7 +235,7 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     const QCommandLineOption verbose(QStringLiteral("verbose"),
         QStringLiteral("Logs commands, answers and ignored input to standard error."));
 
-    parser.addOptions({ tcp, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
+    parser.addOptions({ tcp, output, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
                         height, anchors, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
                         chunkPause, garbage, truncate, burst, stall, abortAfter, verbose });
 
@@ -253,6 +263,17 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         parsed.useTcp = true;
         if (!parseTcpTarget(parser.value(tcp), &parsed.tcpHost, &parsed.tcpPort)) {
             *message = QStringLiteral("--tcp: \"%1\" is not HOST:PORT").arg(parser.value(tcp));
+            return OptionsOutcome::Invalid;
+        }
+    }
+    if (parser.isSet(output)) {
+        parsed.outputPath = parser.value(output);
+        if (parsed.outputPath.isEmpty()) {
+            *message = QStringLiteral("--output needs a file name, or - for standard output");
+            return OptionsOutcome::Invalid;
+        }
+        if (parsed.useTcp) {
+            *message = QStringLiteral("--output and --tcp cannot be used together");
             return OptionsOutcome::Invalid;
         }
     }
@@ -323,7 +344,7 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     }
     if (parser.isSet(anchors)) {
         QString error;
-        if (!stream.anchors.loadFile(parser.value(anchors), &error)) {
+        if (!stream.anchors.loadFile(parser.value(anchors), &error, &parsed.warnings)) {
             *message = error;
             return OptionsOutcome::Invalid;
         }

@@ -20,6 +20,11 @@ struct SimOptions
     bool verbose = false;
     qint64 count = -1; // reports to send; -1: until stopped
     QString truthPath;
+    // --output: reports go to this file ("-": standard output) instead of a
+    // pseudo-terminal; empty: not asked for.
+    QString outputPath;
+    // What the options accepted but the user should know (anchors left out).
+    QStringList warnings;
 
     int dumpWrites = 4;
     int ackPauseMs = 60;
