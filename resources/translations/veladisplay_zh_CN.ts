@@ -52,6 +52,91 @@
         <source>Not heard for %1 h %2 min</source>
         <translation>%1 小时 %2 分未收到</translation>
     </message>
+    <message>
+        <location filename="../../display/graphics_widget_geofence.cpp" line="+41" />
+        <source>Zone1</source>
+        <translation>区域1</translation>
+    </message>
+    <message>
+        <location line="+0" />
+        <source>Zone2</source>
+        <translation>区域2</translation>
+    </message>
+    <message>
+        <location filename="../../display/graphics_widget_tables.cpp" line="+71" />
+        <source>Tag</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>X
+(m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Y
+(m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Z
+(m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Ranging
+Circle</source>
+        <translation>测距
+圆</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>R95
+(cm)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+2" />
+        <source>Anc %1
+range(m)</source>
+        <translation>基站 %1
+距离(m)</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Rx Power
+(dBm)</source>
+        <translation>接收功率
+(dBm)</translation>
+    </message>
+    <message>
+        <location line="+6" />
+        <source>Anchor</source>
+        <translation>基站</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>X (m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Y (m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Z (m)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <location line="+3" />
+        <source>T%1(cm)</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -82,13 +167,62 @@
     </message>
     <message>
         <location line="+9" />
+        <location filename="../../app/main_window.cpp" line="+157" />
         <source>About</source>
         <translation>关于</translation>
     </message>
     <message>
-        <location filename="../../app/main_window.cpp" line="+72" />
+        <location filename="../../app/main_window.cpp" line="-85" />
         <source>TCP device %1</source>
         <translation>TCP 设备 %1</translation>
+    </message>
+    <message>
+        <location line="+51" />
+        <source>Connecting to Tag/Anchor...</source>
+        <translation>正在连接标签/基站...</translation>
+    </message>
+    <message>
+        <location line="+4" />
+        <source>Connection successful.</source>
+        <translation>连接成功。</translation>
+    </message>
+    <message>
+        <location line="+4" />
+        <source>Connection disconnected.</source>
+        <translation>连接已断开。</translation>
+    </message>
+    <message>
+        <location line="+6" />
+        <source>Connection failed.</source>
+        <translation>连接失败。</translation>
+    </message>
+    <message>
+        <location line="+21" />
+        <source>&lt;b&gt;VELA Display&lt;/b&gt;&lt;br&gt;Version %1&lt;br&gt;UWB real-time location display and control station. Copyright Corvanta. corvanta.example</source>
+        <translation>&lt;b&gt;VELA Display&lt;/b&gt;&lt;br&gt;版本 %1&lt;br&gt;UWB 实时定位显示与控制站。版权所有 Corvanta。corvanta.example</translation>
+    </message>
+    <message>
+        <location line="+14" />
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>No floorplan loaded. Please upload floorplan to use mini-map.</source>
+        <translation>未加载平面图。请先加载平面图再使用小地图。</translation>
+    </message>
+</context>
+<context>
+    <name>ScaleTool</name>
+    <message>
+        <location filename="../../display/scale_tool.cpp" line="+82" />
+        <source>Distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Distance between the two points</source>
+        <translation>两点之间的距离</translation>
     </message>
 </context>
 <context>
@@ -252,6 +386,8 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <location line="+41" />
         <location line="+81" />
+        <location filename="../../settings/view_settings_widget_device.cpp" line="+173" />
+        <location line="+144" />
         <source>Connect</source>
         <translation>连接</translation>
     </message>
@@ -532,7 +668,7 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     </message>
     <message>
         <location line="+26" />
-        <location filename="../../settings/view_settings_widget_device.cpp" line="+378" />
+        <location filename="../../settings/view_settings_widget_device.cpp" line="+62" />
         <source>Restore factory</source>
         <translation>恢复出厂设置</translation>
     </message>
@@ -666,6 +802,7 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     </message>
     <message>
         <location line="+86" />
+        <location filename="../../settings/view_settings_widget_device.cpp" line="+45" />
         <source>Information</source>
         <translation>信息</translation>
     </message>
@@ -675,7 +812,43 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>点击“是”重启后生效</translation>
     </message>
     <message>
-        <location filename="../../settings/view_settings_widget_device.cpp" line="-44" />
+        <location filename="../../settings/view_settings_widget_device.cpp" line="-398" />
+        <source>Set Success!</source>
+        <translation>设置成功!</translation>
+    </message>
+    <message>
+        <location line="+1" />
+        <source>Parameter acquisition succeeded</source>
+        <translation>参数读取成功</translation>
+    </message>
+    <message>
+        <location line="+7" />
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <location line="+6" />
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <location line="+66" />
+        <source>Input error, please check the correctness of the parameters</source>
+        <translation>输入错误,请检查参数是否正确</translation>
+    </message>
+    <message>
+        <location line="+74" />
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location line="+5" />
+        <location line="+158" />
+        <source>Disconnect</source>
+        <translation>断开</translation>
+    </message>
+    <message>
+        <location line="-8" />
         <source>The listening port must be a number from 1 to 65535, not "%1".</source>
         <translation>监听端口必须是 1 到 65535 之间的数字,而不是“%1”。</translation>
     </message>
