@@ -1,7 +1,6 @@
 #include "link/connection_widget.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -38,13 +37,12 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_connectButton->setText(tr("Connect"));
 
     // The caption takes the width its text needs, which differs from one
-    // language to another; the drop-down and the button follow it.
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(9, 9, 9, 9);
-    row->setSpacing(6);
-    row->addWidget(m_label);
-    row->addWidget(m_comPort);
-    row->addWidget(m_connectButton);
+    // language to another; the drop-down and the button move along.
+    const int captionGrowth = qMax(0, m_label->sizeHint().width() - m_label->width());
+    m_label->resize(m_label->width() + captionGrowth, m_label->height());
+    m_comPort->move(m_comPort->x() + captionGrowth, m_comPort->y());
+    m_connectButton->move(m_connectButton->x() + captionGrowth, m_connectButton->y());
+    resize(width() + captionGrowth, height());
 
     connect(m_connectButton, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
 

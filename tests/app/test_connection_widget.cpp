@@ -95,7 +95,6 @@ private slots:
         QCOMPARE(strip()->maximumHeight(), 40);
         QCOMPARE(part<QLabel>("label")->text(), QStringLiteral("Serial port"));
         // The caption reads in full and the drop-down does not cover it.
-        strip()->adjustSize();
         QVERIFY(part<QLabel>("label")->width() >= part<QLabel>("label")->sizeHint().width());
         QVERIFY(part<QLabel>("label")->geometry().right() < part<QComboBox>("comPort")->geometry().left());
         QVERIFY(part<QComboBox>("comPort")->geometry().right() < part<QPushButton>("connect_pb")->geometry().left());
