@@ -18,7 +18,7 @@ target_sources(vela_gui PRIVATE ${VELA_TRANSLATION_RESOURCE})
 # `cmake --build build --target update_translations` gathers new and changed
 # texts from the code and the forms into the .ts files (translations kept).
 add_custom_target(update_translations
-    COMMAND Qt5::lupdate -no-obsolete -locations relative
+    COMMAND Qt5::lupdate -no-obsolete -locations none
             ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/display ${PROJECT_SOURCE_DIR}/link
             ${PROJECT_SOURCE_DIR}/location ${PROJECT_SOURCE_DIR}/settings
             -ts ${VELA_TRANSLATION_SOURCES}
