@@ -112,6 +112,10 @@ range(m)</source>
         <source>T%1(cm)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -170,6 +174,31 @@ range(m)</source>
     <message>
         <source>No floorplan loaded. Please upload floorplan to use mini-map.</source>
         <translation>未加载平面图。请先加载平面图再使用小地图。</translation>
+    </message>
+</context>
+<context>
+    <name>RTLSClient</name>
+    <message>
+        <source>Logfile Error</source>
+        <translation>日志文件错误</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1 %2
+Please make sure ./Logs/ folder exists.</source>
+        <translation>无法创建文件 %1 %2
+请确认 ./Logs/ 文件夹存在。</translation>
+    </message>
+    <message>
+        <source>Connected to Anchor ID %1.</source>
+        <translation>已连接到基站 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Tag ID %1.</source>
+        <translation>已连接到标签 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Listener ID %1.</source>
+        <translation>已连接到监听器 ID %1。</translation>
     </message>
 </context>
 <context>
