@@ -5,23 +5,28 @@
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "display/graphics_widget.h"
 #include "app/panel_connection.h"
 #include "link/extra_serial_ports.h"
 
 namespace {
-void tickFirstAnchors(MainWindow *window)
+// The simulator places its tags among all eight anchors of its layout: each
+// anchor is ticked, and the view frames them all, so the tags never leave
+// the screen.
+void showAllAnchors(MainWindow *window)
 {
     auto *table = window->findChild<QTableWidget *>(QStringLiteral("anchorTable"));
-    QObject *scene = window->findChild<QObject *>(QStringLiteral("graphicsWidget"));
+    GraphicsWidget *scene = window->graphicsWidget();
     if (!table || !scene)
         return;
-    for (int row = 0; row < 4 && row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem *item = table->item(row, 0);
         if (!item)
             continue;
         item->setCheckState(Qt::Checked);
-        QMetaObject::invokeMethod(scene, "anchorTableClicked", Q_ARG(int, row), Q_ARG(int, 0));
+        scene->anchorTableClicked(row, 0);
     }
+    scene->centreOnShownAnchors();
 }
 
 }
@@ -34,7 +39,7 @@ void startDemoMode(MainWindow *window, const QString &portPath)
     // After the first turn of the event loop: the window is shown and the
     // panel's own start-up (its first port refresh) has run.
     QTimer::singleShot(300, window, [window, portPath] {
-        tickFirstAnchors(window);
+        showAllAnchors(window);
         if (!connectSerialFromPanel(window, portPath))
             qWarning().noquote() << "demo: port" << portPath << "is not offered";
     });

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "ui_main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QLabel>
@@ -40,6 +41,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->viewMenu->addAction(ui->viewSettings_dw->toggleViewAction());
     ui->viewMenu->addAction(ui->minimap_dw->toggleViewAction());
+    QAction *centre = ui->viewMenu->addAction(tr("Centre on anchors"));
+    centre->setObjectName(QStringLiteral("centreOnAnchors_action"));
+    connect(centre, &QAction::triggered, this, [this] { graphicsWidget()->centreOnShownAnchors(); });
 
     m_connectionWidget = new ConnectionWidget(this);
     ui->mainToolBar->addWidget(m_connectionWidget);

@@ -175,6 +175,29 @@ void GraphicsWidget::centerOnAnchors()
     emit centerRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
 }
 
+void GraphicsWidget::centreOnShownAnchors()
+{
+    // Corner by corner: a QRectF of one point is "null" and united()
+    // would drop it.
+    qreal left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (const auto &entry : m_anchors) {
+        const AnchorRecord &anchor = entry.second;
+        // What the scene shows: the anchor's tick and the mode decide that,
+        // through the disc's opacity.
+        if (!anchor.disc || anchor.disc->opacity() <= 0.0)
+            continue;
+        const QPointF at = anchor.disc->pos();
+        left = any ? std::min(left, at.x()) : at.x();
+        right = any ? std::max(right, at.x()) : at.x();
+        top = any ? std::min(top, at.y()) : at.y();
+        bottom = any ? std::max(bottom, at.y()) : at.y();
+        any = true;
+    }
+    if (any)
+        emit centerRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+}
+
 // --- tag configuration file ----------------------------------------------------
 
 void GraphicsWidget::loadConfigFile(const QString &path)

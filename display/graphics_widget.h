@@ -78,6 +78,9 @@ public slots:
     void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
     void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
     void centerOnAnchors();
+    // Frames every anchor shown in the scene (the "Centre on anchors"
+    // menu entry): a view lost to a far-off anchor can always be found.
+    void centreOnShownAnchors();
     void clearTags();
     void setShowTagHistory(bool on);
     void tagHistoryNumber(int value);
@@ -96,6 +99,13 @@ public slots:
     void zone2Value(double value);
     void setAlarm(bool in, bool out);
     void zone(int zone, double radius, bool red);
+
+private:
+    // A table cell text that may become an anchor coordinate.
+    static bool isDecimalNumber(const QString &text);
+    // Puts the value in force back into an anchor-table cell after a
+    // refused edit.
+    void restoreAnchorCell(int row, int column);
 
 protected slots:
     void onReady();

@@ -2,15 +2,21 @@
 // scene writes, and the user's edits, which reach the scene and (through
 // updateAnchorXYZ and updateTagCorrection) the location engine.
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 
 #include "app/rtls_display_application.h"
+#include "location/rtls_client.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 
@@ -38,6 +44,25 @@ void setHeader(QTableWidget *table, int column, const QString &text, int width)
 {
     table->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
     table->setColumnWidth(column, width);
+}
+
+// The R95 cell holds a check box and the value in centimetres with two
+// decimals; the column is made wide enough for both up to "9999.99" (a
+// 100 m radius) at the table's font and style, and never narrower than the
+// other value columns.
+int r95ColumnWidth(const QTableWidget *table)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(table->font());
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Checked;
+    option.text = QStringLiteral("9999.99");
+    const QSize needed = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+    const int slack = 6; // room for a style sheet or font applied after start-up
+    return std::max(60, needed.width() + slack);
 }
 
 QTableWidgetItem *readOnlyItem(const QString &text = QString())
@@ -73,7 +98,7 @@ void GraphicsWidget::setUpTables()
     setHeader(tags, 2, tr("Y\n(m)"), 50);
     setHeader(tags, 3, tr("Z\n(m)"), 50);
     setHeader(tags, 4, tr("Ranging\nCircle"), 60);
-    setHeader(tags, 5, tr("R95\n(cm)"), 60);
+    setHeader(tags, 5, tr("R95\n(cm)"), r95ColumnWidth(tags));
     for (int anchor = 0; anchor < kRangeCircles; ++anchor)
         setHeader(tags, kFirstRangeColumn + anchor, tr("Anc %1\nrange(m)").arg(anchor), 60);
     setHeader(tags, kRxPowerColumn, tr("Rx Power\n(dBm)"), 60);
@@ -299,9 +324,13 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
         return;
     bool ok = false;
     if (c <= 3) {
-        const double value = table->item(r, c)->text().toDouble(&ok);
-        if (!ok)
+        const QString typed = table->item(r, c)->text().trimmed();
+        const double value = typed.toDouble(&ok);
+        if (!isDecimalNumber(typed)) {
+            // Refused: the cell shows the value in force again.
+            restoreAnchorCell(r, c);
             return;
+        }
         emit updateAnchorXYZ(r, c, value);
 
         const double x = table->item(r, 1)->text().toDouble();
@@ -324,6 +353,36 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
     const int correction = table->item(r, c)->text().toInt(&ok, 10);
     if (ok)
         emit updateTagCorrection(r, c - kFirstCorrectionColumn, correction);
+    else
+        restoreAnchorCell(r, c);
+}
+
+bool GraphicsWidget::isDecimalNumber(const QString &text)
+{
+    // Digits with an optional sign and point: no exponent, "nan" or "inf",
+    // so a coordinate is always a finite number of sensible size.
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return number.match(text).hasMatch();
+}
+
+void GraphicsWidget::restoreAnchorCell(int row, int column)
+{
+    // x and y are where the scene put the anchor's disc; the height and the
+    // corrections are the engine's, which every accepted edit reaches.
+    const AnchorRecord *record = anchorRecord(quint64(row));
+    if ((column == 1 || column == 2) && record && record->disc) {
+        const QPointF at = record->disc->pos();
+        setCellText(m_ui.anchorTable, row, column, withDecimals(column == 1 ? at.x() : at.y(), 2));
+        return;
+    }
+    const RTLSClient *engine = RTLSDisplayApplication::client();
+    if (!engine || row < 0 || row >= 8)
+        return;
+    if (column == 3)
+        setCellText(m_ui.anchorTable, row, column, withDecimals(engine->anchor(row).z, 2));
+    else if (column >= kFirstCorrectionColumn && column <= kLastCorrectionColumn)
+        setCellText(m_ui.anchorTable, row, column,
+                    QString::number(engine->tagCorrections(row)[column - kFirstCorrectionColumn]));
 }
 
 // Selection keeps the toolkit's default behaviour; nothing in the scene

@@ -9,11 +9,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHostInfo>
+#include <QNetworkInterface>
+#include <cmath>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTextStream>
@@ -36,6 +38,24 @@ namespace {
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 // Image pixels per metre of a plan opened without a usable placement.
 constexpr double kDefaultFloorplanScale = 100.0;
+// The largest anchor icon (disc diameter) in metres.
+constexpr float kMaxAnchorIconSize = 10.0f;
+
+// The IPv4 addresses among `addresses`, network addresses before loopback
+// ones, each once.
+QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
+{
+    QStringList network;
+    QStringList loopback;
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QStringList &list = address.isLoopback() ? loopback : network;
+        if (!list.contains(address.toString()))
+            list << address.toString();
+    }
+    return network + loopback;
+}
 
 void reportFileError(const QString &path, const QString &error)
 {
@@ -85,6 +105,9 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     connect(ui->zone2, SIGNAL(editingFinished()), this, SLOT(zone2EditFinished()));
     connect(ui->zone1, SIGNAL(valueChanged(double)), this, SLOT(zone1ValueChanged(double)));
     connect(ui->zone2, SIGNAL(valueChanged(double)), this, SLOT(zone2ValueChanged(double)));
+    connect(ui->zone1, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::keepZonesOrdered);
+    connect(ui->zone2, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::keepZonesOrdered);
+    keepZonesOrdered();
     connect(ui->inAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
     connect(ui->outAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
     connect(ui->tagHistoryN, SIGNAL(valueChanged(int)), this, SLOT(tagHistoryNumberValueChanged(int)));
@@ -100,12 +123,10 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     }
     connect(ui->logging_pb, SIGNAL(clicked()), this, SLOT(loggingClicked()));
 
-    // The PC's own IPv4 addresses, for display.
-    const QHostInfo host = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &address : host.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            ui->ip_address->addItem(address.toString());
-    }
+    // Every IPv4 address of the PC, the network ones first: a device can
+    // reach the listener on any of them.
+    ui->ip_address->addItems(localIpv4Addresses(QNetworkInterface::allAddresses()));
+    ui->ip_address->setToolTip(tr("The listener accepts connections on all of these addresses."));
 
     m_loggingActive = false;
     showLoggingDisabled();
@@ -220,9 +241,11 @@ void ViewSettingsWidget::floorplanOpenClicked()
         return;
     if (loadFloorplanPicture(path) == 0) {
         // A placement that cannot show an image (a zero scale, left by an
-        // older version's "Clear") starts over at 100 pixels per metre
-        // with the origin at the image's corner.
-        if (view->floorplanXScale() <= 0.0 || view->floorplanYScale() <= 0.0) {
+        // older version's "Clear" or by a forgotten placement, which the
+        // scale boxes show at their smallest value) starts over at 100
+        // pixels per metre with the origin at the image's corner.
+        if (view->floorplanXScale() <= ui->floorplanXScale_sb->minimum()
+            || view->floorplanYScale() <= ui->floorplanYScale_sb->minimum()) {
             view->setFloorplanXScale(kDefaultFloorplanScale);
             view->setFloorplanYScale(kDefaultFloorplanScale);
             view->setFloorplanXOffset(0.0);
@@ -234,10 +257,21 @@ void ViewSettingsWidget::floorplanOpenClicked()
         }
         view->setShowFloorplan(true);
         view->setFloorplanPath(path);
+        ui->floorplanOpen_pb->setText(tr("Clear"));
+        return;
     }
-    // Even an image that failed to load turns the button into "Clear".
-    m_floorplanLoaded = true;
-    ui->floorplanOpen_pb->setText(tr("Clear"));
+    // Nothing was loaded: the plan shown before (if any) stays, and so does
+    // the button.
+    QMessageBox box(QMessageBox::Warning, tr("Floor plan"), floorplanProblem(path), QMessageBox::NoButton, this);
+    box.addButton(tr("Close"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+QString ViewSettingsWidget::floorplanProblem(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return tr("The floor plan %1 does not exist.").arg(QDir::toNativeSeparators(path));
+    return tr("The floor plan %1 is not an image that can be shown.").arg(QDir::toNativeSeparators(path));
 }
 
 int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
@@ -256,7 +290,14 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
 
 void ViewSettingsWidget::getFloorPlanPic()
 {
-    loadFloorplanPicture(RTLSDisplayApplication::viewSettings()->floorplanPath());
+    const QString path = RTLSDisplayApplication::viewSettings()->floorplanPath();
+    if (loadFloorplanPicture(path) == 0 || path.isEmpty())
+        return;
+    // The saved plan is gone or damaged: said in the status bar (a box
+    // would hold up the start), and the panel offers "Open" again.
+    if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+        window->statusBar()->showMessage(floorplanProblem(path));
+    RTLSDisplayApplication::viewSettings()->setShowFloorplan(false);
 }
 
 // --- view tools --------------------------------------------------------------
@@ -376,6 +417,15 @@ void ViewSettingsWidget::alarmSetClicked()
         widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
 }
 
+void ViewSettingsWidget::keepZonesOrdered()
+{
+    // Zone 1 is the inner zone: each box stops one step short of the other,
+    // so the circles and the ring colours always agree.
+    const double step = std::pow(10.0, -ui->zone1->decimals());
+    ui->zone1->setMaximum(ui->zone2->value() - step);
+    ui->zone2->setMinimum(ui->zone1->value() + step);
+}
+
 void ViewSettingsWidget::zone1ValueChanged(double v)
 {
     if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
@@ -468,7 +518,19 @@ void ViewSettingsWidget::setRestartCommand(const QString &program, const QString
 
 void ViewSettingsWidget::on_pushButton_clicked()
 {
-    const float size = ui->tag_size->text().toFloat();
+    // A disc from a millimetre to ten metres; anything else (letters, zero,
+    // a disc that would cover the view) is refused before a file is touched.
+    bool isNumber = false;
+    const float size = ui->tag_size->text().toFloat(&isNumber);
+    if (!isNumber || !(size > 0.0f) || size > kMaxAnchorIconSize) {
+        QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                        tr("The anchor icon size must be a number of metres above 0 and at most %1.")
+                            .arg(double(kMaxAnchorIconSize)),
+                        QMessageBox::NoButton, this);
+        box.addButton(tr("Close"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
     const QString path = QLatin1String(kTagConfigPath);
 
     // On a first start the tag configuration file does not exist yet (it is

@@ -101,6 +101,10 @@ private slots:
     void on_pushButton_clicked();
 
 private:
+    // Why the image at path cannot be the floor plan, for the user.
+    static QString floorplanProblem(const QString &path);
+    // Bounds the zone boxes so that zone 1 stays smaller than zone 2.
+    void keepZonesOrdered();
     // Logging widgets in their "not logging" state.
     void showLoggingDisabled();
     // Geo-fencing (true) or navigation mode widgets.

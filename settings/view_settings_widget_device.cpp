@@ -56,10 +56,10 @@ QList<QLineEdit *> coordinateEdits(const Ui::ViewSettingsWidget *ui)
              ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z };
 }
 
-// The commands whose buttons need a live serial link.
+// The commands whose buttons need a live serial link, whatever the role.
 QList<QWidget *> linkedDeviceButtons(const Ui::ViewSettingsWidget *ui)
 {
-    return { ui->BTN_getdata, ui->BTN_Restore, ui->BTN_tongbu, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok };
+    return { ui->BTN_getdata, ui->BTN_Restore, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok };
 }
 
 // The controls that only a tag accepts: its address and the anchor
@@ -172,7 +172,7 @@ void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionStat
     case SerialConnection::ConnectionFailed:
         ui->connect_pb->setText(tr("Connect"));
         setWidgetsEnabled(linkedDeviceButtons(ui), false);
-        setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr }, false);
+        setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu }, false);
         ui->comPort->setEnabled(true);
         ui->socket_pb->setEnabled(true);
         break;
@@ -184,8 +184,10 @@ void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionStat
     case SerialConnection::Connected:
         ui->connect_pb->setText(tr("Disconnect"));
         // The address and anchor-coordinate commands follow the device's
-        // role instead (dataupdate()).
+        // role instead (dataupdate()); SYNC, which fills the tag's anchor
+        // coordinates, is on only for a tag.
         setWidgetsEnabled(linkedDeviceButtons(ui), true);
+        ui->BTN_tongbu->setEnabled(deviceParameters().role == QLatin1String("TAG"));
         ui->comPort->setEnabled(false);
         ui->socket_pb->setEnabled(false);
         break;
@@ -426,7 +428,7 @@ void ViewSettingsWidget::Settimeout()
         if (reread)
             sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), QString());
     } else {
-        showWarning(this, QStringLiteral("The device is not responding, please try again!"));
+        showWarning(this, tr("The device is not responding, please try again!"));
     }
 }
 

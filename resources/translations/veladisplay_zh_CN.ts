@@ -175,6 +175,10 @@ range(m)</source>
         <source>No floorplan loaded. Please upload floorplan to use mini-map.</source>
         <translation>未加载平面图。请先加载平面图再使用小地图。</translation>
     </message>
+    <message>
+        <source>Centre on anchors</source>
+        <translation>以基站为中心</translation>
+    </message>
 </context>
 <context>
     <name>RTLSClient</name>
@@ -601,10 +605,6 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>X 比例</translation>
     </message>
     <message>
-        <source>pixesl/m</source>
-        <translation>像素/米</translation>
-    </message>
-    <message>
         <source>pixels/m</source>
         <translation>像素/米</translation>
     </message>
@@ -711,6 +711,30 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Reset the device to its factory settings?</source>
         <translation>将设备恢复为出厂设置?</translation>
+    </message>
+    <message>
+        <source>The listener accepts connections on all of these addresses.</source>
+        <translation>监听器在所有这些地址上接受连接。</translation>
+    </message>
+    <message>
+        <source>Floor plan</source>
+        <translation>平面图</translation>
+    </message>
+    <message>
+        <source>The floor plan %1 does not exist.</source>
+        <translation>平面图 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The floor plan %1 is not an image that can be shown.</source>
+        <translation>平面图 %1 不是可显示的图片。</translation>
+    </message>
+    <message>
+        <source>The anchor icon size must be a number of metres above 0 and at most %1.</source>
+        <translation>基站图标大小必须是大于 0 且不超过 %1 的米数。</translation>
+    </message>
+    <message>
+        <source>The device is not responding, please try again!</source>
+        <translation>设备无响应,请重试!</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include <QDockWidget>
+#include <QGraphicsEllipseItem>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -6,12 +7,16 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/scene_records.h"
+#include "display/scene_table_input.h"
 #include "display/minimap_view.h"
 #include "link/connection_widget.h"
 #include "link/serial_connection.h"
@@ -179,7 +184,8 @@ private slots:
     void menusListTheirEntries()
     {
         QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "Display", "Help" }));
-        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()), QStringList({ "Settings", "miniMap" }));
+        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()),
+                 QStringList({ "Settings", "miniMap", "Centre on anchors" }));
         // The About action is added twice but listed once.
         QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({ "About" }));
     }
@@ -209,6 +215,46 @@ private slots:
 
     // Without a floor plan the minimap dock cannot be opened, and the user
     // is told why, whether the entry was used to open or to close it.
+    // A far-off anchor (a coordinate saved by mistake) leaves the view on
+    // empty space; "Centre on anchors" frames every shown anchor again.
+    void centreOnAnchorsFindsTheAnchorsAgain()
+    {
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        auto *view = window()->findChild<GraphicsView *>();
+        QVERIFY(view);
+        scene->anchPos(0, 0, 0, 3, true, false);
+        scene->anchPos(1, 8, 0, 3, true, false);
+        scene->anchPos(2, 0, 6, 3, true, false);
+        scene->anchPos(3, 8, 6, 3, true, false);
+        // Anchors 0 to 3 shown by their tick; anchor 4, far off, hidden.
+        scene->anchPos(4, 900, 900, 3, true, false);
+        scene->setShowTagAncTable(true, true, true);
+        QTableWidget *anchors = scene->anchorTable();
+        for (int row = 0; row <= 4; ++row) {
+            const bool wanted = row < 4;
+            if ((anchors->item(row, 0)->checkState() == Qt::Checked) != wanted)
+                clickCheckBox(anchors, row, 0);
+            QCOMPARE(anchors->item(row, 0)->checkState() == Qt::Checked, wanted);
+        }
+        // Looking at somewhere else entirely.
+        emit scene->centerRect(QRectF(5000, 5000, 10, 10));
+        QTRY_VERIFY(!view->shownRect().contains(QPointF(4, 3)));
+
+        QAction *entry = viewMenuEntry(QStringLiteral("Centre on anchors"));
+        QVERIFY(entry);
+        QSignalSpy framed(scene, &GraphicsWidget::centerRect);
+        entry->trigger();
+        QCOMPARE(framed.count(), 1);
+        const QRectF shown = view->shownRect();
+        for (const QPointF &anchor : { QPointF(0, 0), QPointF(8, 0), QPointF(0, 6), QPointF(8, 6) })
+            QVERIFY2(shown.contains(anchor), qPrintable(QStringLiteral("(%1, %2) outside").arg(anchor.x()).arg(anchor.y())));
+        // Framed, not lost in a view of everything, and the hidden anchor
+        // plays no part.
+        QVERIFY(shown.width() < 100 && shown.height() < 100);
+    }
+
     void minimapNeedsAFloorplan_data()
     {
         QTest::addColumn<bool>("dockOpen");

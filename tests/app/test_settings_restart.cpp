@@ -632,8 +632,16 @@ private slots:
         QVERIFY(view()->floorplanPixmap().isNull());
         QCOMPARE(child<QLabel>("floorplanPath_lb")->text(), QStringLiteral("No Floor Plan"));
         QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Open"));
-        for (const char *box : { "floorplanXOff_sb", "floorplanYOff_sb", "floorplanXScale_sb", "floorplanYScale_sb" })
+        for (const char *box : { "floorplanXOff_sb", "floorplanYOff_sb" })
             QCOMPARE(child<QAbstractSpinBox>(box)->property("value").toDouble(), 0.0);
+        // A scale box cannot show 0: it rests at its smallest value, which
+        // no plan is placed with.
+        for (const char *box : { "floorplanXScale_sb", "floorplanYScale_sb" }) {
+            auto *scale = child<QDoubleSpinBox>(box);
+            QCOMPARE(scale->value(), scale->minimum());
+        }
+        QVERIFY(view()->floorplanXScale() <= child<QDoubleSpinBox>("floorplanXScale_sb")->minimum());
+        QVERIFY(view()->floorplanYScale() <= child<QDoubleSpinBox>("floorplanYScale_sb")->minimum());
         QVERIFY(!child<QCheckBox>("floorplanFlipX_cb")->isChecked());
         QVERIFY(!child<QCheckBox>("floorplanFlipY_cb")->isChecked());
     }

@@ -2,6 +2,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QtTest>
@@ -52,7 +53,7 @@ private slots:
         QTest::newRow("x") << 1 << "X\n(m)" << 50;
         QTest::newRow("z") << 3 << "Z\n(m)" << 50;
         QTest::newRow("ranging circle") << 4 << "Ranging\nCircle" << 60;
-        QTest::newRow("r95") << 5 << "R95\n(cm)" << 60;
+        QTest::newRow("r95") << 5 << "R95\n(cm)" << 0; // 0: as wide as its check box and value need
         QTest::newRow("anchor 0") << 6 << "Anc 0\nrange(m)" << 60;
         QTest::newRow("anchor 7") << 13 << "Anc 7\nrange(m)" << 60;
         QTest::newRow("power") << 14 << "Rx Power\n(dBm)" << 60;
@@ -68,7 +69,16 @@ private slots:
         QCOMPARE(table->columnCount(), 16);
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
-        QCOMPARE(table->columnWidth(column), width);
+        if (width > 0) {
+            QCOMPARE(table->columnWidth(column), width);
+        } else {
+            // Never narrower than the other value columns, and room for a
+            // check box beside a four-digit value with two decimals.
+            const int indicator = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
+            QVERIFY(table->columnWidth(column) >= 60);
+            QVERIFY2(table->columnWidth(column) >= indicator + table->fontMetrics().horizontalAdvance(QStringLiteral("9999.99")),
+                     qPrintable(QString::number(table->columnWidth(column))));
+        }
         QVERIFY(!table->isColumnHidden(column));
         QVERIFY(table->isColumnHidden(15));
         QCOMPARE(table->maximumHeight(), 120);
@@ -321,8 +331,14 @@ private slots:
         QTest::newRow("anchor 2 y moves the disc")
             << 2 << 2 << "-1.5" << QList<Emission>{{2, 2, -1.5}} << QList<Emission>{} << unchangedZ
             << QPointF(0, -1.5);
-        QTest::newRow("letters in x")
-            << 1 << 1 << "abc" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 0);
+        // Refused: nothing reaches the engine and the old value comes back.
+        for (const char *typed : { "abc", "1e3", "nan", "inf", "", "1,5", "x1" }) {
+            QTest::addRow("refused x \"%s\"", typed)
+                << 1 << 1 << QString::fromLatin1(typed) << QList<Emission>{} << QList<Emission>{} << unchangedZ
+                << QPointF(5, 0);
+        }
+        QTest::newRow("refused height")
+            << 3 << 3 << "tall" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 5);
         QTest::newRow("anchor 2 T5 correction")
             << 2 << 9 << "7" << QList<Emission>{} << QList<Emission>{{2, 5, 7}} << unchangedZ << QPointF(0, 5);
         QTest::newRow("negative correction")
@@ -354,8 +370,12 @@ private slots:
         for (int anchor = 0; anchor < 4; ++anchor)
             QCOMPARE(widget.anchorTable()->item(anchor, 3)->text(), zCells.at(anchor));
         QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
-        if (typed == QLatin1String("abc"))
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(), typed);
+        if (xyz.isEmpty() && corrections.isEmpty()) {
+            const QString before = column == 1 ? QStringLiteral("5.00")
+                                 : column == 3 ? QStringLiteral("3.00")
+                                               : QStringLiteral("0");
+            QCOMPARE(widget.anchorTable()->item(row, column)->text(), before);
+        }
         if (column <= 2 && xyz.size() == 1)
             QCOMPARE(widget.anchorTable()->item(row, column)->text(),
                      QString::number(xyz.first().at(2).toDouble(), 'f', 2));

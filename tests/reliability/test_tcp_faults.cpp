@@ -97,8 +97,9 @@ private slots:
     }
 
     // A second client connects while the first still streams: the second is
-    // read from then on, the first no longer.
-    void secondClientTakesOverWhileFirstStaysConnected()
+    // read from then on, and the first is closed by the station (left
+    // connected and unread, its bytes would pile up without bound).
+    void secondClientTakesOverAndTheFirstIsClosed()
     {
         QTcpSocket first;
         QVERIFY(connectClient(first));
@@ -109,8 +110,7 @@ private slots:
         QVERIFY(connectClient(second));
         second.write(report().tag(9).line());
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9 }), 5000);
-        first.write(report().tag(10).line()); // no longer read
-        QVERIFY(first.waitForBytesWritten(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 5000);
         second.write(report().tag(11).line());
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9, 11 }), 5000);
     }

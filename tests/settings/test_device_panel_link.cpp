@@ -20,7 +20,7 @@ using namespace DevicePanelTest;
 
 namespace {
 
-const char *const kLinkedButtons[] = { "BTN_getdata", "BTN_Restore", "BTN_tongbu", "BTN_ant_dly_ok", "lE_tx_power_ok" };
+const char *const kLinkedButtons[] = { "BTN_getdata", "BTN_Restore", "BTN_ant_dly_ok", "lE_tx_power_ok" };
 
 const char *const kCoordinateEdits[] = { "lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
                                          "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z" };
@@ -171,6 +171,38 @@ private slots:
         QCOMPARE(enabledInPanel("socket_pb"), socketOn);
         QVERIFY(enabledInPanel("connect_pb"));
 
+        showRole(QString());
+        sendStateSignal(SerialConnection::Disconnected);
+    }
+
+    // SYNC fills a tag's anchor coordinates: it is on for a tag and off for
+    // an anchor, also when the link's state is announced again afterwards
+    // (as after every command) and when the link goes and comes back.
+    void syncFollowsTheRoleWhateverCameLast_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("tag") << "TAG" << true;
+        QTest::newRow("anchor") << "ANCHOR" << false;
+        QTest::newRow("no role reported") << "" << false;
+    }
+
+    void syncFollowsTheRoleWhateverCameLast()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, on);
+        sendStateSignal(SerialConnection::Disconnected);
+        showRole(QString());
+        sendStateSignal(SerialConnection::Connected);
+        showRole(role);
+        if (!role.isEmpty())
+            QCOMPARE(enabledInPanel("BTN_tongbu"), on);
+        sendStateSignal(SerialConnection::Connected);
+        QCOMPARE(enabledInPanel("BTN_tongbu"), on);
+        sendStateSignal(SerialConnection::Disconnected);
+        QVERIFY(!enabledInPanel("BTN_tongbu"));
+        sendStateSignal(SerialConnection::Connected);
+        QCOMPARE(enabledInPanel("BTN_tongbu"), on);
         showRole(QString());
         sendStateSignal(SerialConnection::Disconnected);
     }
@@ -468,6 +500,7 @@ private slots:
         }
         for (const char *name : kCoordinateEdits)
             edit(name)->setText(QStringLiteral("old"));
+        showRole(QStringLiteral("TAG"));
         sendStateSignal(SerialConnection::Connected);
         QVERIFY(enabledInPanel("BTN_tongbu"));
         QSignalSpy states(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged);

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QNetworkInterface>
+#include <QStatusBar>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -433,6 +437,52 @@ private slots:
         QCOMPARE(spin->property("value").toDouble(), fromSettings);
     }
 
+    // Zone 1 is always the smaller zone: neither box goes past the other,
+    // whether typed or stepped.
+    void zoneOneStaysInsideZoneTwo()
+    {
+        auto *zone1 = child<QDoubleSpinBox>("zone1");
+        auto *zone2 = child<QDoubleSpinBox>("zone2");
+        zone1->setValue(2.0);
+        zone2->setValue(4.0);
+        zone1->setValue(7.5);
+        QVERIFY(zone1->value() < zone2->value());
+        QCOMPARE(zone1->value(), 3.99);
+        zone2->setValue(1.0);
+        QVERIFY(zone1->value() < zone2->value());
+        QCOMPARE(zone2->value(), 4.0);
+        zone1->setValue(1.0);
+        zone2->setValue(1.5);
+        QCOMPARE(zone2->value(), 1.5);
+        zone1->setValue(1.5);
+        QVERIFY(zone1->value() < zone2->value());
+        zone2->setValue(4.0);
+        zone1->setValue(2.0);
+        QCOMPARE(zone1->value(), 2.0);
+        QCOMPARE(zone2->value(), 4.0);
+    }
+
+    // Every IPv4 address of the machine is offered, not only loopback, and
+    // the tooltip says the listener takes connections on all of them.
+    void localIpListsEveryIpv4Address()
+    {
+        QStringList expected;
+        for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !expected.contains(address.toString()))
+                expected << address.toString();
+        }
+        auto *box = child<QComboBox>("ip_address");
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(listed.size(), expected.size());
+        QVERIFY(listed.contains(QStringLiteral("127.0.0.1")));
+        // Network addresses first, loopback last.
+        QCOMPARE(listed.last(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(box->toolTip(), QStringLiteral("The listener accepts connections on all of these addresses."));
+    }
+
     void floorPlanOpenAndClear()
     {
         QTemporaryDir images;
@@ -538,27 +588,67 @@ private slots:
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
-    void unreadableImageStillTurnsTheButton()
+    // A chosen file that is not an image, or no longer exists, is named in
+    // a message; nothing changes and the button still reads "Open".
+    void aFileThatIsNoImageIsRefused_data()
     {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not an image") << true << "The floor plan %1 is not an image that can be shown.";
+        QTest::newRow("gone") << false << "The floor plan %1 does not exist.";
+    }
+
+    void aFileThatIsNoImageIsRefused()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QString, message);
         QTemporaryDir images;
         const QString path = images.filePath("broken.png");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not an image");
-        file.close();
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not an image");
+        }
         const QString before = text("floorplanPath_lb");
         const QString pathBefore = view()->floorplanPath();
 
-        ModalAnswer answer(ModalAnswer::choose(path));
+        // Answers the file dialog with the path, then closes the message.
+        QString shown;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (qobject_cast<QFileDialog *>(modal)) {
+                ModalAnswer::choose(path)(modal);
+            } else {
+                if (auto *box = qobject_cast<QMessageBox *>(modal))
+                    shown = box->text();
+                modal->close();
+            }
+        });
+        answering.start(20);
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
-        QCOMPARE(answer.answered(), 1);
-        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
+        QCOMPARE(shown, message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QCOMPARE(text("floorplanPath_lb"), before);
         QVERIFY(!view()->showFloorplan());
         QCOMPARE(view()->floorplanPath(), pathBefore);
+    }
 
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+    // A saved plan that is gone at start-up is named in the status bar, and
+    // the panel offers "Open".
+    void aSavedPlanThatIsGoneIsNamed()
+    {
+        const QString path = QDir::temp().filePath(QStringLiteral("vela-no-such-plan.png"));
+        QFile::remove(path);
+        view()->setFloorplanPath(path);
+        view()->requestFloorPlanPic();
+        QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
+                 QStringLiteral("The floor plan %1 does not exist.").arg(QDir::toNativeSeparators(path)));
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
+        QVERIFY(!view()->showFloorplan());
+        view()->setFloorplanPath(QStringLiteral(""));
     }
 
     // A floor plan named by the view configuration loads without a dialog.

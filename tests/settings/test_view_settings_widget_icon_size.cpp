@@ -76,7 +76,7 @@ private slots:
                                      " <tag ID=\"0x1a3\" label=\"forklift\"/>\n</config>\n";
         QTest::newRow("size written") << tagConfig << "0.75" << "0.75" << true << true;
         QTest::newRow("six digits") << tagConfig << "1.23456789" << "1.23457" << true << true;
-        QTest::newRow("not a number") << tagConfig << "big" << "0" << true << true;
+        QTest::newRow("largest") << tagConfig << "10" << "10" << true << true;
         QTest::newRow("no tag_cfg") << QByteArray("<config>\n <tag ID=\"0x5\" label=\"cart\"/>\n</config>\n")
                                     << "0.5" << "<none>" << true << false;
         QTest::newRow("foreign root") << QByteArray("<settings>\n <tag_cfg size=\"0.3\"/>\n</settings>\n")
@@ -85,6 +85,31 @@ private slots:
         // First start: the station's tag configuration is written first.
         QTest::newRow("no file") << QByteArray() << "0.5" << "0.5" << true << true;
     }
+    // A size that is no size is refused with a message before any file is
+    // touched: letters (once saved as 0), zero, negative, absurdly large.
+    void refusesSizesThatAreNoSize_data()
+    {
+        QTest::addColumn<QString>("typed");
+        for (const char *typed : { "big", "", "0", "-1", "10.01", "1e9", "nan", "inf" })
+            QTest::addRow("\"%s\"", typed) << QString::fromLatin1(typed);
+    }
+
+    void refusesSizesThatAreNoSize()
+    {
+        QFETCH(QString, typed);
+        const QByteArray content = "<config>\n <tag_cfg size=\"0.3\" history=\"20\"/>\n</config>\n";
+        writeFile(kTagConfig, content);
+        setTagSize(0.3f);
+        child<QLineEdit>("tag_size")->setText(typed);
+        ModalAnswer answer(ModalAnswer::closeIt());
+        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(answer.title(), QStringLiteral("Warning"));
+        QCOMPARE(answer.text(), QStringLiteral("The anchor icon size must be a number of metres above 0 and at most 10."));
+        QCOMPARE(readAll(kTagConfig), content);
+        QCOMPARE(tagSize(), 0.3f);
+    }
+
     void writesTheSizeAndOffersARestart()
     {
         QFETCH(QByteArray, content);

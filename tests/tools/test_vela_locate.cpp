@@ -870,9 +870,10 @@ void TestVelaLocate::refusedInvocations_data()
     QTest::newRow("serial port that does not exist")
         << QStringList { "serial:/dev/vela-locate-no-such-port" } << 1 << "/dev/vela-locate-no-such-port";
     QTest::newRow("missing anchor file") << QStringList { "--anchors", missing, "-" } << 1 << missing;
-    QTest::newRow("log folder that does not exist")
-        << QStringList { "--log", QDir::temp().filePath("vela-locate-test-missing"), "-" } << 1
-        << "vela-locate-test-missing";
+    // A missing log folder is made; one that cannot be made is refused.
+    QTest::newRow("log folder that cannot be made")
+        << QStringList { "--log", QStringLiteral("/dev/null/vela-locate-logs"), "-" } << 1
+        << "/dev/null/vela-locate-logs";
 }
 
 // Each refusal exits non-zero with a message and prints no event at all.
