@@ -124,21 +124,21 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
 {
     switch (state) {
     case SerialConnection::Connecting:
-        statusBar()->showMessage(QStringLiteral("Connecting to Tag/Anchor..."));
+        statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
     case SerialConnection::Connected:
         qDebug("Connection successful");
-        statusBar()->showMessage(QStringLiteral("Connection successful."));
+        statusBar()->showMessage(tr("Connection successful."));
         break;
     case SerialConnection::Disconnected:
         qDebug("Connection disconnected");
-        statusBar()->showMessage(QStringLiteral("Connection disconnected."));
+        statusBar()->showMessage(tr("Connection disconnected."));
         break;
     case SerialConnection::ConnectionFailed:
         // Only the status: what the user changed since the last save (anchor
         // coordinates, corrections, labels, the view, the window's place)
         // stays as it is.
-        statusBar()->showMessage(QStringLiteral("Connection failed."));
+        statusBar()->showMessage(tr("Connection failed."));
         break;
     default:
         break;
@@ -158,8 +158,8 @@ void MainWindow::statusBarMessage(QString status)
 
 void MainWindow::onAboutAction()
 {
-    QMessageBox::about(this, QStringLiteral("About"),
-                       QStringLiteral("<b>VELA Display</b><br>"
+    QMessageBox::about(this, tr("About"),
+                       tr("<b>VELA Display</b><br>"
                                       "Version %1<br>"
                                       "UWB real-time location display and control station. "
                                       "Copyright Corvanta. corvanta.example")
@@ -173,8 +173,8 @@ void MainWindow::onMiniMapView()
     if (!RTLSDisplayApplication::viewSettings()->floorplanPath().isEmpty())
         return;
     ui->minimap_dw->close();
-    QMessageBox::warning(nullptr, QStringLiteral("Error"),
-                         QStringLiteral("No floorplan loaded. Please upload floorplan to use mini-map."));
+    QMessageBox::warning(nullptr, tr("Error"),
+                         tr("No floorplan loaded. Please upload floorplan to use mini-map."));
 }
 
 void MainWindow::onAnchorConfigAction()

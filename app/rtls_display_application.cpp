@@ -1,11 +1,13 @@
 #include "app/rtls_display_application.h"
 
 #include <QDesktopWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 
 #include "app/main_window.h"
 #include "app/station_context.h"
+#include "app/station_translation.h"
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
@@ -29,6 +31,9 @@ void showAlertBox(const UserAlert &alert)
 RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Before anything shows text: the window's forms take the translation
+    // when they are built.
+    installStationTranslation(this, QLocale::system());
     m_ready = false;
     m_context = new StationContext(this);
     // The application's ready() and the engine's ready() are one event.

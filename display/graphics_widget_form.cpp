@@ -1,5 +1,6 @@
 #include "display/graphics_widget_form.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -61,7 +62,7 @@ QTableWidget *createTagTable(QWidget *form)
 
 void GraphicsWidgetForm::setupUi(QWidget *form)
 {
-    form->setWindowTitle(QStringLiteral("Form"));
+    form->setWindowTitle(QCoreApplication::translate("GraphicsWidget", "Form"));
     form->resize(2201, 517);
 
     formLayout = new QFormLayout(form);

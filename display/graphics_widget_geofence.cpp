@@ -38,7 +38,7 @@ void GraphicsWidget::zone(int zone, double radius, bool red)
     }
     target.item->setPen(pen);
     target.item->setBrush(Qt::NoBrush);
-    target.item->setToolTip(zone == 0 ? QStringLiteral("Zone1") : QStringLiteral("Zone2"));
+    target.item->setToolTip(zone == 0 ? tr("Zone1") : tr("Zone2"));
     target.item->setPos(0, 0);
 
     target.radius = radius;

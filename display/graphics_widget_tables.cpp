@@ -93,27 +93,27 @@ QString withDecimals(double value, int decimals)
 void GraphicsWidget::setUpTables()
 {
     QTableWidget *tags = m_ui.tagTable;
-    setHeader(tags, 0, QStringLiteral("Tag"), 65);
-    setHeader(tags, 1, QStringLiteral("X\n(m)"), 50);
-    setHeader(tags, 2, QStringLiteral("Y\n(m)"), 50);
-    setHeader(tags, 3, QStringLiteral("Z\n(m)"), 50);
-    setHeader(tags, 4, QStringLiteral("Ranging\nCircle"), 60);
-    setHeader(tags, 5, QStringLiteral("R95\n(cm)"), r95ColumnWidth(tags));
+    setHeader(tags, 0, tr("Tag"), 65);
+    setHeader(tags, 1, tr("X\n(m)"), 50);
+    setHeader(tags, 2, tr("Y\n(m)"), 50);
+    setHeader(tags, 3, tr("Z\n(m)"), 50);
+    setHeader(tags, 4, tr("Ranging\nCircle"), 60);
+    setHeader(tags, 5, tr("R95\n(cm)"), r95ColumnWidth(tags));
     for (int anchor = 0; anchor < kRangeCircles; ++anchor)
-        setHeader(tags, kFirstRangeColumn + anchor, QStringLiteral("Anc %1\nrange(m)").arg(anchor), 60);
-    setHeader(tags, kRxPowerColumn, QStringLiteral("Rx Power\n(dBm)"), 60);
+        setHeader(tags, kFirstRangeColumn + anchor, tr("Anc %1\nrange(m)").arg(anchor), 60);
+    setHeader(tags, kRxPowerColumn, tr("Rx Power\n(dBm)"), 60);
     tags->setColumnHidden(kTagIdColumn, true);
     if (desktopWidth() <= 800)
         tags->setMaximumWidth(400);
 
     QTableWidget *anchors = m_ui.anchorTable;
-    anchors->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Anchor")));
-    anchors->setHorizontalHeaderItem(1, new QTableWidgetItem(QStringLiteral("X (m)")));
-    anchors->setHorizontalHeaderItem(2, new QTableWidgetItem(QStringLiteral("Y (m)")));
-    anchors->setHorizontalHeaderItem(3, new QTableWidgetItem(QStringLiteral("Z (m)")));
+    anchors->setHorizontalHeaderItem(0, new QTableWidgetItem(tr("Anchor")));
+    anchors->setHorizontalHeaderItem(1, new QTableWidgetItem(tr("X (m)")));
+    anchors->setHorizontalHeaderItem(2, new QTableWidgetItem(tr("Y (m)")));
+    anchors->setHorizontalHeaderItem(3, new QTableWidgetItem(tr("Z (m)")));
     for (int tag = 0; tag < 8; ++tag)
         anchors->setHorizontalHeaderItem(kFirstCorrectionColumn + tag,
-                                         new QTableWidgetItem(QStringLiteral("T%1(cm)").arg(tag)));
+                                         new QTableWidgetItem(tr("T%1(cm)").arg(tag)));
     for (int column = 0; column < anchors->columnCount(); ++column)
         anchors->setColumnWidth(column, 55);
     setCorrectionColumnsHidden(true);

@@ -79,8 +79,8 @@ void ScaleTool::applyDistance(double measured)
     double distance = 0.0;
     bool confirmed = false;
     for (;;) {
-        distance = QInputDialog::getDouble(dialogParent(), QStringLiteral("Distance"),
-                                           QStringLiteral("Distance between the two points"), measured,
+        distance = QInputDialog::getDouble(dialogParent(), tr("Distance"),
+                                           tr("Distance between the two points"), measured,
                                            minDistance, maxDistance, distanceDecimals, &confirmed);
         // Cancelled (and perhaps deleted) while the dialog was up.
         if (!self || m_state != FirstPointSet)

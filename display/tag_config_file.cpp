@@ -74,7 +74,7 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
                 values.historyLength = history;
             if (sizeFound)
                 *sizeFound = true;
-            qDebug() << "更改完成";
+            qDebug() << "Tag size and history read";
         } else if (element.tagName() == QLatin1String("tag")) {
             const quint64 id = element.attribute(QStringLiteral("ID")).toULongLong(nullptr, 16);
             values.labels[id] = element.attribute(QStringLiteral("label"));

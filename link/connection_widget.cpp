@@ -11,7 +11,7 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConnectionWidget"));
-    setWindowTitle(QStringLiteral("Form"));
+    setWindowTitle(tr("Form"));
     resize(215, 40);
     setMaximumHeight(40);
     setEnabled(false);
@@ -21,7 +21,7 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_label->setGeometry(9, 9, 24, 16);
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_label->setStyleSheet(QString());
-    m_label->setText(QStringLiteral("串口"));
+    m_label->setText(tr("Serial port"));
 
     m_comPort = new QComboBox(this);
     m_comPort->setObjectName(QStringLiteral("comPort"));
@@ -34,7 +34,15 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_connectButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_connectButton->setMinimumSize(50, 22);
     m_connectButton->setStyleSheet(QString());
-    m_connectButton->setText(QStringLiteral("Connect"));
+    m_connectButton->setText(tr("Connect"));
+
+    // The caption takes the width its text needs, which differs from one
+    // language to another; the drop-down and the button move along.
+    const int captionGrowth = qMax(0, m_label->sizeHint().width() - m_label->width());
+    m_label->resize(m_label->width() + captionGrowth, m_label->height());
+    m_comPort->move(m_comPort->x() + captionGrowth, m_comPort->y());
+    m_connectButton->move(m_connectButton->x() + captionGrowth, m_connectButton->y());
+    resize(width() + captionGrowth, height());
 
     connect(m_connectButton, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
 
@@ -104,17 +112,17 @@ void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState 
     switch (state) {
     case SerialConnection::Disconnected:
     case SerialConnection::ConnectionFailed:
-        m_connectButton->setText(QStringLiteral("Connect"));
+        m_connectButton->setText(tr("Connect"));
         show();
         m_comPort->setEnabled(true);
         break;
     case SerialConnection::Connecting:
-        m_connectButton->setText(QStringLiteral("Cancel"));
+        m_connectButton->setText(tr("Cancel"));
         show();
         m_comPort->setEnabled(false);
         break;
     case SerialConnection::Connected:
-        m_connectButton->setText(QStringLiteral("Disconnect"));
+        m_connectButton->setText(tr("Disconnect"));
         hide();
         m_comPort->setEnabled(false);
         break;

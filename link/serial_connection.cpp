@@ -116,9 +116,10 @@ void SerialConnection::applyPortSettings()
 int SerialConnection::reportOpenFailure()
 {
     qDebug().noquote() << "Open error:" << m_serialPort->portName() << m_serialPort->errorString();
-    emit statusBarMessage(QStringLiteral("Open error"));
-    showUserAlert(UserAlert { AlertKind::Warning, QStringLiteral("提示"),
-                              QStringLiteral("串口打开失败,请检查是否被占用"), QStringLiteral("关闭") });
+    emit statusBarMessage(tr("Open error"));
+    showUserAlert(UserAlert { AlertKind::Warning, tr("Notice"),
+                              tr("The serial port could not be opened. Is another program using it?"),
+                              tr("Close") });
     if (m_serialPort->isOpen())
         m_serialPort->close();
     emit serialError();
@@ -140,7 +141,7 @@ int SerialConnection::openConnection(int index)
         // Re-opening sends nothing, clears nothing and emits no state.
         if (m_serialPort->open(QIODevice::ReadWrite)) {
             applyPortSettings();
-            emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
+            emit statusBarMessage(tr("Connected to %1").arg(portName));
             return 0;
         }
         return reportOpenFailure();
@@ -150,7 +151,7 @@ int SerialConnection::openConnection(int index)
         return reportOpenFailure();
 
     applyPortSettings();
-    emit statusBarMessage(QStringLiteral("Connected to %1").arg(portName));
+    emit statusBarMessage(tr("Connected to %1").arg(portName));
     deviceParameters().connectedPortName = portName;
     // A fresh device: nothing collected from an earlier one counts.
     m_capture = ReplyCaptureState();
@@ -167,7 +168,7 @@ void SerialConnection::closeConnection()
     if (m_serialPort->isOpen())
         m_serialPort->close();
     qDebug() << "COM port Disconnected";
-    emit statusBarMessage(QStringLiteral("COM port Disconnected"));
+    emit statusBarMessage(tr("COM port Disconnected"));
     emit connectionStateChanged(Disconnected);
     clearDeviceParameters();
     emit dataupdate();

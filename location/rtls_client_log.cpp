@@ -53,9 +53,9 @@ bool RTLSClient::startLogging(const QString &userFileName)
         // No unopened file is kept: logging is simply off, so nothing
         // pretends to be logged. This holds already while the alert's
         // nested event loop keeps processing input.
-        showUserAlert(UserAlert{AlertKind::Critical, QStringLiteral("Logfile Error"),
-                                QStringLiteral("Cannot create file %1 %2\n"
-                                               "Please make sure ./Logs/ folder exists.")
+        showUserAlert(UserAlert{AlertKind::Critical, tr("Logfile Error"),
+                                tr("Cannot create file %1 %2\n"
+                                   "Please make sure ./Logs/ folder exists.")
                                     .arg(m_logFileName, error),
                                 QString()});
         return false;

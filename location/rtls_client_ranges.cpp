@@ -41,13 +41,13 @@ void RTLSClient::parseReport(const char *line, int length)
         m_announcePending = false;
         switch (report.role) {
         case 'a':
-            emit statusBarMessage(QStringLiteral("Connected to Anchor ID %1.").arg(report.anchorId));
+            emit statusBarMessage(tr("Connected to Anchor ID %1.").arg(report.anchorId));
             break;
         case 't':
-            emit statusBarMessage(QStringLiteral("Connected to Tag ID %1.").arg(report.tagId));
+            emit statusBarMessage(tr("Connected to Tag ID %1.").arg(report.tagId));
             break;
         case 'l':
-            emit statusBarMessage(QStringLiteral("Connected to Listener ID %1.").arg(report.anchorId));
+            emit statusBarMessage(tr("Connected to Listener ID %1.").arg(report.anchorId));
             break;
         default:
             break;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the station needs, when any is missing:
-# the build tools and Qt, and what the package is made and checked with
+# the build tools and Qt (with lupdate and lrelease for the translations),
+# and what the package is made and checked with
 # (help2man for the manual pages, dpkg-dev for the shared-library
 # dependencies, desktop-file-utils and appstream for the validators).
 # Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5
+          qttools5-dev qttools5-dev-tools
           help2man gzip dpkg-dev file desktop-file-utils appstream "$@")
 
 missing=()

@@ -230,13 +230,13 @@ void ViewSettingsWidget::floorplanOpenClicked()
         view->setFloorplanPath(QStringLiteral(""));
         view->setFloorplanPixmap(QPixmap());
         m_floorplanLoaded = false;
-        ui->floorplanOpen_pb->setText(QStringLiteral("Open"));
+        ui->floorplanOpen_pb->setText(tr("Open"));
         ui->floorplanPath_lb->setText(QString());
         return;
     }
 
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Bitmap"), QString(),
-                                                      QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Bitmap"), QString(),
+                                                      tr("Image (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
     if (loadFloorplanPicture(path) == 0) {
@@ -257,7 +257,7 @@ void ViewSettingsWidget::floorplanOpenClicked()
         }
         view->setShowFloorplan(true);
         view->setFloorplanPath(path);
-        ui->floorplanOpen_pb->setText(QStringLiteral("Clear"));
+        ui->floorplanOpen_pb->setText(tr("Clear"));
         return;
     }
     // Nothing was loaded: the plan shown before (if any) stays, and so does
@@ -284,7 +284,7 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
     ui->floorplanPath_lb->setText(QFileInfo(path).fileName());
     RTLSDisplayApplication::viewSettings()->setFloorplanPixmap(pixmap);
     m_floorplanLoaded = true;
-    ui->floorplanOpen_pb->setText(QStringLiteral("清除"));
+    ui->floorplanOpen_pb->setText(tr("Clear"));
     return 0;
 }
 
@@ -463,8 +463,8 @@ void ViewSettingsWidget::enableFiltering()
 
 void ViewSettingsWidget::showLoggingDisabled()
 {
-    ui->logging_pb->setText(QStringLiteral("Start"));
-    ui->label_logingstatus->setText(QStringLiteral("Logging disabled."));
+    ui->logging_pb->setText(tr("Start"));
+    ui->label_logingstatus->setText(tr("Logging disabled."));
     ui->label_logfile->setText(QString());
 }
 
@@ -482,8 +482,8 @@ void ViewSettingsWidget::loggingClicked()
             return;
         }
         m_loggingActive = true;
-        ui->logging_pb->setText(QStringLiteral("Stop"));
-        ui->label_logingstatus->setText(QStringLiteral("Logging enabled."));
+        ui->logging_pb->setText(tr("Stop"));
+        ui->label_logingstatus->setText(tr("Logging enabled."));
         ui->label_logfile->setText(client->logFileName());
         return;
     }
@@ -579,10 +579,10 @@ void ViewSettingsWidget::on_pushButton_clicked()
         setTagSize(size);
         setLinetext(tagSizeText(size));
     }
-    qDebug("写入成功");
+    qDebug("Tag configuration written");
 
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Information"),
-                    QStringLiteral("Click YES button to restart and take effect"),
+    QMessageBox box(QMessageBox::NoIcon, tr("Information"),
+                    tr("Click YES button to restart and take effect"),
                     QMessageBox::Yes | QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         restartStation();

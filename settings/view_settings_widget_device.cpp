@@ -23,21 +23,21 @@ namespace {
 
 const int kPortRefreshIntervalMs = 1000;
 
-const QString kSetSuccess = QStringLiteral("Set Success!");
-const QString kParametersAcquired = QStringLiteral("Parameter acquisition succeeded");
+const char kSetSuccess[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Set Success!");
+const char kParametersAcquired[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
 
 // A modal box with the panel as parent, a title, a text and one "Close"
 // button.
 void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Close"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("ViewSettingsWidget", "Close"), QMessageBox::AcceptRole);
     box.exec();
 }
 
 void showWarning(QWidget *parent, const QString &text)
 {
-    showMessage(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
+    showMessage(parent, QMessageBox::Warning, QCoreApplication::translate("ViewSettingsWidget", "Warning"), text);
 }
 
 // The panel's wait for acknowledgements; one per panel, its child.
@@ -103,7 +103,8 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 
     // Refused input changes nothing, not even the link's reply capture.
     if (!inputValid) {
-        showWarning(panel, QStringLiteral("Input error, please check the correctness of the parameters"));
+        showWarning(panel, QCoreApplication::translate("ViewSettingsWidget",
+                                                       "Input error, please check the correctness of the parameters"));
         return;
     }
     serial->startReplyCapture();
@@ -169,19 +170,19 @@ void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionStat
     switch (state) {
     case SerialConnection::Disconnected:
     case SerialConnection::ConnectionFailed:
-        ui->connect_pb->setText(QStringLiteral("Connect"));
+        ui->connect_pb->setText(tr("Connect"));
         setWidgetsEnabled(linkedDeviceButtons(ui), false);
         setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu }, false);
         ui->comPort->setEnabled(true);
         ui->socket_pb->setEnabled(true);
         break;
     case SerialConnection::Connecting:
-        ui->connect_pb->setText(QStringLiteral("Cancel"));
+        ui->connect_pb->setText(tr("Cancel"));
         ui->comPort->setEnabled(false);
         ui->socket_pb->setEnabled(false);
         break;
     case SerialConnection::Connected:
-        ui->connect_pb->setText(QStringLiteral("Disconnect"));
+        ui->connect_pb->setText(tr("Disconnect"));
         // The address and anchor-coordinate commands follow the device's
         // role instead (dataupdate()); SYNC, which fills the tag's anchor
         // coordinates, is on only for a tag.
@@ -315,7 +316,7 @@ void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
     ui->socket_pb->setCheckable(true);
     if (checked) {
         serial->netClose();
-        ui->socket_pb->setText(QStringLiteral("Connect"));
+        ui->socket_pb->setText(tr("Connect"));
         ui->connect_pb->setEnabled(true);
         return;
     }
@@ -341,34 +342,34 @@ void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
         showWarning(this, tr("Cannot listen on TCP port %1: %2").arg(port).arg(serial->listenError()));
         return;
     }
-    ui->socket_pb->setText(QStringLiteral("Disconnect"));
+    ui->socket_pb->setText(tr("Disconnect"));
     ui->connect_pb->setEnabled(false);
 }
 
 void ViewSettingsWidget::on_BTN_getdata_clicked()
 {
-    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), kParametersAcquired);
+    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), tr(kParametersAcquired));
 }
 
 void ViewSettingsWidget::on_BTN_addr_clicked()
 {
     const QString address = ui->lE_addr->text();
     sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidAddress(address),
-                      DeviceCommands::setAddress(address), kSetSuccess);
+                      DeviceCommands::setAddress(address), tr(kSetSuccess));
 }
 
 void ViewSettingsWidget::on_BTN_ant_dly_ok_clicked()
 {
     const QString delay = ui->lE_ant_dly->text();
     sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidAntennaDelay(delay),
-                      DeviceCommands::setAntennaDelay(delay), kSetSuccess);
+                      DeviceCommands::setAntennaDelay(delay), tr(kSetSuccess));
 }
 
 void ViewSettingsWidget::on_lE_tx_power_ok_clicked()
 {
     const QString power = ui->lE_tx_power->text();
     sendDeviceCommand(this, m_replyTimer, DeviceInputCheck::isValidTxPower(power),
-                      DeviceCommands::setTxPower(power), kSetSuccess);
+                      DeviceCommands::setTxPower(power), tr(kSetSuccess));
 }
 
 void ViewSettingsWidget::on_BTN_Restore_clicked()
@@ -384,7 +385,7 @@ void ViewSettingsWidget::on_BTN_Restore_clicked()
     if (question.exec() != QMessageBox::Yes)
         return;
     m_rereadAfterAcknowledgement = true;
-    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::restoreFactorySettings(), kSetSuccess);
+    sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::restoreFactorySettings(), tr(kSetSuccess));
 }
 
 void ViewSettingsWidget::on_BTN_jizhan_clicked()
@@ -395,7 +396,7 @@ void ViewSettingsWidget::on_BTN_jizhan_clicked()
         coordinates.append(edit->text());
         allValid = allValid && DeviceInputCheck::isValidCoordinate(edit->text());
     }
-    sendDeviceCommand(this, m_replyTimer, allValid, DeviceCommands::setAnchorCoordinates(coordinates), kSetSuccess);
+    sendDeviceCommand(this, m_replyTimer, allValid, DeviceCommands::setAnchorCoordinates(coordinates), tr(kSetSuccess));
 }
 
 void ViewSettingsWidget::Settimeout()
@@ -422,12 +423,12 @@ void ViewSettingsWidget::Settimeout()
         // A command sent on the user's behalf (the read after a reset) has
         // no success text and tells only of a failure.
         if (!check->successText().isEmpty())
-            showMessage(this, QMessageBox::Information, QStringLiteral("Information"), check->successText());
+            showMessage(this, QMessageBox::Information, tr("Information"), check->successText());
         // After a reset the Device tab shows the device as it now is.
         if (reread)
             sendDeviceCommand(this, m_replyTimer, true, DeviceCommands::reportConfiguration(), QString());
     } else {
-        showWarning(this, QStringLiteral("The device is not responding, please try again!"));
+        showWarning(this, tr("The device is not responding, please try again!"));
     }
 }
 

@@ -93,7 +93,11 @@ private slots:
         QVERIFY(!strip()->isEnabled());
         QCOMPARE(strip()->windowTitle(), QStringLiteral("Form"));
         QCOMPARE(strip()->maximumHeight(), 40);
-        QCOMPARE(part<QLabel>("label")->text(), QStringLiteral("串口"));
+        QCOMPARE(part<QLabel>("label")->text(), QStringLiteral("Serial port"));
+        // The caption reads in full and the drop-down does not cover it.
+        QVERIFY(part<QLabel>("label")->width() >= part<QLabel>("label")->sizeHint().width());
+        QVERIFY(part<QLabel>("label")->geometry().right() < part<QComboBox>("comPort")->geometry().left());
+        QVERIFY(part<QComboBox>("comPort")->geometry().right() < part<QPushButton>("connect_pb")->geometry().left());
         QCOMPARE(part<QComboBox>("comPort")->minimumWidth(), 100);
         QCOMPARE(part<QPushButton>("connect_pb")->minimumSize(), QSize(50, 22));
         // The disabled strip takes no clicks.

@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(view()->floorplanPixmap().size(), kPlanSize);
         QCOMPARE(child<QLabel>("floorplanPath_lb")->text(), QFileInfo(planPath()).fileName());
         // Loaded from the file, so the button offers to clear it.
-        QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("\u6e05\u9664"));
+        QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Clear"));
     }
 
     void spinBoxes_data()

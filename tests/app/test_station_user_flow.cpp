@@ -927,7 +927,7 @@ private slots:
         // The panel shows it: file name, placement, "Save Settings" ticked,
         // and the open button ready to clear the loaded plan.
         QCOMPARE(panelPart<QLabel>("floorplanPath_lb")->text(), QStringLiteral("floor_plan.png"));
-        QCOMPARE(panelPart<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("清除"));
+        QCOMPARE(panelPart<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Clear"));
         QVERIFY(panelPart<QCheckBox>("saveFP")->isChecked());
         QCOMPARE(panelPart<QSpinBox>("floorplanXOff_sb")->value(), qRound(viewSettings()->floorplanXOffset()));
         QCOMPARE(panelPart<QDoubleSpinBox>("floorplanXScale_sb")->value(),

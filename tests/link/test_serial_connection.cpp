@@ -604,9 +604,9 @@ void TestSerialConnection::openFailureWarnsUser()
     QCOMPARE(texts(status), QStringList { "Open error" });
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts.at(0).kind, AlertKind::Warning);
-    QCOMPARE(m_alerts.at(0).title, QString::fromUtf8("提示"));
-    QCOMPARE(m_alerts.at(0).text, QString::fromUtf8("串口打开失败,请检查是否被占用"));
-    QCOMPARE(m_alerts.at(0).button, QString::fromUtf8("关闭"));
+    QCOMPARE(m_alerts.at(0).title, QStringLiteral("Notice"));
+    QCOMPARE(m_alerts.at(0).text, QStringLiteral("The serial port could not be opened. Is another program using it?"));
+    QCOMPARE(m_alerts.at(0).button, QStringLiteral("Close"));
     QCOMPARE(serialError.count(), 1);
     QCOMPARE(state.count(), 0);
     QCOMPARE(dataupdate.count(), 0);

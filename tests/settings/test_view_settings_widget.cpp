@@ -662,7 +662,7 @@ private slots:
         view()->setFloorplanPath(path);
         view()->requestFloorPlanPic();
         QCOMPARE(text("floorplanPath_lb"), QStringLiteral("stored.bmp"));
-        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("清除"));
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
         QCOMPARE(view()->floorplanPixmap().size(), QSize(16, 12));
 
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);

@@ -1,0 +1,791 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ConnectionWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial port</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicsWidget</name>
+    <message>
+        <source>Tag %1</source>
+        <translation>标签 %1</translation>
+    </message>
+    <message>
+        <source>Not heard for %1 s</source>
+        <translation>%1 秒未收到</translation>
+    </message>
+    <message>
+        <source>Not heard for %1 min %2 s</source>
+        <translation>%1 分 %2 秒未收到</translation>
+    </message>
+    <message>
+        <source>Not heard for %1 h %2 min</source>
+        <translation>%1 小时 %2 分未收到</translation>
+    </message>
+    <message>
+        <source>Zone1</source>
+        <translation>区域1</translation>
+    </message>
+    <message>
+        <source>Zone2</source>
+        <translation>区域2</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>X
+(m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y
+(m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Z
+(m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ranging
+Circle</source>
+        <translation>测距
+圆</translation>
+    </message>
+    <message>
+        <source>R95
+(cm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Anc %1
+range(m)</source>
+        <translation>基站 %1
+距离(m)</translation>
+    </message>
+    <message>
+        <source>Rx Power
+(dBm)</source>
+        <translation>接收功率
+(dBm)</translation>
+    </message>
+    <message>
+        <source>Anchor</source>
+        <translation>基站</translation>
+    </message>
+    <message>
+        <source>X (m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Y (m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Z (m)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T%1(cm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>KV-LOCS1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>miniMap</source>
+        <translation>小地图</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>TCP device %1</source>
+        <translation>TCP 设备 %1</translation>
+    </message>
+    <message>
+        <source>Connecting to Tag/Anchor...</source>
+        <translation>正在连接标签/基站...</translation>
+    </message>
+    <message>
+        <source>Connection successful.</source>
+        <translation>连接成功。</translation>
+    </message>
+    <message>
+        <source>Connection disconnected.</source>
+        <translation>连接已断开。</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>连接失败。</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;VELA Display&lt;/b&gt;&lt;br&gt;Version %1&lt;br&gt;UWB real-time location display and control station. Copyright Corvanta. corvanta.example</source>
+        <translation>&lt;b&gt;VELA Display&lt;/b&gt;&lt;br&gt;版本 %1&lt;br&gt;UWB 实时定位显示与控制站。版权所有 Corvanta。corvanta.example</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>No floorplan loaded. Please upload floorplan to use mini-map.</source>
+        <translation>未加载平面图。请先加载平面图再使用小地图。</translation>
+    </message>
+    <message>
+        <source>Centre on anchors</source>
+        <translation>以基站为中心</translation>
+    </message>
+</context>
+<context>
+    <name>RTLSClient</name>
+    <message>
+        <source>Logfile Error</source>
+        <translation>日志文件错误</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1 %2
+Please make sure ./Logs/ folder exists.</source>
+        <translation>无法创建文件 %1 %2
+请确认 ./Logs/ 文件夹存在。</translation>
+    </message>
+    <message>
+        <source>Connected to Anchor ID %1.</source>
+        <translation>已连接到基站 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Tag ID %1.</source>
+        <translation>已连接到标签 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Listener ID %1.</source>
+        <translation>已连接到监听器 ID %1。</translation>
+    </message>
+</context>
+<context>
+    <name>ScaleTool</name>
+    <message>
+        <source>Distance</source>
+        <translation>距离</translation>
+    </message>
+    <message>
+        <source>Distance between the two points</source>
+        <translation>两点之间的距离</translation>
+    </message>
+</context>
+<context>
+    <name>SerialConnection</name>
+    <message>
+        <source>Open error</source>
+        <translation>打开失败</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>The serial port could not be opened. Is another program using it?</source>
+        <translation>串口打开失败,请检查是否被占用</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation>已连接到 %1</translation>
+    </message>
+    <message>
+        <source>COM port Disconnected</source>
+        <translation>串口已断开</translation>
+    </message>
+    <message>
+        <source>%1 is not a TCP port</source>
+        <translation>%1 不是有效的 TCP 端口</translation>
+    </message>
+    <message>
+        <source>Cannot listen on TCP port %1: %2</source>
+        <translation>无法监听 TCP 端口 %1:%2</translation>
+    </message>
+    <message>
+        <source>TCP device %1 disconnected.</source>
+        <translation>TCP 设备 %1 已断开。</translation>
+    </message>
+    <message>
+        <source>TCP device %1 connected.</source>
+        <translation>TCP 设备 %1 已连接。</translation>
+    </message>
+    <message>
+        <source>TCP device %1 connected; %2 was closed.</source>
+        <translation>TCP 设备 %1 已连接;%2 已关闭。</translation>
+    </message>
+</context>
+<context>
+    <name>StationCommandLine</name>
+    <message>
+        <source>Serial port %1 is not available.</source>
+        <translation>串口 %1 不可用。</translation>
+    </message>
+    <message>
+        <source>Shows this help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shows the version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working folder for the configuration files (VELAview_config.xml, VELAtag_config.xml, VELAanc_config.xml) and the Logs/ folder; created when missing. A leading ~ stands for the home folder. Default: the current folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connects once the window is up, as the settings panel&apos;s Connect buttons do: serial:PATH opens that serial port, tcp-listen:PORT waits for a networked device on that TCP port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VELA Display: the display and control station of a UWB real-time location system.
+
+It reads and writes its three configuration files in its working folder and writes log files into its Logs/ folder. Started from the desktop menu, the working folder is ~/VELADisplay.
+
+Qt&apos;s own options (-platform, -style, ...) are accepted as well.
+
+SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
+
+Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 for a bad command line.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--connect serial: needs the path of a serial port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--connect tcp-listen: needs a port number from 0 to 65535, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--connect takes serial:PATH or tcp-listen:PORT, not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--workdir and --connect may each be given once</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--workdir needs a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the working folder %1 with its Logs folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot enter the working folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ViewSettingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>COM</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>以太网</translation>
+    </message>
+    <message>
+        <source>local IP</source>
+        <translation>本机 IP</translation>
+    </message>
+    <message>
+        <source>Listening Port</source>
+        <translation>监听端口</translation>
+    </message>
+    <message>
+        <source>5555</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Tracking/Navigation Mode</source>
+        <translation>跟踪/导航模式</translation>
+    </message>
+    <message>
+        <source>Geo-Fencing Mode</source>
+        <translation>电子围栏模式</translation>
+    </message>
+    <message>
+        <source>Zone 1 (m)</source>
+        <translation>区域 1 (m)</translation>
+    </message>
+    <message>
+        <source>Zone 2 (m)</source>
+        <translation>区域 2 (m)</translation>
+    </message>
+    <message>
+        <source>Alarm Outside</source>
+        <translation>外部报警</translation>
+    </message>
+    <message>
+        <source>Alarm Inside</source>
+        <translation>内部报警</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Log filename</source>
+        <translation>日志文件名</translation>
+    </message>
+    <message>
+        <source>Filtering options:</source>
+        <translation>滤波选项:</translation>
+    </message>
+    <message>
+        <source>Show Tag History</source>
+        <translation>显示标签轨迹</translation>
+    </message>
+    <message>
+        <source>Show Tag Table</source>
+        <translation>显示标签表</translation>
+    </message>
+    <message>
+        <source>Show Anchor Table</source>
+        <translation>显示基站表</translation>
+    </message>
+    <message>
+        <source>Show Anchor/Tag Correction Table</source>
+        <translation>显示基站/标签校正表</translation>
+    </message>
+    <message>
+        <source>Anchor Icon Size</source>
+        <translation>基站图标大小</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>NOTE:Only for XPN4</source>
+        <translation>注意:仅适用于 XPN4</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>角色</translation>
+    </message>
+    <message>
+        <source>Blink</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MaxAnc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MaxTag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AirRate</source>
+        <translation>空中速率</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Kalman</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IMU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>周期</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>频率</translation>
+    </message>
+    <message>
+        <source>E2prom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OLED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AntDelay</source>
+        <translation>天线延迟</translation>
+    </message>
+    <message>
+        <source>TxPower</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source>DevAddr</source>
+        <translation>设备地址</translation>
+    </message>
+    <message>
+        <source>Anchor coordinates(m)</source>
+        <translation>基站坐标(m)</translation>
+    </message>
+    <message>
+        <source>A0.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A0.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A0.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SYNC</source>
+        <translation>同步</translation>
+    </message>
+    <message>
+        <source>Restore factory</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Get Parameters</source>
+        <translation>读取参数</translation>
+    </message>
+    <message>
+        <source>Floor Plan</source>
+        <translation>平面图</translation>
+    </message>
+    <message>
+        <source>No Floor Plan</source>
+        <translation>无平面图</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>X Offset</source>
+        <translation>X 偏移</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>像素</translation>
+    </message>
+    <message>
+        <source>Y Offset</source>
+        <translation>Y 偏移</translation>
+    </message>
+    <message>
+        <source>X Scale</source>
+        <translation>X 比例</translation>
+    </message>
+    <message>
+        <source>pixels/m</source>
+        <translation>像素/米</translation>
+    </message>
+    <message>
+        <source>Y Scale</source>
+        <translation>Y 比例</translation>
+    </message>
+    <message>
+        <source>Flip X</source>
+        <translation>X 翻转</translation>
+    </message>
+    <message>
+        <source>Flip Y</source>
+        <translation>Y 翻转</translation>
+    </message>
+    <message>
+        <source>Show Origin</source>
+        <translation>显示原点</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>网格</translation>
+    </message>
+    <message>
+        <source>Width(m)</source>
+        <translation>宽度(m)</translation>
+    </message>
+    <message>
+        <source>Height(m)</source>
+        <translation>高度(m)</translation>
+    </message>
+    <message>
+        <source>Show Grid</source>
+        <translation>显示网格</translation>
+    </message>
+    <message>
+        <source>Open Bitmap</source>
+        <translation>打开图片</translation>
+    </message>
+    <message>
+        <source>Image (*.png *.jpg *.jpeg *.bmp)</source>
+        <translation>图片 (*.png *.jpg *.jpeg *.bmp)</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Logging disabled.</source>
+        <translation>日志已停止。</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Logging enabled.</source>
+        <translation>日志已开启。</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Click YES button to restart and take effect</source>
+        <translation>点击“是”重启后生效</translation>
+    </message>
+    <message>
+        <source>Set Success!</source>
+        <translation>设置成功!</translation>
+    </message>
+    <message>
+        <source>Parameter acquisition succeeded</source>
+        <translation>参数读取成功</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Input error, please check the correctness of the parameters</source>
+        <translation>输入错误,请检查参数是否正确</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>断开</translation>
+    </message>
+    <message>
+        <source>The listening port must be a number from 1 to 65535, not &quot;%1&quot;.</source>
+        <translation>监听端口必须是 1 到 65535 之间的数字,而不是“%1”。</translation>
+    </message>
+    <message>
+        <source>Cannot listen on TCP port %1: %2</source>
+        <translation>无法监听 TCP 端口 %1:%2</translation>
+    </message>
+    <message>
+        <source>Reset the device to its factory settings?</source>
+        <translation>将设备恢复为出厂设置?</translation>
+    </message>
+    <message>
+        <source>The listener accepts connections on all of these addresses.</source>
+        <translation>监听器在所有这些地址上接受连接。</translation>
+    </message>
+    <message>
+        <source>Floor plan</source>
+        <translation>平面图</translation>
+    </message>
+    <message>
+        <source>The floor plan %1 does not exist.</source>
+        <translation>平面图 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The floor plan %1 is not an image that can be shown.</source>
+        <translation>平面图 %1 不是可显示的图片。</translation>
+    </message>
+    <message>
+        <source>The anchor icon size must be a number of metres above 0 and at most %1.</source>
+        <translation>基站图标大小必须是大于 0 且不超过 %1 的米数。</translation>
+    </message>
+    <message>
+        <source>The device is not responding, please try again!</source>
+        <translation>设备无响应,请重试!</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingFolderLock</name>
+    <message>
+        <source>another process</source>
+        <translation>另一个进程</translation>
+    </message>
+    <message>
+        <source>process %1 on %2</source>
+        <translation>%2 上的进程 %1</translation>
+    </message>
+    <message>
+        <source>%1 is in the way and is not a lock file</source>
+        <translation>%1 已存在且不是锁文件</translation>
+    </message>
+    <message>
+        <source>the folder is in use</source>
+        <translation>该文件夹正在使用中</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be written here</source>
+        <translation>无法在此写入锁文件</translation>
+    </message>
+    <message>
+        <source>the lock file cannot be made</source>
+        <translation>无法创建锁文件</translation>
+    </message>
+    <message>
+        <source>Another VELA Display (%1) is already running in the folder %2.
+Both would overwrite each other&apos;s configuration files and logs.</source>
+        <translation>另一个 VELA Display(%1)已在文件夹 %2 中运行。
+两者会互相覆盖配置文件和日志。</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be claimed for this station: %2.
+Another station started here would not be noticed.</source>
+        <translation>无法为本站占用文件夹 %1:%2。
+在此启动的另一个站将不会被发现。</translation>
+    </message>
+    <message>
+        <source>VELA Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Start anyway</source>
+        <translation>仍然启动</translation>
+    </message>
+</context>
+</TS>
