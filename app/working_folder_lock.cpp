@@ -2,10 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 const char WorkingFolderLock::kFileName[] = ".veladisplay.lock";
+
+namespace {
+// How long a lock that names no process may take to get its contents.
+constexpr qint64 kUnreadableGraceMs = 500;
+}
 
 WorkingFolderLock::WorkingFolderLock(const QString &folder)
     : m_folder(QDir(folder).absolutePath())
@@ -24,13 +32,30 @@ WorkingFolderLock::Claim WorkingFolderLock::claim()
     m_unreadable = false;
     if (m_lock.error() != QLockFile::LockFailedError)
         return Claim::Failed;
-    // Held, as far as QLockFile can tell; but a lock that names no process
-    // (something else in the lock file's place) is no station's.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (m_lock.getLockInfo(&pid, &host, &application))
-        return Claim::HeldByOther;
+    // Held, as far as QLockFile can tell. A station that is starting creates
+    // the lock file first and writes its process into it a moment later, so
+    // a lock that names no process yet is given a short while.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_lock.getLockInfo(&pid, &host, &application))
+            return Claim::HeldByOther;
+        if (waited.elapsed() >= kUnreadableGraceMs)
+            break;
+        QThread::msleep(20);
+        if (m_lock.tryLock(0))
+            return Claim::Claimed;
+        if (m_lock.error() != QLockFile::LockFailedError)
+            return Claim::Failed;
+    }
+    // Still empty: left so by a station that died while writing it, and
+    // taken over. Anything else in the lock file's place is no station's.
+    const QFileInfo lockFile(QDir(m_folder).absoluteFilePath(QLatin1String(kFileName)));
+    if (lockFile.isFile() && lockFile.size() == 0 && m_lock.removeStaleLockFile() && m_lock.tryLock(0))
+        return Claim::Claimed;
     m_unreadable = true;
     return Claim::Failed;
 }

@@ -4,6 +4,7 @@
 // temporary folder.
 #include <QtTest>
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -36,9 +37,9 @@ class TestWorkingFolderLock : public QObject
             return false;
         QElapsedTimer waited;
         waited.start();
-        while (!QFile::exists(lockPath()) && waited.elapsed() < 20000)
+        while (QFileInfo(lockPath()).size() == 0 && waited.elapsed() < 20000)
             QTest::qWait(20);
-        return QFile::exists(lockPath());
+        return QFileInfo(lockPath()).size() > 0;
     }
 
     static void stop(QProcess &station)
@@ -127,6 +128,23 @@ private slots:
         QVERIFY(lock.isClaimed());
         QCoreApplication::processEvents();
         QCOMPARE(answer.answered(), 0);
+    }
+
+    // A lock file that is still empty (a station died while writing it, or
+    // is writing it right now) is waited for a moment, then taken over.
+    void anEmptyLockFileIsTakenOver()
+    {
+        QTemporaryDir dir;
+        QFile empty(dir.filePath(QLatin1String(WorkingFolderLock::kFileName)));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        WorkingFolderLock lock(dir.path());
+        ModalAnswer answer(ModalAnswer::closeIt());
+        QVERIFY(confirmWorkingFolder(lock));
+        QVERIFY(lock.isClaimed());
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.answered(), 0);
+        QVERIFY(QFileInfo(empty.fileName()).size() > 0);
     }
 
     // A folder where no lock can be written is said so, not passed over.
