@@ -70,6 +70,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
             scene, SLOT(tagPos(quint64,double,double,double)));
     connect(m_client, SIGNAL(tagStats(quint64,double,double,double,double)),
             scene, SLOT(tagStats(quint64,double,double,double,double)));
+    connect(m_client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
     connect(m_client, SIGNAL(tagRange(quint64,quint64,double,double)),
             scene, SLOT(tagRange(quint64,quint64,double,double)));
     connect(m_client, SIGNAL(statusBarMessage(QString)), m_mainWindow, SLOT(statusBarMessage(QString)));

@@ -9,6 +9,7 @@
 
 #include "display/graphics_widget_form.h"
 #include "display/scene_records.h"
+#include "location/position_fix.h"
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -75,6 +76,9 @@ signals:
 public slots:
     void tagPos(quint64 tagId, double x, double y, double z);
     void tagStats(quint64 tagId, double x, double y, double z, double r95);
+    // The figures of a tag's latest fix: its accuracy radius goes to the
+    // table and to the tag's accuracy circle.
+    void tagFix(quint64 tagId, const PositionFix &fix);
     void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
     void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
     void centerOnAnchors();
@@ -137,6 +141,9 @@ private:
     void insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show);
     void writeTagPosition(int row, double x, double y, double z);
     void writeTagR95(int row, double r95);
+    void writeTagAccuracy(int row, double accuracy);
+    // Reshapes and places the tag's accuracy circle at (x, y).
+    void placeAccuracyCircle(TagRecord &tag, double x, double y);
     void writeTagRange(int row, quint64 aId, double range, double rxPower);
     void writeAnchorPosition(int row, double x, double y);
     TagRecord *tagOfRow(int row);

@@ -3,6 +3,7 @@
 // updateAnchorXYZ and updateTagCorrection) the location engine.
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDebug>
 #include <QGraphicsEllipseItem>
@@ -27,6 +28,8 @@ constexpr int kR95Column = 5;
 constexpr int kFirstRangeColumn = 6;
 constexpr int kRxPowerColumn = 14;
 constexpr int kTagIdColumn = 15;
+// After the existing columns: the accuracy radius, with the box of its circle.
+constexpr int kAccuracyColumn = 16;
 constexpr int kFirstCorrectionColumn = 4;
 constexpr int kLastCorrectionColumn = 11;
 constexpr int kTableMaximumHeight = 120;
@@ -103,6 +106,8 @@ void GraphicsWidget::setUpTables()
         setHeader(tags, kFirstRangeColumn + anchor, tr("Anc %1\nrange(m)").arg(anchor), 60);
     setHeader(tags, kRxPowerColumn, tr("Rx Power\n(dBm)"), 60);
     tags->setColumnHidden(kTagIdColumn, true);
+    tags->setColumnCount(std::max(tags->columnCount(), kAccuracyColumn + 1));
+    setHeader(tags, kAccuracyColumn, tr("Accuracy\n(m)"), 70);
     if (desktopWidth() <= 800)
         tags->setMaximumWidth(400);
 
@@ -166,6 +171,8 @@ void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool
         else if (column == kR95Column)
             item = checkBoxItem(r95Box, QStringLiteral(" "));
         else if (column == kRangeCircleColumn)
+            item = checkBoxItem(false, QString());
+        else if (column == kAccuracyColumn)
             item = checkBoxItem(false, QString());
         else
             item = readOnlyItem();
@@ -286,10 +293,25 @@ void GraphicsWidget::tagTableClicked(int r, int c)
     if (c == kR95Column) {
         // The circle follows at the tag's next statistics.
         tag->showR95 = isChecked(cell);
+    } else if (c == kAccuracyColumn) {
+        tag->showAccuracy = isChecked(cell);
+        if (tag->accuracyCircle)
+            tag->accuracyCircle->setVisible(tag->showAccuracy);
     } else if (c == kTagLabelColumn) {
         tag->labelShown = isChecked(cell);
         tag->labelItem->setOpacity(tag->labelShown ? 1 : 0);
     }
+}
+
+void GraphicsWidget::writeTagAccuracy(int row, double accuracy)
+{
+    QTableWidgetItem *cell = m_ui.tagTable->item(row, kAccuracyColumn);
+    if (!cell)
+        return;
+    // A fix without a radius shows a dash, never "nan".
+    const QString text = std::isfinite(accuracy) ? withDecimals(accuracy, 3) : QStringLiteral("-");
+    if (cell->text() != text)
+        cell->setText(text);
 }
 
 void GraphicsWidget::anchorTableClicked(int r, int c)

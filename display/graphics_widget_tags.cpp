@@ -13,6 +13,8 @@
 
 #include "display/dashed_circle_item.h"
 #include "display/graphics_widget.h"
+
+#include <cmath>
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
 
@@ -216,9 +218,50 @@ void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
         disc->setOpacity(1);
     }
     tag.labelItem->setPos(x + kLabelOffset, y + kLabelOffset);
+    placeAccuracyCircle(tag, x, y);
 
     m_tableUpdating = false;
     m_busy = false;
+}
+
+void GraphicsWidget::tagFix(quint64 tagId, const PositionFix &fix)
+{
+    if (!fix.valid)
+        return;
+    const auto it = m_tags.find(tagId);
+    if (it == m_tags.end())
+        return; // the record comes with the tag's first position
+    TagRecord &tag = it->second;
+    tag.accuracy = fix.accuracy;
+    if (tag.row >= 0) {
+        const bool updating = m_tableUpdating;
+        m_tableUpdating = true;
+        writeTagAccuracy(tag.row, fix.accuracy);
+        m_tableUpdating = updating;
+    }
+}
+
+void GraphicsWidget::placeAccuracyCircle(TagRecord &tag, double x, double y)
+{
+    if (!std::isfinite(tag.accuracy) || tag.accuracy <= 0.0) {
+        if (tag.accuracyCircle)
+            tag.accuracyCircle->setVisible(false);
+        return;
+    }
+    if (!tag.accuracyCircle) {
+        tag.accuracyCircle = new QGraphicsEllipseItem();
+        tag.accuracyCircle->setBrush(Qt::NoBrush);
+        QPen pen(QColor::fromHsvF(tag.hue, 0.9, 0.6));
+        pen.setCosmetic(true); // one device pixel at every zoom: a thin circle
+        pen.setWidth(1);
+        tag.accuracyCircle->setPen(pen);
+        // Under the tag's item group, so it fades with the rest of the tag.
+        tag.accuracyCircle->setParentItem(tag.items);
+    }
+    const double r = tag.accuracy;
+    tag.accuracyCircle->setRect(-r, -r, 2 * r, 2 * r);
+    tag.accuracyCircle->setPos(x, y);
+    tag.accuracyCircle->setVisible(tag.showAccuracy);
 }
 
 // Newest disc opaque, each older one 1/N more transparent; the first unused
@@ -341,6 +384,7 @@ void GraphicsWidget::dropTrail(TagRecord &tag)
 void GraphicsWidget::dropTagItems(TagRecord &tag)
 {
     drop(tag.r95Circle);
+    drop(tag.accuracyCircle);
     drop(tag.geoFenceRing);
     for (QGraphicsEllipseItem *&circle : tag.rangeCircles)
         drop(circle);

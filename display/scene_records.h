@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QString>
 #include <QtGlobal>
 #include <QVector>
@@ -30,6 +32,11 @@ struct TagRecord
     // -1 until the tag has reported a valid range to that anchor.
     double latestRanges[kRangeCircles] = {-1, -1, -1, -1, -1, -1, -1, -1};
     bool showR95 = false;
+    // The solver's 95 % horizontal radius of the tag's latest fix (NaN:
+    // none), drawn as a thin circle while its table box is checked.
+    QGraphicsEllipseItem *accuracyCircle = nullptr;
+    double accuracy = std::numeric_limits<double>::quiet_NaN();
+    bool showAccuracy = false;
     bool rangeCirclesShown = false;
     double hue = 0.0;
     double saturation = 0.55;

@@ -26,7 +26,7 @@ RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
-                  << QStringLiteral("Moving Avg. Ex");
+                  << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
     StationContext::connectReady(this, "onReady()");
 }
 

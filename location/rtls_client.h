@@ -7,7 +7,10 @@
 #include <memory>
 
 #include "link/serial_connection.h"
+#include "location/kalman_track.h"
+#include "location/least_squares.h"
 #include "location/point3.h"
+#include "location/position_fix.h"
 #include "location/tag_state.h"
 
 class QFile;
@@ -49,6 +52,8 @@ public:
     void processPosition(quint64 tagId, int sequence, int tagIndex);
     void updateTagStats(int tagIndex, double x, double y, double z);
     int solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const;
+    // The chosen solver's fix of one report of a tag, with its figures.
+    PositionFix solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag, int sequence) const;
     void setStatsEnabled(bool enabled);
     bool statsEnabled() const { return m_statsEnabled; }
     void setLocationFilter(int filter);
@@ -57,6 +62,29 @@ public:
     // When false, the engine never switches the filter by itself once a
     // history fills (the headless tool with an explicit --filter).
     void setAutomaticFilterSwitch(bool allowed);
+
+    // --- solver ----------------------------------------------------------------
+    // The sphere solver unless set. The tracking, history and filters run
+    // the same on either solver's positions.
+    void setSolver(SolverKind solver);
+    SolverKind solver() const { return m_solver; }
+    // "Sphere (3-4 anchors)" and "Least squares (all anchors)", by SolverKind.
+    static QStringList solverNames();
+    // Standard deviation of a line-of-sight range in metres (default 0.10):
+    // sets the accuracy figures and the threshold for blocked ranges.
+    void setRangeSigma(double metres);
+    double rangeSigma() const { return m_solverOptions.rangeSigma; }
+    // A known tag height makes the least-squares solve 2-D; NaN: solve the
+    // height too.
+    void setTagHeight(double metres);
+    // The Kalman filter's process noise (m^2/s^3) and the time between two
+    // reports of a tag (s).
+    void setKalmanSettings(const KalmanSettings &settings);
+    KalmanSettings kalmanSettings() const { return m_kalman; }
+    // The fix of the report processed last (valid or not).
+    const PositionFix &lastFix() const { return m_lastFix; }
+    // Reports of known tags that gave no position, by reason.
+    quint64 failedFixes(FixFailure reason) const { return m_failedFixes[int(reason)]; }
 
     // --- log file ------------------------------------------------------------
     // Returns false when the file could not be opened; logging is then off.
@@ -85,6 +113,8 @@ signals:
     void anchPos(quint64 id, double x, double y, double z, bool show, bool updateTable);
     void tagPos(quint64 id, double x, double y, double z);
     void tagStats(quint64 id, double x, double y, double z, double r95);
+    // Every solved report's fix and its figures, before its tagPos (if any).
+    void tagFix(quint64 id, const PositionFix &fix);
     void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
     void statusBarMessage(QString status);
     void centerOnAnchors();
@@ -130,4 +160,10 @@ private:
     // Tag IDs in the order of m_tags, packed so the per-report lookup scans
     // a few cache lines instead of touching every tag record.
     QVector<qint32> m_tagIds;
+
+    SolverKind m_solver = SolverKind::Sphere;
+    LeastSquaresOptions m_solverOptions;
+    KalmanSettings m_kalman;
+    PositionFix m_lastFix;
+    quint64 m_failedFixes[kFixFailureKinds] = {};
 };

@@ -5,14 +5,29 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QLoggingCategory>
+
+#include <cmath>
 
 #include "location/log_line_format.h"
 #include "location/tag_statistics.h"
 #include "location/trilateration.h"
 
+// The solver and filter settings' complaints.
+Q_LOGGING_CATEGORY(lcSolver, "vela.location.solver")
+
 namespace {
 
-enum LocationFilter { FilterNone = 0, FilterMovingAverage = 1, FilterMovingAverageEx = 2 };
+enum LocationFilter {
+    FilterNone = 0,
+    FilterMovingAverage = 1,
+    FilterMovingAverageEx = 2,
+    FilterKalman = 3,
+};
+
+// The least-squares solver starts from the tag's last position when that
+// is at most this many sequence numbers old.
+constexpr int kStartFromLastWithin = 16;
 
 // Whether the engine has already picked the "Moving Avg. Ex" filter by
 // itself. Process-wide and never reset: only the first history to fill in a
@@ -41,6 +56,28 @@ int RTLSClient::solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) co
     return computeLocation(out, anchors, ranges);
 }
 
+PositionFix RTLSClient::solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag,
+                                 int sequence) const
+{
+    Point3 anchors[kAnchorSlots];
+    for (int slot = 0; slot < kAnchorSlots; ++slot)
+        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
+    PositionFix fix;
+    if (m_solver == SolverKind::LeastSquares) {
+        LeastSquaresOptions options = m_solverOptions;
+        if (tag.lastPositionSequence >= 0
+            && ((sequence - tag.lastPositionSequence) & 0xFF) <= kStartFromLastWithin) {
+            options.hasStart = true;
+            options.start = tag.lastPosition;
+        }
+        fix = solveLeastSquaresMm(anchors, ranges, options);
+    } else {
+        fix = solveSphereMm(anchors, ranges, m_solverOptions.rangeSigma);
+    }
+    fix.sequence = sequence;
+    return fix;
+}
+
 void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
 {
     if (tagIndex < 0 || tagIndex >= m_tags.size()) {
@@ -55,21 +92,47 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     qint32 &validCount = tag.validCount[sequence];
     if (validCount <= 2) {
         validCount = 0;
+        ++m_failedFixes[int(FixFailure::TooFewAnchors)];
         return;
     }
 
-    Point3 position;
-    if (solvePosition(position, tag.ranges[sequence]) <= 0) {
+    m_lastFix = solveFix(tag.ranges[sequence], tag, sequence);
+    emit tagFix(tagId, m_lastFix);
+    if (!m_lastFix.valid) {
+        ++m_failedFixes[int(m_lastFix.failure)];
         if (isLogging())
             writeLogLine(logLineTimeStamp(), "TAG" + QByteArray::number(tagId) + "[nan,nan,nan]\n");
         validCount = 0;
         return;
     }
+    const Point3 position = m_lastFix.position;
+    tag.lastPosition = position;
+    tag.lastPositionSequence = sequence;
 
     if (m_locationFilter == FilterNone) {
         if (isLogging())
             writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
         emit tagPos(tagId, position.x, position.y, position.z);
+    } else if (m_locationFilter == FilterKalman) {
+        // The Kalman filter needs no history: it runs from a tag's first
+        // position. Its noise is the fix's covariance where the solver gave
+        // one, the range noise otherwise.
+        KalmanMeasurement measurement;
+        measurement.position = position;
+        const double variance = m_solverOptions.rangeSigma * m_solverOptions.rangeSigma;
+        if (m_lastFix.hasCovariance()) {
+            measurement.covXX = m_lastFix.covXX;
+            measurement.covXY = m_lastFix.covXY;
+            measurement.covYY = m_lastFix.covYY;
+            measurement.covZZ = std::isfinite(m_lastFix.covZZ) ? m_lastFix.covZZ : variance;
+        } else {
+            measurement.covXX = measurement.covYY = measurement.covZZ = variance;
+        }
+        const Point3 filtered = kalmanUpdate(tag.kalman, sequence, measurement, m_kalman);
+        tag.filteredX = filtered.x;
+        tag.filteredY = filtered.y;
+        tag.filteredZ = filtered.z;
+        tag.filterHasRun = true;
     }
     validCount = 0;
     updateTagStats(tagIndex, position.x, position.y, position.z);
@@ -155,7 +218,8 @@ void RTLSClient::runFilter(TagState &tag)
         tag.filterHasRun = true;
         break;
     default:
-        // "None": the filtered values stay as they are.
+        // "None": the filtered values stay as they are; "Kalman" has set
+        // them in the position step already.
         break;
     }
 }
@@ -169,10 +233,46 @@ void RTLSClient::setLocationFilter(int filter)
 {
     if (filter < 0 || filter >= m_filterNames.size())
         qWarning() << "RTLSClient::setLocationFilter: no filter with index" << filter;
+    // A Kalman track left from an earlier spell of the filter would predict
+    // from a stale velocity: every track starts anew.
+    if (filter == FilterKalman && m_locationFilter != FilterKalman) {
+        for (TagState *tag : qAsConst(m_tags))
+            tag->kalman.started = false;
+    }
     m_locationFilter = filter;
 }
 
 void RTLSClient::setAutomaticFilterSwitch(bool allowed)
 {
     m_automaticFilterSwitch = allowed;
+}
+
+QStringList RTLSClient::solverNames()
+{
+    return {tr("Sphere (3-4 anchors)"), tr("Least squares (all anchors)")};
+}
+
+void RTLSClient::setSolver(SolverKind solver)
+{
+    m_solver = solver;
+}
+
+void RTLSClient::setRangeSigma(double metres)
+{
+    if (!(metres > 0.0) || !std::isfinite(metres)) {
+        qCWarning(lcSolver) << "RTLSClient::setRangeSigma: not a positive number of metres" << metres;
+        return;
+    }
+    m_solverOptions.rangeSigma = metres;
+}
+
+void RTLSClient::setTagHeight(double metres)
+{
+    m_solverOptions.fixedHeight = std::isfinite(metres);
+    m_solverOptions.tagHeight = std::isfinite(metres) ? metres : 0.0;
+}
+
+void RTLSClient::setKalmanSettings(const KalmanSettings &settings)
+{
+    m_kalman = settings;
 }

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "location/kalman_track.h"
+#include "location/point3.h"
+
 constexpr int kAnchorSlots = 8;
 constexpr int kHistoryLength = 50;
 constexpr int kSequenceSlots = 256;
@@ -45,6 +48,12 @@ struct TagState
     qint32 validCount[kSequenceSlots] = {};
     qint32 ranges[kSequenceSlots][kAnchorSlots];
     qint32 validMask[kSequenceSlots] = {};
+    // The last position the solver gave and its report's sequence number
+    // (-1: none yet); the least-squares solver starts from it.
+    Point3 lastPosition;
+    qint32 lastPositionSequence = -1;
+    // The "Kalman" filter's track.
+    KalmanTrack kalman;
 
     explicit TagState(qint32 tagId = 0)
         : id(tagId)

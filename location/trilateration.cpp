@@ -233,8 +233,7 @@ struct RangeEntry
 
 } // namespace
 
-int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
-                    const int rangesMm[kTrilaterationSlots])
+int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[4])
 {
     RangeEntry entries[kTrilaterationSlots];
     int count = 0;
@@ -243,7 +242,7 @@ int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
             entries[count++] = {slot, rangesMm[slot]};
     }
     if (count < 3)
-        return -1;
+        return count;
 
     if (count >= 5) {
         // The four shortest ranges, shortest first; equal ranges keep their
@@ -260,13 +259,24 @@ int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
 
     // Three ranges: the fourth pair repeats the first, so the solver stops
     // before the fourth sphere and reports both mirror candidates.
-    const RangeEntry chosen[4] = {entries[0], entries[1], entries[2],
-                                  count == 3 ? entries[0] : entries[3]};
+    for (int k = 0; k < 3; ++k)
+        chosenSlots[k] = entries[k].slot;
+    chosenSlots[3] = count == 3 ? entries[0].slot : entries[3].slot;
+    return count == 3 ? 3 : 4;
+}
+
+int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
+                    const int rangesMm[kTrilaterationSlots])
+{
+    int chosen[4];
+    if (sphereSolverChoice(rangesMm, chosen) < 3)
+        return -1;
+
     Point3 points[4];
     double ranges[4];
     for (int k = 0; k < 4; ++k) {
-        points[k] = anchors[chosen[k].slot];
-        ranges[k] = chosen[k].rangeMm / 1000.0;
+        points[k] = anchors[chosen[k]];
+        ranges[k] = rangesMm[chosen[k]] / 1000.0;
     }
 
     Point3 result1;

@@ -71,6 +71,13 @@ int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best,
                        const Point3 &p1, double r1, const Point3 &p2, double r2,
                        const Point3 &p3, double r3, const Point3 &p4, double r4);
 
+// The anchor slots the sphere solver takes from eight ranges in millimetres
+// (0 or less: no range): with three valid ranges those three in slot order
+// (the fourth entry repeats the first), with four those four, with more the
+// four shortest, shortest first. Returns the number of distinct slots chosen
+// (3 or 4), or the number of valid ranges when there are fewer than three.
+int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[4]);
+
 // Locates a tag from the eight anchor points (slot order) and its eight
 // ranges in millimetres (0 or less: no range). Returns 3 or 4 with out set,
 // or -1 when no position could be computed.

@@ -1,7 +1,11 @@
 #include "settings/view_settings_widget.h"
 #include "ui_view_settings_widget.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSettings>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -20,6 +24,8 @@
 #include <QSerialPortInfo>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
@@ -35,6 +41,9 @@
 ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
 
 namespace {
+
+// The per-user settings key of the position solver (a SolverKind index).
+const char kSolverSettingsKey[] = "Location/solver";
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 // Image pixels per metre of a plan opened without a usable placement.
 constexpr double kDefaultFloorplanScale = 100.0;
@@ -213,6 +222,7 @@ void ViewSettingsWidget::onReady()
         ui->filtering->addItems(client->filterNames());
     ui->filtering->setCurrentIndex(2);
     connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
+    addSolverChoice();
 
     startDeviceLink();
 }
@@ -454,6 +464,45 @@ void ViewSettingsWidget::updateLocationFilter(int index)
 {
     if (RTLSClient *client = RTLSDisplayApplication::client())
         client->setLocationFilter(index);
+}
+
+// The position solver, on the "System" tab with the filter choice: the
+// panel's fixed width leaves no room beside the filter, so the choice takes
+// a row of its own below the tab's last one, aligned with the filter. The
+// choice is kept in the per-user settings and given to the engine at once.
+void ViewSettingsWidget::addSolverChoice()
+{
+    RTLSClient *client = RTLSDisplayApplication::client();
+    if (!client)
+        return;
+    QWidget *tab = ui->filtering->parentWidget();
+    int lowest = 0;
+    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        lowest = std::max(lowest, child->geometry().bottom());
+    const QRect filterGeometry = ui->filtering->geometry();
+    const int top = lowest + 9;
+    auto *label = new QLabel(tr("Solver:"), tab);
+    label->setObjectName(QStringLiteral("solver_lb"));
+    label->setGeometry(10, top, filterGeometry.left() - 12, filterGeometry.height());
+    auto *choice = new QComboBox(tab);
+    choice->setObjectName(QStringLiteral("solver_cb"));
+    choice->addItems(RTLSClient::solverNames());
+    choice->setToolTip(tr("Sphere: three or four anchors, the shortest ranges.\n"
+                          "Least squares: every anchor, blocked ranges dropped, "
+                          "with an accuracy radius per position."));
+    choice->setGeometry(filterGeometry.left(), top, 131, filterGeometry.height());
+    // The open list shows the names in full.
+    choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 8);
+    const int saved = QSettings().value(QLatin1String(kSolverSettingsKey), 0).toInt();
+    choice->setCurrentIndex(saved >= 0 && saved < choice->count() ? saved : 0);
+    client->setSolver(SolverKind(choice->currentIndex()));
+    connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [](int index) {
+        if (RTLSClient *engine = RTLSDisplayApplication::client())
+            engine->setSolver(SolverKind(index));
+        QSettings().setValue(QLatin1String(kSolverSettingsKey), index);
+    });
+    label->show();
+    choice->show();
 }
 
 void ViewSettingsWidget::enableFiltering()

@@ -101,6 +101,7 @@ private slots:
     void on_pushButton_clicked();
 
 private:
+    void addSolverChoice();
     // Why the image at path cannot be the floor plan, for the user.
     static QString floorplanProblem(const QString &path);
     // Bounds the zone boxes so that zone 1 stays smaller than zone 2.

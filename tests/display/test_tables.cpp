@@ -57,6 +57,7 @@ private slots:
         QTest::newRow("anchor 0") << 6 << "Anc 0\nrange(m)" << 60;
         QTest::newRow("anchor 7") << 13 << "Anc 7\nrange(m)" << 60;
         QTest::newRow("power") << 14 << "Rx Power\n(dBm)" << 60;
+        QTest::newRow("accuracy") << 16 << "Accuracy\n(m)" << 70;
     }
 
     void tagTableColumns()
@@ -66,7 +67,7 @@ private slots:
         QFETCH(int, width);
         GraphicsWidget widget;
         QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->columnCount(), 16);
+        QCOMPARE(table->columnCount(), 17); // the hidden ID column 15, then the accuracy
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
         if (width > 0) {
@@ -248,6 +249,47 @@ private slots:
         QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine); // until the next statistics
         widget.tagStats(kTag, 1, 1, 0, 0.2);
         QCOMPARE(tag->r95Circle->pen().style(), Qt::NoPen);
+    }
+
+    void accuracyCellAndCircle()
+    {
+        // The fix's 95 % radius goes to the "Accuracy (m)" cell; the cell's
+        // box draws it as a thin circle around the tag's shown position.
+        SceneWithAnchors scene;
+        GraphicsWidget &widget = scene.widget;
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        PositionFix fix;
+        fix.valid = true;
+        fix.accuracy = 0.1234;
+        widget.tagFix(kTag, fix); // no record yet: nothing to write
+        widget.tagPos(kTag, 1, 1, 0);
+        const TagRecord *tag = widget.tagRecord(kTag);
+        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QString());
+        QVERIFY(!tag->accuracyCircle);
+
+        widget.tagFix(kTag, fix);
+        widget.tagPos(kTag, 2, 1.5, 0);
+        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("0.123"));
+        QVERIFY(tag->accuracyCircle);
+        QVERIFY(!tag->accuracyCircle->isVisible()); // box not ticked
+        QCOMPARE(tag->accuracyCircle->rect(), QRectF(-0.1234, -0.1234, 0.2468, 0.2468));
+        QCOMPARE(tag->accuracyCircle->pos(), QPointF(2, 1.5));
+        QVERIFY(tag->accuracyCircle->pen().isCosmetic());
+
+        clickCheckBox(widget.tagTable(), 0, 16);
+        QVERIFY(tag->showAccuracy);
+        QVERIFY(tag->accuracyCircle->isVisible());
+
+        // A fix without a radius (the sphere solver off its geometry) shows
+        // a dash and hides the circle; never "nan".
+        fix.accuracy = std::numeric_limits<double>::quiet_NaN();
+        widget.tagFix(kTag, fix);
+        widget.tagPos(kTag, 2, 1.6, 0);
+        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("-"));
+        QVERIFY(!tag->accuracyCircle->isVisible());
+
+        clickCheckBox(widget.tagTable(), 0, 16);
+        QVERIFY(!tag->showAccuracy);
     }
 
     void anchorCheckBoxShowsAndHidesTheAnchor()

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -328,6 +329,34 @@ private slots:
         QCOMPARE(client->locationFilter(), 1);
         filter->setCurrentIndex(0);
         QCOMPARE(client->locationFilter(), 0);
+    }
+
+    void solverChoiceBesideTheFilter()
+    {
+        // The sphere solver by default; a choice reaches the engine at once
+        // and is kept in the per-user settings for the next start.
+        RTLSClient *client = RTLSDisplayApplication::client();
+        auto *filter = child<QComboBox>("filtering");
+        auto *solver = child<QComboBox>("solver_cb");
+        // On the filter's tab, in a row of its own below the others,
+        // aligned with the filter.
+        QCOMPARE(solver->parentWidget(), filter->parentWidget());
+        QCOMPARE(solver->geometry().left(), filter->geometry().left());
+        QVERIFY(solver->geometry().top() > child<QWidget>("tag_size")->geometry().bottom());
+        QCOMPARE(child<QLabel>("solver_lb")->text(), QStringLiteral("Solver:"));
+        QStringList items;
+        for (int i = 0; i < solver->count(); ++i)
+            items << solver->itemText(i);
+        QCOMPARE(items, RTLSClient::solverNames());
+        QCOMPARE(solver->currentIndex(), 0);
+        QCOMPARE(client->solver(), SolverKind::Sphere);
+
+        solver->setCurrentIndex(1);
+        QCOMPARE(client->solver(), SolverKind::LeastSquares);
+        QCOMPARE(QSettings().value(QStringLiteral("Location/solver")).toInt(), 1);
+        solver->setCurrentIndex(0);
+        QCOMPARE(client->solver(), SolverKind::Sphere);
+        QCOMPARE(QSettings().value(QStringLiteral("Location/solver")).toInt(), 0);
     }
 
     void historyReachesTheScene()

@@ -1036,7 +1036,7 @@ void TestVelaLocate::refusedInvocations_data()
     const QString missing = QDir::temp().filePath("vela-locate-test-missing/none.bin");
     QTest::newRow("missing input file") << QStringList { missing } << 1 << missing;
     QTest::newRow("input is a folder") << QStringList { QDir::tempPath() } << 1 << QDir::tempPath();
-    QTest::newRow("unknown filter") << QStringList { "--filter", "kalman", "-" } << 2 << "kalman";
+    QTest::newRow("unknown filter") << QStringList { "--filter", "median", "-" } << 2 << "median";
     QTest::newRow("unknown option") << QStringList { "--speed", "-" } << 2 << "speed";
     QTest::newRow("two inputs") << QStringList { "a.bin", "b.bin" } << 2 << "INPUT";
     QTest::newRow("tcp-listen without a port") << QStringList { "tcp-listen:abc" } << 2 << "tcp-listen";

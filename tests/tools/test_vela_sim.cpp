@@ -221,7 +221,7 @@ void TestVelaSim::helpNamesEveryOption()
     const QByteArray help = sim.process().readAllStandardOutput();
     for (const char *option : { "--tcp", "--format", "--lf", "--role", "--anchor-id", "--tags",
                                 "--tag-ids", "--rate", "--noise", "--drop", "--power-db", "--height",
-                                "--anchors", "--seed", "--count", "--truth", "--fast", "--stream-now",
+                                "--anchors", "--nlos", "--seed", "--count", "--truth", "--fast", "--stream-now",
                                 "--dump-chunks", "--ack-pause", "--chunk-pause", "--verbose",
                                 "--output" })
         QVERIFY2(help.contains(option), option);
@@ -247,6 +247,9 @@ void TestVelaSim::badOptionsAreRefused_data()
     QTest::newRow("zero count") << QStringList { "--count", "0" } << "--count";
     QTest::newRow("tcp without port") << QStringList { "--tcp", "localhost" } << "--tcp";
     QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
+    QTest::newRow("nlos without bias") << QStringList { "--nlos", "0.15" } << "--nlos";
+    QTest::newRow("nlos share of 1") << QStringList { "--nlos", "1:1.5" } << "--nlos";
+    QTest::newRow("nlos negative bias") << QStringList { "--nlos", "0.1:-2" } << "--nlos";
     QTest::newRow("output and tcp together") << QStringList { "--output", "-", "--tcp", "127.0.0.1:5555" }
                                              << "--output";
     QTest::newRow("output without a name") << QStringList { "--output", "" } << "--output";

@@ -60,6 +60,10 @@ private slots:
     void streamSequencesCountPerTagAndWrap();
     void streamIsDeterminedBySeed();
     void streamDropProbabilityExtremes();
+    void blockedPathsLengthenRangesBySpell_data();
+    void blockedPathsLengthenRangesBySpell();
+    void blockedPathsLeaveTheSeedsNoiseAlone();
+    void truthLineCarriesTheBiases();
 
     void dumpReadsBackThroughStationRules_data();
     void dumpReadsBackThroughStationRules();
@@ -301,6 +305,108 @@ void TestVelaSimCore::streamDropProbabilityExtremes()
             QVERIFY(qint32(kept.ranges[n]) > 0);
         }
     }
+}
+
+void TestVelaSimCore::blockedPathsLengthenRangesBySpell_data()
+{
+    QTest::addColumn<double>("share");
+    QTest::addColumn<double>("maxBias");
+    QTest::newRow("15 %, up to 1.5 m") << 0.15 << 1.5;
+    QTest::newRow("40 %, up to 0.3 m") << 0.40 << 0.3;
+    QTest::newRow("none") << 0.0 << 1.5;
+}
+
+void TestVelaSimCore::blockedPathsLengthenRangesBySpell()
+{
+    // Without noise, a range is the true distance plus the bias the truth
+    // names; the pairs are blocked the asked share of the time, in spells
+    // that keep one bias, each bias within (0, MAX].
+    QFETCH(double, share);
+    QFETCH(double, maxBias);
+    ReportStreamConfig config;
+    config.tagIds = { 1, 2 };
+    config.noiseSigmaM = 0.0;
+    config.nlosShare = share;
+    config.nlosMaxBiasM = maxBias;
+    config.seed = 5;
+    ReportStream stream(config);
+
+    const int reports = 20000;
+    int blocked = 0;
+    int spells = 0;
+    double previous[2][8] = {};
+    for (int i = 0; i < reports; ++i) {
+        const GeneratedReport report = stream.next();
+        const ScannedReport scanned = stationrules::scanReport(report.line);
+        const int tag = int(report.truth.tagId) - 1;
+        for (int n = 0; n < 8; ++n) {
+            const double bias = report.truth.biasM[size_t(n)];
+            QVERIFY(bias >= 0.0 && bias <= maxBias);
+            const double expected = (distance(report.truth.position, config.anchors.slot(n)) + bias) * 1000.0;
+            QVERIFY2(std::fabs(double(scanned.ranges[n]) - expected) <= 0.5,
+                     qPrintable(QStringLiteral("report %1 slot %2: %3 mm, expected %4").arg(i).arg(n)
+                                    .arg(scanned.ranges[n]).arg(expected)));
+            if (bias > 0.0) {
+                ++blocked;
+                // A spell keeps its bias until it ends.
+                if (previous[tag][n] != bias) {
+                    QVERIFY(previous[tag][n] == 0.0);
+                    ++spells;
+                }
+            }
+            previous[tag][n] = bias;
+        }
+    }
+    const double measuredShare = double(blocked) / (reports * 8.0);
+    QVERIFY2(std::fabs(measuredShare - share) <= 0.03, qPrintable(QString::number(measuredShare)));
+    if (share > 0.0) {
+        // Spells of about 20 reports of the tag.
+        const double meanSpell = double(blocked) / spells;
+        QVERIFY2(meanSpell > 14.0 && meanSpell < 26.0, qPrintable(QString::number(meanSpell)));
+    }
+}
+
+void TestVelaSimCore::blockedPathsLeaveTheSeedsNoiseAlone()
+{
+    // The same seed with and without blocked paths: every range differs
+    // by its bias only (to the millimetre of the encoding).
+    ReportStreamConfig config;
+    config.noiseSigmaM = 0.05;
+    config.dropProbability = 0.1;
+    config.seed = 77;
+    ReportStream clear(config);
+    config.nlosShare = 0.3;
+    config.nlosMaxBiasM = 2.0;
+    ReportStream blocked(config);
+    int biased = 0;
+    for (int i = 0; i < 500; ++i) {
+        const GeneratedReport a = clear.next();
+        const GeneratedReport b = blocked.next();
+        const ScannedReport ra = stationrules::scanReport(a.line);
+        const ScannedReport rb = stationrules::scanReport(b.line);
+        for (int n = 0; n < 8; ++n) {
+            QCOMPARE(ra.ranges[n] == kDroppedRange, rb.ranges[n] == kDroppedRange);
+            if (ra.ranges[n] == kDroppedRange)
+                continue;
+            const double bias = b.truth.biasM[size_t(n)];
+            biased += bias > 0.0;
+            QVERIFY(std::fabs(double(rb.ranges[n]) - double(ra.ranges[n]) - 1000.0 * bias) <= 1.0);
+        }
+    }
+    QVERIFY(biased > 0);
+}
+
+void TestVelaSimCore::truthLineCarriesTheBiases()
+{
+    TruthSample sample;
+    sample.sequence = 9;
+    sample.tagId = 3;
+    sample.biasM[1] = 0.25;
+    sample.biasM[3] = 1.5;
+    const QByteArray four = truthJsonLine(sample, 4);
+    QVERIFY2(four.startsWith("{\"seq\":9,\"tag\":3,"), four.constData());
+    QVERIFY2(four.endsWith(",\"bias\":[0.0000,0.2500,0.0000,1.5000]}\n"), four.constData());
+    QVERIFY(truthJsonLine(sample).contains("\"bias\":[0.0000,0.2500,0.0000,1.5000,0.0000,0.0000,0.0000,0.0000]"));
 }
 
 void TestVelaSimCore::dumpReadsBackThroughStationRules_data()

@@ -13,9 +13,10 @@ constexpr double kNoPower = 800.0;
 
 } // namespace
 
-EventPrinter::EventPrinter(bool quiet, QObject *parent)
+EventPrinter::EventPrinter(bool quiet, bool reportFailures, QObject *parent)
     : QObject(parent)
     , m_quiet(quiet)
+    , m_reportFailures(reportFailures)
 {
 }
 
@@ -27,6 +28,7 @@ void EventPrinter::attach(RTLSClient *client)
     }
     connect(client, &RTLSClient::anchPos, this, &EventPrinter::anchor);
     connect(client, &RTLSClient::tagRange, this, &EventPrinter::range);
+    connect(client, &RTLSClient::tagFix, this, &EventPrinter::fix);
     connect(client, &RTLSClient::tagPos, this, &EventPrinter::position);
     connect(client, &RTLSClient::tagStats, this, &EventPrinter::statistics);
     connect(client, &RTLSClient::statusBarMessage, this, &EventPrinter::status);
@@ -80,6 +82,32 @@ void EventPrinter::position(quint64 id, double x, double y, double z)
     m_line.add("x", x);
     m_line.add("y", y);
     m_line.add("z", z);
+    // The figures of the report this position comes from. Figures that
+    // cannot be computed are null, never NaN.
+    if (m_fix.valid && m_fixTag == id) {
+        m_line.add("seq", quint64(m_fix.sequence));
+        m_line.add("solver", QString::fromLatin1(solverKindName(m_fix.solver)));
+        m_line.add("anchors_used", quint64(m_fix.anchorsUsed));
+        m_line.addBitList("dropped", m_fix.droppedMask);
+        m_line.add("residual_rms", m_fix.residualRms);
+        m_line.add("hdop", m_fix.hdop);
+        m_line.add("accuracy", m_fix.accuracy);
+    }
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::fix(quint64 id, const PositionFix &fix)
+{
+    m_fixTag = id;
+    m_fix = fix;
+    if (fix.valid || !m_reportFailures)
+        return;
+    m_line.begin("nofix");
+    m_line.add("tag", id);
+    m_line.add("seq", quint64(fix.sequence));
+    m_line.add("solver", QString::fromLatin1(solverKindName(fix.solver)));
+    m_line.add("reason", QString::fromLatin1(fixFailureName(fix.failure)));
     m_line.end();
     emitLine();
 }
@@ -119,11 +147,22 @@ void EventPrinter::printDeviceParameters()
     emitLine();
 }
 
-void EventPrinter::printSummary(quint64 reports, bool interrupted)
+void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool interrupted)
 {
     m_line.begin("summary");
     m_line.add("reports", reports);
     m_line.add("positions", m_positions);
+    if (m_reportFailures) {
+        const FixFailure reasons[] = {FixFailure::TooFewAnchors, FixFailure::Collinear,
+                                      FixFailure::NotConverged, FixFailure::NoIntersection};
+        const char *keys[] = {"too_few_anchors", "collinear", "not_converged", "no_intersection"};
+        quint64 total = 0;
+        for (const FixFailure reason : reasons)
+            total += client.failedFixes(reason);
+        m_line.add("no_position", total);
+        for (int k = 0; k < 4; ++k)
+            m_line.add(keys[k], client.failedFixes(reasons[k]));
+    }
     m_line.add("interrupted", interrupted);
     m_line.end();
     emitLine();

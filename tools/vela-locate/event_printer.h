@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "location/position_fix.h"
 #include "tools/vela-locate/json_line.h"
 
 class RTLSClient;
@@ -14,7 +15,9 @@ class EventPrinter : public QObject
 {
     Q_OBJECT
 public:
-    EventPrinter(bool quiet, QObject *parent = nullptr);
+    // With `reportFailures`, reports that give no position print a nofix
+    // event and the summary counts them by reason.
+    EventPrinter(bool quiet, bool reportFailures = false, QObject *parent = nullptr);
 
     // Connects to the engine's anchPos, tagRange, tagPos, tagStats and
     // statusBarMessage (only tagPos in quiet mode).
@@ -23,9 +26,11 @@ public:
     // The attached device's configuration values and anchor coordinates,
     // from the program's device parameters (not in quiet mode).
     void printDeviceParameters();
-    // {"event":"summary","reports":R,"positions":P,"interrupted":B}, B
-    // true when a signal ended the run.
-    void printSummary(quint64 reports, bool interrupted);
+    // {"event":"summary","reports":R,"positions":P,...,"interrupted":B}:
+    // with failures reported, the reports without a position by reason
+    // ("no_position", "too_few_anchors", "collinear", "not_converged",
+    // "no_intersection"); B true when a signal ended the run.
+    void printSummary(quint64 reports, const RTLSClient &client, bool interrupted);
 
     quint64 positions() const { return m_positions; }
     // False once a write to standard output has failed.
@@ -37,12 +42,17 @@ public slots:
     void position(quint64 id, double x, double y, double z);
     void statistics(quint64 id, double x, double y, double z, double r95);
     void status(QString text);
+    void fix(quint64 id, const PositionFix &fix);
 
 private:
     void countPosition() { ++m_positions; }
     void emitLine();
 
     bool m_quiet;
+    bool m_reportFailures;
+    // The fix of the report whose tagPos comes next.
+    quint64 m_fixTag = 0;
+    PositionFix m_fix;
     bool m_outputHealthy = true;
     quint64 m_positions = 0;
     JsonLine m_line;

@@ -49,6 +49,24 @@ void JsonLine::add(const char *key, const QString &value)
     appendString(m_text, value);
 }
 
+void JsonLine::addBitList(const char *key, quint32 mask)
+{
+    appendKey(key);
+    m_text += '[';
+    bool first = true;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(mask & (1u << bit)))
+            continue;
+        if (!first)
+            m_text += ',';
+        first = false;
+        char digits[4];
+        const auto result = std::to_chars(digits, digits + sizeof digits, bit);
+        m_text.append(digits, result.ptr);
+    }
+    m_text += ']';
+}
+
 void JsonLine::end()
 {
     m_text += "}\n";

@@ -20,6 +20,8 @@ public:
     void add(const char *key, quint64 value);
     void add(const char *key, bool value);
     void add(const char *key, const QString &value);
+    // The set bits of `mask` as a list of numbers: [1,5]; [] for none.
+    void addBitList(const char *key, quint32 mask);
     // Closes the object and the line: }\n
     void end();
 

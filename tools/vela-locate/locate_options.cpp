@@ -7,6 +7,8 @@
 
 #include "vela_version.h"
 
+#include <cmath>
+
 namespace {
 
 const char kSerialPrefix[] = "serial:";
@@ -52,7 +54,8 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
 
 QStringList filterOptionNames()
 {
-    return { QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex") };
+    return { QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex"),
+             QStringLiteral("kalman") };
 }
 
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
@@ -62,8 +65,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     parser.setApplicationDescription(QStringLiteral(
         "Runs the VELA Display location engine without a screen and prints what it\n"
         "computes as JSON Lines on standard output, one event per line:\n"
-        "anchor, range, pos, stats, status, device (serial input only) and, with\n"
-        "--quiet, a closing summary.\n"
+        "anchor, range, pos, nofix (with --solver), stats, status, device (serial\n"
+        "input only) and, with --quiet, a closing summary.\n"
         "\n"
         "INPUT is a file of raw device bytes, \"-\" or nothing for standard input,\n"
         "serial:PATH for a serial port (opened as the station opens it: \"$rboot\",\n"
@@ -89,8 +92,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                                     "the engine's default anchor slots)."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption filter(QStringLiteral("filter"),
-                                    QStringLiteral("Location filter for the whole run: none, average "
-                                                   "or average-ex. Without it the engine starts with "
+                                    QStringLiteral("Location filter for the whole run: none, average, "
+                                                   "average-ex or kalman. Without it the engine starts with "
                                                    "none and picks average-ex by itself once a tag's "
                                                    "history has filled."),
                                     QStringLiteral("FILTER"));
@@ -102,7 +105,9 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Prints no events, only the closing line "
                                                   "{\"event\":\"summary\",\"reports\":R,"
-                                                  "\"positions\":P,\"interrupted\":B}."));
+                                                  "\"positions\":P,...,\"interrupted\":B}; with "
+                                                  "--solver it counts the reports without a "
+                                                  "position by reason."));
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
                                      QCoreApplication::translate("vela-locate",
                                                                  "Shows the version."));
@@ -114,7 +119,28 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Shows the engine's own debug output on "
                                                     "standard error."));
-    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose });
+    const QCommandLineOption solver(QStringLiteral("solver"),
+                                    QStringLiteral("Position solver: sphere (three or four anchors, the "
+                                                   "default) or least-squares (every anchor, blocked "
+                                                   "ranges dropped). When given, reports that give no "
+                                                   "position print a nofix event with the reason and the "
+                                                   "summary counts them."),
+                                    QStringLiteral("SOLVER"));
+    const QCommandLineOption rangeSigma(QStringLiteral("range-sigma"),
+                                        QStringLiteral("Standard deviation of a line-of-sight range in "
+                                                       "metres (default 0.10): sets the accuracy radius "
+                                                       "and the threshold for blocked ranges."),
+                                        QStringLiteral("M"));
+    const QCommandLineOption tagHeight(QStringLiteral("tag-height"),
+                                       QStringLiteral("Known tag height in metres: the least-squares "
+                                                      "solver then solves x and y only."),
+                                       QStringLiteral("H"));
+    const QCommandLineOption kalmanNoise(QStringLiteral("kalman-noise"),
+                                         QStringLiteral("Process noise of the kalman filter, white "
+                                                        "acceleration in m^2/s^3 (default 2)."),
+                                         QStringLiteral("Q"));
+    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose, solver,
+                        rangeSigma, tagHeight, kalmanNoise });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -150,7 +176,7 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     if (parser.isSet(filter)) {
         options->filter = filterOptionNames().indexOf(parser.value(filter));
         if (options->filter < 0) {
-            *message = QStringLiteral("unknown filter \"%1\"; use none, average or average-ex")
+            *message = QStringLiteral("unknown filter \"%1\"; use none, average, average-ex or kalman")
                            .arg(parser.value(filter));
             return OptionsOutcome::Error;
         }
@@ -159,6 +185,43 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         options->logDirectory = parser.value(log);
         if (options->logDirectory.isEmpty()) {
             *message = QStringLiteral("--log needs a folder");
+            return OptionsOutcome::Error;
+        }
+    }
+    if (parser.isSet(solver)) {
+        const QString name = parser.value(solver);
+        if (name == QLatin1String("sphere")) {
+            options->solver = SolverKind::Sphere;
+        } else if (name == QLatin1String("least-squares")) {
+            options->solver = SolverKind::LeastSquares;
+        } else {
+            *message = QStringLiteral("unknown solver \"%1\"; use sphere or least-squares").arg(name);
+            return OptionsOutcome::Error;
+        }
+        options->solverGiven = true;
+    }
+    const auto positiveNumber = [&](const QCommandLineOption &option, double *value, bool allowZero) {
+        bool isNumber = false;
+        const double number = parser.value(option).toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(number) || number < 0.0 || (!allowZero && number == 0.0)) {
+            *message = QStringLiteral("--%1: \"%2\" is not a %3 number")
+                           .arg(option.names().first(), parser.value(option),
+                                allowZero ? QStringLiteral("non-negative") : QStringLiteral("positive"));
+            return false;
+        }
+        *value = number;
+        return true;
+    };
+    if (parser.isSet(rangeSigma) && !positiveNumber(rangeSigma, &options->rangeSigma, false))
+        return OptionsOutcome::Error;
+    if (parser.isSet(kalmanNoise) && !positiveNumber(kalmanNoise, &options->kalmanNoise, false))
+        return OptionsOutcome::Error;
+    if (parser.isSet(tagHeight)) {
+        bool isNumber = false;
+        options->tagHeight = parser.value(tagHeight).toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(options->tagHeight)) {
+            *message = QStringLiteral("--tag-height: \"%1\" is not a number of metres")
+                           .arg(parser.value(tagHeight));
             return OptionsOutcome::Error;
         }
     }

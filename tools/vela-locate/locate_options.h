@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
+#include "location/position_fix.h"
+
 // What the command line asks for.
 struct LocateOptions
 {
@@ -23,6 +27,11 @@ struct LocateOptions
     QString logDirectory;    // empty: no log file
     bool quiet = false;
     bool verbose = false;    // the engine's own debug output on standard error
+    SolverKind solver = SolverKind::Sphere;
+    bool solverGiven = false; // --solver was given: failed fixes are printed
+    double rangeSigma = 0.10; // metres
+    double tagHeight = std::numeric_limits<double>::quiet_NaN(); // NaN: solved
+    double kalmanNoise = -1.0; // m^2/s^3; negative: the engine's default
 };
 
 enum class OptionsOutcome {
@@ -36,5 +45,5 @@ enum class OptionsOutcome {
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
                                   QString *message);
 
-// "none", "average" and "average-ex" by filter index.
+// "none", "average", "average-ex" and "kalman" by filter index.
 QStringList filterOptionNames();

@@ -143,7 +143,7 @@ bool LocateSession::buildEngine()
                      &RTLSClient::connectionStateChanged);
     m_context->makeReady();
 
-    m_printer = std::make_unique<EventPrinter>(m_options.quiet);
+    m_printer = std::make_unique<EventPrinter>(m_options.quiet, m_options.solverGiven);
     m_printer->attach(m_client.get());
 
     if (m_options.filter >= 0) {
@@ -152,6 +152,14 @@ bool LocateSession::buildEngine()
         m_client->setAutomaticFilterSwitch(false);
     }
     m_client->setStatsEnabled(m_options.stats);
+    m_client->setSolver(m_options.solver);
+    m_client->setRangeSigma(m_options.rangeSigma);
+    m_client->setTagHeight(m_options.tagHeight);
+    if (m_options.kalmanNoise > 0.0) {
+        KalmanSettings kalman = m_client->kalmanSettings();
+        kalman.processNoise = m_options.kalmanNoise;
+        m_client->setKalmanSettings(kalman);
+    }
     return true;
 }
 
@@ -221,5 +229,5 @@ void LocateSession::finish(bool interrupted)
 {
     m_client->stopLogging();
     if (m_options.quiet)
-        m_printer->printSummary(m_client->reportsParsed(), interrupted);
+        m_printer->printSummary(m_client->reportsParsed(), *m_client, interrupted);
 }

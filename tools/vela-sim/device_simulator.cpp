@@ -204,7 +204,8 @@ void DeviceSimulator::sendReport()
     const velasim::FaultStep step = m_faults.apply(m_reportsSent + 1, report.line);
     m_transport->write(step.bytes);
     if (m_truthFile.isOpen()) {
-        const QByteArray line = velasim::truthJsonLine(report.truth);
+        const QByteArray line =
+            velasim::truthJsonLine(report.truth, velasim::rangeCount(m_options.stream.format));
         if (m_truthFile.write(line) != line.size()) {
             qWarning().noquote() << QStringLiteral("cannot write the truth file %1: %2")
                                         .arg(m_options.truthPath, m_truthFile.errorString());

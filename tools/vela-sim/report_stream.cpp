@@ -1,5 +1,6 @@
 #include "tools/vela-sim/report_stream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velasim {
@@ -7,6 +8,7 @@ namespace velasim {
 ReportStream::ReportStream(const ReportStreamConfig &config)
     : m_config(config)
     , m_random(config.seed)
+    , m_nlosRandom(config.seed ^ 0x9e3779b97f4a7c15ULL)
 {
     const FloorArea area = m_config.anchors.footprint(rangeCount(m_config.format));
     for (int i = 0; i < m_config.tagIds.size(); ++i) {
@@ -14,6 +16,7 @@ ReportStream::ReportStream(const ReportStreamConfig &config)
         m_motions.append(TagMotion(area, m_config.heightM, i, phase));
     }
     m_sequences.fill(0, m_config.tagIds.size());
+    m_blockedBias.fill({}, m_config.tagIds.size());
 }
 
 GeneratedReport ReportStream::next()
@@ -23,6 +26,7 @@ GeneratedReport ReportStream::next()
     const double seconds = double(m_reportsMade) / (m_config.ratePerTagHz * tagCount);
     const Position3 where = m_motions.at(tagIndex).positionAt(seconds);
 
+    GeneratedReport generated;
     RangeReport report;
     report.role = m_config.role;
     report.tagId = m_config.tagIds.at(tagIndex);
@@ -38,13 +42,29 @@ GeneratedReport ReportStream::next()
         // not shift the noise of the other ranges.
         const double noise = m_config.noiseSigmaM * m_random.gaussian();
         const bool dropped = m_random.uniform() < m_config.dropProbability;
+        double &bias = m_blockedBias[tagIndex][size_t(n)];
+        if (m_config.nlosShare > 0.0 && m_config.nlosMaxBiasM > 0.0) {
+            // A two-state chain per pair whose blocked share is nlosShare:
+            // a spell ends with probability 1/mean per report and starts
+            // with the probability that balances it.
+            const double leave = 1.0 / std::max(m_config.nlosMeanReports, 1.0);
+            const double enter = std::min(1.0, leave * m_config.nlosShare
+                                                   / std::max(1.0 - m_config.nlosShare, 1e-9));
+            const double draw = m_nlosRandom.uniform();
+            if (bias > 0.0) {
+                if (draw < leave)
+                    bias = 0.0;
+            } else if (draw < enter) {
+                bias = m_config.nlosMaxBiasM * (1.0 - m_nlosRandom.uniform());
+            }
+        }
+        generated.truth.biasM[size_t(n)] = bias;
         if (!dropped)
-            report.rangesMm[size_t(n)] = encodeRangeMm(distance + noise);
+            report.rangesMm[size_t(n)] = encodeRangeMm(distance + noise + bias);
     }
     report.powerCentiDb = encodePowerCentiDb(std::fabs(m_config.powerDb)
                                              + m_config.powerSigmaDb * m_random.gaussian());
 
-    GeneratedReport generated;
     generated.line = formatRangeReport(report, m_config.format, m_config.ending);
     generated.truth.sequence = report.sequence;
     generated.truth.tagId = report.tagId;
@@ -56,14 +76,21 @@ GeneratedReport ReportStream::next()
     return generated;
 }
 
-QByteArray truthJsonLine(const TruthSample &sample)
+QByteArray truthJsonLine(const TruthSample &sample, int slots)
 {
+    QByteArray bias = "[";
+    for (int n = 0; n < slots && n < AnchorLayout::kSlotCount; ++n) {
+        if (n > 0)
+            bias += ',';
+        bias += QByteArray::number(sample.biasM[size_t(n)], 'f', 4);
+    }
+    bias += ']';
     return "{\"seq\":" + QByteArray::number(sample.sequence)
         + ",\"tag\":" + QByteArray::number(sample.tagId)
         + ",\"x\":" + QByteArray::number(sample.position.x, 'f', 4)
         + ",\"y\":" + QByteArray::number(sample.position.y, 'f', 4)
         + ",\"z\":" + QByteArray::number(sample.position.z, 'f', 4)
-        + ",\"t\":" + QByteArray::number(sample.seconds, 'f', 6) + "}\n";
+        + ",\"t\":" + QByteArray::number(sample.seconds, 'f', 6) + ",\"bias\":" + bias + "}\n";
 }
 
 } // namespace velasim

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <array>
+
 namespace velasim {
 
 struct ReportStreamConfig
@@ -25,6 +27,14 @@ struct ReportStreamConfig
     double powerSigmaDb = 1.0;
     double ratePerTagHz = 10.0;
     quint64 seed = 1;
+    // Blocked paths (non-line-of-sight): the share of the time each
+    // anchor-tag pair is blocked (0: never), and the largest bias a blocked
+    // range gets, in metres. A blocked spell lasts nlosMeanReports of that
+    // tag's reports on average and keeps one bias, drawn uniformly from
+    // (0, nlosMaxBiasM].
+    double nlosShare = 0.0;
+    double nlosMaxBiasM = 0.0;
+    double nlosMeanReports = 20.0;
 };
 
 // The true state behind one report, for measuring a receiver's accuracy.
@@ -34,6 +44,9 @@ struct TruthSample
     quint32 tagId = 0;
     Position3 position;
     double seconds = 0.0; // simulated time of the report
+    // The bias added to each slot's range by a blocked path, metres (0:
+    // line of sight).
+    std::array<double, AnchorLayout::kSlotCount> biasM {};
 };
 
 struct GeneratedReport
@@ -63,12 +76,18 @@ public:
 private:
     ReportStreamConfig m_config;
     SimRandom m_random;
+    // A separate source for the blocked paths, so that switching them on
+    // leaves the noise, drops and power of a seed unchanged.
+    SimRandom m_nlosRandom;
+    // Per tag and slot: the bias of the current blocked spell (0: clear).
+    QVector<std::array<double, AnchorLayout::kSlotCount>> m_blockedBias;
     QVector<TagMotion> m_motions;
     QVector<quint8> m_sequences;
     quint64 m_reportsMade = 0;
 };
 
-// {"seq":..,"tag":..,"x":..,"y":..,"z":..,"t":..} and a line feed.
-QByteArray truthJsonLine(const TruthSample &sample);
+// {"seq":..,"tag":..,"x":..,"y":..,"z":..,"t":..,"bias":[..]} and a line
+// feed; "bias" has one entry per range slot of the report, in metres.
+QByteArray truthJsonLine(const TruthSample &sample, int slots = AnchorLayout::kSlotCount);
 
 } // namespace velasim

@@ -184,6 +184,11 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         QStringLiteral("The station's anchor configuration file (root \"config\", elements \"anc\" "
                        "with ID 0..7, x, y, z); default: the station's default anchor slots."),
         QStringLiteral("FILE"));
+    const QCommandLineOption nlos(QStringLiteral("nlos"),
+        QStringLiteral("Blocked paths: each anchor-tag pair is blocked P of the time (0 to 1), in "
+                       "spells of about 20 of its reports, and a blocked range is longer by a bias "
+                       "of up to MAX metres, one bias per spell (default: none)."),
+        QStringLiteral("P:MAX"));
     const QCommandLineOption seed(QStringLiteral("seed"),
         QStringLiteral("Seed of the noise, drops, power and tag paths: the same seed gives the "
                        "same bytes. Default: a fresh random seed."),
@@ -236,7 +241,7 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         QStringLiteral("Logs commands, answers and ignored input to standard error."));
 
     parser.addOptions({ tcp, output, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
-                        height, anchors, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
+                        height, anchors, nlos, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
                         chunkPause, garbage, truncate, burst, stall, abortAfter, verbose });
 
     if (!parser.parse(arguments)) {
@@ -348,6 +353,20 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
             *message = error;
             return OptionsOutcome::Invalid;
         }
+    }
+    if (parser.isSet(nlos)) {
+        const QStringList parts = parser.value(nlos).split(QLatin1Char(':'));
+        double share = 0.0;
+        double maxBias = 0.0;
+        if (parts.size() != 2 || !parseDouble(parts[0], &share) || !parseDouble(parts[1], &maxBias)
+            || share < 0.0 || share >= 1.0 || maxBias < 0.0 || maxBias > 100.0) {
+            *message = QStringLiteral("--nlos: \"%1\" is not P:MAX with a share P from 0 to below 1 "
+                                      "and a bias MAX from 0 to 100 metres")
+                           .arg(parser.value(nlos));
+            return OptionsOutcome::Invalid;
+        }
+        stream.nlosShare = share;
+        stream.nlosMaxBiasM = maxBias;
     }
     if (parser.isSet(seed)) {
         bool ok = false;

@@ -1,0 +1,702 @@
+#include "location/least_squares.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <cmath>
+#include <limits>
+
+const char *solverKindName(SolverKind kind)
+{
+    return kind == SolverKind::LeastSquares ? "least-squares" : "sphere";
+}
+
+const char *fixFailureName(FixFailure failure)
+{
+    switch (failure) {
+    case FixFailure::None:
+        return "none";
+    case FixFailure::TooFewAnchors:
+        return "too-few-anchors";
+    case FixFailure::Collinear:
+        return "collinear";
+    case FixFailure::NotConverged:
+        return "not-converged";
+    case FixFailure::NoIntersection:
+        return "no-intersection";
+    }
+    return "none";
+}
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Anchors whose spread across their best line is below this (RMS, metres)
+// count as collinear.
+constexpr double kCollinearSpread = 1e-3;
+// Anchors whose spread off their best plane is below this share of their
+// spread within it are treated as one plane for the starting point: the
+// tag is then put on the side below them.
+constexpr double kFlatShare = 0.2;
+// Standard deviation of the soft height prior for anchors in one plane, m.
+constexpr double kHeightPriorSigma = 0.25;
+// Fewest ranges with which a position is ever computed.
+constexpr int kMinimumRanges = 3;
+
+using Vector3 = Eigen::Vector3d;
+
+// A problem in D unknowns: x, y (and z when D is 3).
+template<int D>
+struct Problem
+{
+    using Vec = Eigen::Matrix<double, D, 1>;
+    using Mat = Eigen::Matrix<double, D, D>;
+
+    const RangeMeasurement *m = nullptr;
+    int count = 0;
+    double height = 0.0; // the fixed height when D is 2
+
+    Vector3 point(const Vec &p) const
+    {
+        if constexpr (D == 3)
+            return p;
+        else
+            return Vector3(p(0), p(1), height);
+    }
+    static Vector3 anchorOf(const RangeMeasurement &r) { return Vector3(r.anchor.x, r.anchor.y, r.anchor.z); }
+
+    // Unit direction from anchor i to p, reduced to the unknowns, and the
+    // distance.
+    Vec direction(const Vec &p, int i, double *distance) const
+    {
+        const Vector3 d = point(p) - anchorOf(m[i]);
+        const double n = d.norm();
+        *distance = n;
+        Vec u;
+        if (n == 0.0) {
+            u.setZero();
+            return u;
+        }
+        for (int k = 0; k < D; ++k)
+            u(k) = d(k) / n;
+        return u;
+    }
+
+    // A soft prior on the height (three unknowns only): weight (σ / prior
+    // σ)^2 on the squared distance from priorZ; 0: none.
+    double priorWeight = 0.0;
+    double priorZ = 0.0;
+
+    double cost(const Vec &p, quint8 active) const
+    {
+        double sum = 0.0;
+        if constexpr (D == 3)
+            sum += priorWeight * (p(2) - priorZ) * (p(2) - priorZ);
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            const double r = m[i].range - (point(p) - anchorOf(m[i])).norm();
+            sum += r * r;
+        }
+        return sum;
+    }
+
+    // Sum of the squared range residuals alone.
+    double rangeCost(const Vec &p, quint8 active) const
+    {
+        double sum = cost(p, active);
+        if constexpr (D == 3)
+            sum -= priorWeight * (p(2) - priorZ) * (p(2) - priorZ);
+        return std::max(sum, 0.0);
+    }
+
+    // J^T J at p over the active ranges (and the height prior).
+    Mat normalMatrix(const Vec &p, quint8 active) const
+    {
+        Mat n = Mat::Zero();
+        if constexpr (D == 3)
+            n(2, 2) = priorWeight;
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            double distance = 0.0;
+            const Vec u = direction(p, i, &distance);
+            n.noalias() += u * u.transpose();
+        }
+        return n;
+    }
+};
+
+template<int D>
+struct Solution
+{
+    typename Problem<D>::Vec p;
+    bool converged = false;
+    int iterations = 0;
+};
+
+// Levenberg-Marquardt on the range residuals (measured minus predicted
+// distance), from `start`. Converged once a step is shorter than the step
+// tolerance, or once no step lowers the cost any more.
+template<int D>
+Solution<D> refine(const Problem<D> &problem, quint8 active, typename Problem<D>::Vec start,
+                   const LeastSquaresOptions &options)
+{
+    using Vec = typename Problem<D>::Vec;
+    using Mat = typename Problem<D>::Mat;
+    Solution<D> solution;
+    solution.p = start;
+    Vec p = start;
+    double cost = problem.cost(p, active);
+    double lambda = 1e-6;
+    for (int iteration = 0; iteration < options.maxIterations; ++iteration) {
+        solution.iterations = iteration + 1;
+        Mat normal = Mat::Zero();
+        Mat curvature = Mat::Zero();
+        Vec gradient = Vec::Zero();
+        if constexpr (D == 3) {
+            normal(2, 2) = problem.priorWeight;
+            gradient(2) = problem.priorWeight * (problem.priorZ - p(2));
+        }
+        for (int i = 0; i < problem.count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            double distance = 0.0;
+            const Vec u = problem.direction(p, i, &distance);
+            const double residual = problem.m[i].range - distance;
+            normal.noalias() += u * u.transpose();
+            gradient += u * residual;
+            // The second derivative of a distance, (I - u u^T) / d, weighted
+            // by its residual: with it the step is Newton's, which keeps
+            // converging fast when ranges are far off (large residuals).
+            if (distance > 0.0)
+                curvature.noalias() -= (residual / distance) * (Mat::Identity() - u * u.transpose());
+        }
+        const Mat hessian = normal + curvature;
+        const Eigen::LDLT<Mat> newton(hessian);
+        const bool useNewton = newton.info() == Eigen::Success && newton.isPositive()
+            && (newton.vectorD().array() > 1e-12).all();
+        bool stepped = false;
+        Vec step = Vec::Zero();
+        // Raise the damping until a step lowers the cost (a few tries).
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const Mat &base = useNewton ? hessian : normal;
+            Mat damped = base;
+            for (int k = 0; k < D; ++k)
+                damped(k, k) += lambda * (normal(k, k) + 1e-9);
+            step = damped.ldlt().solve(gradient);
+            const Vec next = p + step;
+            const double nextCost = problem.cost(next, active);
+            if (std::isfinite(nextCost) && nextCost <= cost) {
+                p = next;
+                cost = nextCost;
+                lambda = std::max(lambda * 0.1, 1e-9);
+                stepped = true;
+                break;
+            }
+            lambda *= 10.0;
+        }
+        if (!p.allFinite()) {
+            solution.p = p;
+            return solution;
+        }
+        if (!stepped || step.norm() < options.stepTolerance) {
+            // No step lowers the cost: a minimum to the precision of the
+            // arithmetic.
+            solution.converged = true;
+            break;
+        }
+    }
+    solution.p = p;
+    return solution;
+}
+
+// Principal axes of the active anchors (or of their x/y when D is 2): the
+// centre, the RMS spreads along the axes, largest first, and the axes.
+struct Spread
+{
+    Vector3 centre = Vector3::Zero();
+    Vector3 sigma = Vector3::Zero();
+    Eigen::Matrix3d axes = Eigen::Matrix3d::Identity();
+};
+
+Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool planar)
+{
+    Spread spread;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        if (active & (1u << i)) {
+            spread.centre += Problem<3>::anchorOf(m[i]);
+            ++n;
+        }
+    }
+    spread.centre /= n;
+    Eigen::Matrix3d scatter = Eigen::Matrix3d::Zero();
+    for (int i = 0; i < count; ++i) {
+        if (!(active & (1u << i)))
+            continue;
+        Vector3 d = Problem<3>::anchorOf(m[i]) - spread.centre;
+        if (planar)
+            d(2) = 0.0;
+        scatter.noalias() += d * d.transpose();
+    }
+    scatter /= n;
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(scatter);
+    // Eigen values come in increasing order.
+    for (int k = 0; k < 3; ++k) {
+        spread.sigma(k) = std::sqrt(std::max(eigen.eigenvalues()(2 - k), 0.0));
+        spread.axes.col(k) = eigen.eigenvectors().col(2 - k);
+    }
+    return spread;
+}
+
+// Linear least squares over differences of squared ranges, in the plane of
+// the first two axes of `spread` (x/y for a fixed height): the in-plane
+// position that best fits |q - a_i|^2 = rho_i^2.
+Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
+                            const Spread &spread, const double *rhoSquared)
+{
+    Eigen::Matrix<double, Eigen::Dynamic, 2, 0, kTrilaterationSlots, 2> a(kTrilaterationSlots, 2);
+    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
+    double meanRho = 0.0;
+    double meanNorm = 0.0;
+    int n = 0;
+    Eigen::Vector2d coords[kTrilaterationSlots];
+    for (int i = 0; i < count; ++i) {
+        if (!(active & (1u << i)))
+            continue;
+        const Vector3 d = Problem<3>::anchorOf(m[i]) - spread.centre;
+        coords[i] = Eigen::Vector2d(d.dot(spread.axes.col(0)), d.dot(spread.axes.col(1)));
+        meanRho += rhoSquared[i];
+        meanNorm += coords[i].squaredNorm();
+        ++n;
+    }
+    meanRho /= n;
+    meanNorm /= n;
+    a.resize(n, 2);
+    b.resize(n);
+    int row = 0;
+    Eigen::Vector2d meanCoord = Eigen::Vector2d::Zero();
+    for (int i = 0; i < count; ++i)
+        if (active & (1u << i))
+            meanCoord += coords[i];
+    meanCoord /= n;
+    for (int i = 0; i < count; ++i) {
+        if (!(active & (1u << i)))
+            continue;
+        // |q|^2 - 2 c_i.q + |c_i|^2 = rho_i^2, minus its mean over i.
+        a.row(row) = -2.0 * (coords[i] - meanCoord).transpose();
+        b(row) = (rhoSquared[i] - meanRho) - (coords[i].squaredNorm() - meanNorm);
+        ++row;
+    }
+    return a.colPivHouseholderQr().solve(b);
+}
+
+// The starting point in three unknowns: the full linear guess for anchors
+// spread in height, or for anchors that nearly share a plane when that guess
+// lies below them; else the in-plane guess put below the anchors' plane.
+Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, const Spread &spread)
+{
+    double rhoSquared[kTrilaterationSlots];
+    for (int i = 0; i < count; ++i)
+        rhoSquared[i] = m[i].range * m[i].range;
+
+    // |p|^2 - 2 a_i.p + |a_i|^2 = r_i^2, minus its mean over i: exact for
+    // exact ranges, but ill-conditioned in height when the anchors nearly
+    // share a plane.
+    Vector3 linear = Vector3::Constant(std::numeric_limits<double>::quiet_NaN());
+    if (spread.sigma(2) > kCollinearSpread) {
+        Eigen::Matrix<double, Eigen::Dynamic, 3, 0, kTrilaterationSlots, 3> a(kTrilaterationSlots, 3);
+        Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
+        int n = 0;
+        double meanRho = 0.0;
+        double meanNorm = 0.0;
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            meanRho += rhoSquared[i];
+            meanNorm += (Problem<3>::anchorOf(m[i]) - spread.centre).squaredNorm();
+            ++n;
+        }
+        meanRho /= n;
+        meanNorm /= n;
+        a.resize(n, 3);
+        b.resize(n);
+        int row = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            const Vector3 c = Problem<3>::anchorOf(m[i]) - spread.centre;
+            a.row(row) = -2.0 * c.transpose();
+            b(row) = (rhoSquared[i] - meanRho) - (c.squaredNorm() - meanNorm);
+            ++row;
+        }
+        linear = spread.centre + a.colPivHouseholderQr().solve(b);
+    }
+    Vector3 down = spread.axes.col(2);
+    if (down.z() > 0.0)
+        down = -down;
+    if (linear.allFinite() && spread.sigma(2) >= kFlatShare * spread.sigma(1))
+        return linear;
+
+    // One plane (or nearly): height above or below it is ambiguous. The
+    // tag is taken below the plane, on the side its normal points down to;
+    // a vertical plane has no lower side and the normal's own sign decides.
+    const Eigen::Vector2d inPlane = planarGuess(m, count, active, spread, rhoSquared);
+    const Vector3 q = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
+    double offsetSquared = 0.0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!(active & (1u << i)))
+            continue;
+        offsetSquared += rhoSquared[i] - (q - Problem<3>::anchorOf(m[i])).squaredNorm();
+        ++n;
+    }
+    const double offset = std::sqrt(std::max(offsetSquared / n, 0.0));
+    // A point exactly in the plane has no slope across it; start a hair
+    // below so that the refinement can leave the plane when it must.
+    const Vector3 below = q + std::max(offset, 1e-3) * down;
+    if (!linear.allFinite())
+        return below;
+    // Anchors that nearly share a plane: the linear guess when it lies below
+    // them, or when it fits the ranges far better (far outside the anchors
+    // the plane's lower side says little).
+    if ((linear - spread.centre).dot(down) > 0.0)
+        return linear;
+    Problem<3> problem;
+    problem.m = m;
+    problem.count = count;
+    return problem.cost(linear, active) < 0.25 * problem.cost(below, active) ? linear : below;
+}
+
+Eigen::Vector2d startingPoint2(const RangeMeasurement *m, int count, quint8 active,
+                               const Spread &spread, double height)
+{
+    double rhoSquared[kTrilaterationSlots];
+    for (int i = 0; i < count; ++i) {
+        const double dz = height - m[i].anchor.z;
+        rhoSquared[i] = m[i].range * m[i].range - dz * dz;
+    }
+    const Eigen::Vector2d inPlane = planarGuess(m, count, active, spread, rhoSquared);
+    const Vector3 q = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
+    return Eigen::Vector2d(q.x(), q.y());
+}
+
+int countBits(quint8 mask)
+{
+    int n = 0;
+    for (; mask; mask &= quint8(mask - 1))
+        ++n;
+    return n;
+}
+
+// The covariance factor (J^T J)^-1 in the unknowns, as a 3 x 3 matrix
+// (z row and column 0 in two unknowns).
+template<int D>
+bool inverseNormal(const typename Problem<D>::Mat &normal, Eigen::Matrix3d *q)
+{
+    const Eigen::LDLT<typename Problem<D>::Mat> ldlt(normal);
+    if (ldlt.info() != Eigen::Success)
+        return false;
+    const typename Problem<D>::Mat inverse = ldlt.solve(Problem<D>::Mat::Identity());
+    if (!inverse.allFinite())
+        return false;
+    q->setZero();
+    q->template topLeftCorner<D, D>() = inverse;
+    return true;
+}
+
+template<int D>
+PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOptions &options)
+{
+    using Vec = typename Problem<D>::Vec;
+    PositionFix fix;
+    fix.solver = SolverKind::LeastSquares;
+
+    Problem<D> problem;
+    problem.m = m;
+    problem.count = count;
+    problem.height = options.tagHeight;
+
+    const quint8 all = quint8((1u << count) - 1u);
+    quint8 active = all;
+    const Spread spread = anchorSpread(m, count, active, D == 2);
+    if (spread.sigma(1) < kCollinearSpread) {
+        fix.failure = FixFailure::Collinear;
+        return fix;
+    }
+
+    Vec start;
+    if (options.hasStart) {
+        start(0) = options.start.x;
+        start(1) = options.start.y;
+        if constexpr (D == 3)
+            start(2) = options.start.z;
+    } else if constexpr (D == 3) {
+        start = startingPoint3(m, count, active, spread);
+    } else {
+        start = startingPoint2(m, count, active, spread, options.tagHeight);
+    }
+
+    const double sigma = options.rangeSigma > 0.0 ? options.rangeSigma : 0.10;
+    // Anchors that (nearly) share a plane fix the height only through the
+    // lengths of the ranges, so a blocked range is easily taken up by a
+    // wrong height. The tag's previous height, when known, holds it softly.
+    if constexpr (D == 3) {
+        if (options.hasStart && spread.sigma(2) < kFlatShare * spread.sigma(1)) {
+            problem.priorWeight = (sigma / kHeightPriorSigma) * (sigma / kHeightPriorSigma);
+            problem.priorZ = options.start.z;
+        }
+    }
+
+    Solution<D> solution = refine<D>(problem, active, start, options);
+    fix.iterations = solution.iterations;
+    if (!solution.converged) {
+        fix.failure = FixFailure::NotConverged;
+        return fix;
+    }
+
+    // Blocked ranges: while more ranges take part than the unknowns plus
+    // one (so that a range that does not fit can be told from the rest),
+    // test the ranges' normalised residuals; when one is too large, drop
+    // the range that the others predict worst, measured longer than
+    // predicted (a blocked path lengthens a range, never shortens it), if
+    // it is beyond the threshold, and solve again.
+    while (countBits(active) >= D + 2) {
+        Eigen::Matrix3d q;
+        if (!inverseNormal<D>(problem.normalMatrix(solution.p, active), &q))
+            break;
+        double largest = 0.0;
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            double distance = 0.0;
+            const Vec u = problem.direction(solution.p, i, &distance);
+            const double leverage = u.dot(q.template topLeftCorner<D, D>() * u);
+            const double residual = m[i].range - distance;
+            largest = std::max(largest, std::fabs(residual) / (sigma * std::sqrt(std::max(1.0 - leverage, 1e-6))));
+        }
+        if (largest <= options.rejectThreshold)
+            break;
+
+        // Each candidate is solved without its range, from the full
+        // solution, and judged by how much better the others fit without
+        // it: the fall of the sum of squared residuals, in σ^2 (for a
+        // linear problem the square of its studentised residual). Ranges
+        // measured shorter than the others predict are no candidates.
+        const double fullCost = problem.cost(solution.p, active);
+        int worst = -1;
+        double worstScore = options.rejectThreshold;
+        Solution<D> worstSolution;
+        for (int i = 0; i < count; ++i) {
+            if (!(active & (1u << i)))
+                continue;
+            const quint8 others = quint8(active & ~(1u << i));
+            const Solution<D> without = refine<D>(problem, others, solution.p, options);
+            if (!without.converged)
+                continue;
+            double distance = 0.0;
+            problem.direction(without.p, i, &distance);
+            if (m[i].range - distance <= 0.0)
+                continue;
+            const double score = std::sqrt(std::max(fullCost - problem.cost(without.p, others), 0.0)) / sigma;
+            if (score > worstScore) {
+                worstScore = score;
+                worst = i;
+                worstSolution = without;
+            }
+        }
+        if (worst < 0)
+            break;
+        active = quint8(active & ~(1u << worst));
+        fix.droppedMask = quint8(fix.droppedMask | (1u << m[worst].slot));
+        solution = worstSolution;
+        fix.iterations += solution.iterations;
+    }
+
+    const Vector3 position = problem.point(solution.p);
+    if (!position.allFinite()) {
+        fix.failure = FixFailure::NotConverged;
+        return fix;
+    }
+    fix.valid = true;
+    fix.position = {position.x(), position.y(), position.z()};
+    fix.anchorsUsed = countBits(active);
+    for (int i = 0; i < count; ++i)
+        if (active & (1u << i))
+            fix.usedMask = quint8(fix.usedMask | (1u << m[i].slot));
+    fix.residualRms = std::sqrt(problem.rangeCost(solution.p, active) / fix.anchorsUsed);
+
+    Eigen::Matrix3d q;
+    if (inverseNormal<D>(problem.normalMatrix(solution.p, active), &q)) {
+        fix.hdop = std::sqrt(std::max(q(0, 0) + q(1, 1), 0.0));
+        fix.covXX = sigma * sigma * q(0, 0);
+        fix.covXY = sigma * sigma * q(0, 1);
+        fix.covYY = sigma * sigma * q(1, 1);
+        fix.covZZ = D == 3 ? sigma * sigma * q(2, 2) : 0.0;
+        fix.accuracy = horizontalRadius95(fix.covXX, fix.covXY, fix.covYY);
+    }
+    return fix;
+}
+
+} // namespace
+
+PositionFix solveLeastSquares(const RangeMeasurement *measurements, int count,
+                              const LeastSquaresOptions &options)
+{
+    if (count < kMinimumRanges || count > kTrilaterationSlots) {
+        PositionFix fix;
+        fix.solver = SolverKind::LeastSquares;
+        fix.failure = FixFailure::TooFewAnchors;
+        fix.anchorsUsed = 0;
+        return fix;
+    }
+    return options.fixedHeight ? solveIn<2>(measurements, count, options)
+                               : solveIn<3>(measurements, count, options);
+}
+
+PositionFix solveLeastSquaresMm(const Point3 anchors[kTrilaterationSlots],
+                                const int rangesMm[kTrilaterationSlots],
+                                const LeastSquaresOptions &options)
+{
+    RangeMeasurement measurements[kTrilaterationSlots];
+    int count = 0;
+    for (int slot = 0; slot < kTrilaterationSlots; ++slot) {
+        if (rangesMm[slot] > 0)
+            measurements[count++] = {slot, anchors[slot], rangesMm[slot] / 1000.0};
+    }
+    return solveLeastSquares(measurements, count, options);
+}
+
+PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
+                          const int rangesMm[kTrilaterationSlots], double rangeSigma)
+{
+    PositionFix fix;
+    fix.solver = SolverKind::Sphere;
+    int chosen[4];
+    const int distinct = sphereSolverChoice(rangesMm, chosen);
+    if (distinct < 3) {
+        fix.failure = FixFailure::TooFewAnchors;
+        return fix;
+    }
+    Point3 out;
+    if (computeLocation(out, anchors, rangesMm) <= 0) {
+        fix.failure = FixFailure::NoIntersection;
+        return fix;
+    }
+    fix.valid = true;
+    fix.position = out;
+    fix.anchorsUsed = distinct;
+
+    const Vector3 p(out.x, out.y, out.z);
+    Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
+    double sum = 0.0;
+    for (int k = 0; k < distinct; ++k) {
+        const int slot = chosen[k];
+        fix.usedMask = quint8(fix.usedMask | (1u << slot));
+        const Vector3 d = p - Vector3(anchors[slot].x, anchors[slot].y, anchors[slot].z);
+        const double distance = d.norm();
+        const double residual = rangesMm[slot] / 1000.0 - distance;
+        sum += residual * residual;
+        if (distance > 0.0)
+            normal.noalias() += (d / distance) * (d / distance).transpose();
+    }
+    fix.residualRms = std::sqrt(sum / distinct);
+
+    // The covariance of the linearised problem over the chosen anchors; the
+    // sphere solver is no least-squares estimate, so this is its best
+    // available figure, not an exact one.
+    const double sigma = rangeSigma > 0.0 ? rangeSigma : 0.10;
+    Eigen::Matrix3d q;
+    if (inverseNormal<3>(normal, &q)) {
+        fix.hdop = std::sqrt(std::max(q(0, 0) + q(1, 1), 0.0));
+        fix.covXX = sigma * sigma * q(0, 0);
+        fix.covXY = sigma * sigma * q(0, 1);
+        fix.covYY = sigma * sigma * q(1, 1);
+        fix.covZZ = sigma * sigma * q(2, 2);
+        fix.accuracy = horizontalRadius95(fix.covXX, fix.covXY, fix.covYY);
+    }
+    return fix;
+}
+
+namespace {
+
+// The 95 % radius of a 2-D normal distribution with unit variance along
+// its major axis and ratio^2 along its minor axis.
+//
+// With e = (a u, b v) for standard normal u, v: in polar coordinates of
+// (u, v) the radius is Rayleigh and the angle uniform, so
+//   P(|e| <= R) = mean over phi of 1 - exp(-R^2 / (2 g(phi))),
+//   g(phi) = a^2 cos^2 phi + b^2 sin^2 phi.
+// The integrand is smooth and periodic: equally spaced angles converge fast.
+// Newton's method on R, from between the answers of a line, 1.96, and of a
+// circle, 2.4477 (sqrt(-2 ln 0.05)).
+double radius95Factor(double ratio)
+{
+    constexpr int kAngles = 24;
+    const double minor = ratio * ratio;
+    double inverseG[kAngles];
+    for (int k = 0; k < kAngles; ++k) {
+        const double phi = (k + 0.5) * M_PI / kAngles;
+        inverseG[k] = 1.0 / (std::cos(phi) * std::cos(phi) + minor * std::sin(phi) * std::sin(phi));
+    }
+    double r = 1.959964 + 0.487783 * minor;
+    for (int iteration = 0; iteration < 50; ++iteration) {
+        double p = 0.0;
+        double slope = 0.0;
+        for (int k = 0; k < kAngles; ++k) {
+            const double e = std::exp(-0.5 * r * r * inverseG[k]);
+            p += 1.0 - e;
+            slope += r * inverseG[k] * e;
+        }
+        p /= kAngles;
+        slope /= kAngles;
+        if (!(slope > 0.0))
+            break;
+        const double step = (p - 0.95) / slope;
+        r = std::max(r - step, 1e-9);
+        if (std::fabs(step) < 1e-13 * r)
+            break;
+    }
+    return r;
+}
+
+// The factor at 129 ratios from 0 to 1, computed once: a fix then needs
+// one interpolation instead of a hundred exponentials. Linear steps of
+// 1/128 keep the radius within 1e-5 of its exact value.
+constexpr int kFactorSteps = 128;
+
+const std::array<double, kFactorSteps + 1> &radius95Table()
+{
+    static const std::array<double, kFactorSteps + 1> table = [] {
+        std::array<double, kFactorSteps + 1> t {};
+        for (int k = 0; k <= kFactorSteps; ++k)
+            t[size_t(k)] = radius95Factor(double(k) / kFactorSteps);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+double horizontalRadius95(double xx, double xy, double yy)
+{
+    if (!std::isfinite(xx) || !std::isfinite(xy) || !std::isfinite(yy) || xx < 0.0 || yy < 0.0)
+        return kNaN;
+    // Variances along the principal axes.
+    const double mean = 0.5 * (xx + yy);
+    const double half = std::sqrt(0.25 * (xx - yy) * (xx - yy) + xy * xy);
+    const double major = mean + half;
+    const double minor = std::max(mean - half, 0.0);
+    if (!(major > 0.0))
+        return 0.0;
+    const double ratio = std::min(std::sqrt(minor / major), 1.0);
+    const double position = ratio * kFactorSteps;
+    const int index = std::min(int(position), kFactorSteps - 1);
+    const double weight = position - index;
+    const auto &table = radius95Table();
+    const double factor = table[size_t(index)] + weight * (table[size_t(index) + 1] - table[size_t(index)]);
+    return std::sqrt(major) * factor;
+}

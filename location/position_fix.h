@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMetaType>
+#include <QtGlobal>
+
+#include <limits>
+
+#include "location/point3.h"
+
+// Which solver turns a report's ranges into a position.
+enum class SolverKind {
+    Sphere = 0,       // sphere trilateration over three or four anchors
+    LeastSquares = 1, // all anchors, blocked ranges dropped
+};
+
+// Why a report gave no position.
+enum class FixFailure {
+    None = 0,
+    TooFewAnchors, // fewer valid ranges than the solver needs
+    Collinear,     // the anchors lie on one line: the position is not determined
+    NotConverged,  // the iteration did not settle, or ended on a value that is not finite
+    NoIntersection, // the sphere solver found no meeting point
+};
+constexpr int kFixFailureKinds = 5;
+
+// The position computed from one report and how far it can be trusted. The
+// figures are "not known" (NaN) where they cannot be computed; printers must
+// test them with std::isfinite() before writing them.
+struct PositionFix
+{
+    bool valid = false;
+    FixFailure failure = FixFailure::None;
+    SolverKind solver = SolverKind::Sphere;
+    Point3 position;
+    int sequence = -1;          // the report's sequence number
+    int anchorsUsed = 0;        // ranges that took part in the final solution
+    quint8 usedMask = 0;        // anchor slots that took part (bit n: slot n)
+    quint8 droppedMask = 0;     // anchor slots dropped as blocked
+    double residualRms = std::numeric_limits<double>::quiet_NaN(); // metres
+    double hdop = std::numeric_limits<double>::quiet_NaN();        // no unit
+    // Radius in metres of the horizontal circle around the position that
+    // holds the true position with 95 % probability.
+    double accuracy = std::numeric_limits<double>::quiet_NaN();
+    // Horizontal covariance in square metres (xx, xy, yy) and the height's
+    // variance; NaN when unknown.
+    double covXX = std::numeric_limits<double>::quiet_NaN();
+    double covXY = std::numeric_limits<double>::quiet_NaN();
+    double covYY = std::numeric_limits<double>::quiet_NaN();
+    double covZZ = std::numeric_limits<double>::quiet_NaN();
+    int iterations = 0;
+
+    bool hasCovariance() const
+    {
+        return covXX == covXX && covYY == covYY && covXY == covXY; // false for NaN
+    }
+};
+
+Q_DECLARE_METATYPE(PositionFix)
+
+// "sphere" or "least-squares".
+const char *solverKindName(SolverKind kind);
+// "too-few-anchors", "collinear", "not-converged", "no-intersection" or "none".
+const char *fixFailureName(FixFailure failure);
