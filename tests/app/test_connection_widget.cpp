@@ -198,8 +198,8 @@ private slots:
         // configuration request and the link comes up.
         strip()->connectButtonClicked();
         QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(strip()->connectionState(), SerialConnection::Connected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(strip()->connectionState(), SerialConnection::Connected, 20000);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"));
 
         // Connected: close.

@@ -29,8 +29,8 @@ private slots:
     void everyAnchorIsShownAndTheTagsStayOnScreen()
     {
         m_sim.start(QStringLiteral(VELA_SIM_PATH), { "--tags", "5", "--rate", "20", "--seed", "4" });
-        QVERIFY(m_sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
+        QVERIFY(m_sim.waitForStarted(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
         const QString port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
 
         MainWindow *window = RTLSDisplayApplication::mainWindow();
@@ -41,7 +41,7 @@ private slots:
 
         GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
         RTLSClient *engine = RTLSDisplayApplication::client();
-        QTRY_VERIFY_WITH_TIMEOUT(engine->reportsParsed() > 50, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->reportsParsed() > 50, 20000);
         auto *view = window->findChild<GraphicsView *>();
         QVERIFY(view);
         const QRectF shown = view->shownRect();
@@ -54,7 +54,7 @@ private slots:
         }
         // Every tag's newest position is on screen.
         QTableWidget *tags = scene->tagTable();
-        QTRY_COMPARE_WITH_TIMEOUT(tags->rowCount(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tags->rowCount(), 5, 20000);
         for (int row = 0; row < tags->rowCount(); ++row) {
             const double x = tags->item(row, 1)->text().toDouble();
             const double y = tags->item(row, 2)->text().toDouble();

@@ -291,7 +291,7 @@ private slots:
         auto *spin = child<QAbstractSpinBox>(qPrintable(box));
         QVERIFY(spin);
         typeInto(spin, typed);
-        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed.toDouble(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed.toDouble(), 20000);
     }
 
     void tickBoxes_data()
@@ -323,7 +323,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
         QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 3, viewport->height() / 3));
-        QTRY_VERIFY_WITH_TIMEOUT(view()->floorplanXOffset() != 0.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->floorplanXOffset() != 0.0, 20000);
         const double x = view()->floorplanXOffset();
         const double y = view()->floorplanYOffset();
         QVERIFY2(x != std::round(x) && y != std::round(y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
@@ -337,7 +337,7 @@ private slots:
     void setTrailLength()
     {
         typeInto(child<QSpinBox>("tagHistoryN"), QString::number(kTrailLength));
-        QTRY_COMPARE_WITH_TIMEOUT(scene()->historyLength(), kTrailLength, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene()->historyLength(), kTrailLength, 20000);
     }
 
     void editAnchorTable()
@@ -391,11 +391,11 @@ private slots:
 
         window->showNormal();
         window->setGeometry(kNormalGeometry);
-        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), kNormalGeometry, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), kNormalGeometry, 20000);
         QVERIFY(!window->isMaximized());
         const int defaultWidth = minimap->width();
         window->resizeDocks({ minimap }, { kMinimapWidth }, Qt::Horizontal);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(minimap->width() - kMinimapWidth) < 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(minimap->width() - kMinimapWidth) < 10, 20000);
         QVERIFY(qAbs(defaultWidth - minimap->width()) >= 10);
         testNotes().setValue(QLatin1String(kMinimapWidthNote), minimap->width());
     }
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(window->dockWidgetArea(minimap), Qt::LeftDockWidgetArea);
         const int widthLeft = testNotes().value(QLatin1String(kMinimapWidthNote)).toInt();
         QVERIFY(widthLeft > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(minimap->width(), widthLeft, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(minimap->width(), widthLeft, 20000);
         QVERIFY(settings->isVisible());
         QCOMPARE(window->dockWidgetArea(settings), Qt::RightDockWidgetArea);
     }

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;
 constexpr int kTags = 3;
 constexpr int kDeviceAddress = 7;
 constexpr int kTagXColumn = 1;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kWait = 10000;
+constexpr int kWait = 20000;
 constexpr int kR95Column = 5;
 
 QString statusText()

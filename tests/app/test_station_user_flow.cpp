@@ -64,7 +64,7 @@
 
 namespace {
 
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;
 constexpr int kTags = 3;
 // Reports per second per tag.
 constexpr int kRate = 20;

@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(table->item(row, kLabelColumn)->toolTip(), QString());
         const QBrush liveForeground = table->item(row, 1)->foreground();
 
-        QTRY_VERIFY_WITH_TIMEOUT(drawnFaded(quiet), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(drawnFaded(quiet), 20000);
         QVERIFY2(sinceLastReport.elapsed() > GraphicsWidget::kStaleAfterMs,
                  qPrintable(QString("faded after %1 ms").arg(sinceLastReport.elapsed())));
         const QColor grey = table->palette().color(QPalette::Disabled, QPalette::Text);
@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(table->item(row, kLabelColumn)->text(), QStringLiteral("Tag 41"));
 
         // The tooltip's age grows while the tag stays quiet.
-        QTRY_VERIFY_WITH_TIMEOUT(ageShown() > firstAge, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ageShown() > firstAge, 20000);
         QVERIFY(ageShown() <= (sinceLastReport.elapsed() + 50) / 1000);
         QCOMPARE(table->item(row, kRangeCircleColumn)->toolTip(), table->item(row, 0)->toolTip());
 

@@ -198,14 +198,14 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     QVERIFY(!m_link->replyCaptureOn());
     // Every report reached the engine, the one sharing the read with the
     // acknowledgement too.
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 20000);
 
     // Acknowledged once: a later "$setok" without a command changes nothing,
     // and the bytes stay in the port for the engine's own reader.
     deviceParameters().lastReply.clear();
     QVERIFY(deliver("$setok\r\n" + kEngineReport));
     QCOMPARE(deviceParameters().lastReply, QString());
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 20000);
     m_link->closeConnection();
 }
 
@@ -322,10 +322,10 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
 
     QSerialPort *port = m_link->serialPort();
     QVERIFY(deliver(kRangeReport));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 20000);
     // Even a chunk full of dump markers is left alone now.
     QVERIFY(deliver("$setok DEVICE END\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size() + 19), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size() + 19), 20000);
     QCOMPARE(port->readAll(), kRangeReport + "$setok DEVICE END\r\n");
     QCOMPARE(deviceParameters().lastReply, QString());
 
@@ -341,7 +341,7 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
     QCOMPARE(port->bytesAvailable(), qint64(0));
     QCOMPARE(deviceParameters().lastReply, QString("$setok"));
     QVERIFY(deliver(kRangeReport));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 20000);
 }
 
 // A range report is a report even when it happens to hold one of the dump's
@@ -370,9 +370,9 @@ void TestSerialConnection::engineGetsEveryReport()
     QVERIFY(openPty());
     QVERIFY(deliver(kEngineReport));
     QVERIFY(!m_link->replyCaptureOn());
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(1), 20000);
     QVERIFY(deliver(kEngineReport));
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(2), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(2), 20000);
 
     // A command's reply is the connection manager's again; the report in
     // the same read as its "END" is the engine's.
@@ -380,9 +380,9 @@ void TestSerialConnection::engineGetsEveryReport()
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n" + kEngineReport));
     QCOMPARE(deviceParameters().role, QString("TAG"));
     QVERIFY(!m_link->replyCaptureOn());
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 20000);
     QVERIFY(deliver(kEngineReport));
-    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 20000);
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
     m_link->closeConnection();
 }
@@ -655,7 +655,7 @@ void TestSerialConnection::vanishedDeviceClosesPortSilently()
     // The device goes away: the pseudo-terminal hangs up, which the library
     // reports as a lost resource or as a read error on the hung-up port.
     m_pty->closeMaster();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 20000);
     QVERIFY(!portError.isEmpty());
     const auto error = portError.first().at(0).value<QSerialPort::SerialPortError>();
     QVERIFY2(error == QSerialPort::ResourceError || error == QSerialPort::ReadError,

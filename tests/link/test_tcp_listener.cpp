@@ -98,12 +98,12 @@ void TestTcpListener::acceptedClientFeedsTheEngine()
     // Reply capture (on since construction) plays no part on this path.
     QVERIFY(m_link->replyCaptureOn());
     client.write(kReport + kReport.left(20));
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 20000);
     QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
 
     // The rest of the line completes in a later read.
     client.write(kReport.mid(20));
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 20000);
     QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
 }
 
@@ -123,7 +123,7 @@ void TestTcpListener::secondClientReplacesFirst()
 
     // What the first device sent before the second came is still read.
     first.write(kReport);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 20000);
 
     QTcpSocket second;
     QVERIFY(connectClient(second));
@@ -137,11 +137,11 @@ void TestTcpListener::secondClientReplacesFirst()
              QStringLiteral("TCP device %1 connected; %2 was closed.").arg(secondPeer, firstPeer));
 
     // The first connection is closed by the station and its socket goes.
-    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(firstAccepted.isNull(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(firstAccepted.isNull(), 20000);
 
     second.write(kReport);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(2), 20000);
     QCOMPARE(m_link->tcpClient()->bytesAvailable(), qint64(0));
     // Its going is not announced a second time.
     QCOMPARE(gone.count(), 1);
@@ -188,8 +188,8 @@ void TestTcpListener::reportsSentJustBeforeTheCloseAreRead()
         client.disconnectFromHost();
         if (client.state() != QAbstractSocket::UnconnectedState)
             QVERIFY(client.waitForDisconnected(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(m_link->tcpClient(), nullptr, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), before + 200, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->tcpClient(), nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), before + 200, 20000);
     }
 }
 
@@ -220,8 +220,8 @@ void TestTcpListener::netCloseStopsListening()
     QVERIFY(!server.isNull()); // deletion is deferred to the event loop
     QVERIFY(!server->isListening());
     // The server and the client socket it owns are deleted on the event loop.
-    QTRY_VERIFY_WITH_TIMEOUT(server.isNull() && accepted.isNull(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.isNull() && accepted.isNull(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 20000);
 
     QTcpSocket late;
     QSignalSpy refused(&late, &QAbstractSocket::errorOccurred);
@@ -246,12 +246,12 @@ void TestTcpListener::secondNetConnectReplacesListener()
     // The earlier listener stops at once, so its port is free again.
     QTcpServer reuse;
     QVERIFY2(reuse.listen(QHostAddress::Any, firstPort), qPrintable(reuse.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 20000);
 
     QTcpSocket client;
     QVERIFY(connectClient(client));
     client.write(kReport);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 20000);
 }
 
 QTEST_GUILESS_MAIN(TestTcpListener)

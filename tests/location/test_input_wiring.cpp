@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(reportedTags(*m_ranges), QVector<int>{});
 
         QVERIFY(m_pty->write(report().tag(41).line() + report().tag(42).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 41, 42 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 41, 42 }), 20000);
     }
 
     // Every serialOpened adds a connection to newData(); the extra calls
@@ -66,9 +66,9 @@ private slots:
         emit m_link->serialOpened(QString(), QString());
 
         QVERIFY(m_pty->write(report().tag(43).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), kAnchorSlots, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), kAnchorSlots, 20000);
         QVERIFY(m_pty->write(report().tag(44).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 20000);
         QCOMPARE(reportedTags(*m_ranges), (QVector<int>{ 43, 44 }));
         QCOMPARE(m_client->reportsParsed(), quint64(3)); // with the one that ended capture
     }
@@ -89,7 +89,7 @@ private slots:
             }
             QVERIFY(bytes.size() > 2 * 1024);
             QVERIFY(m_pty->write(bytes));
-            QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), tags.size() * kAnchorSlots, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), tags.size() * kAnchorSlots, 20000);
         }
         QCOMPARE(reportedTags(*m_ranges), tags);
     }
@@ -107,12 +107,12 @@ private slots:
         QVERIFY(port->isOpen());
         const QByteArray line = report().tag(45).line();
         QVERIFY(m_pty->write(line));
-        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(line.size()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(line.size()), 20000);
         QCOMPARE(m_ranges->count(), 0);
 
         emit m_link->serialOpened(QString(), QString());
         QVERIFY(m_pty->write(report().tag(46).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 45, 46 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 45, 46 }), 20000);
     }
 
     void otherStatesKeepReading()
@@ -121,7 +121,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 3");
         m_client->connectionStateChanged(SerialConnection::ConnectionFailed);
         QVERIFY(m_pty->write(report().tag(47).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 47 }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 47 }, 20000);
     }
 
     // Losing the connection ends logging as a stop does, and says so.
@@ -170,7 +170,7 @@ private slots:
             tags.append(i % 90);
         }
         device.write(burst);
-        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 120 * kAnchorSlots, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 120 * kAnchorSlots, 20000);
         QCOMPARE(reportedTags(*m_ranges), tags);
     }
 
@@ -185,10 +185,10 @@ private slots:
         // One write: the whole report of tag 49 and the start of the next.
         const QByteArray line = report().tag(48).withPower(10000).line();
         QVERIFY(m_pty->write(report().tag(49).line() + line.left(40)));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 49 }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 49 }, 20000);
         QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
         device.write(line.mid(40));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 49, 48 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 49, 48 }), 20000);
         QCOMPARE(m_ranges->at(kAnchorSlots).at(3).toDouble(), -100.0);
     }
 

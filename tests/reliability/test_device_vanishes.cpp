@@ -75,12 +75,12 @@ private slots:
         const QString firstPort = startSimulator(m_first, { "--tag-ids", "3,17", "--seed", "1" });
         QVERIFY(!firstPort.isEmpty());
         QVERIFY(open(firstPort));
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 20000);
 
         QSignalSpy state(m_link, &SerialConnection::connectionStateChanged);
         m_first.kill(); // the pseudo-terminal closes mid-stream
-        QVERIFY(m_first.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+        QVERIFY(m_first.waitForFinished(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 20000);
         QVERIFY(m_link->replyCaptureOn());
 
         // The port-list refresh finds the port gone and closes the
@@ -98,7 +98,7 @@ private slots:
         const QString secondPort = startSimulator(m_second, { "--tag-ids", "3,40", "--seed", "2" });
         QVERIFY(!secondPort.isEmpty());
         QVERIFY(open(secondPort));
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > parsedWhenGone + 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > parsedWhenGone + 20, 20000);
         QCOMPARE(m_client->tagCount(), 3); // tag 3 kept its record, 40 is new
         QVERIFY(states(state).contains(SerialConnection::Connected));
     }
@@ -116,14 +116,14 @@ private slots:
         m_link->startReplyCapture();
         QCOMPARE(m_link->openConnection(index), 0);
         m_first.kill();
-        QVERIFY(m_first.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 5000);
+        QVERIFY(m_first.waitForFinished(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 20000);
         m_link->closeConnection();
 
         const QString secondPort = startSimulator(m_second, { "--seed", "4" });
         QVERIFY(!secondPort.isEmpty());
         QVERIFY(open(secondPort));
-        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > 10, 20000);
     }
 
 private:

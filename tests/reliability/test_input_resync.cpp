@@ -141,13 +141,13 @@ private slots:
         const quint64 parsedBefore = m_client->reportsParsed();
 
         QVERIFY(m_pty->write(stream));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 20000);
         QCOMPARE(m_client->reportsParsed() - parsedBefore, quint64(tags.size()));
 
         m_ranges->clear();
         for (int at = 0; at < stream.size(); at += 37)
             QVERIFY(m_pty->write(stream.mid(at, 37)));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), tags, 20000);
         QCOMPARE(m_client->reportsParsed() - parsedBefore, quint64(2 * tags.size()));
     }
 

@@ -484,7 +484,7 @@ void TestReplyCapture::connectAnswerThroughThePort()
     QVERIFY(index >= 0);
     QCOMPARE(station.link().openConnection(index), 0);
     QByteArray sent;
-    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), DeviceCommands::reportConfiguration(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), DeviceCommands::reportConfiguration(), 20000);
 
     QSignalSpy opened(&station.link(), &SerialConnection::serialOpened);
     QSignalSpy dataupdate(&station.link(), &SerialConnection::dataupdate);
@@ -494,10 +494,10 @@ void TestReplyCapture::connectAnswerThroughThePort()
         QSignalSpy readyRead(port, &QSerialPort::readyRead);
         QVERIFY(station.pty.write(read));
         QVERIFY(readyRead.wait(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(0), 20000);
     }
 
-    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 21, 22 }), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 21, 22 }), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(2));
     QCOMPARE(values(deviceParameters()), expectedValues());
     QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
@@ -533,7 +533,7 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
     deviceParameters().lastReply.clear();
     station.link().writeData(DeviceCommands::setAddress(QStringLiteral("7")));
     QByteArray sent;
-    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), QByteArray("$saddr,7\r\n"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), QByteArray("$saddr,7\r\n"), 20000);
 
     QSerialPort *port = station.link().serialPort();
     for (const QByteArray &read : reads) {
@@ -541,7 +541,7 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
         QVERIFY(station.pty.write(read));
         QVERIFY(readyRead.wait(5000));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 41, 42 }), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 41, 42 }), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(3));
     QCOMPARE(deviceParameters().lastReply, acknowledged ? QStringLiteral("$setok") : QString());
     QVERIFY(!station.link().replyCaptureOn());

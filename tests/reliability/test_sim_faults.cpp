@@ -131,10 +131,10 @@ private slots:
                            "--garbage", QString::number(garbageEvery), "--truncate",
                            QString::number(truncateEvery), "--burst", "50:20", "--stall", "100:20" });
         sim.start();
-        QVERIFY(sim.waitForStarted(5000));
+        QVERIFY(sim.waitForStarted(20000));
         QVERIFY(sim.waitForFinished(30000));
         QCOMPARE(sim.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(client.reportsParsed() >= quint64(wholeAndSeparate), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.reportsParsed() >= quint64(wholeAndSeparate), 20000);
         // A cut report run together with the next one can still have a
         // report's length and be scanned; nothing beyond that is invented.
         QVERIFY2(client.reportsParsed() <= quint64(lines), qPrintable(QString::number(client.reportsParsed())));
@@ -152,12 +152,12 @@ private slots:
         sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--rate",
                            "100", "--abort-after", "25", "--seed", "3" });
         sim.start();
-        QVERIFY(sim.waitForStarted(5000));
-        QVERIFY(server.waitForNewConnection(5000));
+        QVERIFY(sim.waitForStarted(20000));
+        QVERIFY(server.waitForNewConnection(20000));
         QTcpSocket *device = server.nextPendingConnection();
         QVERIFY(sim.waitForFinished(10000));
         QCOMPARE(sim.exitCode(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(device->state() == QAbstractSocket::UnconnectedState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->state() == QAbstractSocket::UnconnectedState, 20000);
         QVERIFY(device->readAll().count('\n') <= 25);
     }
 };

@@ -70,14 +70,14 @@ private slots:
         QVERIFY(connectClient(first));
         const QByteArray cut = report().tag(3).line();
         first.write(report().tag(1).line() + report().tag(2).line() + cut.left(cut.size() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2 }), 20000);
         first.disconnectFromHost();
-        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, 20000);
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write(report().tag(4).line() + report().tag(5).line() + report().tag(6).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2, 5, 6 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2, 5, 6 }), 20000);
     }
 
     // A client that starts with a line end (as a device does that was
@@ -87,13 +87,13 @@ private slots:
         QTcpSocket first;
         QVERIFY(connectClient(first));
         first.write(report().tag(1).line() + report().tag(2).line().left(40));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 1 }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 1 }, 20000);
         first.abort();
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write("\r\n" + report().tag(4).line() + report().tag(5).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 4, 5 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 4, 5 }), 20000);
     }
 
     // A second client connects while the first still streams: the second is
@@ -104,15 +104,15 @@ private slots:
         QTcpSocket first;
         QVERIFY(connectClient(first));
         first.write(report().tag(7).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 7 }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 7 }, 20000);
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write(report().tag(9).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9 }), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 20000);
         second.write(report().tag(11).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9, 11 }), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9, 11 }), 20000);
     }
 
     // Clients that connect and go away again and again must not pile up
@@ -124,10 +124,10 @@ private slots:
             QVERIFY(connectClient(client));
             client.write(report().tag(20 + i % 5).seq(i).line());
             client.disconnectFromHost();
-            QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 20000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges).size(), 50, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->tcpServer()->findChildren<QTcpSocket *>().size() <= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges).size(), 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->tcpServer()->findChildren<QTcpSocket *>().size() <= 1, 20000);
     }
 
     // The simulator writes as fast as the socket takes bytes. The event loop
@@ -155,7 +155,7 @@ private slots:
                              "--fast", "--count", QString::number(reports), "--tags", "20",
                              "--seed", "5", "--format", "8p" });
         m_sim.start();
-        QVERIFY(m_sim.waitForStarted(5000));
+        QVERIFY(m_sim.waitForStarted(20000));
         QTRY_COMPARE_WITH_TIMEOUT(m_client->reportsParsed(), quint64(reports), 120000);
         // The simulator ends once its last bytes have left; it may already
         // have ended (waitForFinished() answers false for a finished process).

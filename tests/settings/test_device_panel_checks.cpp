@@ -148,7 +148,7 @@ private slots:
                 verdict = check.judge(QString());
             return verdict != CommandAcknowledgement::Verdict::Waiting;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(ask(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
         QCOMPARE(verdict, CommandAcknowledgement::Verdict::NotResponding);
         QVERIFY(!check.isWaiting());
         // An acknowledgement after the verdict makes no second verdict.

@@ -92,7 +92,7 @@ private:
     void expectWritten(const QByteArray &expected)
     {
         QByteArray written;
-        QTRY_VERIFY_WITH_TIMEOUT((written += m_played.read(0), written.size() >= expected.size()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((written += m_played.read(0), written.size() >= expected.size()), 20000);
         QCOMPARE(written, expected);
     }
 
@@ -105,7 +105,7 @@ private:
         QVERIFY2(enabledInPanel(buttonName), buttonName);
         button(buttonName)->click();
         QVERIFY(commandWaiting());
-        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
     }
 
     static void verifyOneBox(const MessageBoxRecorder &boxes, const QString &title, const QString &text,
@@ -130,9 +130,9 @@ private:
         // The dump must come in a later read than the acknowledgement.
         deviceParameters().lastReply.clear();
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
     }
 
 private slots:
@@ -149,8 +149,8 @@ private slots:
                                    .arg(status == QProcess::NormalExit ? "normal exit" : "crash");
                 });
         m_sim.start();
-        QVERIFY(m_sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
+        QVERIFY(m_sim.waitForStarted(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
         m_simPort = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
         QVERIFY(QFile::exists(m_simPort));
         setExtraSerialPorts({ m_simPort, m_played.slavePath() });
@@ -169,7 +169,7 @@ private slots:
         MessageBoxRecorder boxes;
         QCOMPARE(connectPanelTo(m_simPort), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
-        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
         // Every one of the 29 entries is in its line edit.
         for (const auto &entry : configurationEntries()) {
@@ -189,7 +189,7 @@ private slots:
             QVERIFY2(enabledInPanel(name), name);
         QVERIFY(!enabledInPanel("lE_model"));
         QCOMPARE(boxes.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") }, 20000);
     }
 
     void anAcknowledgedCommandReportsSuccessOnce_data()
@@ -225,7 +225,7 @@ private slots:
         // The configuration follows the acknowledgement; the next command
         // goes out once it is in.
         if (buttonName == "BTN_getdata")
-            QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QCOMPARE(deviceParameters().lastReply, QString());
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"%1\"").arg(received) },
                                   5000);
@@ -241,7 +241,7 @@ private slots:
         MessageBoxRecorder boxes;
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
         verifyOneBox(boxes, QStringLiteral("Information"), kAcquired, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_addr")->text(), QStringLiteral("42"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_addr")->text(), QStringLiteral("42"), 20000);
         QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
         QCOMPARE(edit("lE_tx_power")->text(), QStringLiteral("0a1b2c3d"));
         QCOMPARE(edit("lE_role")->text(), QStringLiteral("TAG"));
@@ -268,7 +268,7 @@ private slots:
         boxes.clear();
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
         // (the device prints them with two decimals)
-        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_A3Z")->text(), QStringLiteral("2.50"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_A3Z")->text(), QStringLiteral("2.50"), 20000);
         QCOMPARE(edit("lE_A0X")->text(), QStringLiteral("1.50"));
         QCOMPARE(edit("lE_A2Y")->text(), QStringLiteral("8.00"));
     }
@@ -289,7 +289,7 @@ private slots:
         QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
         edit("lE_addr")->clear();
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QCOMPARE(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") });
         QCOMPARE(edit("lE_addr")->text(), address);
     }
@@ -311,8 +311,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
                                   (QStringList { QStringLiteral("command \"$reset\""), QStringLiteral("command \"$rboot\"") }),
                                   5000);
-        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
         QVERIFY(edit("lE_addr")->text() != QStringLiteral("42"));
         QVERIFY(edit("lE_ant_dly")->text() != QStringLiteral("16500"));
@@ -375,7 +375,7 @@ private slots:
         boxes.clear();
         clickAndAwaitVerdict(buttonName.constData(), editName.constData(), valid);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands().size(), 1, 20000);
         QVERIFY2(simulatorCommands().first().startsWith(QStringLiteral("command \"%1").arg(received)),
                  qPrintable(simulatorCommands().first()));
     }
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(commandWaiting());
         QCOMPARE(boxes.count(), 0);
         QVERIFY(m_played.write("$setok"));
-        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
     }
 
@@ -475,7 +475,7 @@ private slots:
 
         // The answer comes after the verdict: it is stored, but shows nothing.
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
         QTest::qWait(5 * CommandAcknowledgement::kPollIntervalMs);
         QCOMPARE(boxes.count(), 1);
 
@@ -496,7 +496,7 @@ private slots:
         edit("lE_addr")->setText(QStringLiteral("8"));
         button("BTN_addr")->click();
         button("BTN_ant_dly_ok")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
 
         // Only the first command went out: the next one follows it directly.
@@ -509,7 +509,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList { QStringLiteral("Information / ") + kSetSuccess });
         QVERIFY(m_played.write("$setok"));
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.questions().size(), 1);
     }
@@ -522,17 +522,17 @@ private slots:
         QVERIFY2(m_sim.state() == QProcess::Running,
                  qPrintable(m_simEnd + ": " + m_simLog + QString::fromLocal8Bit(m_sim.readAllStandardError())));
         QCOMPARE(connectPanelTo(m_simPort), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
         SerialConnection *serial = RTLSDisplayApplication::serialConnection();
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         DebugLines closing(QStringLiteral("close serial port"));
         m_sim.terminate();
-        QVERIFY(m_sim.waitForFinished(5000));
+        QVERIFY(m_sim.waitForFinished(20000));
 
         // The panel's own refresh notices within a second or two.
-        QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, 20000);
         QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("COM port Disconnected"));

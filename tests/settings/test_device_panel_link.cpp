@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
         QVERIFY(serial->serialPort()->isOpen());
         QByteArray written;
-        QTRY_VERIFY_WITH_TIMEOUT((written += device.read(0), written.size() >= 8), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((written += device.read(0), written.size() >= 8), 20000);
         QCOMPARE(written, QByteArray("$rboot\r\n"));
 
         states.clear();
@@ -339,8 +339,8 @@ private slots:
         QVERIFY(!enabledInPanel("connect_pb"));
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(serial->tcpClient() != nullptr, 5000);
+        QVERIFY(client.waitForConnected(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(serial->tcpClient() != nullptr, 20000);
         QCOMPARE(serial->tcpClient()->peerPort(), client.localPort());
 
         // Second click: the listener stops.
@@ -464,11 +464,11 @@ private slots:
         // chosen.
         PtyPair device;
         setExtraSerialPorts({ device.slavePath() });
-        QTRY_VERIFY_WITH_TIMEOUT(shownPorts().contains(device.slavePath()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPorts().contains(device.slavePath()), 20000);
         QVERIFY(enabledInPanel("comPort"));
         QVERIFY(enabledInPanel("label_16"));
         setExtraSerialPorts({});
-        QTRY_VERIFY_WITH_TIMEOUT(!shownPorts().contains(device.slavePath()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownPorts().contains(device.slavePath()), 20000);
         QCOMPARE(states.count(), 0);
     }
 

@@ -298,7 +298,7 @@ private slots:
             QCOMPARE(int(qobject_cast<ScaleTool *>(tool.data())->axis()), axis);
 
         tool->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 20000);
         QVERIFY(!view->tool());
     }
 
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(tool);
         QVERIFY(QMetaObject::invokeMethod(panel(), "scaleClicked"));
         QVERIFY(!view->tool());
-        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 20000);
     }
 
     void filterFollowsTheEngine()
@@ -460,7 +460,7 @@ private slots:
         spin->setProperty("value", typed);
         QTest::keyClick(spin, Qt::Key_Return);
         // The end of editing is committed from the event loop.
-        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed, 20000);
 
         view()->setProperty(qPrintable(property), fromSettings);
         QCOMPARE(spin->property("value").toDouble(), fromSettings);

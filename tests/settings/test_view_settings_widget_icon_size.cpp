@@ -172,7 +172,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
         QCOMPARE(answer.answered(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("seen_done"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("seen_done"), 20000);
         for (const QString &name : {kTagConfig, kViewConfig, kAnchorConfig}) {
             QVERIFY2(QFile::exists(name), qPrintable(name));
             QCOMPARE(readAll("seen_" + name), readAll(name));

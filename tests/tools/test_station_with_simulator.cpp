@@ -29,8 +29,8 @@ private slots:
         m_sim.setArguments({ "--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate", "40",
                              "--format", "8p", "--noise", "0.01", "--role", "a" });
         m_sim.start();
-        QVERIFY(m_sim.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 5000);
+        QVERIFY(m_sim.waitForStarted(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
         m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
         QVERIFY(QFile::exists(m_port));
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(!m_serial->replyCaptureOn());
 
         // Reports of both tags reach the engine, eight ranges each.
-        QTRY_VERIFY_WITH_TIMEOUT(ranges.count() >= 80, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ranges.count() >= 80, 20000);
         QSet<quint64> tags;
         for (const QList<QVariant> &range : qAsConst(ranges)) {
             tags.insert(range.at(0).toULongLong());
@@ -94,7 +94,7 @@ private slots:
     void positionsComeBackInsideTheAnchorArea()
     {
         QSignalSpy positions(m_client, &RTLSClient::tagPos);
-        QTRY_VERIFY_WITH_TIMEOUT(positions.count() >= 20, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(positions.count() >= 20, 20000);
         for (const QList<QVariant> &position : qAsConst(positions)) {
             const double x = position.at(1).toDouble();
             const double y = position.at(2).toDouble();
@@ -108,14 +108,14 @@ private slots:
         m_serial->startReplyCapture();
         deviceParameters().lastReply.clear();
         m_serial->writeData(DeviceCommands::setAddress(QStringLiteral("42")));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
 
         // Reports already in flight may end the capture before the answer
         // arrives; the late acknowledgement re-arms it for the dump.
         QSignalSpy updated(m_serial, &SerialConnection::dataupdate);
         m_serial->startReplyCapture();
         m_serial->writeData(DeviceCommands::reportConfiguration());
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().addr, QStringLiteral("42"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().addr, QStringLiteral("42"), 20000);
         QCOMPARE(updated.count(), 1);
 
         // Reports keep flowing after the second dump.

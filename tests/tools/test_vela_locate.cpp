@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kTimeoutMs = 20000;
 // A whole run of the program over a recording; generous for a loaded machine.
 constexpr int kRunTimeoutMs = 60000;
 

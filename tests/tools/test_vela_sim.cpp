@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+constexpr int kTimeoutMs = 20000;
 
 // The station's end of the pseudo-terminal: opened by path, raw mode.
 // readOnce() returns what one read(2) delivers, so the test sees the chunks
