@@ -397,11 +397,12 @@ int countBits(quint8 mask)
 template<int D>
 bool inverseNormal(const typename Problem<D>::Mat &normal, Eigen::Matrix3d *q)
 {
-    const Eigen::LDLT<typename Problem<D>::Mat> ldlt(normal);
-    if (ldlt.info() != Eigen::Success)
-        return false;
-    const typename Problem<D>::Mat inverse = ldlt.solve(Problem<D>::Mat::Identity());
-    if (!inverse.allFinite())
+    // Closed-form inverse of the 2 x 2 or 3 x 3 matrix (Eigen's cofactor
+    // formula), refused when its determinant is too small to trust.
+    typename Problem<D>::Mat inverse;
+    bool invertible = false;
+    normal.computeInverseWithCheck(inverse, invertible, 1e-12);
+    if (!invertible || !inverse.allFinite())
         return false;
     q->setZero();
     q->template topLeftCorner<D, D>() = inverse;
@@ -469,6 +470,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         if (!inverseNormal<D>(problem.normalMatrix(solution.p, active), &q))
             break;
         double largest = 0.0;
+        double studentised[kTrilaterationSlots] = {};
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
@@ -476,22 +478,29 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             const Vec u = problem.direction(solution.p, i, &distance);
             const double leverage = u.dot(q.template topLeftCorner<D, D>() * u);
             const double residual = m[i].range - distance;
-            largest = std::max(largest, std::fabs(residual) / (sigma * std::sqrt(std::max(1.0 - leverage, 1e-6))));
+            studentised[i] = residual / (sigma * std::sqrt(std::max(1.0 - leverage, 1e-6)));
+            largest = std::max(largest, std::fabs(studentised[i]));
         }
         if (largest <= options.rejectThreshold)
             break;
 
-        // Each candidate is solved without its range, from the full
-        // solution, and judged by how much better the others fit without
-        // it: the fall of the sum of squared residuals, in σ^2 (for a
-        // linear problem the square of its studentised residual). Ranges
-        // measured shorter than the others predict are no candidates.
+        // Each range measured longer than the full solution predicts is
+        // solved without, from the full solution, and judged by how much
+        // better the others fit without it: the fall of the sum of squared
+        // residuals, in σ^2 (for a linear problem the square of its
+        // studentised residual). A blocked path lengthens a range, never
+        // shortens it, so ranges measured shorter are no candidates, neither
+        // before nor after the solve without them; that halves the solves.
         const double fullCost = problem.cost(solution.p, active);
+        quint8 chosen = 0;
+        for (int i = 0; i < count; ++i)
+            if ((active & (1u << i)) && studentised[i] > 0.0)
+                chosen = quint8(chosen | (1u << i));
         int worst = -1;
         double worstScore = options.rejectThreshold;
         Solution<D> worstSolution;
         for (int i = 0; i < count; ++i) {
-            if (!(active & (1u << i)))
+            if (!(chosen & (1u << i)))
                 continue;
             const quint8 others = quint8(active & ~(1u << i));
             const Solution<D> without = refine<D>(problem, others, solution.p, options);
