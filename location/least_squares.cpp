@@ -492,6 +492,10 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         // shortens it, so ranges measured shorter are no candidates, neither
         // before nor after the solve without them; that halves the solves.
         const double fullCost = problem.cost(solution.p, active);
+        // A candidate's solve stops at a micrometre: its cost is then exact
+        // far beyond what the choice needs. The chosen one is finished below.
+        LeastSquaresOptions candidateOptions = options;
+        candidateOptions.stepTolerance = std::max(options.stepTolerance, 1e-6);
         quint8 chosen = 0;
         for (int i = 0; i < count; ++i)
             if ((active & (1u << i)) && studentised[i] > 0.0)
@@ -503,7 +507,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             if (!(chosen & (1u << i)))
                 continue;
             const quint8 others = quint8(active & ~(1u << i));
-            const Solution<D> without = refine<D>(problem, others, solution.p, options);
+            const Solution<D> without = refine<D>(problem, others, solution.p, candidateOptions);
             if (!without.converged)
                 continue;
             double distance = 0.0;
@@ -521,8 +525,14 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             break;
         active = quint8(active & ~(1u << worst));
         fix.droppedMask = quint8(fix.droppedMask | (1u << m[worst].slot));
-        solution = worstSolution;
-        fix.iterations += solution.iterations;
+        // Finished to the full tolerance from where the candidate's solve
+        // stopped: a step or two.
+        solution = refine<D>(problem, active, worstSolution.p, options);
+        fix.iterations += worstSolution.iterations + solution.iterations;
+        if (!solution.converged) {
+            fix.failure = FixFailure::NotConverged;
+            return fix;
+        }
     }
 
     const Vector3 position = problem.point(solution.p);
