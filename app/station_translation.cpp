@@ -1,6 +1,7 @@
 #include "app/station_translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
@@ -31,5 +32,19 @@ bool installStationTranslation(QCoreApplication *app, const QLocale &locale)
     }
     app->installTranslator(translator);
     qCDebug(lcTranslation) << "translation installed for" << locale.name();
+
+    // Qt's own texts (the standard buttons "Yes", "No", "Cancel" of the
+    // station's questions, the file dialogs) come from Qt's translations,
+    // installed with Qt; without them a box would ask in Chinese and answer
+    // in English.
+    auto *qtTranslator = new QTranslator(app);
+    const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (qtTranslator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), qtFolder)) {
+        app->installTranslator(qtTranslator);
+    } else {
+        qCWarning(lcTranslation) << "Qt's own translation not found in" << qtFolder;
+        delete qtTranslator;
+    }
     return true;
 }

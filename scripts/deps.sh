@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5 libeigen3-dev
-          qttools5-dev qttools5-dev-tools
+          qttools5-dev qttools5-dev-tools qttranslations5-l10n
           help2man gzip dpkg-dev file desktop-file-utils appstream "$@")
 
 missing=()

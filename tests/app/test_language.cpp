@@ -229,6 +229,22 @@ private slots:
 #endif
     }
 
+    // The standard buttons of the station's questions come from Qt's own
+    // translation.
+    void theStandardButtonsSpeakTheLanguage()
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const QStringList texts { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                                  box.button(QMessageBox::Cancel)->text() };
+#if VELA_TEST_CHINESE
+        for (const QString &text : texts)
+            QVERIFY2(text.contains(kChinese), qPrintable(text));
+#else
+        QCOMPARE(texts, (QStringList { QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel") }));
+#endif
+    }
+
     void theFloorPlanButtonSpeaksTheLanguage()
     {
         QCOMPARE(part<QPushButton>("floorplanOpen_pb")->text(),
@@ -335,7 +351,9 @@ private slots:
         const QString notice = QStringLiteral("Notice");
         QCOMPARE(installStationTranslation(qApp, locale), installed);
         const QList<QTranslator *> translators = qApp->findChildren<QTranslator *>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(translators.size(), installed ? 1 : 0);
+        // The station's own translation and Qt's.
+        QCOMPARE(translators.size(), installed ? 2 : 0);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes") != QStringLiteral("&Yes"), installed);
         QCOMPARE(QCoreApplication::translate("SerialConnection", "Notice"),
                  installed ? QString::fromUtf8("提示") : notice);
         QCOMPARE(QCoreApplication::translate("ViewSettingsWidget", "Clear"),
