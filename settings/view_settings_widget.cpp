@@ -31,6 +31,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/origin_tool.h"
+#include "settings/publish_panel.h"
 #include "display/scale_tool.h"
 #include "display/scene_values.h"
 #include "display/tag_config_file.h"
@@ -223,6 +224,7 @@ void ViewSettingsWidget::onReady()
     ui->filtering->setCurrentIndex(2);
     connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
     addSolverChoice();
+    new PublishPanel(ui->publishGroup, RTLSDisplayApplication::publisher(), this);
 
     startDeviceLink();
 }
