@@ -83,6 +83,9 @@ void TestStationPublish::publishingThroughThePanel()
     clickWithMouse(button);
     const QString publishing = QStringLiteral("Publishing to 127.0.0.1:%1").arg(broker.port());
     QTRY_COMPARE_WITH_TIMEOUT(stateText(), publishing, kWait);
+    // Positions drawn before the broker accepted the connection were
+    // dropped; once connected, none is.
+    const quint64 droppedWhileConnecting = RTLSDisplayApplication::publisher()->dropped();
     QCOMPARE(button->text(), QStringLiteral("Stop"));
     QVERIFY(!panelPart<QLineEdit>("publishHost")->isEnabled());
 
@@ -99,7 +102,7 @@ void TestStationPublish::publishingThroughThePanel()
     quint64 sent = 0;
     quint64 dropped = 0;
     QTRY_VERIFY_WITH_TIMEOUT(shownCounts(&sent, &dropped) && sent > 20, kWait);
-    QCOMPARE(dropped, quint64(0));
+    QCOMPARE(dropped, droppedWhileConnecting);
 
     // The broker goes away: the station keeps drawing and counts what it
     // could not send.
