@@ -251,6 +251,14 @@ bool MqttPublisher::flush(int waitMs)
                                     [this] { return m_outstanding.load() == 0; });
 }
 
+bool MqttPublisher::waitForRoom(int count, int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [this, count] {
+        return m_outstanding.load() <= count || !m_connected.load();
+    }) && m_outstanding.load() <= count;
+}
+
 void MqttPublisher::setState(State state)
 {
     {

@@ -78,6 +78,10 @@ public:
     // Blocks up to `waitMs` until every position handed over has been sent;
     // true when none is left.
     bool flush(int waitMs);
+    // Blocks up to `waitMs` until at most `count` positions are on their way,
+    // or the connection is gone. For a reader of recorded input, which can
+    // pace itself to the network instead of dropping; true when there is room.
+    bool waitForRoom(int count, int waitMs);
 
     State state() const { return m_state.load(); }
     bool isStarted() const { return m_mosq != nullptr; }

@@ -146,7 +146,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
              "1883, or mqtts://HOST[:PORT] with --mqtt-ca, default port 8883) as an omlox Location on "
              "ROOT/<tag as EUI-64>, and the station's status (retained \"online\", \"offline\" as the last "
              "will) on vela/<station id>/status. While the broker is away positions are dropped and "
-             "counted. At the end it waits up to 2 s for queued messages."),
+             "counted (a recorded file is read no faster than its positions can be sent). At the end it "
+             "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
         QStringLiteral("URL"));
     const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"),
                                     text("CA certificate file that the broker's TLS certificate is checked "

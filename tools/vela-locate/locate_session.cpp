@@ -37,6 +37,8 @@ void reportError(const QString &text)
 // queued messages at the end.
 constexpr int kBrokerConnectWaitMs = 5000;
 constexpr int kBrokerDrainWaitMs = 2000;
+// Positions of a recorded file that may be on their way before the next read.
+constexpr int kRecordedInputBacklog = 4096;
 
 QString translate(const char *text)
 {
@@ -277,8 +279,17 @@ void LocateSession::announceAnchors()
 bool LocateSession::readInput()
 {
     EventPrinter *printer = m_printer.get();
+    MqttPublisher *publisher = m_publisher.get();
+    // A recorded file is read far faster than positions can be sent: its
+    // reading waits for the network instead of dropping positions. Standard
+    // input may be a live device and is never held up.
+    const bool paceToNetwork = publisher && m_options.input == LocateOptions::InputKind::File;
     if (isStreamInput(m_options.input))
-        return m_stream->feed(*m_client, m_termination->readFd(), [printer] { printer->flush(); });
+        return m_stream->feed(*m_client, m_termination->readFd(), [printer, publisher, paceToNetwork] {
+            printer->flush();
+            if (paceToNetwork)
+                publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
+        });
 
     // The lines of whatever the event loop handled leave before it waits.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, printer,
