@@ -120,7 +120,10 @@ int main(int argc, char **argv)
     const int qos = arguments.size() > 3 ? arguments.at(3).toInt() : 0;
 
     MosquittoBroker broker;
-    if (!broker.start()) {
+    // The broker keeps every message for a slow subscriber (its default
+    // drops QoS 1 messages beyond 1000 queued), so "lost" counts the
+    // publisher's losses only.
+    if (!broker.start("max_queued_messages 0\n")) {
         std::fprintf(stderr, "publish_bench: %s\n", broker.error().constData());
         return 1;
     }

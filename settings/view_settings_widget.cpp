@@ -225,6 +225,8 @@ void ViewSettingsWidget::onReady()
     connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
     addSolverChoice();
     new PublishPanel(ui->publishGroup, RTLSDisplayApplication::publisher(), this);
+    if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
+        ui->publishGroup->move(ui->publishGroup->x(), solver->geometry().bottom() + 12);
 
     startDeviceLink();
 }
@@ -479,8 +481,10 @@ void ViewSettingsWidget::addSolverChoice()
         return;
     QWidget *tab = ui->filtering->parentWidget();
     int lowest = 0;
-    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        lowest = std::max(lowest, child->geometry().bottom());
+    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != ui->publishGroup) // placed below the solver afterwards
+            lowest = std::max(lowest, child->geometry().bottom());
+    }
     const QRect filterGeometry = ui->filtering->geometry();
     const int top = lowest + 9;
     auto *label = new QLabel(tr("Solver:"), tab);
