@@ -130,6 +130,7 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
     mosquitto_connect_callback_set(mosq, &MqttPublisher::onConnect);
     mosquitto_disconnect_callback_set(mosq, &MqttPublisher::onDisconnect);
     mosquitto_publish_callback_set(mosq, &MqttPublisher::onPublish);
+    mosquitto_log_callback_set(mosq, &MqttPublisher::onLog);
     mosquitto_reconnect_delay_set(mosq, kReconnectDelayMin, kReconnectDelayMax, true);
     if (!m_settings.user.isEmpty()) {
         if (mosquitto_username_pw_set(mosq, m_settings.user.toUtf8().constData(),
@@ -240,7 +241,8 @@ bool MqttPublisher::waitForConnection(int waitMs)
     std::unique_lock<std::mutex> lock(m_waitMutex);
     return m_waitCondition.wait_for(lock, std::chrono::milliseconds(waitMs), [this] {
         const State state = m_state.load();
-        return state == State::Publishing || state == State::LoginRefused || state == State::Off;
+        return state == State::Publishing || state == State::LoginRefused || state == State::TlsFailed
+            || state == State::Off;
     }) && m_state.load() == State::Publishing;
 }
 
@@ -311,10 +313,28 @@ void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc)
     publisher->m_connected = false;
     publisher->writeOffLost();
     publisher->m_waitCondition.notify_all();
-    if (rc != 0 && publisher->m_state.load() != State::LoginRefused) {
+    if (rc == MOSQ_ERR_TLS) {
+        // The network thread ends after a TLS failure: the same handshake
+        // would fail again.
+        qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed";
+        publisher->setState(State::TlsFailed);
+    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused) {
         qCDebug(lcPublish) << "connection lost:" << mosquitto_strerror(rc);
         publisher->setState(State::Unreachable);
     }
+}
+
+void MqttPublisher::onLog(mosquitto *, void *self, int level, const char *text)
+{
+    // A TLS handshake that fails in the network thread ends that thread
+    // without a disconnect callback; the library's error log is the only
+    // sign of it.
+    if (level != MOSQ_LOG_ERR || !text || qstrncmp(text, "OpenSSL Error", 13) != 0)
+        return;
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed:" << text;
+    if (!publisher->m_connected.load())
+        publisher->setState(State::TlsFailed);
 }
 
 void MqttPublisher::onPublish(mosquitto *, void *self, int mid)

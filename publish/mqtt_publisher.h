@@ -52,6 +52,7 @@ public:
         Publishing,   // connected
         Unreachable,  // the connection failed or was lost; retrying
         LoginRefused, // the broker refused the user name or password; stopped
+        TlsFailed,    // the TLS handshake failed (e.g. the broker's certificate is not trusted); stopped
     };
     Q_ENUM(State)
 
@@ -105,6 +106,7 @@ private:
     static void onConnect(mosquitto *mosq, void *self, int rc);
     static void onDisconnect(mosquitto *mosq, void *self, int rc);
     static void onPublish(mosquitto *mosq, void *self, int mid);
+    static void onLog(mosquitto *mosq, void *self, int level, const char *text);
     void setState(State state);
     void writeOffLost();
 

@@ -126,6 +126,9 @@ void PublishPanel::showState(MqttPublisher::State state)
     case MqttPublisher::State::LoginRefused:
         text = tr("The broker refused the login");
         break;
+    case MqttPublisher::State::TlsFailed:
+        text = tr("TLS with the broker failed");
+        break;
     }
     m_state->setText(text);
     const bool started = m_publisher && m_publisher->isStarted();

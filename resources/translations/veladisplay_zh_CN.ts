@@ -341,6 +341,10 @@ range(m)</source>
         <translation>代理服务器拒绝了登录</translation>
     </message>
     <message>
+        <source>TLS with the broker failed</source>
+        <translation>与代理服务器的 TLS 连接失败</translation>
+    </message>
+    <message>
         <source>Sent %1, dropped %2</source>
         <translation>已发送 %1，已丢弃 %2</translation>
     </message>

@@ -116,10 +116,13 @@ private slots:
     void tlsWithATestCertificate();
     void brokerRestartDropsThenPublishesAgain();
     void unreachableBrokerDropsAndCounts();
+    void stalledBrokerBoundsWhatIsQueued();
     void badSettingsAreRefusedAtStart_data();
     void badSettingsAreRefusedAtStart();
     void locateEventsAndMessagesCarryTheSameBits();
     void locateRefusedLoginEndsTheRun();
+    void locateRejectsBadPublishOptions_data();
+    void locateRejectsBadPublishOptions();
 };
 
 void TestMqttPublisher::initTestCase()
@@ -421,8 +424,9 @@ void TestMqttPublisher::tlsWithATestCertificate()
     QVERIFY(subscriber.start(broker.port(), "#"));
     QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
 
-    // A CA that does not vouch for the broker: the handshake fails and the
-    // start says so.
+    // A CA that does not vouch for the broker: the handshake fails, and the
+    // publisher says so and stops. The library runs the handshake at once
+    // when the connection is made at once, otherwise in its network thread.
     {
         MqttPublisher refused;
         PublisherSettings settings = settingsFor(broker);
@@ -431,9 +435,14 @@ void TestMqttPublisher::tlsWithATestCertificate()
         settings.caFile = broker.filePath("other.crt");
         settings.stationId = QStringLiteral("untrusted");
         QString error;
-        QVERIFY(!refused.start(settings, &error));
-        QVERIFY2(error.contains("TLS"), qPrintable(error));
-        QCOMPARE(refused.state(), MqttPublisher::State::Off);
+        if (refused.start(settings, &error)) {
+            QVERIFY(!refused.waitForConnection(kWaitMs));
+            QCOMPARE(refused.state(), MqttPublisher::State::TlsFailed);
+        } else {
+            QVERIFY2(error.contains("TLS"), qPrintable(error));
+            QCOMPARE(refused.state(), MqttPublisher::State::Off);
+        }
+        QCOMPARE(refused.sent(), quint64(0));
     }
 
     MqttPublisher publisher;
@@ -521,6 +530,42 @@ void TestMqttPublisher::unreachableBrokerDropsAndCounts()
     QCOMPARE(publisher.sent(), quint64(0));
     publisher.stop(0);
     QCOMPARE(publisher.state(), MqttPublisher::State::Off);
+}
+
+void TestMqttPublisher::stalledBrokerBoundsWhatIsQueued()
+{
+    // A broker that keeps the connection but answers nothing: at QoS 1 the
+    // positions wait for their acknowledgement, and beyond the bound new
+    // ones are dropped instead of piling up.
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), broker.error().constData());
+    MqttPublisher publisher;
+    PublisherSettings settings = settingsFor(broker);
+    settings.qos = 1;
+    settings.maxOutstanding = 20;
+    QString error;
+    QVERIFY2(publisher.start(settings, &error), qPrintable(error));
+    QVERIFY(publisher.waitForConnection(kWaitMs));
+    QVERIFY(broker.pause());
+
+    PublishedLocation location;
+    location.tagId = 5;
+    int accepted = 0;
+    for (int i = 0; i < 50; ++i)
+        accepted += publisher.publish(location) ? 1 : 0;
+    QCOMPARE(accepted, 20);
+    QCOMPARE(publisher.dropped(), quint64(30));
+    QCOMPARE(publisher.outstanding(), 20);
+    QVERIFY(!publisher.flush(200));
+
+    // Thawed, the broker takes the twenty that were accepted, and there is
+    // room again.
+    QVERIFY(broker.resume());
+    QVERIFY(publisher.flush(kWaitMs));
+    QCOMPARE(publisher.sent(), quint64(20));
+    QCOMPARE(publisher.outstanding(), 0);
+    QVERIFY(publisher.publish(location));
+    publisher.stop();
 }
 
 void TestMqttPublisher::badSettingsAreRefusedAtStart_data()
@@ -667,6 +712,39 @@ void TestMqttPublisher::locateRefusedLoginEndsTheRun()
             QCOMPARE(summary.value("mqtt_sent").toInt(), summary.value("positions").toInt());
         }
     }
+}
+
+void TestMqttPublisher::locateRejectsBadPublishOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a broker address") << QStringList { "--mqtt", "http://h" } << "not a broker address";
+    QTest::newRow("password in the address")
+        << QStringList { "--mqtt", "mqtt://u:Pw-in-url-9@h" } << "must not hold a user name or password";
+    QTest::newRow("qos 2") << QStringList { "--mqtt", "mqtt://h", "--mqtt-qos", "2" } << "is not 0 or 1";
+    QTest::newRow("tls without CA") << QStringList { "--mqtt", "mqtts://h" } << "needs --mqtt-ca";
+    QTest::newRow("CA without tls") << QStringList { "--mqtt", "mqtt://h", "--mqtt-ca", "ca.crt" }
+                                    << "need an mqtts:// address";
+    QTest::newRow("certificate without key")
+        << QStringList { "--mqtt", "mqtts://h", "--mqtt-ca", "ca.crt", "--mqtt-cert", "c.crt" } << "go together";
+    QTest::newRow("wildcard root") << QStringList { "--mqtt", "mqtt://h", "--mqtt-root", "a/#" } << "wildcard";
+    QTest::newRow("slash in station id") << QStringList { "--mqtt", "mqtt://h", "--station-id", "a/b" }
+                                         << "slash";
+    QTest::newRow("zone without mqtt") << QStringList { "--zone", "x" } << "--zone needs --mqtt";
+}
+
+void TestMqttPublisher::locateRejectsBadPublishOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess locate;
+    locate.start(QStringLiteral(VELA_LOCATE_PATH), QStringList { "/dev/null" } + arguments);
+    QVERIFY(locate.waitForFinished(60000));
+    QCOMPARE(locate.exitCode(), 2);
+    const QString errors = QString::fromLocal8Bit(locate.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY2(!errors.contains("Pw-in-url-9"), qPrintable(errors));
+    QVERIFY(locate.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMqttPublisher)

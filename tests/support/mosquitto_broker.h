@@ -19,6 +19,8 @@
 #include <mosquitto.h>
 
 #include <mutex>
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 class MosquittoBroker
@@ -124,9 +126,20 @@ public:
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
+
+    // Freezes the broker (SIGSTOP): connections stay open but nothing is
+    // read or answered, as with a broker that has stalled. resume() thaws it.
+    bool pause() { return signalBroker(SIGSTOP); }
+    bool resume() { return signalBroker(SIGCONT); }
     QByteArray error() const { return m_error; }
 
 private:
+    bool signalBroker(int signal)
+    {
+        const qint64 pid = m_process.processId();
+        return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+    }
+
     bool fail(const QByteArray &text)
     {
         m_error = text;

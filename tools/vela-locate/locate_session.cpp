@@ -166,6 +166,12 @@ bool LocateSession::startPublisher()
             reportError(translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
             return false;
         }
+        if (m_publisher->state() == MqttPublisher::State::TlsFailed) {
+            reportError(translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
+                                  "certificate?)")
+                            .arg(m_publisher->brokerText()));
+            return false;
+        }
         reportError(translate("the broker at %1 does not answer; positions are dropped until it does")
                         .arg(m_publisher->brokerText()));
     }
