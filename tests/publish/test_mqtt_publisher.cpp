@@ -411,14 +411,28 @@ void TestMqttPublisher::tlsWithATestCertificate()
                         &problem, dir),
              qPrintable(problem));
 
+    // A client certificate signed by the CA, for the listener that asks for one.
+    QVERIFY2(runProgram(openssl, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=station", "-keyout",
+                                   "client.key", "-out", "client.csr" },
+                        &problem, dir),
+             qPrintable(problem));
+    QVERIFY2(runProgram(openssl, { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                                   "-CAcreateserial", "-days", "2", "-out", "client.crt" },
+                        &problem, dir),
+             qPrintable(problem));
+
     const quint16 tlsPort = MosquittoBroker::freePort();
-    QVERIFY(tlsPort != 0);
-    const QByteArray config = "listener " + QByteArray::number(tlsPort) + " 127.0.0.1\n"
-                              + "cafile " + QFile::encodeName(broker.filePath("ca.crt")) + '\n'
-                              + "certfile " + QFile::encodeName(broker.filePath("server.crt")) + '\n'
-                              + "keyfile " + QFile::encodeName(broker.filePath("server.key")) + '\n';
+    const quint16 clientCertPort = MosquittoBroker::freePort();
+    QVERIFY(tlsPort != 0 && clientCertPort != 0 && tlsPort != clientCertPort);
+    const QByteArray files = "cafile " + QFile::encodeName(broker.filePath("ca.crt")) + '\n'
+                             + "certfile " + QFile::encodeName(broker.filePath("server.crt")) + '\n'
+                             + "keyfile " + QFile::encodeName(broker.filePath("server.key")) + '\n';
+    const QByteArray config = "listener " + QByteArray::number(tlsPort) + " 127.0.0.1\n" + files
+                              + "listener " + QByteArray::number(clientCertPort) + " 127.0.0.1\n" + files
+                              + "require_certificate true\n";
     QVERIFY2(broker.start(config), broker.error().constData());
     QVERIFY2(broker.waitForPort(tlsPort), broker.error().constData());
+    QVERIFY2(broker.waitForPort(clientCertPort), broker.error().constData());
 
     MqttSubscriber subscriber;
     QVERIFY(subscriber.start(broker.port(), "#"));
@@ -463,6 +477,20 @@ void TestMqttPublisher::tlsWithATestCertificate()
     QCOMPARE(parseObject(subscriber.payloads(topic).at(0)).value("provider_id").toString(),
              QStringLiteral("00:00:00:00:00:00:01:A3"));
     publisher.stop();
+
+    // The listener that asks for a client certificate takes the station's.
+    MqttPublisher withCertificate;
+    settings.port = clientCertPort;
+    settings.certFile = broker.filePath("client.crt");
+    settings.keyFile = broker.filePath("client.key");
+    settings.stationId = QStringLiteral("with-certificate");
+    QVERIFY2(withCertificate.start(settings, &error), qPrintable(error));
+    QVERIFY(withCertificate.waitForConnection(kWaitMs));
+    location.tagId = 420;
+    QVERIFY(withCertificate.publish(location));
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("/omlox/json/location_updates/pub/00:00:00:00:00:00:01:A4").size(),
+                              1, kWaitMs);
+    withCertificate.stop();
 }
 
 void TestMqttPublisher::brokerRestartDropsThenPublishesAgain()
