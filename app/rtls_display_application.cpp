@@ -12,6 +12,8 @@
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
+#include "publish/attach_publisher.h"
+#include "publish/mqtt_publisher.h"
 #include "settings/view_settings.h"
 
 namespace {
@@ -56,6 +58,8 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     m_context->setSerialConnection(m_serialConnection);
     m_client = new RTLSClient(this);
     m_context->setClient(m_client);
+    m_publisher = new MqttPublisher(this);
+    attachPublisher(*m_client, *m_publisher);
     m_mainWindow = new MainWindow();
 
     m_mainWindow->resize(m_desktopWidth / 2, m_desktopHeight / 2);
@@ -95,6 +99,9 @@ RTLSDisplayApplication::~RTLSDisplayApplication()
     setUserAlertHandler(nullptr);
     delete m_mainWindow;
     m_mainWindow = nullptr;
+    // Says "offline" to the broker while the engine still exists.
+    delete m_publisher;
+    m_publisher = nullptr;
     delete m_client;
     m_client = nullptr;
     m_context->setClient(nullptr);
@@ -124,6 +131,11 @@ SerialConnection *RTLSDisplayApplication::serialConnection()
 RTLSClient *RTLSDisplayApplication::client()
 {
     return instance()->m_client;
+}
+
+MqttPublisher *RTLSDisplayApplication::publisher()
+{
+    return instance()->m_publisher;
 }
 
 MainWindow *RTLSDisplayApplication::mainWindow()

@@ -6,6 +6,8 @@
 //   display_bench [seconds-per-case] [TAGSxHZ,TAGSxHZ,...] [plain]
 //
 // "plain" leaves the R95 and range circles off (trails only), to compare.
+// With VELA_BENCH_MQTT=HOST:PORT set, every position is also published to
+// that MQTT broker (the Publish group switched on).
 // Default: 10 s per case, cases 10x10 50x10 100x10 200x10 200x20 400x20
 // (100 to 8000 reports per second). Without a display it uses the offscreen
 // platform. Per case:
@@ -50,6 +52,7 @@
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "publish/mqtt_publisher.h"
 #include "settings/view_settings_widget.h"
 
 namespace {
@@ -417,6 +420,22 @@ int main(int argc, char *argv[])
     if (circles)
         RTLSDisplayApplication::client()->setStatsEnabled(true);
 
+    // VELA_BENCH_MQTT=HOST:PORT: the station publishes every position to
+    // that broker while it runs, as with the Publish group switched on.
+    const QString broker = qEnvironmentVariable("VELA_BENCH_MQTT");
+    if (!broker.isEmpty()) {
+        PublisherSettings settings;
+        settings.host = broker.section(QLatin1Char(':'), 0, 0);
+        settings.port = quint16(broker.section(QLatin1Char(':'), 1, 1).toUInt());
+        settings.stationId = QStringLiteral("display-bench");
+        QString error;
+        MqttPublisher *publisher = RTLSDisplayApplication::publisher();
+        if (!publisher->start(settings, &error) || !publisher->waitForConnection(10000)) {
+            std::fprintf(stderr, "cannot publish to %s: %s\n", qPrintable(broker), qPrintable(error));
+            return 1;
+        }
+    }
+
     double loadAverage[3] = {};
     getloadavg(loadAverage, 3);
     std::printf("display_bench: %d s per case (+%d s warm-up), platform %s, listening on %u, trails%s,"
@@ -426,6 +445,8 @@ int main(int argc, char *argv[])
     std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s %8s | %s\n", "tags",
                 "Hz", "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN", "max", "late ms", "p95",
                 "max", "late%", "cpu", "us/rep", "paint/s", "frame ms", "sustained");
+    if (!broker.isEmpty())
+        std::printf("display_bench: publishing every position to %s\n", qPrintable(broker));
     std::fflush(stdout);
     int best = 0;
     int bestResponsive = 0;

@@ -31,6 +31,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/origin_tool.h"
+#include "settings/publish_panel.h"
 #include "display/scale_tool.h"
 #include "display/scene_values.h"
 #include "display/tag_config_file.h"
@@ -223,6 +224,9 @@ void ViewSettingsWidget::onReady()
     ui->filtering->setCurrentIndex(2);
     connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
     addSolverChoice();
+    new PublishPanel(ui->publishGroup, RTLSDisplayApplication::publisher(), this);
+    if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
+        ui->publishGroup->move(ui->publishGroup->x(), solver->geometry().bottom() + 12);
 
     startDeviceLink();
 }
@@ -477,8 +481,10 @@ void ViewSettingsWidget::addSolverChoice()
         return;
     QWidget *tab = ui->filtering->parentWidget();
     int lowest = 0;
-    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        lowest = std::max(lowest, child->geometry().bottom());
+    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != ui->publishGroup) // placed below the solver afterwards
+            lowest = std::max(lowest, child->geometry().bottom());
+    }
     const QRect filterGeometry = ui->filtering->geometry();
     const int top = lowest + 9;
     auto *label = new QLabel(tr("Solver:"), tab);

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BrokerAddress</name>
+    <message>
+        <source>it is empty</source>
+        <translation>为空</translation>
+    </message>
+    <message>
+        <source>it holds an MQTT wildcard (+ or #)</source>
+        <translation>含有 MQTT 通配符（+ 或 #）</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>含有 NUL 字符</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a broker address (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])</source>
+        <translation>“%1”不是代理服务器地址（mqtt://主机[:端口] 或 mqtts://主机[:端口]）</translation>
+    </message>
+    <message>
+        <source>the broker address &quot;%1&quot; names no host</source>
+        <translation>代理服务器地址“%1”没有指定主机</translation>
+    </message>
+    <message>
+        <source>the broker address must not hold a user name or password; use --mqtt-user and VELA_MQTT_PASSWORD</source>
+        <translation>代理服务器地址中不能包含用户名或密码；请使用 --mqtt-user 和 VELA_MQTT_PASSWORD</translation>
+    </message>
+    <message>
+        <source>the broker address &quot;%1&quot; has a path; the topic root is set with --mqtt-root</source>
+        <translation>代理服务器地址“%1”带有路径；主题根请用 --mqtt-root 设置</translation>
+    </message>
+    <message>
+        <source>the broker port in &quot;%1&quot; is not between 1 and 65535</source>
+        <translation>“%1”中的代理服务器端口不在 1 到 65535 之间</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionWidget</name>
     <message>
         <source>Form</source>
@@ -178,6 +213,140 @@ range(m)</source>
     <message>
         <source>Centre on anchors</source>
         <translation>以基站为中心</translation>
+    </message>
+</context>
+<context>
+    <name>MqttPublisher</name>
+    <message>
+        <source>The topic root cannot be used: %1.</source>
+        <translation>无法使用该主题根：%1。</translation>
+    </message>
+    <message>
+        <source>it holds a slash</source>
+        <translation>含有斜杠</translation>
+    </message>
+    <message>
+        <source>The station ID cannot be used: %1.</source>
+        <translation>无法使用该站点 ID：%1。</translation>
+    </message>
+    <message>
+        <source>The QoS must be 0 or 1.</source>
+        <translation>QoS 必须为 0 或 1。</translation>
+    </message>
+    <message>
+        <source>No broker host is given.</source>
+        <translation>未指定代理服务器主机。</translation>
+    </message>
+    <message>
+        <source>Cannot read %1.</source>
+        <translation>无法读取 %1。</translation>
+    </message>
+    <message>
+        <source>A client certificate needs its key, and a key its certificate.</source>
+        <translation>客户端证书需要其密钥，密钥也需要其证书。</translation>
+    </message>
+    <message>
+        <source>A TLS connection needs a CA file to check the broker's certificate.</source>
+        <translation>TLS 连接需要 CA 文件来验证代理服务器的证书。</translation>
+    </message>
+    <message>
+        <source>The MQTT library could not start a client.</source>
+        <translation>MQTT 库无法启动客户端。</translation>
+    </message>
+    <message>
+        <source>The user name cannot be used.</source>
+        <translation>无法使用该用户名。</translation>
+    </message>
+    <message>
+        <source>The status topic cannot be used.</source>
+        <translation>无法使用状态主题。</translation>
+    </message>
+    <message>
+        <source>TLS cannot be set up: %1.</source>
+        <translation>无法设置 TLS：%1。</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: %2.</source>
+        <translation>无法连接到 %1：%2。</translation>
+    </message>
+    <message>
+        <source>The MQTT network thread did not start.</source>
+        <translation>MQTT 网络线程未能启动。</translation>
+    </message>
+</context>
+<context>
+    <name>PublishPanel</name>
+    <message>
+        <source>Broker</source>
+        <translation>代理服务器</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Topic root</source>
+        <translation>主题根</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>区域</translation>
+    </message>
+    <message>
+        <source>Station ID</source>
+        <translation>站点 ID</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>or VELA_MQTT_PASSWORD</source>
+        <translation>或 VELA_MQTT_PASSWORD</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Publishing off</source>
+        <translation>发布已关闭</translation>
+    </message>
+    <message>
+        <source>Publishing off: %1</source>
+        <translation>发布已关闭：%1</translation>
+    </message>
+    <message>
+        <source>Connecting to %1</source>
+        <translation>正在连接 %1</translation>
+    </message>
+    <message>
+        <source>Publishing to %1</source>
+        <translation>正在发布到 %1</translation>
+    </message>
+    <message>
+        <source>Broker unreachable, retrying</source>
+        <translation>代理服务器不可达，正在重试</translation>
+    </message>
+    <message>
+        <source>The broker refused the login</source>
+        <translation>代理服务器拒绝了登录</translation>
+    </message>
+    <message>
+        <source>TLS with the broker failed</source>
+        <translation>与代理服务器的 TLS 连接失败</translation>
+    </message>
+    <message>
+        <source>Sent %1, dropped %2</source>
+        <translation>已发送 %1，已丢弃 %2</translation>
     </message>
 </context>
 <context>
@@ -735,6 +904,10 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>The device is not responding, please try again!</source>
         <translation>设备无响应,请重试!</translation>
+    </message>
+    <message>
+        <source>Publish</source>
+        <translation>发布</translation>
     </message>
 </context>
 <context>

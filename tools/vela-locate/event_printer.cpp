@@ -36,11 +36,22 @@ void EventPrinter::attach(RTLSClient *client)
 
 void EventPrinter::emitLine()
 {
-    // One write per event and a flush per line: a reader sees every event
-    // as soon as the engine has produced it.
-    if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()
-        || std::fflush(stdout) != 0)
+    // Into standard output's buffer; flush() writes the lines out.
+    if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size())
         m_outputHealthy = false;
+}
+
+void EventPrinter::flush()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        m_outputHealthy = false;
+}
+
+void EventPrinter::setPublishCounts(quint64 sent, quint64 dropped)
+{
+    m_hasPublishCounts = true;
+    m_published = sent;
+    m_publishDropped = dropped;
 }
 
 void EventPrinter::anchor(quint64 id, double x, double y, double z, bool show, bool updateTable)
@@ -163,7 +174,12 @@ void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool 
         for (int k = 0; k < 4; ++k)
             m_line.add(keys[k], client.failedFixes(reasons[k]));
     }
+    if (m_hasPublishCounts) {
+        m_line.add("mqtt_sent", m_published);
+        m_line.add("mqtt_dropped", m_publishDropped);
+    }
     m_line.add("interrupted", interrupted);
     m_line.end();
     emitLine();
+    flush();
 }

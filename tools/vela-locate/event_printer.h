@@ -9,8 +9,11 @@
 class RTLSClient;
 
 // Turns what the engine emits into JSON Lines on standard output, one line
-// per event in emission order, each flushed as soon as it is complete. In
-// quiet mode it prints nothing but counts the positions for the summary.
+// per event in emission order. Lines collect in standard output's buffer and
+// leave with flush(), which the session calls once per input read (and
+// whenever the event loop is about to wait), so a fast input is not held up
+// by one write per line. In quiet mode it prints nothing but counts the
+// positions for the summary.
 class EventPrinter : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,12 @@ public:
     // ("no_position", "too_few_anchors", "collinear", "not_converged",
     // "no_intersection"); B true when a signal ended the run.
     void printSummary(quint64 reports, const RTLSClient &client, bool interrupted);
+
+    // With --mqtt: the summary also carries "mqtt_sent" and "mqtt_dropped".
+    void setPublishCounts(quint64 sent, quint64 dropped);
+
+    // Writes out the lines printed so far.
+    void flush();
 
     quint64 positions() const { return m_positions; }
     // False once a write to standard output has failed.
@@ -56,4 +65,7 @@ private:
     bool m_outputHealthy = true;
     quint64 m_positions = 0;
     JsonLine m_line;
+    bool m_hasPublishCounts = false;
+    quint64 m_published = 0;
+    quint64 m_publishDropped = 0;
 };

@@ -139,8 +139,45 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                          QStringLiteral("Process noise of the kalman filter, white "
                                                         "acceleration in m^2/s^3 (default 2)."),
                                          QStringLiteral("Q"));
+    const auto text = [](const char *source) { return QCoreApplication::translate("vela-locate", source); };
+    const QCommandLineOption mqtt(
+        QStringLiteral("mqtt"),
+        text("Also publishes every position to the MQTT broker at URL (mqtt://HOST[:PORT], default port "
+             "1883, or mqtts://HOST[:PORT] with --mqtt-ca, default port 8883) as an omlox Location on "
+             "ROOT/<tag as EUI-64>, and the station's status (retained \"online\", \"offline\" as the last "
+             "will) on vela/<station id>/status. While the broker is away positions are dropped and "
+             "counted (a recorded file is read no faster than its positions can be sent). At the end it "
+             "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
+        QStringLiteral("URL"));
+    const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"),
+                                    text("CA certificate file that the broker's TLS certificate is checked "
+                                         "against (mqtts://)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption mqttCert(QStringLiteral("mqtt-cert"),
+                                      text("Client certificate for TLS (with --mqtt-key)."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption mqttKey(QStringLiteral("mqtt-key"),
+                                     text("Key of the client certificate."), QStringLiteral("FILE"));
+    const QCommandLineOption mqttUser(QStringLiteral("mqtt-user"),
+                                      text("User name at the broker; the password is read from the "
+                                           "environment variable VELA_MQTT_PASSWORD."),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption mqttQos(QStringLiteral("mqtt-qos"),
+                                     text("MQTT quality of service of the positions: 0 (default) or 1."),
+                                     QStringLiteral("QOS"));
+    const QCommandLineOption mqttRoot(QStringLiteral("mqtt-root"),
+                                      text("Topic root of the positions (default "
+                                           "/omlox/json/location_updates/pub)."),
+                                      QStringLiteral("ROOT"));
+    const QCommandLineOption zone(QStringLiteral("zone"),
+                                  text("Zone name published as each position's source (default vela)."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption stationId(QStringLiteral("station-id"),
+                                       text("Station ID in the status topic (default: the host name)."),
+                                       QStringLiteral("ID"));
     parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose, solver,
-                        rangeSigma, tagHeight, kalmanNoise });
+                        rangeSigma, tagHeight, kalmanNoise, mqtt, mqttCa, mqttCert, mqttKey, mqttUser, mqttQos,
+                        mqttRoot, zone, stationId });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -240,5 +277,73 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     options->verbose = parser.isSet(verbose);
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
+
+    const QList<QCommandLineOption> mqttDetails { mqttCa, mqttCert, mqttKey, mqttUser, mqttQos, mqttRoot, zone,
+                                                  stationId };
+    options->publish = parser.isSet(mqtt);
+    if (!options->publish) {
+        for (const QCommandLineOption &option : mqttDetails) {
+            if (parser.isSet(option)) {
+                *message = text("--%1 needs --mqtt").arg(option.names().first());
+                return OptionsOutcome::Error;
+            }
+        }
+        return OptionsOutcome::Run;
+    }
+    PublisherSettings &publisher = options->publisher;
+    BrokerAddress address;
+    QString problem;
+    if (!parseBrokerUrl(parser.value(mqtt), &address, &problem)) {
+        *message = QStringLiteral("--mqtt: ") + problem;
+        return OptionsOutcome::Error;
+    }
+    publisher.host = address.host;
+    publisher.port = address.port;
+    publisher.tls = address.tls;
+    publisher.caFile = parser.value(mqttCa);
+    publisher.certFile = parser.value(mqttCert);
+    publisher.keyFile = parser.value(mqttKey);
+    if (publisher.tls && publisher.caFile.isEmpty()) {
+        *message = text("mqtts:// needs --mqtt-ca FILE");
+        return OptionsOutcome::Error;
+    }
+    if (!publisher.tls && (parser.isSet(mqttCa) || parser.isSet(mqttCert) || parser.isSet(mqttKey))) {
+        *message = text("--mqtt-ca, --mqtt-cert and --mqtt-key need an mqtts:// address");
+        return OptionsOutcome::Error;
+    }
+    if (parser.isSet(mqttCert) != parser.isSet(mqttKey)) {
+        *message = text("--mqtt-cert and --mqtt-key go together");
+        return OptionsOutcome::Error;
+    }
+    publisher.user = parser.value(mqttUser);
+    if (parser.isSet(mqttQos)) {
+        const QString qos = parser.value(mqttQos);
+        if (qos != QLatin1String("0") && qos != QLatin1String("1")) {
+            *message = text("--mqtt-qos: \"%1\" is not 0 or 1").arg(qos);
+            return OptionsOutcome::Error;
+        }
+        publisher.qos = qos.toInt();
+    }
+    if (parser.isSet(mqttRoot))
+        publisher.topicRoot = parser.value(mqttRoot);
+    if (parser.isSet(zone))
+        publisher.zone = parser.value(zone);
+    publisher.stationId = parser.isSet(stationId) ? parser.value(stationId) : MqttPublisher::defaultStationId();
+    problem = topicPartProblem(publisher.topicRoot);
+    if (!problem.isEmpty()) {
+        *message = text("--mqtt-root: %1").arg(problem);
+        return OptionsOutcome::Error;
+    }
+    problem = topicPartProblem(publisher.stationId);
+    if (problem.isEmpty() && publisher.stationId.contains(QLatin1Char('/')))
+        problem = text("it holds a slash");
+    if (!problem.isEmpty()) {
+        *message = text("--station-id: %1").arg(problem);
+        return OptionsOutcome::Error;
+    }
+    if (publisher.zone.isEmpty()) {
+        *message = text("--zone: the name is empty");
+        return OptionsOutcome::Error;
+    }
     return OptionsOutcome::Run;
 }

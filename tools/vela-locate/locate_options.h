@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "location/position_fix.h"
+#include "publish/mqtt_publisher.h"
 
 // What the command line asks for.
 struct LocateOptions
@@ -32,6 +33,10 @@ struct LocateOptions
     double rangeSigma = 0.10; // metres
     double tagHeight = std::numeric_limits<double>::quiet_NaN(); // NaN: solved
     double kalmanNoise = -1.0; // m^2/s^3; negative: the engine's default
+    // Positions published to an MQTT broker (--mqtt); the password comes
+    // from VELA_MQTT_PASSWORD when the session starts, never from here.
+    bool publish = false;
+    PublisherSettings publisher;
 };
 
 enum class OptionsOutcome {

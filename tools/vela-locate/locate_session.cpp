@@ -1,5 +1,6 @@
 #include "tools/vela-locate/locate_session.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -12,6 +13,8 @@
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
+#include "publish/attach_publisher.h"
+#include "publish/mqtt_publisher.h"
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
@@ -28,6 +31,18 @@ const char kDefaultAnchorsResource[] = ":/vela-locate/default_anchors.xml";
 void reportError(const QString &text)
 {
     std::fprintf(stderr, "vela-locate: %s\n", qPrintable(text));
+}
+
+// How long the run waits for the broker before it reads any input, and for
+// queued messages at the end.
+constexpr int kBrokerConnectWaitMs = 5000;
+constexpr int kBrokerDrainWaitMs = 2000;
+// Positions of a recorded file that may be on their way before the next read.
+constexpr int kRecordedInputBacklog = 4096;
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("vela-locate", text);
 }
 
 bool isStreamInput(LocateOptions::InputKind kind)
@@ -50,6 +65,7 @@ LocateSession::~LocateSession()
         m_context->setClient(nullptr);
         m_context->setSerialConnection(nullptr);
     }
+    m_publisher.reset();
     m_client.reset();
     m_connection.reset();
     m_context.reset();
@@ -76,9 +92,10 @@ int LocateSession::run()
     }
     // The log file starts only once the input is open: a run that cannot
     // read anything leaves no empty log behind.
-    if (!buildEngine() || !openInput() || !startLog())
+    if (!buildEngine() || !startPublisher() || !openInput() || !startLog())
         return 1;
     announceAnchors();
+    m_printer->flush();
     if (!readInput())
         return 1;
     const bool interrupted = TerminationSignals::requested();
@@ -126,6 +143,59 @@ bool LocateSession::startLog()
         return false;
     }
     return true;
+}
+
+bool LocateSession::startPublisher()
+{
+    if (!m_options.publish)
+        return true;
+    PublisherSettings settings = m_options.publisher;
+    if (!settings.user.isEmpty())
+        settings.password = qEnvironmentVariable("VELA_MQTT_PASSWORD");
+    m_publisher = std::make_unique<MqttPublisher>();
+    QString error;
+    if (!m_publisher->start(settings, &error)) {
+        reportError(error);
+        return false;
+    }
+    attachPublisher(*m_client, *m_publisher);
+    // A recorded input is read in well under a second: without waiting for
+    // the broker first, all of it would be dropped.
+    if (!m_publisher->waitForConnection(kBrokerConnectWaitMs)) {
+        if (m_publisher->state() == MqttPublisher::State::LoginRefused) {
+            reportError(translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
+            return false;
+        }
+        if (m_publisher->state() == MqttPublisher::State::TlsFailed) {
+            reportError(translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
+                                  "certificate?)")
+                            .arg(m_publisher->brokerText()));
+            return false;
+        }
+        reportError(translate("the broker at %1 does not answer; positions are dropped until it does")
+                        .arg(m_publisher->brokerText()));
+    }
+    QObject::connect(m_publisher.get(), &MqttPublisher::stateChanged, m_publisher.get(),
+                     [this](MqttPublisher::State state) {
+                         if (state == MqttPublisher::State::Unreachable)
+                             reportError(translate("lost the broker at %1; retrying")
+                                             .arg(m_publisher->brokerText()));
+                         else if (state == MqttPublisher::State::LoginRefused)
+                             reportError(translate("the broker at %1 refused the login")
+                                             .arg(m_publisher->brokerText()));
+                     });
+    return true;
+}
+
+void LocateSession::stopPublisher()
+{
+    if (!m_publisher)
+        return;
+    m_publisher->stop(kBrokerDrainWaitMs);
+    m_printer->setPublishCounts(m_publisher->sent(), m_publisher->dropped());
+    if (m_publisher->dropped() > 0)
+        reportError(translate("%1 positions were not published (the broker was away or too slow)")
+                        .arg(m_publisher->dropped()));
 }
 
 bool LocateSession::buildEngine()
@@ -214,9 +284,22 @@ void LocateSession::announceAnchors()
 
 bool LocateSession::readInput()
 {
+    EventPrinter *printer = m_printer.get();
+    MqttPublisher *publisher = m_publisher.get();
+    // A recorded file is read far faster than positions can be sent: its
+    // reading waits for the network instead of dropping positions. Standard
+    // input may be a live device and is never held up.
+    const bool paceToNetwork = publisher && m_options.input == LocateOptions::InputKind::File;
     if (isStreamInput(m_options.input))
-        return m_stream->feed(*m_client, m_termination->readFd());
+        return m_stream->feed(*m_client, m_termination->readFd(), [printer, publisher, paceToNetwork] {
+            printer->flush();
+            if (paceToNetwork)
+                publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
+        });
 
+    // The lines of whatever the event loop handled leave before it waits.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, printer,
+                     &EventPrinter::flush);
     QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
                      QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
@@ -228,6 +311,8 @@ bool LocateSession::readInput()
 void LocateSession::finish(bool interrupted)
 {
     m_client->stopLogging();
+    m_printer->flush();
+    stopPublisher();
     if (m_options.quiet)
         m_printer->printSummary(m_client->reportsParsed(), *m_client, interrupted);
 }

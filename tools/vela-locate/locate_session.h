@@ -6,6 +6,7 @@
 #include "tools/vela-locate/locate_options.h"
 
 class EventPrinter;
+class MqttPublisher;
 class RTLSClient;
 class SerialConnection;
 class SerialInput;
@@ -35,6 +36,9 @@ private:
     bool buildEngine();
     bool openInput();
     bool startLog();
+    bool startPublisher();
+    // Gives queued messages up to two seconds, then disconnects.
+    void stopPublisher();
     void announceAnchors();
     bool readInput();
     void finish(bool interrupted);
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<SerialConnection> m_connection;
     std::unique_ptr<RTLSClient> m_client;
     std::unique_ptr<EventPrinter> m_printer;
+    std::unique_ptr<MqttPublisher> m_publisher;
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
     // The anchor file the engine loads: the user's, or a copy without the

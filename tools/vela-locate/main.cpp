@@ -50,6 +50,10 @@ int main(int argc, char **argv)
         break;
     }
     installToolMessageHandler(options.verbose);
+    // The event lines leave in large writes, once per input read (see
+    // EventPrinter::flush), also when standard output is a terminal.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     if (standardInputClosed && options.input == LocateOptions::InputKind::StandardInput) {
         std::fprintf(stderr, "vela-locate: %s\n",
                      qPrintable(QCoreApplication::translate("vela-locate",

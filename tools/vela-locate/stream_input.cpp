@@ -63,7 +63,7 @@ bool StreamInput::open(const QString &path)
     return true;
 }
 
-bool StreamInput::feed(RTLSClient &client, int stopFd)
+bool StreamInput::feed(RTLSClient &client, int stopFd, const std::function<void()> &afterRead)
 {
     std::vector<char> buffer(kChunkBytes);
     for (;;) {
@@ -87,5 +87,7 @@ bool StreamInput::feed(RTLSClient &client, int stopFd)
             return false;
         }
         client.feedBytes(buffer.data(), got);
+        if (afterRead)
+            afterRead();
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class RTLSClient;
 
 // Recorded or piped device bytes: a file, or standard input. The bytes go
@@ -19,9 +21,10 @@ public:
     bool open(const QString &path);
 
     // Feeds everything until the end of the input or until a termination
-    // signal arrives (stopFd becomes readable). False, with a message on
-    // standard error, when reading fails.
-    bool feed(RTLSClient &client, int stopFd);
+    // signal arrives (stopFd becomes readable). `afterRead` runs after the
+    // engine has taken each read's bytes. False, with a message on standard
+    // error, when reading fails.
+    bool feed(RTLSClient &client, int stopFd, const std::function<void()> &afterRead = {});
 
 private:
     int m_fd = -1;

@@ -1,0 +1,354 @@
+#include "publish/mqtt_publisher.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QLoggingCategory>
+
+#include <mosquitto.h>
+
+#include <chrono>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcPublish, "vela.publish")
+
+namespace {
+const char kOnline[] = "online";
+const char kOffline[] = "offline";
+// Seconds between two reconnection attempts: 1, 2, 4, then 5 at most.
+constexpr unsigned kReconnectDelayMin = 1;
+constexpr unsigned kReconnectDelayMax = 5;
+constexpr int kKeepAliveSeconds = 10;
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("MqttPublisher", text);
+}
+
+bool isLoginRefusal(int rc)
+{
+    // MQTT 3.1.1 CONNACK codes: 4 bad user name or password, 5 not authorised.
+    return rc == 4 || rc == 5;
+}
+}
+
+MqttPublisher::MqttPublisher(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<MqttPublisher::State>();
+}
+
+MqttPublisher::~MqttPublisher()
+{
+    stop(0);
+}
+
+QString MqttPublisher::defaultStationId()
+{
+    const QString host = QHostInfo::localHostName();
+    return host.isEmpty() ? QStringLiteral("vela") : host;
+}
+
+QString MqttPublisher::brokerText() const
+{
+    const bool ipv6 = m_settings.host.contains(QLatin1Char(':'));
+    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(m_settings.host).arg(m_settings.port);
+}
+
+bool MqttPublisher::start(PublisherSettings settings, QString *error)
+{
+    stop(0);
+    if (settings.stationId.isEmpty())
+        settings.stationId = defaultStationId();
+    if (settings.zone.isEmpty())
+        settings.zone = defaultZone();
+    QString problem = topicPartProblem(settings.topicRoot);
+    if (!problem.isEmpty()) {
+        *error = translate("The topic root cannot be used: %1.").arg(problem);
+        return false;
+    }
+    problem = topicPartProblem(settings.stationId);
+    if (problem.isEmpty() && settings.stationId.contains(QLatin1Char('/')))
+        problem = translate("it holds a slash");
+    if (!problem.isEmpty()) {
+        *error = translate("The station ID cannot be used: %1.").arg(problem);
+        return false;
+    }
+    if (settings.qos != 0 && settings.qos != 1) {
+        *error = translate("The QoS must be 0 or 1.");
+        return false;
+    }
+    if (settings.host.isEmpty()) {
+        *error = translate("No broker host is given.");
+        return false;
+    }
+    for (const QString &file : {settings.caFile, settings.certFile, settings.keyFile}) {
+        if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
+            *error = translate("Cannot read %1.").arg(file);
+            return false;
+        }
+    }
+    if (settings.certFile.isEmpty() != settings.keyFile.isEmpty()) {
+        *error = translate("A client certificate needs its key, and a key its certificate.");
+        return false;
+    }
+    if (settings.tls && settings.caFile.isEmpty()) {
+        *error = translate("A TLS connection needs a CA file to check the broker's certificate.");
+        return false;
+    }
+
+    initLibrary();
+    m_settings = settings;
+    // The password is handed to the library below and not kept here.
+    const QByteArray password = settings.password.toUtf8();
+    m_settings.password.clear();
+    m_statusTopic = statusTopic(m_settings.stationId);
+    m_sent = 0;
+    m_dropped = 0;
+    m_outstanding = 0;
+    m_statusMid = -1;
+    m_connected = false;
+
+    mosquitto *mosq = mosquitto_new(nullptr, true, this);
+    if (!mosq) {
+        *error = translate("The MQTT library could not start a client.");
+        return false;
+    }
+    auto fail = [&](const QString &text) {
+        mosquitto_destroy(mosq);
+        *error = text;
+        return false;
+    };
+    mosquitto_connect_callback_set(mosq, &MqttPublisher::onConnect);
+    mosquitto_disconnect_callback_set(mosq, &MqttPublisher::onDisconnect);
+    mosquitto_publish_callback_set(mosq, &MqttPublisher::onPublish);
+    mosquitto_log_callback_set(mosq, &MqttPublisher::onLog);
+    mosquitto_reconnect_delay_set(mosq, kReconnectDelayMin, kReconnectDelayMax, true);
+    if (!m_settings.user.isEmpty()) {
+        if (mosquitto_username_pw_set(mosq, m_settings.user.toUtf8().constData(),
+                                      password.isEmpty() ? nullptr : password.constData())
+            != MOSQ_ERR_SUCCESS)
+            return fail(translate("The user name cannot be used."));
+    }
+    if (mosquitto_will_set(mosq, m_statusTopic.constData(), int(sizeof kOffline - 1), kOffline, 1, true)
+        != MOSQ_ERR_SUCCESS)
+        return fail(translate("The status topic cannot be used."));
+    if (m_settings.tls) {
+        const QByteArray ca = QFile::encodeName(m_settings.caFile);
+        const QByteArray cert = QFile::encodeName(m_settings.certFile);
+        const QByteArray key = QFile::encodeName(m_settings.keyFile);
+        const int rc = mosquitto_tls_set(mosq, ca.constData(), nullptr,
+                                         cert.isEmpty() ? nullptr : cert.constData(),
+                                         key.isEmpty() ? nullptr : key.constData(), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return fail(translate("TLS cannot be set up: %1.").arg(QString::fromUtf8(mosquitto_strerror(rc))));
+    }
+
+    m_mosq = mosq;
+    setState(State::Connecting);
+    // Resolves the host here (a name that does not resolve is an error at
+    // once); a broker that is not there yet is retried by the network thread.
+    const int rc = mosquitto_connect_async(mosq, m_settings.host.toUtf8().constData(), m_settings.port,
+                                           kKeepAliveSeconds);
+    if (rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_TLS) {
+        m_mosq = nullptr;
+        setState(State::Off);
+        return fail(translate("Cannot connect to %1: %2.")
+                        .arg(brokerText(), QString::fromUtf8(mosquitto_strerror(rc))));
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        qCDebug(lcPublish) << "first connection attempt failed:" << mosquitto_strerror(rc);
+        setState(State::Unreachable);
+    }
+    const int loop = mosquitto_loop_start(mosq);
+    if (loop != MOSQ_ERR_SUCCESS) {
+        m_mosq = nullptr;
+        setState(State::Off);
+        return fail(translate("The MQTT network thread did not start."));
+    }
+    qCDebug(lcPublish) << "publishing to" << brokerText() << "as" << m_settings.stationId
+                       << "user" << (m_settings.user.isEmpty() ? QStringLiteral("(none)") : m_settings.user);
+    return true;
+}
+
+void MqttPublisher::stop(int waitMs)
+{
+    mosquitto *mosq = m_mosq;
+    if (!mosq)
+        return;
+    const bool connected = m_connected.load();
+    QDeadlineTimer deadline(waitMs);
+    if (connected) {
+        // The lock keeps the network thread's publish callback from
+        // looking at the message before its ID is known here.
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        int mid = -1;
+        if (mosquitto_publish(mosq, &mid, m_statusTopic.constData(), int(sizeof kOffline - 1), kOffline, 1, true)
+            == MOSQ_ERR_SUCCESS) {
+            m_statusMid = mid;
+            m_waitCondition.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), [this] {
+                return m_statusMid.load() == -1 || !m_connected.load();
+            });
+        }
+        lock.unlock();
+        flush(int(deadline.remainingTime()));
+    }
+    m_connected = false;
+    mosquitto_disconnect(mosq);
+    // A connected thread leaves its loop after the disconnection; one that is
+    // waiting to reconnect is cancelled.
+    mosquitto_loop_stop(mosq, !connected);
+    m_mosq = nullptr;
+    mosquitto_destroy(mosq);
+    // What was handed over and not sent is lost now.
+    m_dropped += quint64(m_outstanding.exchange(0));
+    setState(State::Off);
+    qCDebug(lcPublish) << "stopped; sent" << m_sent.load() << "dropped" << m_dropped.load();
+}
+
+bool MqttPublisher::publish(const PublishedLocation &location)
+{
+    if (!m_mosq || !m_connected.load(std::memory_order_relaxed)
+        || m_outstanding.load(std::memory_order_relaxed) >= m_settings.maxOutstanding) {
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    PublishedLocation withZone = location;
+    withZone.zone = m_settings.zone;
+    const QByteArray payload = omloxLocationJson(withZone);
+    const QByteArray topic = locationTopic(m_settings.topicRoot, location.tagId);
+    m_outstanding.fetch_add(1);
+    const int rc = mosquitto_publish(m_mosq, nullptr, topic.constData(), payload.size(), payload.constData(),
+                                     m_settings.qos, false);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        m_outstanding.fetch_sub(1);
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
+}
+
+bool MqttPublisher::waitForConnection(int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(waitMs), [this] {
+        const State state = m_state.load();
+        return state == State::Publishing || state == State::LoginRefused || state == State::TlsFailed
+            || state == State::Off;
+    }) && m_state.load() == State::Publishing;
+}
+
+bool MqttPublisher::flush(int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)),
+                                    [this] { return m_outstanding.load() == 0; });
+}
+
+bool MqttPublisher::waitForRoom(int count, int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [this, count] {
+        return m_outstanding.load() <= count || !m_connected.load();
+    }) && m_outstanding.load() <= count;
+}
+
+void MqttPublisher::setState(State state)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        if (m_state.exchange(state) == state)
+            return;
+    }
+    m_waitCondition.notify_all();
+    QMetaObject::invokeMethod(this, [this, state] { emit stateChanged(state); }, Qt::QueuedConnection);
+}
+
+void MqttPublisher::writeOffLost()
+{
+    // At QoS 0 the library forgets the messages it had not written when the
+    // connection goes; QoS 1 messages stay and are sent again after it.
+    if (m_settings.qos == 0)
+        m_dropped += quint64(m_outstanding.exchange(0));
+}
+
+void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
+{
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    if (rc == 0) {
+        publisher->writeOffLost();
+        // Publish callbacks run in this same thread, so the ID is stored
+        // before the status message's own callback can come.
+        int mid = -1;
+        if (mosquitto_publish(mosq, &mid, publisher->m_statusTopic.constData(), int(sizeof kOnline - 1), kOnline,
+                              1, true)
+            == MOSQ_ERR_SUCCESS)
+            publisher->m_statusMid = mid;
+        publisher->m_connected = true;
+        publisher->setState(State::Publishing);
+        qCDebug(lcPublish) << "connected to" << publisher->brokerText();
+        return;
+    }
+    qCDebug(lcPublish) << "broker refused the connection:" << mosquitto_connack_string(rc);
+    if (isLoginRefusal(rc)) {
+        // Trying the same login again cannot help: stop here and say so.
+        mosquitto_disconnect(mosq);
+        publisher->setState(State::LoginRefused);
+    } else {
+        publisher->setState(State::Unreachable);
+    }
+}
+
+void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc)
+{
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    publisher->m_connected = false;
+    publisher->writeOffLost();
+    publisher->m_waitCondition.notify_all();
+    if (rc == MOSQ_ERR_TLS) {
+        // The network thread ends after a TLS failure: the same handshake
+        // would fail again.
+        qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed";
+        publisher->setState(State::TlsFailed);
+    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused) {
+        qCDebug(lcPublish) << "connection lost:" << mosquitto_strerror(rc);
+        publisher->setState(State::Unreachable);
+    }
+}
+
+void MqttPublisher::onLog(mosquitto *, void *self, int level, const char *text)
+{
+    // A TLS handshake that fails in the network thread ends that thread
+    // without a disconnect callback; the library's error log is the only
+    // sign of it.
+    if (level != MOSQ_LOG_ERR || !text || qstrncmp(text, "OpenSSL Error", 13) != 0)
+        return;
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed:" << text;
+    if (!publisher->m_connected.load())
+        publisher->setState(State::TlsFailed);
+}
+
+void MqttPublisher::onPublish(mosquitto *, void *self, int mid)
+{
+    auto *publisher = static_cast<MqttPublisher *>(self);
+    {
+        std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
+        int status = mid;
+        if (publisher->m_statusMid.compare_exchange_strong(status, -1)) {
+            // a status message, not a position
+        } else if (publisher->m_outstanding.load() > 0) {
+            publisher->m_outstanding.fetch_sub(1);
+            publisher->m_sent.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    publisher->m_waitCondition.notify_all();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+#include "publish/mqtt_publisher.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+// The "Publish" group of the System tab: where the station publishes its
+// positions (broker host and port, topic root, zone, station ID, user and
+// password), a start/stop button, the publisher's state and the counts of
+// positions sent and dropped.
+//
+// The fields are kept in the per-user settings store, except the password:
+// it is only taken from the field, or from VELA_MQTT_PASSWORD when the field
+// is empty, and is never stored.
+class PublishPanel : public QObject
+{
+    Q_OBJECT
+public:
+    // Fills `group` with the fields; `publisher` may be null (the group is
+    // then disabled).
+    PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *parent = nullptr);
+
+    // The settings the fields describe (without the password).
+    PublisherSettings fieldSettings() const;
+
+public slots:
+    void startOrStop();
+
+private:
+    void showState(MqttPublisher::State state);
+    void showCounts();
+    void saveFields() const;
+    void loadFields();
+    void setFieldsEditable(bool editable);
+
+    MqttPublisher *m_publisher;
+    QLineEdit *m_host = nullptr;
+    QSpinBox *m_port = nullptr;
+    QLineEdit *m_root = nullptr;
+    QLineEdit *m_zone = nullptr;
+    QLineEdit *m_stationId = nullptr;
+    QLineEdit *m_user = nullptr;
+    QLineEdit *m_password = nullptr;
+    QPushButton *m_button = nullptr;
+    QLabel *m_state = nullptr;
+    QLabel *m_counts = nullptr;
+    QTimer *m_countTimer = nullptr;
+    // Why the last start failed; shown until the next start.
+    QString m_startError;
+};
