@@ -15,6 +15,7 @@ struct LocateOptions
         File,          // a file of raw device bytes
         Serial,        // "serial:PATH"
         TcpListen,     // "tcp-listen:PORT"
+        Recording,     // --replay FILE, or a File that turns out to be a recording
     };
 
     InputKind input = InputKind::StandardInput;
@@ -32,6 +33,11 @@ struct LocateOptions
     double rangeSigma = 0.10; // metres
     double tagHeight = std::numeric_limits<double>::quiet_NaN(); // NaN: solved
     double kalmanNoise = -1.0; // m^2/s^3; negative: the engine's default
+    // Playback speed of a recording: a factor (1: recorded timing) or 0 for
+    // as fast as possible (the default).
+    double replaySpeed = 0.0;
+    bool replaySpeedGiven = false;
+    QString recordPath;      // --record: a recording of the serial or TCP input
 };
 
 enum class OptionsOutcome {

@@ -5,7 +5,10 @@
 
 #include "tools/vela-locate/locate_options.h"
 
+class EngineRecorder;
 class EventPrinter;
+class RecordingPlayer;
+class RecordingReader;
 class RTLSClient;
 class SerialConnection;
 class SerialInput;
@@ -37,6 +40,8 @@ private:
     bool startLog();
     void announceAnchors();
     bool readInput();
+    bool readRecording();
+    bool startRecorder();
     void finish(bool interrupted);
 
     LocateOptions m_options;
@@ -47,6 +52,10 @@ private:
     std::unique_ptr<EventPrinter> m_printer;
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
+    std::unique_ptr<RecordingReader> m_recording;
+    std::unique_ptr<RecordingPlayer> m_player;
+    std::unique_ptr<EngineRecorder> m_recorder;
+    bool m_recordFailed = false;
     // The anchor file the engine loads: the user's, or a copy without the
     // anchors that cannot be used, kept in m_anchorCopyDir.
     QString m_anchorFileToLoad;
