@@ -9,6 +9,7 @@ class MainWindow;
 class GraphicsWidget;
 class GraphicsView;
 class StationContext;
+class StationReplay;
 
 // The application object: owns the four long-lived objects, gives everyone
 // static access to them, wires the subsystems and announces with ready()
@@ -27,6 +28,8 @@ public:
     static MainWindow *mainWindow();
     static GraphicsWidget *graphicsWidget();
     static GraphicsView *graphicsView();
+    // Record and replay of the device's input.
+    static StationReplay *stationReplay();
 
     // Runs receiver's `member` on ready(), or at once when ready() has
     // already been emitted.
@@ -46,6 +49,7 @@ private:
     SerialConnection *m_serialConnection = nullptr;
     RTLSClient *m_client = nullptr;
     MainWindow *m_mainWindow = nullptr;
+    StationReplay *m_replay = nullptr;
     bool m_ready = false;
     int m_desktopWidth = 0;
     int m_desktopHeight = 0;
