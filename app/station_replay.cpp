@@ -19,6 +19,7 @@
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
 #include "link/connection_widget.h"
+#include "link/device_parameters.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "recording/engine_recording.h"
@@ -144,8 +145,11 @@ bool StationReplay::isRecording() const
 QString StationReplay::recordingSource() const
 {
     QSerialPort *port = m_connection->serialPort();
-    if (port && port->isOpen())
-        return port->portName();
+    if (port && port->isOpen()) {
+        // The name the user chose (a path for ports the system does not list).
+        const QString chosen = deviceParameters().connectedPortName;
+        return chosen.isEmpty() ? port->portName() : chosen;
+    }
     if (m_connection->tcpClient())
         return m_tcpPeer;
     return QString();
@@ -159,14 +163,12 @@ void StationReplay::setRecording(bool on)
     }
     if (isRecording())
         return;
+    // The file is made when the device's first bytes arrive: by then the
+    // source and the configuration dump are known for its header.
     const QString path = EngineRecorder::newRecordingPath(m_client->logDirectory());
-    const RecordingHeader header =
-        recordingHeaderFor(*m_client, recordingSource(), m_connection->lastConfigurationDump());
-    if (!m_recorder->start(path, header)) {
-        QMessageBox::warning(m_window, tr("Record"),
-                             tr("Cannot start recording: %1").arg(m_recorder->errorString()));
-        showRecording();
-    }
+    m_recorder->startOnFirstRead(path, [this] {
+        return recordingHeaderFor(*m_client, recordingSource(), m_connection->lastConfigurationDump());
+    });
 }
 
 void StationReplay::showRecording()

@@ -49,8 +49,24 @@ bool EngineRecorder::start(const QString &path, const RecordingHeader &header)
     return true;
 }
 
+void EngineRecorder::startOnFirstRead(const QString &path,
+                                      std::function<RecordingHeader()> makeHeader)
+{
+    stop();
+    m_pending = true;
+    m_pendingPath = path;
+    m_makeHeader = std::move(makeHeader);
+    emit recordingChanged(true);
+    emit sizeChanged(0);
+}
+
 void EngineRecorder::stop()
 {
+    if (m_pending) {
+        m_pending = false;
+        emit recordingChanged(false);
+        return;
+    }
     if (!m_writer.isOpen())
         return;
     m_writer.close();
@@ -59,6 +75,19 @@ void EngineRecorder::stop()
 
 void EngineRecorder::record(const QByteArray &bytes)
 {
+    if (m_pending) {
+        m_pending = false;
+        const QFileInfo info(m_pendingPath);
+        QDir().mkpath(info.absolutePath());
+        if (!m_writer.create(m_pendingPath, m_makeHeader())) {
+            const QString message = m_writer.errorString();
+            qCWarning(lcRecording).noquote() << message;
+            emit recordingChanged(false);
+            emit failed(message);
+            return;
+        }
+        m_clock.start();
+    }
     if (!m_writer.isOpen())
         return;
     if (!m_writer.append(m_clock.nsecsElapsed() / 1000, bytes)) {

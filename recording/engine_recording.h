@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "recording/recording_file.h"
 
 class RTLSClient;
@@ -21,10 +23,15 @@ public:
     // Starts a new recording at `path` (which must not exist). False with
     // the reason in errorString().
     bool start(const QString &path, const RecordingHeader &header);
+    // Starts a recording at `path` that is created when the first bytes
+    // arrive, with the header `makeHeader` gives then (the source and the
+    // device's dump are known by then); its times count from that read.
+    void startOnFirstRead(const QString &path, std::function<RecordingHeader()> makeHeader);
     void stop();
 
-    bool isRecording() const { return m_writer.isOpen(); }
-    QString fileName() const { return m_writer.fileName(); }
+    // True from start until stop, also while waiting for the first read.
+    bool isRecording() const { return m_writer.isOpen() || m_pending; }
+    QString fileName() const { return m_pending ? m_pendingPath : m_writer.fileName(); }
     qint64 bytesWritten() const { return m_writer.bytesWritten(); }
     QString errorString() const { return m_writer.errorString(); }
 
@@ -45,6 +52,9 @@ signals:
 private:
     RecordingWriter m_writer;
     QElapsedTimer m_clock;
+    bool m_pending = false;
+    QString m_pendingPath;
+    std::function<RecordingHeader()> m_makeHeader;
 };
 
 // The header of a recording of `client`'s input from now on: the start
