@@ -72,7 +72,7 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
     m_replayAction->setObjectName(QStringLiteral("replay_act"));
     connect(m_replayAction, &QAction::triggered, this, &StationReplay::chooseReplayFile);
     QMenuBar *bar = window->menuBar();
-    auto *fileMenu = new QMenu(tr("&File"), bar);
+    auto *fileMenu = new QMenu(tr("File"), bar);
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     fileMenu->addAction(m_replayAction);
     bar->insertMenu(bar->actions().value(0), fileMenu);

@@ -398,8 +398,8 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
 %1</translation>
     </message>
     <message>
-        <source>&amp;File</source>
-        <translation>文件(&amp;F)</translation>
+        <source>File</source>
+        <translation>文件</translation>
     </message>
     <message>
         <source>Record</source>

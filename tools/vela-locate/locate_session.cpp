@@ -178,7 +178,9 @@ bool LocateSession::buildEngine()
 
 bool LocateSession::openInput()
 {
-    if (m_options.input == LocateOptions::InputKind::File
+    // Only a regular file is looked into: opening a FIFO to read its first
+    // bytes would wait for its writer here and take bytes from the stream.
+    if (m_options.input == LocateOptions::InputKind::File && QFileInfo(m_options.inputPath).isFile()
         && RecordingReader::looksLikeRecording(m_options.inputPath))
         m_options.input = LocateOptions::InputKind::Recording;
     if (!m_options.recordPath.isEmpty() && !startRecorder())
