@@ -85,6 +85,8 @@ private slots:
     void vela_locateGivesLivePositions();
     void simulatorReplayIntoTcpGivesLivePositions();
     void simulatorReplayAnswersWithTheRecordedDump();
+    void vela_locateRecordsItsTcpInput();
+    void vela_locateRefusesWhatItCannotPlay();
 };
 
 // The live run: the simulated device on a pseudo-terminal, opened by the
@@ -251,6 +253,99 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
     QCOMPARE(sim.exitCode(), 0);
     connection.closeConnection();
     RTLSClient::resetReceiveState();
+}
+
+void TestRecordReplay::vela_locateRecordsItsTcpInput()
+{
+    // vela-locate --record on its TCP input, fed by vela-sim --replay: its
+    // own recording plays back to the same positions once more.
+    const QString path = m_dir.filePath(QStringLiteral("tcp.velarec"));
+    QProcess locate;
+    locate.start(QStringLiteral(VELA_LOCATE_PATH),
+                 {"tcp-listen:0", "--bind", "127.0.0.1", "--quiet", "--record", path});
+    QVERIFY(locate.waitForStarted(kTimeoutMs));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += locate.readAllStandardError()).contains("listening on TCP port"),
+                             kTimeoutMs);
+    const QString port =
+        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(err)).captured(1);
+    QProcess sim;
+    sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--tcp",
+                                              QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(sim.waitForFinished(kTimeoutMs));
+    QCOMPARE(sim.exitCode(), 0);
+    // Every report the simulator sent is in the new recording before the
+    // run is ended.
+    const auto bytesOf = [](const QString &name) {
+        RecordingReader reader;
+        QByteArray bytes;
+        if (!reader.open(name))
+            return bytes;
+        RecordedRead read;
+        while (reader.next(&read) == RecordingReader::Step::Read)
+            bytes += read.bytes;
+        return bytes;
+    };
+    const QByteArray sent = bytesOf(m_recording);
+    QTRY_COMPARE_WITH_TIMEOUT(bytesOf(path).size(), sent.size(), kTimeoutMs);
+    QCOMPARE(bytesOf(path), sent);
+    locate.terminate();
+    QVERIFY(locate.waitForFinished(kTimeoutMs));
+
+    RecordingReader reader;
+    QVERIFY(reader.open(path));
+    QVERIFY2(reader.header().source.startsWith(QLatin1String("127.0.0.1:")),
+             qPrintable(reader.header().source));
+    QProcess replayed;
+    replayed.start(QStringLiteral(VELA_LOCATE_PATH), {path});
+    QVERIFY(replayed.waitForFinished(kTimeoutMs));
+    QCOMPARE(replayed.exitCode(), 0);
+    QCOMPARE(posEvents(replayed.readAllStandardOutput()), m_live);
+
+    // An existing file is never replaced by a recording.
+    QProcess again;
+    again.start(QStringLiteral(VELA_LOCATE_PATH), {"tcp-listen:0", "--record", path});
+    QVERIFY(again.waitForFinished(kTimeoutMs));
+    QCOMPARE(again.exitCode(), 1);
+    QVERIFY(again.readAllStandardError().contains("will not replace"));
+}
+
+void TestRecordReplay::vela_locateRefusesWhatItCannotPlay()
+{
+    // A cut recording plays up to the cut and says where; a raw file is not
+    // paced; --replay of a raw file is refused.
+    const QString cut = m_dir.filePath(QStringLiteral("cut.velarec"));
+    QFile::remove(cut);
+    QVERIFY(QFile::copy(m_recording, cut));
+    QFile file(cut);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() - 30));
+    file.close();
+    QProcess locate;
+    locate.start(QStringLiteral(VELA_LOCATE_PATH), {cut});
+    QVERIFY(locate.waitForFinished(kTimeoutMs));
+    QCOMPARE(locate.exitCode(), 0);
+    const QByteArray err = locate.readAllStandardError();
+    QVERIFY2(err.contains("stopped at record") && err.contains("ends in the middle"), err.constData());
+    const QList<Fix> played = posEvents(locate.readAllStandardOutput());
+    QVERIFY(!played.isEmpty() && played.size() < m_live.size());
+    QCOMPARE(played, m_live.mid(0, played.size()));
+
+    const QString raw = m_dir.filePath(QStringLiteral("raw.bin"));
+    QFile rawFile(raw);
+    QVERIFY(rawFile.open(QIODevice::WriteOnly));
+    rawFile.write("mc 0f 000004d2\r\n");
+    rawFile.close();
+    QProcess paced;
+    paced.start(QStringLiteral(VELA_LOCATE_PATH), {raw, "--speed", "2"});
+    QVERIFY(paced.waitForFinished(kTimeoutMs));
+    QCOMPARE(paced.exitCode(), 1);
+    QVERIFY(paced.readAllStandardError().contains("applies to a recording only"));
+    QProcess refused;
+    refused.start(QStringLiteral(VELA_LOCATE_PATH), {"--replay", raw});
+    QVERIFY(refused.waitForFinished(kTimeoutMs));
+    QCOMPARE(refused.exitCode(), 1);
+    QVERIFY(refused.readAllStandardError().contains("not a recording"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordReplay)
