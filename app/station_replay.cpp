@@ -254,6 +254,8 @@ void StationReplay::endReplay()
 {
     if (!isReplaying())
         return;
+    // The live input starts from a clean engine and scene, as a replay does.
+    m_player->stop();
     m_player->close();
     m_barHolder->hide();
     m_space->setEnabled(false);
