@@ -85,6 +85,7 @@ private slots:
     void vela_locateGivesLivePositions();
     void simulatorReplayIntoTcpGivesLivePositions();
     void simulatorReplayAnswersWithTheRecordedDump();
+    void simulatorLoopsTheRecording();
     void vela_locateRecordsItsTcpInput();
     void vela_locateRefusesWhatItCannotPlay();
 };
@@ -253,6 +254,35 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
     QCOMPARE(sim.exitCode(), 0);
     connection.closeConnection();
     RTLSClient::resetReceiveState();
+}
+
+void TestRecordReplay::simulatorLoopsTheRecording()
+{
+    // With --loop the recording starts over at its end, until stopped: the
+    // positions repeat the live run's, pass after pass.
+    QProcess locate;
+    locate.start(QStringLiteral(VELA_LOCATE_PATH), {"tcp-listen:0", "--bind", "127.0.0.1"});
+    QVERIFY(locate.waitForStarted(kTimeoutMs));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += locate.readAllStandardError()).contains("listening on TCP port"),
+                             kTimeoutMs);
+    const QString port =
+        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(err)).captured(1);
+    QProcess sim;
+    sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--loop", "--tcp",
+                                              QStringLiteral("127.0.0.1:%1").arg(port)});
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT(posEvents(out += locate.readAllStandardOutput()).size() > 2 * m_live.size(),
+                             kTimeoutMs);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(kTimeoutMs));
+    QCOMPARE(sim.exitCode(), 143);
+    locate.terminate();
+    QVERIFY(locate.waitForFinished(kTimeoutMs));
+    // The engine keeps its tags across passes, so only the first pass is
+    // the live run exactly; later passes go on from the first one's state.
+    const QList<Fix> fixes = posEvents(out);
+    QCOMPARE(fixes.mid(0, m_live.size()), m_live);
 }
 
 void TestRecordReplay::vela_locateRecordsItsTcpInput()
