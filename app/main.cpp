@@ -8,6 +8,7 @@
 #include "app/panel_connection.h"
 #include "app/rtls_display_application.h"
 #include "app/station_command_line.h"
+#include "app/station_replay.h"
 #include "app/station_startup.h"
 #include "app/working_folder_lock.h"
 #include "tools/common/termination_signals.h"
@@ -69,6 +70,8 @@ int main(int argc, char *argv[])
     qCInfo(lcStation).noquote() << "working folder" << QDir::toNativeSeparators(QDir::currentPath());
 
     connectAsCommandLineAsks(app.mainWindow(), commandLine);
+    if (!commandLine.replayPath.isEmpty())
+        app.stationReplay()->openReplay(commandLine.replayPath);
     // Set only by the demo command, which starts a simulated device.
     const QString demoPort = qEnvironmentVariable("VELA_DEMO_PORT");
     if (!demoPort.isEmpty())

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "app/main_window.h"
+#include "app/station_replay.h"
 #include "app/station_context.h"
 #include "app/station_translation.h"
 #include "display/graphics_widget.h"
@@ -92,11 +93,15 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     connect(scene, SIGNAL(updateTagCorrection(int,int,int)), m_client, SLOT(updateTagCorrection(int,int,int)));
 
     m_context->makeReady();
+
+    m_replay = new StationReplay(m_mainWindow, m_client, m_serialConnection, this);
 }
 
 RTLSDisplayApplication::~RTLSDisplayApplication()
 {
     setUserAlertHandler(nullptr);
+    delete m_replay;
+    m_replay = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
     // Says "offline" to the broker while the engine still exists.
@@ -146,6 +151,11 @@ MainWindow *RTLSDisplayApplication::mainWindow()
 GraphicsWidget *RTLSDisplayApplication::graphicsWidget()
 {
     return mainWindow()->graphicsWidget();
+}
+
+StationReplay *RTLSDisplayApplication::stationReplay()
+{
+    return instance()->m_replay;
 }
 
 GraphicsView *RTLSDisplayApplication::graphicsView()

@@ -10,6 +10,7 @@ class GraphicsWidget;
 class GraphicsView;
 class StationContext;
 class MqttPublisher;
+class StationReplay;
 
 // The application object: owns the four long-lived objects, gives everyone
 // static access to them, wires the subsystems and announces with ready()
@@ -30,6 +31,8 @@ public:
     static GraphicsView *graphicsView();
     // Publishes the engine's positions to an MQTT broker when switched on.
     static MqttPublisher *publisher();
+    // Record and replay of the device's input.
+    static StationReplay *stationReplay();
 
     // Runs receiver's `member` on ready(), or at once when ready() has
     // already been emitted.
@@ -50,6 +53,7 @@ private:
     RTLSClient *m_client = nullptr;
     MainWindow *m_mainWindow = nullptr;
     MqttPublisher *m_publisher = nullptr;
+    StationReplay *m_replay = nullptr;
     bool m_ready = false;
     int m_desktopWidth = 0;
     int m_desktopHeight = 0;

@@ -34,6 +34,12 @@ struct StationOptions
                                "waits for a networked device on that TCP port."),
         QStringLiteral("serial:PATH|tcp-listen:PORT")
     };
+    QCommandLineOption replay {
+        QStringLiteral("replay"),
+        StationCommandLine::tr("Plays the recording FILE (.velarec) once the window is up, as "
+                               "\"Replay…\" does."),
+        QStringLiteral("FILE")
+    };
 
     void addTo(QCommandLineParser *parser) const
     {
@@ -56,7 +62,7 @@ struct StationOptions
         // Single-dash words are Qt's own options: -platform must not read
         // as -p -l -a ... (nor -reverse as -v).
         parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser->addOptions({ help, version, workdir, connect });
+        parser->addOptions({ help, version, workdir, connect, replay });
     }
 };
 
@@ -141,6 +147,16 @@ StationCommandLine::Outcome readBeforeStart(const QStringList &arguments,
     if (parser.isSet(options.connect)
         && !parseConnection(parser.value(options.connect), commandLine, message))
         return StationCommandLine::Outcome::Error;
+    if (parser.isSet(options.replay)) {
+        if (parser.values(options.replay).size() > 1 || parser.value(options.replay).isEmpty()
+            || parser.isSet(options.connect)) {
+            *message = StationCommandLine::tr("--replay takes one file and goes without --connect");
+            return StationCommandLine::Outcome::Error;
+        }
+        // Named from the folder the station was started in, before
+        // --workdir changes it.
+        commandLine->replayPath = QFileInfo(parser.value(options.replay)).absoluteFilePath();
+    }
     return StationCommandLine::Outcome::Run;
 }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // The station's command line:
-//   veladisplay [--workdir DIR] [--connect serial:PATH|tcp-listen:PORT]
+//   veladisplay [--workdir DIR] [--connect serial:PATH|tcp-listen:PORT | --replay FILE]
 //   veladisplay --help | --version
 //
 // It is read twice. Before the application object exists (readBeforeStart)
@@ -36,6 +36,7 @@ public:
     Connection connection = Connection::None;
     QString serialPath;
     quint16 tcpPort = 0;
+    QString replayPath; // --replay, absolute; empty: none
 };
 
 // The arguments of main() as the toolkit would decode them.

@@ -210,7 +210,7 @@ void SerialConnection::passReportBytes(const QByteArray &bytes)
         qCDebug(lcSerialLink) << "dropped" << bytes.size() << "report bytes: no location engine to take them";
         return;
     }
-    client->feedBytes(bytes.constData(), bytes.size());
+    client->feedReadBytes(bytes);
 }
 
 void SerialConnection::readData()
@@ -227,8 +227,10 @@ void SerialConnection::readData()
 
     for (const QString &acknowledgement : step.acknowledgements)
         recordAcknowledgement(acknowledgement);
-    for (const QString &dump : step.completedDumps)
+    for (const QString &dump : step.completedDumps) {
         parseConfigurationDump(dump);
+        m_lastDump = dump;
+    }
     // Reports read along with the answer are the engine's as much as those
     // it reads itself.
     if (!step.reportBytes.isEmpty())

@@ -43,6 +43,8 @@ public:
     bool replyCaptureOn() const { return m_capture.capturing; }
     // The configuration dump collected so far.
     QString replyBuffer() const { return dumpText(m_capture.dump); }
+    // The last complete configuration dump the device sent (empty: none yet).
+    QString lastConfigurationDump() const { return m_lastDump; }
     QTcpServer *tcpServer() const { return m_server; }
     // Why the last netConnect() failed; empty after one that worked.
     QString listenError() const { return m_listenError; }
@@ -99,6 +101,7 @@ private:
     // Whether the serial bytes are the device's answer or range reports,
     // with what was collected so far (link/reply_capture).
     ReplyCaptureState m_capture;
+    QString m_lastDump;
 };
 
 Q_DECLARE_METATYPE(SerialConnection::ConnectionState)

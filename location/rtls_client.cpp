@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QMetaMethod>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -119,6 +120,8 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         if (got == 0)
             break;
+        if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
+            emit bytesReceived(QByteArray(stretch, int(got)));
         g_receiveRing.commit(int(got));
         assembleLines();
     }
@@ -133,6 +136,12 @@ void RTLSClient::feedBytes(const char *data, qint64 size)
         size -= taken;
         assembleLines();
     }
+}
+
+void RTLSClient::feedReadBytes(const QByteArray &bytes)
+{
+    emit bytesReceived(bytes);
+    feedBytes(bytes.constData(), bytes.size());
 }
 
 void RTLSClient::assembleLines()

@@ -38,6 +38,10 @@ public:
     // Appends raw device bytes to the receive ring and assembles lines; used
     // by both readers and by the headless tool for recorded input.
     void feedBytes(const char *data, qint64 size);
+    // Bytes read from the device by someone else (the connection manager's
+    // reply capture): announced on bytesReceived() like the engine's own
+    // reads, then fed.
+    void feedReadBytes(const QByteArray &bytes);
     void assembleLines();
     void parseReport(const char *line, int length);
     // Returns the tag's index in the tag list, or -1 when the report created
@@ -47,6 +51,20 @@ public:
     // Forgets any partial line and unread bytes of the process-wide receive
     // ring (a fresh engine in the same process starts clean).
     static void resetReceiveState();
+
+    // --- restart (replay seeks) ---------------------------------------------
+    // What a restart brings back: the filter in force and whether the engine
+    // had already made its automatic filter choice.
+    struct TrackingStart
+    {
+        int filter = 0;
+        bool filterChosen = false;
+    };
+    TrackingStart trackingStart() const;
+    // Forgets every tag (histories, filters, statistics, counters) and any
+    // partial input, and puts the filter choice back to `start`: from here
+    // the engine computes what it computed when `start` was taken.
+    void restartTracking(const TrackingStart &start);
 
     // --- positions and statistics -------------------------------------------
     void processPosition(quint64 tagId, int sequence, int tagIndex);
@@ -122,6 +140,10 @@ signals:
     // Logging ended without stopLogging() being called (the connection went
     // away); listeners show logging as off.
     void loggingStopped();
+    // The raw bytes of each read of the serial port or the TCP client, as
+    // read, before they are cut into lines (for recordings). Bytes fed
+    // through feedBytes() are not repeated here.
+    void bytesReceived(const QByteArray &bytes);
 
 public slots:
     void onReady();

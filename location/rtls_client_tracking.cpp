@@ -276,3 +276,22 @@ void RTLSClient::setKalmanSettings(const KalmanSettings &settings)
 {
     m_kalman = settings;
 }
+
+RTLSClient::TrackingStart RTLSClient::trackingStart() const
+{
+    return {m_locationFilter, filterChosenAutomatically};
+}
+
+void RTLSClient::restartTracking(const TrackingStart &start)
+{
+    qDeleteAll(m_tags);
+    m_tags.clear();
+    m_tagIds.clear();
+    m_lastFix = PositionFix();
+    for (quint64 &count : m_failedFixes)
+        count = 0;
+    m_reportsParsed = 0;
+    resetReceiveState();
+    filterChosenAutomatically = start.filterChosen;
+    m_locationFilter = start.filter;
+}

@@ -9,7 +9,7 @@
 # Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5 libeigen3-dev
+packages=(g++ cmake ninja-build pkg-config qtbase5-dev libqt5serialport5-dev libqt5svg5 libeigen3-dev zlib1g-dev
           libmosquitto-dev mosquitto mosquitto-clients openssl
           qttools5-dev qttools5-dev-tools qttranslations5-l10n
           help2man gzip dpkg-dev file desktop-file-utils appstream "$@")

@@ -375,6 +375,49 @@ Please make sure ./Logs/ folder exists.</source>
     </message>
 </context>
 <context>
+    <name>ReplayBar</name>
+    <message>
+        <source>Loop</source>
+        <translation>循环</translation>
+    </message>
+    <message>
+        <source>Play or pause the replay (Space)</source>
+        <translation>播放或暂停回放（空格键）</translation>
+    </message>
+    <message>
+        <source>End the replay</source>
+        <translation>结束回放</translation>
+    </message>
+    <message>
+        <source>Replay speed</source>
+        <translation>回放速度</translation>
+    </message>
+    <message>
+        <source>Drag to go to another moment of the recording</source>
+        <translation>拖动以跳到记录中的另一时刻</translation>
+    </message>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>As fast as possible</source>
+        <translation>尽快</translation>
+    </message>
+    <message>
+        <source>%1×</source>
+        <translation>%1×</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+</context>
+<context>
     <name>ScaleTool</name>
     <message>
         <source>Distance</source>
@@ -497,6 +540,97 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>cannot enter the working folder %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plays the recording FILE (.velarec) once the window is up, as &quot;Replay…&quot; does.</source>
+        <translation>窗口打开后播放记录文件 FILE（.velarec），与“回放…”相同。</translation>
+    </message>
+    <message>
+        <source>--replay takes one file and goes without --connect</source>
+        <translation>--replay 只接受一个文件，且不能与 --connect 同用</translation>
+    </message>
+</context>
+<context>
+    <name>StationReplay</name>
+    <message>
+        <source>Replay</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <source>Replay…</source>
+        <translation>回放…</translation>
+    </message>
+    <message>
+        <source>The recording is damaged; it was played up to there.
+%1</source>
+        <translation>记录已损坏，已播放到损坏处。
+%1</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Record what the device sends, for replaying it later</source>
+        <translation>记录设备发送的数据，以便之后回放</translation>
+    </message>
+    <message>
+        <source>Play a recording as if the device sent it</source>
+        <translation>像设备发送一样播放一段记录</translation>
+    </message>
+    <message>
+        <source>Recording stopped: %1</source>
+        <translation>记录已停止：%1</translation>
+    </message>
+    <message>
+        <source>Stop rec.</source>
+        <translation>停止记录</translation>
+    </message>
+    <message>
+        <source>Recording %1 (%2)</source>
+        <translation>正在记录 %1（%2）</translation>
+    </message>
+    <message>
+        <source>Replay a recording</source>
+        <translation>回放记录</translation>
+    </message>
+    <message>
+        <source>Recordings (*.velarec);;All files (*)</source>
+        <translation>记录 (*.velarec);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Cannot replay %1:
+%2</source>
+        <translation>无法回放 %1：
+%2</translation>
+    </message>
+    <message>
+        <source>The recording carries the anchors it was made with. Apply them, or keep the current anchors?</source>
+        <translation>该记录带有录制时的基站配置。应用这些基站，还是保留当前基站？</translation>
+    </message>
+    <message>
+        <source>Apply the recording's anchors</source>
+        <translation>应用记录中的基站</translation>
+    </message>
+    <message>
+        <source>Keep the current anchors</source>
+        <translation>保留当前基站</translation>
+    </message>
+    <message>
+        <source>Replay ended.</source>
+        <translation>回放已结束。</translation>
+    </message>
+    <message>
+        <source>Replaying %1 %2 / %3 (%4)</source>
+        <translation>正在回放 %1 %2 / %3（%4）</translation>
+    </message>
+    <message>
+        <source>×%1</source>
+        <translation>×%1</translation>
     </message>
 </context>
 <context>

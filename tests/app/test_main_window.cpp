@@ -183,7 +183,8 @@ private slots:
 
     void menusListTheirEntries()
     {
-        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "Display", "Help" }));
+        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "File", "Display", "Help" }));
+        QCOMPARE(actionTexts(child<QMenu>("fileMenu")->actions()), QStringList({ "Replay…" }));
         QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()),
                  QStringList({ "Settings", "miniMap", "Centre on anchors" }));
         // The About action is added twice but listed once.

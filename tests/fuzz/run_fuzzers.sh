@@ -12,7 +12,7 @@ seconds="${2:-60}"
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(report_stream config_dump reply_capture anchor_config tag_config view_config)
+  targets=(report_stream config_dump reply_capture anchor_config tag_config view_config recording)
 fi
 
 mkdir -p "$build/fuzz-artifacts"

@@ -1037,7 +1037,13 @@ void TestVelaLocate::refusedInvocations_data()
     QTest::newRow("missing input file") << QStringList { missing } << 1 << missing;
     QTest::newRow("input is a folder") << QStringList { QDir::tempPath() } << 1 << QDir::tempPath();
     QTest::newRow("unknown filter") << QStringList { "--filter", "median", "-" } << 2 << "median";
-    QTest::newRow("unknown option") << QStringList { "--speed", "-" } << 2 << "speed";
+    QTest::newRow("unknown option") << QStringList { "--tempo", "-" } << 2 << "tempo";
+    QTest::newRow("--speed not a factor") << QStringList { "--speed", "fast", "-" } << 2 << "fast";
+    QTest::newRow("--speed of zero") << QStringList { "--speed", "0", "-" } << 2 << "--speed";
+    QTest::newRow("--speed for standard input") << QStringList { "--speed", "2", "-" } << 2 << "--speed";
+    QTest::newRow("--record for a file") << QStringList { "--record", "r.velarec", "a.bin" } << 2 << "--record";
+    QTest::newRow("--replay and INPUT") << QStringList { "--replay", "a.velarec", "b.bin" } << 2 << "--replay";
+    QTest::newRow("--replay of a missing file") << QStringList { "--replay", missing } << 1 << missing;
     QTest::newRow("two inputs") << QStringList { "a.bin", "b.bin" } << 2 << "INPUT";
     QTest::newRow("tcp-listen without a port") << QStringList { "tcp-listen:abc" } << 2 << "tcp-listen";
     QTest::newRow("tcp-listen port with a plus sign") << QStringList { "tcp-listen:+80" } << 2 << "+80";

@@ -253,6 +253,17 @@ void TestVelaSim::badOptionsAreRefused_data()
     QTest::newRow("output and tcp together") << QStringList { "--output", "-", "--tcp", "127.0.0.1:5555" }
                                              << "--output";
     QTest::newRow("output without a name") << QStringList { "--output", "" } << "--output";
+    QTest::newRow("record and tcp together") << QStringList { "--record", "r.velarec", "--tcp", "127.0.0.1:5555" }
+                                             << "--record";
+    QTest::newRow("record and replay together") << QStringList { "--record", "r.velarec", "--replay", "p.velarec" }
+                                                << "--record";
+    QTest::newRow("replay and output together") << QStringList { "--replay", "p.velarec", "--output", "-" }
+                                                << "--replay";
+    QTest::newRow("speed without replay") << QStringList { "--speed", "2" } << "--speed";
+    QTest::newRow("loop without replay") << QStringList { "--loop" } << "--loop";
+    QTest::newRow("replay speed of zero") << QStringList { "--replay", "p.velarec", "--speed", "0" } << "--speed";
+    QTest::newRow("replay speed not a number") << QStringList { "--replay", "p.velarec", "--speed", "x" }
+                                               << "--speed";
     QTest::newRow("missing anchor file") << QStringList { "--anchors", "/nonexistent/anchors.xml" }
                                          << "Cannot read file";
 }

@@ -68,7 +68,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "anchor, range, pos, nofix (with --solver), stats, status, device (serial\n"
         "input only) and, with --quiet, a closing summary.\n"
         "\n"
-        "INPUT is a file of raw device bytes, \"-\" or nothing for standard input,\n"
+        "INPUT is a file of raw device bytes or a recording (.velarec, recognised by\n"
+        "its header), \"-\" or nothing for standard input,\n"
         "serial:PATH for a serial port (opened as the station opens it: \"$rboot\",\n"
         "the configuration dump, then range reports) or tcp-listen:PORT to accept\n"
         "a networked device as the station's TCP input does. tcp-listen listens on\n"
@@ -79,6 +80,12 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "a report has no range for give no event. An anchor whose coordinate in the\n"
         "--anchors file is not a finite number is named on standard error and not\n"
         "used. The engine's own debug output is off unless --verbose is given.\n"
+        "\n"
+        "A recording is processed as fast as possible unless --speed is given; its\n"
+        "anchor configuration is used unless --anchors is given. A damaged or cut\n"
+        "recording is processed up to the damage, which is named on standard error.\n"
+        "--record FILE records a serial or TCP input into a new recording while it\n"
+        "is processed.\n"
         "\n"
         "The program ends at the end of a file or of standard input, when a serial\n"
         "port closes or its device vanishes, and on SIGINT or SIGTERM. A run ended\n"
@@ -175,9 +182,21 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption stationId(QStringLiteral("station-id"),
                                        text("Station ID in the status topic (default: the host name)."),
                                        QStringLiteral("ID"));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+                                    QStringLiteral("Plays the recording FILE (as INPUT FILE does)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("Plays a recording at X times its recorded pace "
+                                                  "(1: as recorded), or \"max\": as fast as possible, "
+                                                  "the default."),
+                                   QStringLiteral("X"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Records a serial or TCP input into FILE, a new "
+                                                   "recording (an existing file is never replaced)."),
+                                    QStringLiteral("FILE"));
     parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose, solver,
                         rangeSigma, tagHeight, kalmanNoise, mqtt, mqttCa, mqttCert, mqttKey, mqttUser, mqttQos,
-                        mqttRoot, zone, stationId });
+                        mqttRoot, zone, stationId, replay, speed, record });
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -200,8 +219,52 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         *message = QStringLiteral("only one INPUT may be given");
         return OptionsOutcome::Error;
     }
-    if (!parseInput(positional.value(0), options, message))
+    if (parser.isSet(replay)) {
+        if (!positional.isEmpty()) {
+            *message = QStringLiteral("--replay takes the place of INPUT; give only one");
+            return OptionsOutcome::Error;
+        }
+        options->input = LocateOptions::InputKind::Recording;
+        options->inputPath = parser.value(replay);
+        if (options->inputPath.isEmpty()) {
+            *message = QStringLiteral("--replay needs a file name");
+            return OptionsOutcome::Error;
+        }
+    } else if (!parseInput(positional.value(0), options, message)) {
         return OptionsOutcome::Error;
+    }
+    if (parser.isSet(speed)) {
+        const QString text = parser.value(speed);
+        bool isNumber = false;
+        const double factor = text.toDouble(&isNumber);
+        if (text == QLatin1String("max")) {
+            options->replaySpeed = 0.0;
+        } else if (isNumber && std::isfinite(factor) && factor > 0.0 && factor <= 1000.0) {
+            options->replaySpeed = factor;
+        } else {
+            *message = QStringLiteral("--speed: \"%1\" is neither a factor from 0 to 1000 nor max")
+                           .arg(text);
+            return OptionsOutcome::Error;
+        }
+        options->replaySpeedGiven = true;
+        if (options->input != LocateOptions::InputKind::Recording
+            && options->input != LocateOptions::InputKind::File) {
+            *message = QStringLiteral("--speed applies to a recording only");
+            return OptionsOutcome::Error;
+        }
+    }
+    if (parser.isSet(record)) {
+        options->recordPath = parser.value(record);
+        if (options->recordPath.isEmpty()) {
+            *message = QStringLiteral("--record needs a file name");
+            return OptionsOutcome::Error;
+        }
+        if (options->input != LocateOptions::InputKind::Serial
+            && options->input != LocateOptions::InputKind::TcpListen) {
+            *message = QStringLiteral("--record applies to serial:PATH and tcp-listen:PORT only");
+            return OptionsOutcome::Error;
+        }
+    }
 
     if (parser.isSet(anchors)) {
         options->anchorsPath = parser.value(anchors);

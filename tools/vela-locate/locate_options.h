@@ -16,6 +16,7 @@ struct LocateOptions
         File,          // a file of raw device bytes
         Serial,        // "serial:PATH"
         TcpListen,     // "tcp-listen:PORT"
+        Recording,     // --replay FILE, or a File that turns out to be a recording
     };
 
     InputKind input = InputKind::StandardInput;
@@ -37,6 +38,11 @@ struct LocateOptions
     // from VELA_MQTT_PASSWORD when the session starts, never from here.
     bool publish = false;
     PublisherSettings publisher;
+    // Playback speed of a recording: a factor (1: recorded timing) or 0 for
+    // as fast as possible (the default).
+    double replaySpeed = 0.0;
+    bool replaySpeedGiven = false;
+    QString recordPath;      // --record: a recording of the serial or TCP input
 };
 
 enum class OptionsOutcome {

@@ -3,11 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVector>
 #include <cstdio>
+#include <poll.h>
 
 #include "app/station_context.h"
 #include "link/serial_connection.h"
@@ -15,6 +17,9 @@
 #include "location/rtls_client.h"
 #include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
+#include "recording/engine_recording.h"
+#include "recording/recording_file.h"
+#include "recording/recording_player.h"
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
@@ -59,6 +64,8 @@ LocateSession::LocateSession(const LocateOptions &options)
 
 LocateSession::~LocateSession()
 {
+    m_player.reset();
+    m_recorder.reset();
     m_serial.reset();
     // The engine goes before the connection manager, as in the station.
     if (m_context) {
@@ -90,6 +97,10 @@ int LocateSession::run()
         if (!prepareAnchorFile())
             return 1;
     }
+    if (!m_options.recordPath.isEmpty() && QFileInfo::exists(m_options.recordPath)) {
+        reportError(QStringLiteral("will not replace %1 with a recording").arg(m_options.recordPath));
+        return 1;
+    }
     // The log file starts only once the input is open: a run that cannot
     // read anything leaves no empty log behind.
     if (!buildEngine() || !startPublisher() || !openInput() || !startLog())
@@ -100,6 +111,8 @@ int LocateSession::run()
         return 1;
     const bool interrupted = TerminationSignals::requested();
     finish(interrupted);
+    if (m_recordFailed)
+        return 1;
     if (!m_printer->outputHealthy()) {
         reportError(QStringLiteral("cannot write to standard output"));
         return 1;
@@ -235,11 +248,33 @@ bool LocateSession::buildEngine()
 
 bool LocateSession::openInput()
 {
+    // Only a regular file is looked into: opening a FIFO to read its first
+    // bytes would wait for its writer here and take bytes from the stream.
+    if (m_options.input == LocateOptions::InputKind::File && QFileInfo(m_options.inputPath).isFile()
+        && RecordingReader::looksLikeRecording(m_options.inputPath))
+        m_options.input = LocateOptions::InputKind::Recording;
+    if (!m_options.recordPath.isEmpty() && !startRecorder())
+        return false;
+
     switch (m_options.input) {
     case LocateOptions::InputKind::File:
+        if (m_options.replaySpeedGiven) {
+            reportError(QStringLiteral("--speed applies to a recording only; %1 is not one")
+                            .arg(m_options.inputPath));
+            return false;
+        }
+        Q_FALLTHROUGH();
     case LocateOptions::InputKind::StandardInput:
         m_stream = std::make_unique<StreamInput>();
         return m_stream->open(m_options.inputPath);
+
+    case LocateOptions::InputKind::Recording:
+        m_recording = std::make_unique<RecordingReader>();
+        if (!m_recording->open(m_options.inputPath)) {
+            reportError(m_recording->errorString());
+            return false;
+        }
+        return true;
 
     case LocateOptions::InputKind::Serial:
         m_serial = std::make_unique<SerialInput>(m_connection.get());
@@ -275,15 +310,107 @@ bool LocateSession::openInput()
     return false;
 }
 
+bool LocateSession::startRecorder()
+{
+    // The recording starts when the device is there: on a serial port once
+    // its configuration dump has been read (it goes into the header), on
+    // TCP when the client connects (its address is the source).
+    m_recorder = std::make_unique<EngineRecorder>();
+    attachRecording(m_client.get(), m_recorder.get(), nullptr);
+    const auto begin = [this](const QString &source) {
+        if (m_recorder->isRecording())
+            return;
+        const RecordingHeader header = recordingHeaderFor(*m_client, source,
+                                                          m_connection->lastConfigurationDump());
+        if (!m_recorder->start(m_options.recordPath, header)) {
+            reportError(m_recorder->errorString());
+            m_recordFailed = true;
+            QCoreApplication::quit();
+        }
+    };
+    QObject::connect(m_recorder.get(), &EngineRecorder::failed, QCoreApplication::instance(),
+                     [this](const QString &message) {
+                         reportError(message);
+                         m_recordFailed = true;
+                         QCoreApplication::quit();
+                     });
+    if (m_options.input == LocateOptions::InputKind::TcpListen) {
+        QObject::connect(m_connection.get(), &SerialConnection::tcpDeviceConnected,
+                         m_recorder.get(), begin);
+    } else {
+        QObject::connect(m_connection.get(), &SerialConnection::serialOpened, m_recorder.get(),
+                         [this, begin] { begin(m_options.inputPath); });
+    }
+    return true;
+}
+
 void LocateSession::announceAnchors()
 {
+    // A recording brings the anchors it was made with, unless the user
+    // names others.
+    if (m_recording && m_options.anchorsPath.isEmpty()
+        && applyRecordedAnchors(*m_client, m_recording->header()))
+        return;
     m_client->loadAnchorConfig(m_anchorFileToLoad.isEmpty()
                                    ? QString::fromLatin1(kDefaultAnchorsResource)
                                    : m_anchorFileToLoad);
 }
 
+bool LocateSession::readRecording()
+{
+    if (m_options.replaySpeed == RecordingPlayer::kAsFastAsPossible) {
+        // As fast as possible: read and feed without an event loop, looking
+        // for a termination signal now and then.
+        const int stopFd = m_termination->readFd();
+        RecordedRead read;
+        RecordingReader::Step step;
+        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read; ++count) {
+            m_client->feedBytes(read.bytes.constData(), read.bytes.size());
+            if ((count & 255) != 0)
+                continue;
+            // Every 256 records: the event lines leave, the positions
+            // published so far get room to leave, and a termination is seen.
+            m_printer->flush();
+            if (m_publisher)
+                m_publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
+            if (stopFd >= 0) {
+                pollfd watched { stopFd, POLLIN, 0 };
+                if (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN))
+                    return true;
+            }
+        }
+        m_printer->flush();
+        if (step == RecordingReader::Step::Stopped)
+            reportError(m_recording->stopReason());
+        return true;
+    }
+    // Paced: the player's timer feeds the engine while the event loop runs.
+    m_player = std::make_unique<RecordingPlayer>();
+    attachRecording(m_client.get(), nullptr, m_player.get());
+    if (!m_player->open(m_options.inputPath, false)) {
+        reportError(m_player->errorString());
+        return false;
+    }
+    m_recording.reset();
+    QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
+                     [](const QString &reason) { reportError(reason); });
+    QObject::connect(m_player.get(), &RecordingPlayer::finished, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
+    QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
+                     QCoreApplication::instance(), &QCoreApplication::quit);
+    // The lines of whatever the event loop handled leave before it waits.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     m_printer.get(), &EventPrinter::flush);
+    m_player->setSpeed(m_options.replaySpeed);
+    m_player->play();
+    QCoreApplication::exec();
+    return true;
+}
+
 bool LocateSession::readInput()
 {
+    if (m_options.input == LocateOptions::InputKind::Recording)
+        return readRecording();
     EventPrinter *printer = m_printer.get();
     MqttPublisher *publisher = m_publisher.get();
     // A recorded file is read far faster than positions can be sent: its

@@ -5,8 +5,11 @@
 
 #include "tools/vela-locate/locate_options.h"
 
+class EngineRecorder;
 class EventPrinter;
 class MqttPublisher;
+class RecordingPlayer;
+class RecordingReader;
 class RTLSClient;
 class SerialConnection;
 class SerialInput;
@@ -41,6 +44,8 @@ private:
     void stopPublisher();
     void announceAnchors();
     bool readInput();
+    bool readRecording();
+    bool startRecorder();
     void finish(bool interrupted);
 
     LocateOptions m_options;
@@ -52,6 +57,10 @@ private:
     std::unique_ptr<MqttPublisher> m_publisher;
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
+    std::unique_ptr<RecordingReader> m_recording;
+    std::unique_ptr<RecordingPlayer> m_player;
+    std::unique_ptr<EngineRecorder> m_recorder;
+    bool m_recordFailed = false;
     // The anchor file the engine loads: the user's, or a copy without the
     // anchors that cannot be used, kept in m_anchorCopyDir.
     QString m_anchorFileToLoad;

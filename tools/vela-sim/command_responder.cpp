@@ -34,6 +34,17 @@ CommandResponder::CommandResponder(SimTransport *transport, const velasim::Devic
     });
 }
 
+void CommandResponder::setRecordedDump(const QByteArray &dump)
+{
+    QByteArray text = dump;
+    // The acknowledgement goes out on its own before the dump.
+    if (text.startsWith(kAcknowledgement))
+        text.remove(0, kAcknowledgement.size());
+    if (!text.endsWith('\n'))
+        text += "\r\n";
+    m_recordedDump = text;
+}
+
 void CommandResponder::handleBytes(const QByteArray &bytes)
 {
     const QList<QByteArray> lines = m_reader.feed(bytes);
@@ -68,7 +79,8 @@ void CommandResponder::handleLine(const QByteArray &line)
     if (command.kind == DeviceCommand::Kind::ReportConfiguration) {
         m_steps.enqueue({ kAcknowledgement, m_timing.ackPauseMs, false });
         const QList<QByteArray> pieces = velasim::splitConfigurationDump(
-            velasim::configurationDump(m_settings), m_timing.dumpWrites);
+            m_recordedDump.isEmpty() ? velasim::configurationDump(m_settings) : m_recordedDump,
+            m_timing.dumpWrites);
         if (m_verbose && pieces.size() < m_timing.dumpWrites)
             qInfo().noquote() << QStringLiteral("the dump can be cut into %1 writes only").arg(pieces.size());
         for (int i = 0; i < pieces.size(); ++i)

@@ -34,6 +34,9 @@ public:
     const velasim::DeviceSettings &settings() const { return m_settings; }
 
     void handleBytes(const QByteArray &bytes);
+    // Answers "$rboot" with this dump (a recorded device's) instead of one
+    // made from the settings.
+    void setRecordedDump(const QByteArray &dump);
 
 signals:
     void busyChanged(bool busy);
@@ -60,6 +63,7 @@ private:
     ResponderTiming m_timing;
     bool m_verbose;
     velasim::CommandLineReader m_reader;
+    QByteArray m_recordedDump;
     QQueue<Step> m_steps;
     QTimer m_pauseTimer;
     bool m_waitingForLink = false;

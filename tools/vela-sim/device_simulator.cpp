@@ -3,9 +3,14 @@
 #include "tools/vela-sim/command_responder.h"
 #include "tools/vela-sim/file_transport.h"
 #include "tools/vela-sim/pty_transport.h"
+#include "tools/vela-sim/config_dump.h"
+#include "tools/vela-sim/recording_transport.h"
+#include "tools/vela-sim/replay_source.h"
 #include "tools/vela-sim/tcp_transport.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QXmlStreamWriter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,29 @@ velasim::DeviceSettings factorySettings(const SimOptions &options)
     for (int i = 0; i < 4; ++i)
         settings.anchors[size_t(i)] = options.stream.anchors.slot(i);
     return settings;
+}
+
+// The simulated site's anchors as the station's anchor configuration file
+// holds them, for the header of a recording.
+QByteArray anchorConfigText(const velasim::AnchorLayout &layout)
+{
+    QByteArray content;
+    QXmlStreamWriter xml(&content);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartElement(QStringLiteral("config"));
+    xml.setAutoFormatting(true);
+    for (int slot = 0; slot < velasim::AnchorLayout::kSlotCount; ++slot) {
+        const velasim::AnchorPosition anchor = layout.slot(slot);
+        xml.writeEmptyElement(QStringLiteral("anc"));
+        xml.writeAttribute(QStringLiteral("ID"), QString::number(slot));
+        xml.writeAttribute(QStringLiteral("label"), QString());
+        xml.writeAttribute(QStringLiteral("x"), QString::number(anchor.x, 'g', 17));
+        xml.writeAttribute(QStringLiteral("y"), QString::number(anchor.y, 'g', 17));
+        xml.writeAttribute(QStringLiteral("z"), QString::number(anchor.z, 'g', 17));
+    }
+    xml.writeEndElement();
+    xml.writeCharacters(QStringLiteral("\n"));
+    return content;
 }
 
 } // namespace
@@ -62,7 +90,16 @@ bool DeviceSimulator::start(QString *error)
         }
     }
 
-    if (!m_options.outputPath.isEmpty()) {
+    if (!m_options.replayPath.isEmpty()) {
+        m_replay = std::make_unique<ReplaySource>();
+        if (!m_replay->open(m_options.replayPath, m_options.replaySpeed, error))
+            return false;
+    }
+
+    if (!m_options.recordPath.isEmpty()) {
+        if (!openRecording(error))
+            return false;
+    } else if (!m_options.outputPath.isEmpty()) {
         auto *file = new FileTransport(this);
         if (!file->open(m_options.outputPath, error))
             return false;
@@ -112,6 +149,8 @@ bool DeviceSimulator::start(QString *error)
         timing.chunkPauseMs = m_options.chunkPauseMs;
         m_responder = new CommandResponder(m_transport, factorySettings(m_options), timing,
                                            m_options.verbose, this);
+        if (m_replay && !m_replay->header().configurationDump.isEmpty())
+            m_responder->setRecordedDump(m_replay->header().configurationDump);
         connect(m_transport, &SimTransport::received, m_responder, &CommandResponder::handleBytes);
         connect(m_responder, &CommandResponder::configurationReported, this, [this] {
             if (!m_streaming && m_options.verbose)
@@ -130,6 +169,23 @@ bool DeviceSimulator::start(QString *error)
 
     if (m_linkOpen)
         schedulePump(0);
+    return true;
+}
+
+bool DeviceSimulator::openRecording(QString *error)
+{
+    RecordingHeader header;
+    header.startUtc = QDateTime::currentDateTimeUtc();
+    header.source = QStringLiteral("vela-sim");
+    header.anchorConfig = anchorConfigText(m_options.stream.anchors);
+    header.configurationDump = velasim::configurationDump(factorySettings(m_options));
+    auto *recording = new RecordingTransport(this);
+    if (!recording->open(m_options.recordPath, header, error))
+        return false;
+    m_recording = recording;
+    m_transport = recording;
+    m_streaming = true; // reports only, from the start
+    m_linkOpen = true;
     return true;
 }
 
@@ -168,6 +224,11 @@ void DeviceSimulator::pump()
         return;
     }
 
+    if (m_replay) {
+        pumpReplay();
+        return;
+    }
+
     if (m_restartClock) {
         // After a stall the device paces afresh instead of catching up.
         m_restartClock = false;
@@ -202,6 +263,8 @@ void DeviceSimulator::sendReport()
 {
     const velasim::GeneratedReport report = m_stream.next();
     const velasim::FaultStep step = m_faults.apply(m_reportsSent + 1, report.line);
+    if (m_recording)
+        m_recording->setTime(qint64(report.truth.seconds * 1e6));
     m_transport->write(step.bytes);
     if (m_truthFile.isOpen()) {
         const QByteArray line =
@@ -222,6 +285,33 @@ void DeviceSimulator::sendReport()
         m_stallMs = step.stallMs;
     if (m_options.count > 0 && m_reportsSent >= m_options.count)
         beginFinishing();
+}
+
+// A recording played onto the link: every read that is due goes out as one
+// write, as the device's bytes once arrived.
+void DeviceSimulator::pumpReplay()
+{
+    QList<QByteArray> due;
+    bool more = m_replay->takeDue(&due, kFastBatch);
+    for (const QByteArray &bytes : qAsConst(due))
+        m_transport->write(bytes);
+    m_reportsSent += due.size();
+    if (!more) {
+        if (!m_replay->stopReason().isEmpty())
+            qWarning().noquote() << m_replay->stopReason();
+        if (m_options.replayLoop && m_replay->restart()) {
+            more = true;
+        } else {
+            if (m_options.verbose)
+                qInfo("the recording has been played (%lld reads)", m_reportsSent);
+            beginFinishing();
+            return;
+        }
+    }
+    if (m_transport->pendingBytes() >= kBacklogLimit)
+        m_waitingForRoom = true;
+    else
+        schedulePump(due.size() >= kFastBatch ? 0 : m_replay->msUntilNext());
 }
 
 void DeviceSimulator::beginFinishing()

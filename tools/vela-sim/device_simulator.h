@@ -10,7 +10,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 class CommandResponder;
+class RecordingTransport;
+class ReplaySource;
 class SimTransport;
 
 // The simulated device: opens the link, answers commands (on the serial
@@ -39,6 +43,8 @@ private:
     void schedulePump(int delayMs);
     void pump();
     void sendReport();
+    void pumpReplay();
+    bool openRecording(QString *error);
     void beginFinishing();
     void checkDelivered();
     void finish(int exitCode);
@@ -50,6 +56,8 @@ private:
     velasim::FaultPlan m_faults;
     SimTransport *m_transport = nullptr;
     CommandResponder *m_responder = nullptr;
+    RecordingTransport *m_recording = nullptr;
+    std::unique_ptr<ReplaySource> m_replay;
     QFile m_truthFile;
     QTimer m_pumpTimer;
     QTimer m_finishTimer;

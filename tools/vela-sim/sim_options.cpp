@@ -40,6 +40,13 @@ const char *const kDescription =
     "3 when --abort-after broke the link off, 130 when SIGINT ended the run\n"
     "and 143 when SIGTERM did.\n"
     "\n"
+    "With --record FILE the reports go into a new recording (.velarec) instead,\n"
+    "each timed by the simulated clock, with the anchors and the configuration\n"
+    "dump in its header: \"vela-sim --fast --count 600 --record walk.velarec\".\n"
+    "With --replay FILE a recording is played onto the pseudo-terminal or TCP\n"
+    "link with its recorded timing (--speed, --loop); \"$rboot\" is answered\n"
+    "with \"$setok\" and the recording's configuration dump when it has one.\n"
+    "\n"
     "Faults (for reliability tests; off by default): --garbage, --truncate,\n"
     "--burst, --stall and --abort-after change the report stream as described\n"
     "below; the reports themselves stay those of the seed.";
@@ -237,12 +244,24 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         QStringLiteral("Fault: after N reports the link breaks off at once, without waiting for "
                        "the reader (the device vanishes; exit status 3)."),
         QStringLiteral("N"));
+    const QCommandLineOption record(QStringLiteral("record"),
+        QStringLiteral("Writes the reports into FILE, a new recording, instead of onto a link."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption replay(QStringLiteral("replay"),
+        QStringLiteral("Plays the recording FILE onto the link instead of simulated reports."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+        QStringLiteral("With --replay: X times the recorded pace (default 1), or \"max\"."),
+        QStringLiteral("X"));
+    const QCommandLineOption loop(QStringLiteral("loop"),
+        QStringLiteral("With --replay: starts the recording again at its end, until stopped."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
         QStringLiteral("Logs commands, answers and ignored input to standard error."));
 
     parser.addOptions({ tcp, output, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
                         height, anchors, nlos, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
-                        chunkPause, garbage, truncate, burst, stall, abortAfter, verbose });
+                        chunkPause, garbage, truncate, burst, stall, abortAfter, record, replay, speed, loop,
+                        verbose });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -281,6 +300,40 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
             *message = QStringLiteral("--output and --tcp cannot be used together");
             return OptionsOutcome::Invalid;
         }
+    }
+    if (parser.isSet(record)) {
+        parsed.recordPath = parser.value(record);
+        if (parsed.recordPath.isEmpty() || parsed.useTcp || parser.isSet(output) || parser.isSet(replay)) {
+            *message = QStringLiteral("--record needs a file name and goes without --tcp, --output "
+                                      "and --replay");
+            return OptionsOutcome::Invalid;
+        }
+    }
+    if (parser.isSet(replay)) {
+        parsed.replayPath = parser.value(replay);
+        if (parsed.replayPath.isEmpty() || parser.isSet(output)) {
+            *message = QStringLiteral("--replay needs a file name and goes without --output");
+            return OptionsOutcome::Invalid;
+        }
+        parsed.replayLoop = parser.isSet(loop);
+        if (parser.isSet(fast))
+            parsed.replaySpeed = 0.0;
+        if (parser.isSet(speed)) {
+            const QString text = parser.value(speed);
+            double factor = 0.0;
+            if (text == QLatin1String("max")) {
+                parsed.replaySpeed = 0.0;
+            } else if (parseDouble(text, &factor) && factor > 0.0 && factor <= 1000.0) {
+                parsed.replaySpeed = factor;
+            } else {
+                *message = QStringLiteral("--speed: \"%1\" is neither a factor above 0 and up to "
+                                          "1000 nor max").arg(text);
+                return OptionsOutcome::Invalid;
+            }
+        }
+    } else if (parser.isSet(speed) || parser.isSet(loop)) {
+        *message = QStringLiteral("--speed and --loop go with --replay only");
+        return OptionsOutcome::Invalid;
     }
     if (!velasim::parseReportFormat(parser.value(format), &stream.format)) {
         *message = QStringLiteral("--format: \"%1\" is none of 4, 4p, 8, 8p").arg(parser.value(format));

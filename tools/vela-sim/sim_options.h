@@ -23,6 +23,15 @@ struct SimOptions
     // --output: reports go to this file ("-": standard output) instead of a
     // pseudo-terminal; empty: not asked for.
     QString outputPath;
+    // --record: reports go into a new recording, timed by the simulated
+    // clock; empty: not asked for.
+    QString recordPath;
+    // --replay: a recording is played onto the link instead of simulated
+    // reports, at replaySpeed times its pace (0: as fast as the link takes
+    // it), from the start again at its end with replayLoop.
+    QString replayPath;
+    double replaySpeed = 1.0;
+    bool replayLoop = false;
     // What the options accepted but the user should know (anchors left out).
     QStringList warnings;
 

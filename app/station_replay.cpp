@@ -1,0 +1,291 @@
+#include "app/station_replay.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/main_window.h"
+#include "display/graphics_widget.h"
+#include "display/replay_bar.h"
+#include "link/connection_widget.h"
+#include "link/device_parameters.h"
+#include "link/serial_connection.h"
+#include "location/rtls_client.h"
+#include "recording/engine_recording.h"
+#include "recording/recording_player.h"
+
+Q_LOGGING_CATEGORY(lcStationReplay, "vela.app.replay")
+
+namespace {
+// Room made on the System tab for the Record row and the recording's name.
+constexpr int kInsertedHeight = 46;
+} // namespace
+
+StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConnection *connection,
+                             QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_client(client)
+    , m_connection(connection)
+    , m_recorder(new EngineRecorder(this))
+    , m_player(new RecordingPlayer(this))
+    , m_bar(new ReplayBar())
+    , m_barHolder(new QToolBar(tr("Replay"), window))
+    , m_space(new QShortcut(QKeySequence(Qt::Key_Space), window))
+    , m_replayAction(new QAction(tr("Replay…"), this))
+{
+    attachRecording(m_client, m_recorder, m_player);
+
+    m_barHolder->setObjectName(QStringLiteral("replay_tb"));
+    m_barHolder->setMovable(false);
+    m_barHolder->addWidget(m_bar);
+    window->addToolBar(Qt::BottomToolBarArea, m_barHolder);
+    m_barHolder->hide();
+    m_bar->attach(m_player);
+    connect(m_bar, &ReplayBar::stopRequested, this, &StationReplay::endReplay);
+
+    m_space->setEnabled(false);
+    connect(m_space, &QShortcut::activated, m_player, &RecordingPlayer::togglePause);
+
+    // The scene forgets its tags with the engine.
+    connect(m_player, &RecordingPlayer::restarted, window,
+            [window] { window->graphicsWidget()->clearTags(); });
+    connect(m_player, &RecordingPlayer::positionChanged, this, &StationReplay::showReplayStatus);
+    connect(m_player, &RecordingPlayer::stateChanged, this, &StationReplay::showReplayStatus);
+    connect(m_player, &RecordingPlayer::damaged, window, [window](const QString &reason) {
+        QMessageBox::warning(window, tr("Replay"),
+                             tr("The recording is damaged; it was played up to there.\n%1").arg(reason));
+    });
+
+    // "Replay…" in a File menu ahead of the others.
+    m_replayAction->setObjectName(QStringLiteral("replay_act"));
+    connect(m_replayAction, &QAction::triggered, this, &StationReplay::chooseReplayFile);
+    QMenuBar *bar = window->menuBar();
+    auto *fileMenu = new QMenu(tr("File"), bar);
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->addAction(m_replayAction);
+    bar->insertMenu(bar->actions().value(0), fileMenu);
+
+    // "Record" and "Replay…" under logging on the System tab, with the
+    // recording's file name and size below them. The tab places its widgets
+    // by position: those further down move down to make room.
+    auto *logging = window->findChild<QPushButton *>(QStringLiteral("logging_pb"));
+    if (logging) {
+        QWidget *tab = logging->parentWidget();
+        const int rowY = logging->y() + logging->height() + 4;
+        for (QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->y() >= rowY)
+                child->move(child->x(), child->y() + kInsertedHeight);
+        }
+        m_recordButton = new QPushButton(tr("Record"), tab);
+        m_recordButton->setObjectName(QStringLiteral("record_pb"));
+        m_recordButton->setCheckable(true);
+        m_recordButton->setFont(logging->font());
+        m_recordButton->setGeometry(10, rowY, 70, logging->height());
+        m_recordButton->setToolTip(tr("Record what the device sends, for replaying it later"));
+        m_replayButton = new QPushButton(tr("Replay…"), tab);
+        m_replayButton->setObjectName(QStringLiteral("replay_pb"));
+        m_replayButton->setFont(logging->font());
+        m_replayButton->setGeometry(86, rowY, 70, logging->height());
+        m_replayButton->setToolTip(tr("Play a recording as if the device sent it"));
+        m_recordLabel = new QLabel(tab);
+        m_recordLabel->setObjectName(QStringLiteral("recordFile_lb"));
+        m_recordLabel->setGeometry(10, rowY + logging->height() + 2, 331, 16);
+        connect(m_recordButton.data(), &QPushButton::clicked, this, &StationReplay::setRecording);
+        connect(m_replayButton.data(), &QPushButton::clicked, this, &StationReplay::chooseReplayFile);
+    } else {
+        qCWarning(lcStationReplay) << "no logging button on the System tab; Record is in the File menu only";
+        auto *record = new QAction(tr("Record"), this);
+        record->setCheckable(true);
+        connect(record, &QAction::toggled, this, &StationReplay::setRecording);
+        fileMenu->addAction(record);
+    }
+    connect(m_recorder, &EngineRecorder::sizeChanged, this, &StationReplay::showRecording);
+    connect(m_recorder, &EngineRecorder::recordingChanged, this, &StationReplay::showRecording);
+    connect(m_recorder, &EngineRecorder::failed, window, [window](const QString &message) {
+        QMessageBox::warning(window, tr("Record"), tr("Recording stopped: %1").arg(message));
+    });
+    connect(m_connection, &SerialConnection::tcpDeviceConnected, this,
+            [this](const QString &peer) { m_tcpPeer = peer; });
+    // The connection panel turns its buttons on when the link changes; while
+    // a replay runs they stay off.
+    connect(m_connection, &SerialConnection::connectionStateChanged, this, [this] {
+        if (isReplaying())
+            setLiveInputsEnabled(false);
+    });
+    showRecording();
+}
+
+StationReplay::~StationReplay()
+{
+    m_recorder->stop();
+}
+
+bool StationReplay::isReplaying() const
+{
+    return m_player->isOpen();
+}
+
+bool StationReplay::isRecording() const
+{
+    return m_recorder->isRecording();
+}
+
+QString StationReplay::recordingSource() const
+{
+    QSerialPort *port = m_connection->serialPort();
+    if (port && port->isOpen()) {
+        // The name the user chose (a path for ports the system does not list).
+        const QString chosen = deviceParameters().connectedPortName;
+        return chosen.isEmpty() ? port->portName() : chosen;
+    }
+    if (m_connection->tcpClient())
+        return m_tcpPeer;
+    return QString();
+}
+
+void StationReplay::setRecording(bool on)
+{
+    if (!on) {
+        m_recorder->stop();
+        return;
+    }
+    if (isRecording())
+        return;
+    // The file is made when the device's first bytes arrive: by then the
+    // source and the configuration dump are known for its header.
+    const QString path = EngineRecorder::newRecordingPath(m_client->logDirectory());
+    m_recorder->startOnFirstRead(path, [this] {
+        return recordingHeaderFor(*m_client, recordingSource(), m_connection->lastConfigurationDump());
+    });
+}
+
+void StationReplay::showRecording()
+{
+    const bool on = isRecording();
+    if (m_recordButton) {
+        const QSignalBlocker blocker(m_recordButton.data());
+        m_recordButton->setChecked(on);
+        m_recordButton->setText(on ? tr("Stop rec.") : tr("Record"));
+    }
+    if (m_recordLabel) {
+        m_recordLabel->setText(on ? tr("Recording %1 (%2)")
+                                        .arg(QFileInfo(m_recorder->fileName()).fileName(),
+                                             QLocale().formattedDataSize(m_recorder->bytesWritten()))
+                                  : QString());
+        m_recordLabel->setToolTip(on ? QDir::toNativeSeparators(m_recorder->fileName()) : QString());
+    }
+}
+
+void StationReplay::chooseReplayFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        m_window, tr("Replay a recording"), m_client->logDirectory(),
+        tr("Recordings (*.velarec);;All files (*)"));
+    if (!path.isEmpty())
+        openReplay(path);
+}
+
+bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
+{
+    // A recording made from this replay would only repeat the file.
+    m_recorder->stop();
+    // The live inputs close before the first recorded byte goes in.
+    QSerialPort *port = m_connection->serialPort();
+    if (port && port->isOpen())
+        m_connection->closeConnection();
+    auto *listen = m_window->findChild<QPushButton *>(QStringLiteral("socket_pb"));
+    if (listen && listen->isCheckable() && listen->isChecked())
+        listen->click();
+    m_connection->netClose();
+
+    if (!m_player->open(path)) {
+        QMessageBox::warning(m_window, tr("Replay"),
+                             tr("Cannot replay %1:\n%2").arg(QDir::toNativeSeparators(path),
+                                                             m_player->errorString()));
+        setLiveInputsEnabled(true);
+        return false;
+    }
+    setLiveInputsEnabled(false);
+
+    const RecordingHeader &header = m_player->header();
+    if (!header.anchorConfig.isEmpty()) {
+        const QString key = QFileInfo(path).absoluteFilePath();
+        bool apply = anchors == AnchorChoice::Apply;
+        if (anchors == AnchorChoice::Ask) {
+            if (m_applyAnchors.contains(key)) {
+                apply = m_applyAnchors.value(key);
+            } else {
+                QMessageBox question(QMessageBox::Question, tr("Replay"),
+                                     tr("The recording carries the anchors it was made with. "
+                                        "Apply them, or keep the current anchors?"),
+                                     QMessageBox::NoButton, m_window);
+                QPushButton *applyButton =
+                    question.addButton(tr("Apply the recording's anchors"), QMessageBox::AcceptRole);
+                question.addButton(tr("Keep the current anchors"), QMessageBox::RejectRole);
+                question.exec();
+                apply = question.clickedButton() == applyButton;
+            }
+        }
+        m_applyAnchors.insert(key, apply);
+        if (apply && !applyRecordedAnchors(*m_client, header))
+            qCWarning(lcStationReplay) << "the recording's anchors could not be applied";
+    }
+
+    m_barHolder->show();
+    m_space->setEnabled(true);
+    m_player->play();
+    showReplayStatus();
+    return true;
+}
+
+void StationReplay::endReplay()
+{
+    if (!isReplaying())
+        return;
+    // The live input starts from a clean engine and scene, as a replay does.
+    m_player->stop();
+    m_player->close();
+    m_barHolder->hide();
+    m_space->setEnabled(false);
+    setLiveInputsEnabled(true);
+    m_window->statusBar()->showMessage(tr("Replay ended."));
+}
+
+void StationReplay::showReplayStatus()
+{
+    if (!isReplaying())
+        return;
+    m_window->statusBar()->showMessage(tr("Replaying %1 %2 / %3 (%4)")
+                                   .arg(QFileInfo(m_player->fileName()).fileName(),
+                                        ReplayBar::timeText(m_player->positionUs()),
+                                        ReplayBar::timeText(m_player->totalUs()),
+                                        m_player->speed() == RecordingPlayer::kAsFastAsPossible
+                                            ? ReplayBar::speedText(m_player->speed())
+                                            : tr("×%1").arg(m_player->speed())));
+}
+
+void StationReplay::setLiveInputsEnabled(bool enabled)
+{
+    // By name: the settings panel and the connection panel both have a
+    // "connect_pb".
+    for (const char *name : {"connect_pb", "socket_pb", "tcp_port", "comPort"}) {
+        for (QWidget *widget : m_window->findChildren<QWidget *>(QLatin1String(name)))
+            widget->setEnabled(enabled);
+    }
+    if (auto *panel = m_window->findChild<ConnectionWidget *>())
+        panel->setEnabled(enabled);
+    if (m_recordButton)
+        m_recordButton->setEnabled(enabled);
+}

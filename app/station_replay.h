@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class EngineRecorder;
+class MainWindow;
+class QAction;
+
+#include <QPushButton>
+#include <QLabel>
+class QShortcut;
+class QToolBar;
+class RTLSClient;
+class RecordingPlayer;
+class ReplayBar;
+class SerialConnection;
+
+// Record and replay in the station: the "Record" button beside logging on
+// the System tab, which records what the device sends into
+// Logs/<date>_<time>.velarec, and "Replay…" (File menu and System tab), which
+// plays a recording into the engine as if the device sent it, with the
+// replay bar at the bottom of the window. While a replay runs the live
+// inputs are closed and cannot be used.
+class StationReplay : public QObject
+{
+    Q_OBJECT
+public:
+    enum class AnchorChoice { Ask, Apply, Keep };
+
+    StationReplay(MainWindow *window, RTLSClient *client, SerialConnection *connection,
+                  QObject *parent = nullptr);
+    ~StationReplay() override;
+
+    // Opens a recording and starts playing it. With Ask, the user is asked
+    // once per file whether to apply the recording's anchors. False (after
+    // telling the user) when the file cannot be played.
+    bool openReplay(const QString &path, AnchorChoice anchors = AnchorChoice::Ask);
+    // Ends the replay; the live inputs can be used again.
+    void endReplay();
+    bool isReplaying() const;
+
+    // Starts or stops recording the device's input.
+    void setRecording(bool on);
+    bool isRecording() const;
+
+    RecordingPlayer *player() const { return m_player; }
+    EngineRecorder *recorder() const { return m_recorder; }
+    ReplayBar *replayBar() const { return m_bar; }
+    QPushButton *recordButton() const { return m_recordButton; }
+    QAction *replayAction() const { return m_replayAction; }
+
+private:
+    void chooseReplayFile();
+    void showRecording();
+    void showReplayStatus();
+    void setLiveInputsEnabled(bool enabled);
+    QString recordingSource() const;
+
+    MainWindow *m_window;
+    RTLSClient *m_client;
+    SerialConnection *m_connection;
+    EngineRecorder *m_recorder;
+    RecordingPlayer *m_player;
+    ReplayBar *m_bar;
+    QToolBar *m_barHolder;
+    QShortcut *m_space;
+    QAction *m_replayAction;
+    QPointer<QPushButton> m_recordButton;
+    QPointer<QPushButton> m_replayButton;
+    QPointer<QLabel> m_recordLabel;
+    QString m_tcpPeer;
+    // The anchor choice made for each recording opened in this run.
+    QHash<QString, bool> m_applyAnchors;
+};

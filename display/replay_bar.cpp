@@ -1,0 +1,117 @@
+#include "display/replay_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+
+#include "recording/recording_player.h"
+
+namespace {
+// The slider counts tenths of a second.
+constexpr qint64 kSliderStepUs = 100000;
+} // namespace
+
+ReplayBar::ReplayBar(QWidget *parent)
+    : QWidget(parent)
+    , m_play(new QToolButton(this))
+    , m_stop(new QToolButton(this))
+    , m_speed(new QComboBox(this))
+    , m_slider(new QSlider(Qt::Horizontal, this))
+    , m_time(new QLabel(this))
+    , m_loop(new QCheckBox(tr("Loop"), this))
+{
+    setObjectName(QStringLiteral("replayBar"));
+    m_play->setObjectName(QStringLiteral("replayPlay_pb"));
+    m_stop->setObjectName(QStringLiteral("replayStop_pb"));
+    m_speed->setObjectName(QStringLiteral("replaySpeed_cb"));
+    m_slider->setObjectName(QStringLiteral("replayPosition_sl"));
+    m_time->setObjectName(QStringLiteral("replayTime_lb"));
+    m_loop->setObjectName(QStringLiteral("replayLoop_cb"));
+
+    m_play->setToolTip(tr("Play or pause the replay (Space)"));
+    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    m_stop->setToolTip(tr("End the replay"));
+    for (double factor : speeds())
+        m_speed->addItem(speedText(factor), factor);
+    m_speed->setToolTip(tr("Replay speed"));
+    m_slider->setToolTip(tr("Drag to go to another moment of the recording"));
+    m_slider->setTracking(false);
+    m_time->setText(tr("%1 / %2").arg(timeText(0), timeText(0)));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_play);
+    layout->addWidget(m_stop);
+    layout->addWidget(m_speed);
+    layout->addWidget(m_slider, 1);
+    layout->addWidget(m_time);
+    layout->addWidget(m_loop);
+
+    connect(m_stop, &QToolButton::clicked, this, &ReplayBar::stopRequested);
+    showState();
+}
+
+QList<double> ReplayBar::speeds()
+{
+    return {1.0, 2.0, 5.0, 10.0, 20.0, RecordingPlayer::kAsFastAsPossible};
+}
+
+QString ReplayBar::speedText(double factor)
+{
+    if (factor == RecordingPlayer::kAsFastAsPossible)
+        return tr("As fast as possible");
+    return tr("%1×").arg(factor);
+}
+
+QString ReplayBar::timeText(qint64 us)
+{
+    const qint64 seconds = qMax<qint64>(us, 0) / 1000000;
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void ReplayBar::attach(RecordingPlayer *player)
+{
+    m_player = player;
+    connect(m_play, &QToolButton::clicked, player, &RecordingPlayer::togglePause);
+    connect(m_speed, QOverload<int>::of(&QComboBox::activated), player,
+            [this](int index) { m_player->setSpeed(m_speed->itemData(index).toDouble()); });
+    connect(m_loop, &QCheckBox::toggled, player, [this](bool on) { m_player->setLoop(on); });
+    connect(m_slider, &QSlider::valueChanged, player,
+            [this](int value) { m_player->seek(qint64(value) * kSliderStepUs); });
+    connect(player, &RecordingPlayer::stateChanged, this, &ReplayBar::showState);
+    connect(player, &RecordingPlayer::positionChanged, this, &ReplayBar::showPosition);
+    const int index = m_speed->findData(player->speed());
+    m_speed->setCurrentIndex(index < 0 ? 0 : index);
+    m_loop->setChecked(player->loops());
+    showState();
+    showPosition(player->positionUs(), player->totalUs());
+}
+
+void ReplayBar::showState()
+{
+    const bool playing = m_player && m_player->state() == RecordingPlayer::State::Playing;
+    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setText(playing ? tr("Pause") : tr("Play"));
+}
+
+void ReplayBar::showPosition(qint64 elapsedUs, qint64 totalUs)
+{
+    // The slider follows playback without seeking: only a user's move seeks.
+    if (!m_slider->isSliderDown()) {
+        const QSignalBlocker blocker(m_slider);
+        m_slider->setRange(0, int(qMax<qint64>(totalUs, 0) / kSliderStepUs));
+        m_slider->setValue(int(elapsedUs / kSliderStepUs));
+    }
+    m_time->setText(tr("%1 / %2").arg(timeText(elapsedUs), timeText(totalUs)));
+}

@@ -1,0 +1,160 @@
+#include "recording/engine_recording.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "location/rtls_client.h"
+#include "recording/recording_player.h"
+
+Q_LOGGING_CATEGORY(lcRecording, "vela.recording")
+
+EngineRecorder::EngineRecorder(QObject *parent)
+    : QObject(parent)
+{
+}
+
+EngineRecorder::~EngineRecorder() = default;
+
+QString EngineRecorder::newRecordingPath(const QString &folder)
+{
+    const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDir dir(folder);
+    QString path = dir.filePath(stem + QLatin1Char('.') + recording::fileSuffix());
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(recording::fileSuffix()));
+    return path;
+}
+
+bool EngineRecorder::start(const QString &path, const RecordingHeader &header)
+{
+    stop();
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(lcRecording).noquote() << "cannot create the folder" << info.absolutePath();
+    }
+    if (!m_writer.create(path, header)) {
+        qCWarning(lcRecording).noquote() << m_writer.errorString();
+        return false;
+    }
+    m_clock.start();
+    emit recordingChanged(true);
+    emit sizeChanged(m_writer.bytesWritten());
+    return true;
+}
+
+void EngineRecorder::startOnFirstRead(const QString &path,
+                                      std::function<RecordingHeader()> makeHeader)
+{
+    stop();
+    m_pending = true;
+    m_pendingPath = path;
+    m_makeHeader = std::move(makeHeader);
+    emit recordingChanged(true);
+    emit sizeChanged(0);
+}
+
+void EngineRecorder::stop()
+{
+    if (m_pending) {
+        m_pending = false;
+        emit recordingChanged(false);
+        return;
+    }
+    if (!m_writer.isOpen())
+        return;
+    m_writer.close();
+    emit recordingChanged(false);
+}
+
+void EngineRecorder::record(const QByteArray &bytes)
+{
+    if (m_pending) {
+        m_pending = false;
+        const QFileInfo info(m_pendingPath);
+        QDir().mkpath(info.absolutePath());
+        if (!m_writer.create(m_pendingPath, m_makeHeader())) {
+            const QString message = m_writer.errorString();
+            qCWarning(lcRecording).noquote() << message;
+            emit recordingChanged(false);
+            emit failed(message);
+            return;
+        }
+        m_clock.start();
+    }
+    if (!m_writer.isOpen())
+        return;
+    if (!m_writer.append(m_clock.nsecsElapsed() / 1000, bytes)) {
+        const QString message = m_writer.errorString();
+        qCWarning(lcRecording).noquote() << message;
+        m_writer.close();
+        emit recordingChanged(false);
+        emit failed(message);
+        return;
+    }
+    emit sizeChanged(m_writer.bytesWritten());
+}
+
+RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
+                                   const QString &configurationDump)
+{
+    RecordingHeader header;
+    header.startUtc = QDateTime::currentDateTimeUtc();
+    header.source = source;
+    header.configurationDump = configurationDump.toUtf8();
+    // The engine writes its anchor configuration the way it saves it on
+    // exit; that text goes into the header as it stands.
+    QTemporaryDir scratch;
+    if (scratch.isValid()) {
+        const QString path = scratch.filePath(QStringLiteral("anchors.xml"));
+        client.saveAnchorConfig(path);
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            header.anchorConfig = file.readAll();
+    }
+    if (header.anchorConfig.isEmpty())
+        qCWarning(lcRecording) << "the recording carries no anchor configuration";
+    return header;
+}
+
+bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header)
+{
+    if (header.anchorConfig.isEmpty())
+        return false;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return false;
+    const QString path = scratch.filePath(QStringLiteral("anchors.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header.anchorConfig) != header.anchorConfig.size()
+        || !file.flush())
+        return false;
+    file.close();
+    client.loadAnchorConfig(path);
+    return true;
+}
+
+void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlayer *player)
+{
+    if (!client)
+        return;
+    if (recorder)
+        QObject::connect(client, &RTLSClient::bytesReceived, recorder, &EngineRecorder::record);
+    if (player) {
+        // The tracking state a restart goes back to: the engine's when the
+        // recording was opened.
+        auto start = std::make_shared<RTLSClient::TrackingStart>(client->trackingStart());
+        QObject::connect(player, &RecordingPlayer::opened, client,
+                         [client, start] { *start = client->trackingStart(); });
+        player->setFeed([client](const QByteArray &bytes) {
+            client->feedBytes(bytes.constData(), bytes.size());
+        });
+        player->setRestart([client, start] { client->restartTracking(*start); });
+    }
+}
