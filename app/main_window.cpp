@@ -20,6 +20,9 @@
 #include "vela_version.h"
 
 namespace {
+// The working folder's configuration files. They are one set per process:
+// relative to the current directory, which is the station's working folder
+// (one station per folder, held by the working-folder lock).
 const char kViewConfigPath[] = "./VELAview_config.xml";
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 const char kAnchorConfigPath[] = "./VELAanc_config.xml";

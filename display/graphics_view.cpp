@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "app/main_window.h"
 #include "display/abstract_tool.h"
 #include "display/rubber_band_tool.h"

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "display/scene_values.h"
 #include "display/tag_config_file.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "settings/view_settings.h"
 
 namespace {

@@ -44,6 +44,8 @@ namespace {
 
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
+// The working folder's tag configuration file: one per process, relative to
+// the current directory (the station's working folder).
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 // Image pixels per metre of a plan opened without a usable placement.
 constexpr double kDefaultFloorplanScale = 100.0;

@@ -109,15 +109,23 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
     }
     serial->startReplyCapture();
 
-    deviceParameters().lastReply.clear();
+    serial->deviceParameters().lastReply.clear();
     serial->writeData(command);
     check->commandWritten(successText);
 
-    // The timer looks at the stored reply until the device answered or the
-    // reply window has closed; Settimeout() gives the verdict.
-    replyTimer->setInterval(CommandAcknowledgement::kPollIntervalMs);
-    QObject::connect(replyTimer, SIGNAL(timeout()), panel, SLOT(Settimeout()), Qt::UniqueConnection);
-    replyTimer->start();
+    // Settimeout() gives the verdict when the device acknowledges
+    // (acknowledged()) or when the reply window closes (the timer), whichever
+    // comes first.
+    replyTimer->start(CommandAcknowledgement::kReplyWindowMs);
+}
+
+// The device parameters of the station's connection manager; an empty set
+// when there is none.
+const DeviceParameters &linkedDeviceParameters()
+{
+    static const DeviceParameters none;
+    const SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    return serial ? serial->deviceParameters() : none;
 }
 
 } // namespace
@@ -160,7 +168,14 @@ void ViewSettingsWidget::startDeviceLink()
 
     connectionStateChanged(SerialConnection::Disconnected);
 
+    // The end of the reply window of a device command; the device's
+    // acknowledgement may end the wait before it.
     m_replyTimer = new QTimer(this);
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_replyTimer, &QTimer::timeout, this, &ViewSettingsWidget::Settimeout);
+    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection())
+        connect(serial, &SerialConnection::acknowledged, this, &ViewSettingsWidget::Settimeout);
     acknowledgementOf(this);
 }
 
@@ -187,7 +202,7 @@ void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionStat
         // role instead (dataupdate()); SYNC, which fills the tag's anchor
         // coordinates, is on only for a tag.
         setWidgetsEnabled(linkedDeviceButtons(ui), true);
-        ui->BTN_tongbu->setEnabled(deviceParameters().role == QLatin1String("TAG"));
+        ui->BTN_tongbu->setEnabled(linkedDeviceParameters().role == QLatin1String("TAG"));
         ui->comPort->setEnabled(false);
         ui->socket_pb->setEnabled(false);
         break;
@@ -213,7 +228,7 @@ int ViewSettingsWidget::updateDeviceList()
 
     serial->refreshPortList();
     m_fetchedPorts = serial->portNames();
-    const QString connectedPort = deviceParameters().connectedPortName;
+    const QString connectedPort = serial->deviceParameters().connectedPortName;
 
     // Only a change in the number of ports refreshes the box.
     if (m_fetchedPorts.size() != m_shownPorts.size()) {
@@ -243,7 +258,7 @@ int ViewSettingsWidget::updateDeviceList()
         ui->label_16->setEnabled(false);
         ui->comPort->setEnabled(false);
         serial->closeConnection(); // its Disconnected switches the box on again
-        deviceParameters().connectedPortName.clear();
+        serial->deviceParameters().connectedPortName.clear();
         break;
     }
     return count;
@@ -273,7 +288,7 @@ void ViewSettingsWidget::connectButtonClicked()
 
 void ViewSettingsWidget::dataupdate()
 {
-    const DeviceParameters &parameters = deviceParameters();
+    const DeviceParameters &parameters = linkedDeviceParameters();
     ui->lE_model->setText(parameters.model);
     ui->lE_firmware->setText(parameters.firmware);
     ui->lE_role->setText(parameters.role);
@@ -402,21 +417,25 @@ void ViewSettingsWidget::on_BTN_jizhan_clicked()
 void ViewSettingsWidget::Settimeout()
 {
     CommandAcknowledgement *check = acknowledgementOf(this);
-    DeviceParameters &parameters = deviceParameters();
-    const CommandAcknowledgement::Verdict verdict = check->judge(parameters.lastReply);
-    if (verdict == CommandAcknowledgement::Verdict::Waiting)
+    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    const CommandAcknowledgement::Verdict verdict =
+        check->judge(serial ? serial->deviceParameters().lastReply : QString());
+    if (verdict == CommandAcknowledgement::Verdict::Waiting) {
+        // Not the acknowledgement, and the window is still open: wait for
+        // the rest of it.
+        if (m_replyTimer && !m_replyTimer->isActive())
+            m_replyTimer->start(qMax(1, check->remainingMs()));
         return;
-
-    // The wait is over before any box opens: the box runs its own event
-    // loop, in which the timer must not judge again.
-    if (m_replyTimer) {
-        m_replyTimer->stop();
-        disconnect(m_replyTimer, SIGNAL(timeout()), this, SLOT(Settimeout()));
     }
     if (verdict == CommandAcknowledgement::Verdict::Idle)
         return;
 
-    parameters.lastReply.clear();
+    // The wait is over before any box opens: the box runs its own event
+    // loop, in which the window's end must not be judged again.
+    if (m_replyTimer)
+        m_replyTimer->stop();
+    if (serial)
+        serial->deviceParameters().lastReply.clear();
     const bool reread = m_rereadAfterAcknowledgement;
     m_rereadAfterAcknowledgement = false;
     if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {

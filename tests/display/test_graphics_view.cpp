@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/abstract_tool.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"

@@ -144,7 +144,6 @@ private slots:
 
     void init()
     {
-        RTLSClient::resetReceiveState();
         g_messages.clear();
     }
 
