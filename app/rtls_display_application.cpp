@@ -13,7 +13,7 @@
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 // Engine notices become modal message boxes with no parent window.

@@ -6,7 +6,7 @@
 
 #include "engine/station_context.h"
 #include "display/graphics_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 OriginTool::OriginTool(QObject *parent)
     : AbstractTool(parent)

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "app/rtls_display_application.h"
+#include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "link/device_commands.h"
@@ -95,7 +95,7 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
                            << QString::fromUtf8(command.trimmed());
         return;
     }
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial || !replyTimer) {
         qDebug() << "device link not ready; command not sent";
         return;
@@ -124,7 +124,7 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 const DeviceParameters &linkedDeviceParameters()
 {
     static const DeviceParameters none;
-    const SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    const SerialConnection *serial = StationContext::serialConnection();
     return serial ? serial->deviceParameters() : none;
 }
 
@@ -158,7 +158,7 @@ void ViewSettingsWidget::setUpDeviceLink()
 void ViewSettingsWidget::startDeviceLink()
 {
     updateDeviceList();
-    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection())
+    if (SerialConnection *serial = StationContext::serialConnection())
         m_shownPorts = serial->portNames();
 
     m_portRefreshTimer = new QTimer(this);
@@ -174,7 +174,7 @@ void ViewSettingsWidget::startDeviceLink()
     m_replyTimer->setSingleShot(true);
     m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_replyTimer, &QTimer::timeout, this, &ViewSettingsWidget::Settimeout);
-    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection())
+    if (SerialConnection *serial = StationContext::serialConnection())
         connect(serial, &SerialConnection::acknowledged, this, &ViewSettingsWidget::Settimeout);
     acknowledgementOf(this);
 }
@@ -222,7 +222,7 @@ void ViewSettingsWidget::serialError()
 
 int ViewSettingsWidget::updateDeviceList()
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return ui->comPort->count();
 
@@ -266,7 +266,7 @@ int ViewSettingsWidget::updateDeviceList()
 
 void ViewSettingsWidget::connectButtonClicked()
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return;
     switch (m_connectionState) {
@@ -322,7 +322,7 @@ void ViewSettingsWidget::dataupdate()
 
 void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return;
     // Non-checkable at first, so the first click arrives unchecked and
@@ -417,7 +417,7 @@ void ViewSettingsWidget::on_BTN_jizhan_clicked()
 void ViewSettingsWidget::Settimeout()
 {
     CommandAcknowledgement *check = acknowledgementOf(this);
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     const CommandAcknowledgement::Verdict verdict =
         check->judge(serial ? serial->deviceParameters().lastReply : QString());
     if (verdict == CommandAcknowledgement::Verdict::Waiting) {
@@ -455,7 +455,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
 {
     GraphicsWidget *graphics = currentGraphicsWidget();
     if (!graphics)
-        graphics = RTLSDisplayApplication::graphicsWidget();
+        graphics = mainGraphicsWidget();
     if (!graphics || !graphics->anchorTable()) {
         qDebug() << "SYNC: no anchor table to read";
         return;

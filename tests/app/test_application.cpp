@@ -9,7 +9,7 @@
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 class LateReceiver : public QObject

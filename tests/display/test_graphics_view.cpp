@@ -16,7 +16,7 @@
 #include "engine/station_context.h"
 #include "display/abstract_tool.h"
 #include "display/graphics_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "rendered_pixels.h"
 
 namespace {

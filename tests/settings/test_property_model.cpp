@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "support/debug_output.h"
-#include "settings/qproperty_model.h"
-#include "settings/view_settings.h"
+#include "config/qproperty_model.h"
+#include "config/view_settings.h"
 
 // The property model over the view settings: one row, one column per
 // property (objectName first), cells read and written by property name,

@@ -1,4 +1,4 @@
-#include "settings/qproperty_model.h"
+#include "config/qproperty_model.h"
 
 #include <QDebug>
 #include <QMetaMethod>
