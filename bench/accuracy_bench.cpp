@@ -92,8 +92,8 @@ void placeAnchors(RTLSClient &client, const velasim::AnchorPosition *anchors)
 Score scoreCase(const Case &c, SolverKind solver, int reports, double tagHeight = NAN)
 {
     // The station's engine, as the station builds it (a fresh one per case).
-    EngineAssembly engine;
-    RTLSClient &client = *engine.client();
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     placeAnchors(client, c.anchors);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
@@ -196,8 +196,8 @@ struct FilterScore
 FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports)
 {
     // The station's engine, as the station builds it (a fresh one per case).
-    EngineAssembly engine;
-    RTLSClient &client = *engine.client();
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     placeAnchors(client, kOneHeight);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);

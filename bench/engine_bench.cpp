@@ -77,8 +77,8 @@ struct Result
 Result run(const Recording &recording, int chunkBytes, quint64 reports, const QString &logFolder)
 {
     // The station's engine, as the station builds it (a fresh one per case).
-    EngineAssembly engine;
-    RTLSClient &client = *engine.client();
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         const velasim::AnchorPosition anchor = recording.anchors.slot(slot);
         client.updateAnchorXYZ(slot, 1, anchor.x);

@@ -89,8 +89,8 @@ double engineLoop(int tags, int reports, int validRanges)
     for (int i = 0; i < distinct; ++i)
         stream += reportLine(i % tags, i / tags, true, true, validRanges);
     // The station's engine, as the station builds it (a fresh one per case).
-    EngineAssembly engine;
-    RTLSClient &client = *engine.client();
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     const int rounds = qMax(1, reports / distinct);
     CpuTimer timer;
     timer.start();

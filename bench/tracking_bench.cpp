@@ -63,8 +63,8 @@ double reportsPerSecond(int validRanges, int filter, int reports)
     }
 
     // The station's engine, as the station builds it (a fresh one per case).
-    EngineAssembly engine;
-    RTLSClient &client = *engine.client();
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(filter);
     client.setStatsEnabled(true);
