@@ -12,14 +12,18 @@
 #include <QToolBar>
 
 #include "app/rtls_display_application.h"
-#include "app/view_config_file.h"
+#include "config/view_config_file.h"
 #include "display/graphics_widget.h"
-#include "link/connection_widget.h"
+#include "display/scene_values.h"
+#include "app/connection_widget.h"
 #include "location/rtls_client.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "vela_version.h"
 
 namespace {
+// The working folder's configuration files. They are one set per process:
+// relative to the current directory, which is the station's working folder
+// (one station per folder, held by the working-folder lock).
 const char kViewConfigPath[] = "./VELAview_config.xml";
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 const char kAnchorConfigPath[] = "./VELAanc_config.xml";
@@ -33,6 +37,9 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    // The scene, the tools and the panels find the station's main view
+    // through this.
+    setMainGraphicsWidget(ui->graphicsWidget);
 
     // The spacer pushes the connection panel to the right end of the bar.
     QWidget *spacer = new QWidget(this);

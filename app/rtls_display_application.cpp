@@ -7,15 +7,16 @@
 
 #include "app/main_window.h"
 #include "app/station_replay.h"
-#include "app/station_context.h"
 #include "app/station_translation.h"
 #include "display/graphics_widget.h"
+#include "engine/engine_assembly.h"
+#include "engine/station_context.h"
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
+#include "config/view_settings.h"
 #include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
-#include "settings/view_settings.h"
 
 namespace {
 // Engine notices become modal message boxes with no parent window.
@@ -38,9 +39,6 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     // when they are built.
     installStationTranslation(this, QLocale::system());
     m_ready = false;
-    m_context = new StationContext(this);
-    // The application's ready() and the engine's ready() are one event.
-    connect(m_context, &StationContext::ready, this, &RTLSDisplayApplication::ready);
     setUserAlertHandler(showAlertBox);
 
     const QRect desktop = QGuiApplication::primaryScreen()
@@ -54,47 +52,48 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("VELADisplay"));
 
     m_viewSettings = new ViewSettings(this);
-    m_context->setViewSettings(m_viewSettings);
-    m_serialConnection = new SerialConnection(this);
-    m_context->setSerialConnection(m_serialConnection);
-    m_client = new RTLSClient(this);
-    m_context->setClient(m_client);
+    // The connection manager and the location engine, wired to each other.
+    m_engine = new EngineAssembly(this);
+    StationContext *context = m_engine->context();
+    context->setViewSettings(m_viewSettings);
+    // The application's ready() and the engine's ready() are one event.
+    connect(context, &StationContext::ready, this, &RTLSDisplayApplication::ready);
+    RTLSClient *client = m_engine->client();
+    SerialConnection *connection = m_engine->connection();
+    // Positions to an MQTT broker, when the user switches publishing on.
     m_publisher = new MqttPublisher(this);
-    attachPublisher(*m_client, *m_publisher);
+    attachPublisher(*client, *m_publisher);
     m_mainWindow = new MainWindow();
 
     m_mainWindow->resize(m_desktopWidth / 2, m_desktopHeight / 2);
 
     m_ready = true;
-    m_context->setReadyFlag();
+    context->setReadyFlag();
 
     GraphicsWidget *scene = graphicsWidget();
-    connect(m_client, SIGNAL(anchPos(quint64,double,double,double,bool,bool)),
+    connect(client, SIGNAL(anchPos(quint64,double,double,double,bool,bool)),
             scene, SLOT(anchPos(quint64,double,double,double,bool,bool)));
-    connect(m_client, SIGNAL(tagPos(quint64,double,double,double)),
+    connect(client, SIGNAL(tagPos(quint64,double,double,double)),
             scene, SLOT(tagPos(quint64,double,double,double)));
-    connect(m_client, SIGNAL(tagStats(quint64,double,double,double,double)),
+    connect(client, SIGNAL(tagStats(quint64,double,double,double,double)),
             scene, SLOT(tagStats(quint64,double,double,double,double)));
-    connect(m_client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
-    connect(m_client, SIGNAL(tagRange(quint64,quint64,double,double)),
+    connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
+    connect(client, SIGNAL(tagRange(quint64,quint64,double,double)),
             scene, SLOT(tagRange(quint64,quint64,double,double)));
-    connect(m_client, SIGNAL(statusBarMessage(QString)), m_mainWindow, SLOT(statusBarMessage(QString)));
-    connect(m_client, SIGNAL(centerOnAnchors()), scene, SLOT(centerOnAnchors()));
-    connect(m_serialConnection, SIGNAL(statusBarMessage(QString)),
+    connect(client, SIGNAL(statusBarMessage(QString)), m_mainWindow, SLOT(statusBarMessage(QString)));
+    connect(client, SIGNAL(centerOnAnchors()), scene, SLOT(centerOnAnchors()));
+    connect(connection, SIGNAL(statusBarMessage(QString)),
             m_mainWindow, SLOT(statusBarMessage(QString)));
-    connect(m_serialConnection, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            m_client, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
-    RTLSClient *engine = m_client;
-    connect(m_serialConnection, &SerialConnection::tcpDeviceConnected, m_client,
-            [engine] { engine->setStatsEnabled(true); });
-    connect(scene, SIGNAL(updateAnchorXYZ(int,int,double)), m_client, SLOT(updateAnchorXYZ(int,int,double)));
-    connect(scene, SIGNAL(updateTagCorrection(int,int,int)), m_client, SLOT(updateTagCorrection(int,int,int)));
+    connect(connection, &SerialConnection::tcpDeviceConnected, client,
+            [client] { client->setStatsEnabled(true); });
+    connect(scene, SIGNAL(updateAnchorXYZ(int,int,double)), client, SLOT(updateAnchorXYZ(int,int,double)));
+    connect(scene, SIGNAL(updateTagCorrection(int,int,int)), client, SLOT(updateTagCorrection(int,int,int)));
 
-    m_context->makeReady();
+    m_engine->makeReady();
 
-    m_replay = new StationReplay(m_mainWindow, m_client, m_serialConnection, this);
+    m_replay = new StationReplay(m_mainWindow, m_engine->client(), m_engine->connection(), this);
 }
 
 RTLSDisplayApplication::~RTLSDisplayApplication()
@@ -107,15 +106,11 @@ RTLSDisplayApplication::~RTLSDisplayApplication()
     // Says "offline" to the broker while the engine still exists.
     delete m_publisher;
     m_publisher = nullptr;
-    delete m_client;
-    m_client = nullptr;
-    m_context->setClient(nullptr);
-    delete m_serialConnection;
-    m_serialConnection = nullptr;
-    m_context->setSerialConnection(nullptr);
+    m_engine->context()->setViewSettings(nullptr);
+    delete m_engine;
+    m_engine = nullptr;
     delete m_viewSettings;
     m_viewSettings = nullptr;
-    m_context->setViewSettings(nullptr);
 }
 
 RTLSDisplayApplication *RTLSDisplayApplication::instance()
@@ -130,12 +125,12 @@ ViewSettings *RTLSDisplayApplication::viewSettings()
 
 SerialConnection *RTLSDisplayApplication::serialConnection()
 {
-    return instance()->m_serialConnection;
+    return instance()->m_engine->connection();
 }
 
 RTLSClient *RTLSDisplayApplication::client()
 {
-    return instance()->m_client;
+    return instance()->m_engine->client();
 }
 
 MqttPublisher *RTLSDisplayApplication::publisher()

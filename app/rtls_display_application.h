@@ -8,13 +8,15 @@ class RTLSClient;
 class MainWindow;
 class GraphicsWidget;
 class GraphicsView;
-class StationContext;
+class EngineAssembly;
 class MqttPublisher;
 class StationReplay;
 
-// The application object: owns the four long-lived objects, gives everyone
-// static access to them, wires the subsystems and announces with ready()
-// that all of them exist.
+// The application object: owns the long-lived objects (the view settings,
+// the engine with its connection manager, the main window), gives everyone
+// static access to them, wires the engine to the widgets and announces with
+// ready() that all of them exist. There is one per process, as the toolkit
+// allows only one application object; the static access relies on that.
 class RTLSDisplayApplication : public QApplication
 {
     Q_OBJECT
@@ -47,10 +49,8 @@ signals:
     void ready();
 
 private:
-    StationContext *m_context = nullptr;
     ViewSettings *m_viewSettings = nullptr;
-    SerialConnection *m_serialConnection = nullptr;
-    RTLSClient *m_client = nullptr;
+    EngineAssembly *m_engine = nullptr;
     MainWindow *m_mainWindow = nullptr;
     MqttPublisher *m_publisher = nullptr;
     StationReplay *m_replay = nullptr;

@@ -18,7 +18,7 @@
 #include "app/main_window.h"
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
-#include "link/connection_widget.h"
+#include "app/connection_widget.h"
 #include "link/device_parameters.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"

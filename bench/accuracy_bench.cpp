@@ -16,6 +16,7 @@
 
 #include "location/least_squares.h"
 #include "location/range_report.h"
+#include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
 #include "tools/vela-sim/report_stream.h"
 
@@ -90,8 +91,9 @@ void placeAnchors(RTLSClient &client, const velasim::AnchorPosition *anchors)
 // scores each report's fix against the truth.
 Score scoreCase(const Case &c, SolverKind solver, int reports, double tagHeight = NAN)
 {
-    RTLSClient::resetReceiveState();
-    RTLSClient client;
+    // The station's engine, as the station builds it (a fresh one per case).
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     placeAnchors(client, c.anchors);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
@@ -193,8 +195,9 @@ struct FilterScore
 // 60th report on are scored (the moving averages start at the 50th).
 FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports)
 {
-    RTLSClient::resetReceiveState();
-    RTLSClient client;
+    // The station's engine, as the station builds it (a fresh one per case).
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     placeAnchors(client, kOneHeight);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
 #include "tools/vela-sim/report_stream.h"
 
@@ -75,8 +76,9 @@ struct Result
 
 Result run(const Recording &recording, int chunkBytes, quint64 reports, const QString &logFolder)
 {
-    RTLSClient::resetReceiveState();
-    RTLSClient client;
+    // The station's engine, as the station builds it (a fresh one per case).
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         const velasim::AnchorPosition anchor = recording.anchors.slot(slot);
         client.updateAnchorXYZ(slot, 1, anchor.x);

@@ -13,6 +13,7 @@
 
 #include "location/field_scanner.h"
 #include "location/range_report.h"
+#include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -87,8 +88,9 @@ double engineLoop(int tags, int reports, int validRanges)
     const int distinct = qMin(reports, 4096);
     for (int i = 0; i < distinct; ++i)
         stream += reportLine(i % tags, i / tags, true, true, validRanges);
-    RTLSClient::resetReceiveState();
-    RTLSClient client;
+    // The station's engine, as the station builds it (a fresh one per case).
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     const int rounds = qMax(1, reports / distinct);
     CpuTimer timer;
     timer.start();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
 #include "location/trilateration.h"
 
@@ -61,8 +62,9 @@ double reportsPerSecond(int validRanges, int filter, int reports)
         stream += reportLine(tagId, i / tags, tag, validRanges);
     }
 
-    RTLSClient::resetReceiveState();
-    RTLSClient client;
+    // The station's engine, as the station builds it (a fresh one per case).
+    EngineAssembly assembly;
+    RTLSClient &client = *assembly.client();
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(filter);
     client.setStatsEnabled(true);

@@ -16,12 +16,12 @@
 
 #include <cmath>
 
-#include "app/rtls_display_application.h"
-#include "app/station_context.h"
-#include "app/main_window.h"
+#include "engine/station_context.h"
 #include "display/abstract_tool.h"
+#include "display/graphics_widget.h"
 #include "display/rubber_band_tool.h"
-#include "settings/view_settings.h"
+#include "display/scene_values.h"
+#include "config/view_settings.h"
 
 namespace {
 // Limits of the visible rectangle's width and height, in metres.
@@ -48,7 +48,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     setVisibleRect(QRectF(-1.0, -1.0, 6.0, 6.0));
     setSceneRect(-500.0, -500.0, 1000.0, 1000.0);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    StationContext::connectReady(this, "onReady()");
 }
 
 GraphicsView::~GraphicsView()
@@ -71,10 +71,8 @@ void GraphicsView::onReady()
 
 GraphicsView *GraphicsView::mainView()
 {
-    if (!qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance())
-        || !RTLSDisplayApplication::mainWindow())
-        return nullptr;
-    return RTLSDisplayApplication::graphicsView();
+    GraphicsWidget *scene = mainGraphicsWidget();
+    return scene ? scene->graphicsView() : nullptr;
 }
 
 AbstractTool *GraphicsView::createRubberBandTool()

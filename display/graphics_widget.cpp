@@ -9,12 +9,10 @@
 #include <QMetaMethod>
 #include <QTableWidget>
 
-#include "app/main_window.h"
-#include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "display/scene_values.h"
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -32,8 +30,8 @@ QFont labelFont()
 // name in the main window, and skipped while the station has none.
 void showTagSizeOnSettingsPanel(float size)
 {
-    auto *app = qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance());
-    QWidget *window = app ? RTLSDisplayApplication::mainWindow() : nullptr;
+    GraphicsWidget *scene = mainGraphicsWidget();
+    QWidget *window = scene ? scene->window() : nullptr;
     QObject *panel = window ? window->findChild<QObject *>(QStringLiteral("viewSettings_w")) : nullptr;
     if (!panel || panel->metaObject()->indexOfMethod("setLinetext(QString)") < 0)
         return;
@@ -70,13 +68,15 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_staleTimer.setInterval(kStaleCheckMs);
     connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    StationContext::connectReady(this, "onReady()");
 }
 
 GraphicsWidget::~GraphicsWidget()
 {
     if (currentGraphicsWidget() == this)
         setCurrentGraphicsWidget(nullptr);
+    if (mainGraphicsWidget() == this)
+        setMainGraphicsWidget(nullptr);
 }
 
 void GraphicsWidget::onReady()

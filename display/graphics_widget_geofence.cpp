@@ -13,7 +13,7 @@
 
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "location/rtls_client.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 
-#include "app/rtls_display_application.h"
+#include "engine/station_context.h"
 #include "location/rtls_client.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -34,10 +34,10 @@ constexpr int kFirstCorrectionColumn = 4;
 constexpr int kLastCorrectionColumn = 11;
 constexpr int kTableMaximumHeight = 120;
 
+// Width of the desktop (all screens), as the application object reads it at
+// start-up.
 int desktopWidth()
 {
-    if (auto *app = qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance()))
-        return app->desktopWidth();
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->virtualGeometry().width() : 0;
 }
@@ -397,7 +397,7 @@ void GraphicsWidget::restoreAnchorCell(int row, int column)
         setCellText(m_ui.anchorTable, row, column, withDecimals(column == 1 ? at.x() : at.y(), 2));
         return;
     }
-    const RTLSClient *engine = RTLSDisplayApplication::client();
+    const RTLSClient *engine = StationContext::client();
     if (!engine || row < 0 || row >= 8)
         return;
     if (column == 3)

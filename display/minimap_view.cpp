@@ -10,10 +10,9 @@
 
 #include <cmath>
 
-#include "app/rtls_display_application.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 // Width of the red frame around the main view's rectangle, in metres.
@@ -31,7 +30,7 @@ MinimapView::MinimapView(QWidget *parent)
     // Same orientation as the main view: y points up.
     scale(1, -1);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    StationContext::connectReady(this, "onReady()");
 }
 
 void MinimapView::onReady()

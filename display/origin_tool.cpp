@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 OriginTool::OriginTool(QObject *parent)
     : AbstractTool(parent)

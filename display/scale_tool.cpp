@@ -9,10 +9,9 @@
 
 #include <cmath>
 
-#include "app/main_window.h"
-#include "app/rtls_display_application.h"
-#include "app/station_context.h"
-#include "settings/view_settings.h"
+#include "display/graphics_view.h"
+#include "engine/station_context.h"
+#include "config/view_settings.h"
 
 namespace {
 // The "Distance" dialog's range and precision, in metres.
@@ -23,9 +22,8 @@ constexpr int distanceDecimals = 3;
 // The dialog belongs to the station's main window when there is one.
 QWidget *dialogParent()
 {
-    if (!qobject_cast<RTLSDisplayApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    return RTLSDisplayApplication::mainWindow();
+    GraphicsView *view = GraphicsView::mainView();
+    return view ? view->window() : nullptr;
 }
 }
 

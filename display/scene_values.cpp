@@ -4,6 +4,7 @@ namespace {
 float g_tagSize = 0.0f;
 double g_tagHue = 0.1;
 GraphicsWidget *g_currentGraphicsWidget = nullptr;
+GraphicsWidget *g_mainGraphicsWidget = nullptr;
 }
 
 float tagSize()
@@ -34,6 +35,16 @@ GraphicsWidget *currentGraphicsWidget()
 void setCurrentGraphicsWidget(GraphicsWidget *widget)
 {
     g_currentGraphicsWidget = widget;
+}
+
+GraphicsWidget *mainGraphicsWidget()
+{
+    return g_mainGraphicsWidget;
+}
+
+void setMainGraphicsWidget(GraphicsWidget *widget)
+{
+    g_mainGraphicsWidget = widget;
 }
 
 QString tagIdString(quint64 id)

@@ -27,6 +27,12 @@ void setTagHue(double hue);
 GraphicsWidget *currentGraphicsWidget();
 void setCurrentGraphicsWidget(GraphicsWidget *widget);
 
+// The station's main graphics widget, the one in its main window; set by the
+// main window and null when there is none. One per process, like the main
+// window and the application object that owns it.
+GraphicsWidget *mainGraphicsWidget();
+void setMainGraphicsWidget(GraphicsWidget *widget);
+
 // Display text of a tag or anchor id: "0x" and lower-case hexadecimal
 // without leading zeros (419 gives "0x1a3").
 QString tagIdString(quint64 id);

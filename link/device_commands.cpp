@@ -153,7 +153,3 @@ void parseConfigurationDump(const QString &text, DeviceParameters &parameters)
         qDebug().noquote() << "configuration dump without" << missing.join(QLatin1String(", "));
 }
 
-void parseConfigurationDump(const QString &text)
-{
-    parseConfigurationDump(text, deviceParameters());
-}

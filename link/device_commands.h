@@ -59,5 +59,3 @@ QString coordinateAfterKey(const QString &text, const QString &key, int index);
 // Overwrites all 29 configuration and coordinate entries from a collected
 // configuration dump (missing keys leave their entries empty).
 void parseConfigurationDump(const QString &text, DeviceParameters &parameters);
-// The same, into the program's device parameters.
-void parseConfigurationDump(const QString &text);

@@ -1,8 +1,6 @@
 #include "link/device_parameters.h"
 
 namespace {
-DeviceParameters g_deviceParameters;
-
 struct ValueEntry
 {
     const char *name;
@@ -34,11 +32,6 @@ static_assert(sizeof kValueEntries / sizeof kValueEntries[0] == 17, "seventeen c
 const char kAxisNames[DeviceParameters::kAxisCount] = { 'X', 'Y', 'Z' };
 }
 
-DeviceParameters &deviceParameters()
-{
-    return g_deviceParameters;
-}
-
 void clearDeviceParameters(DeviceParameters &parameters)
 {
     for (const ValueEntry &entry : kValueEntries)
@@ -49,10 +42,6 @@ void clearDeviceParameters(DeviceParameters &parameters)
     }
 }
 
-void clearDeviceParameters()
-{
-    clearDeviceParameters(g_deviceParameters);
-}
 
 QList<QPair<QString, QString>> configurationEntries(const DeviceParameters &parameters)
 {
@@ -69,7 +58,3 @@ QList<QPair<QString, QString>> configurationEntries(const DeviceParameters &para
     return entries;
 }
 
-QList<QPair<QString, QString>> configurationEntries()
-{
-    return configurationEntries(g_deviceParameters);
-}

@@ -5,9 +5,9 @@
 #include <QString>
 
 // The attached device's configuration as last reported by its configuration
-// dump, plus the link's acknowledgement and port bookkeeping. There is one
-// set for the whole program (see deviceParameters()); every value is kept as
-// the text the device printed, never interpreted.
+// dump, plus the link's acknowledgement and port bookkeeping. The connection
+// manager keeps the set of its device (SerialConnection::deviceParameters());
+// every value is kept as the text the device printed, never interpreted.
 struct DeviceParameters
 {
     static constexpr int kAnchorCount = 4;
@@ -42,15 +42,10 @@ struct DeviceParameters
     QString connectedPortName;
 };
 
-// The program's one set of device parameters.
-DeviceParameters &deviceParameters();
-
 // Empties the seventeen configuration values and the twelve coordinates;
 // lastReply and connectedPortName are left alone.
-void clearDeviceParameters();
 void clearDeviceParameters(DeviceParameters &parameters);
 
 // The 29 configuration and coordinate entries as (name, value) pairs in this
 // order: "model" .. "use_oled", then "A0.X", "A0.Y", "A0.Z" .. "A3.Z".
 QList<QPair<QString, QString>> configurationEntries(const DeviceParameters &parameters);
-QList<QPair<QString, QString>> configurationEntries();

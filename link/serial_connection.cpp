@@ -3,17 +3,16 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "app/station_context.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/port_hangup.h"
 #include "link/reply_capture.h"
 #include "link/user_alert.h"
-#include "location/rtls_client.h"
 
 Q_LOGGING_CATEGORY(lcSerialLink, "vela.link.serial")
 
@@ -74,6 +73,16 @@ QSerialPort *SerialConnection::serialPort()
 }
 
 QTcpSocket *SerialConnection::tcpClient()
+{
+    return m_client;
+}
+
+QIODevice *SerialConnection::serialInput()
+{
+    return m_serialPort;
+}
+
+QIODevice *SerialConnection::networkInput()
 {
     return m_client;
 }
@@ -152,13 +161,13 @@ int SerialConnection::openConnection(int index)
 
     applyPortSettings();
     emit statusBarMessage(tr("Connected to %1").arg(portName));
-    deviceParameters().connectedPortName = portName;
+    m_deviceParameters.connectedPortName = portName;
     // A fresh device: nothing collected from an earlier one counts.
     m_capture = ReplyCaptureState();
     // The port is open, so this write also tells every consumer "Connected".
     writeData(DeviceCommands::reportConfiguration());
     m_capture.capturing = true;
-    clearDeviceParameters();
+    clearDeviceParameters(m_deviceParameters);
     emit dataupdate();
     return 0;
 }
@@ -170,7 +179,7 @@ void SerialConnection::closeConnection()
     qDebug() << "COM port Disconnected";
     emit statusBarMessage(tr("COM port Disconnected"));
     emit connectionStateChanged(Disconnected);
-    clearDeviceParameters();
+    clearDeviceParameters(m_deviceParameters);
     emit dataupdate();
     m_capture = ReplyCaptureState();
 }
@@ -198,19 +207,18 @@ void SerialConnection::writeData(QByteArray data)
 
 void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
 {
-    DeviceParameters &parameters = deviceParameters();
-    parameters.lastReply = acknowledgement;
-    qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << parameters.lastReply;
+    m_deviceParameters.lastReply = acknowledgement;
+    qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
+    emit acknowledged();
 }
 
 void SerialConnection::passReportBytes(const QByteArray &bytes)
 {
-    RTLSClient *client = StationContext::client();
-    if (!client) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SerialConnection::reportBytesRead))) {
         qCDebug(lcSerialLink) << "dropped" << bytes.size() << "report bytes: no location engine to take them";
         return;
     }
-    client->feedReadBytes(bytes);
+    emit reportBytesRead(bytes);
 }
 
 void SerialConnection::readData()
@@ -228,7 +236,7 @@ void SerialConnection::readData()
     for (const QString &acknowledgement : step.acknowledgements)
         recordAcknowledgement(acknowledgement);
     for (const QString &dump : step.completedDumps) {
-        parseConfigurationDump(dump);
+        parseConfigurationDump(dump, m_deviceParameters);
         m_lastDump = dump;
     }
     // Reports read along with the answer are the engine's as much as those
@@ -339,12 +347,11 @@ void SerialConnection::server_New_Connect()
 
 void SerialConnection::socket_Read_Data()
 {
-    RTLSClient *client = StationContext::client();
-    if (!client) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SerialConnection::networkDataReady))) {
         qDebug() << "socket data but no location engine to read it";
         return;
     }
-    client->newSocketData();
+    emit networkDataReady();
 }
 
 void SerialConnection::socket_Disconnected()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/device_input.h"
+#include "link/device_parameters.h"
 #include "link/reply_capture.h"
 
 class QTcpServer;
@@ -16,8 +18,11 @@ class QTcpSocket;
 
 // The single owner of the link to the UWB device: the serial port (with the
 // reply capture that consumes the device's answers to commands) and the TCP
-// server whose client streams range reports.
-class SerialConnection : public QObject
+// server whose client streams range reports. It also keeps what the device
+// told about itself (its parameters and its last acknowledgement). Range
+// report bytes leave it only through its signals and its DeviceInput side;
+// it knows nothing of who reads them.
+class SerialConnection : public QObject, public DeviceInput
 {
     Q_OBJECT
 public:
@@ -39,6 +44,12 @@ public:
     QStringList portNames() const;
     QSerialPort *serialPort();
     QTcpSocket *tcpClient();
+    // DeviceInput: the serial port and the current TCP client.
+    QIODevice *serialInput() override;
+    QIODevice *networkInput() override;
+    // The attached device's parameters, last acknowledgement and port name.
+    DeviceParameters &deviceParameters() { return m_deviceParameters; }
+    const DeviceParameters &deviceParameters() const { return m_deviceParameters; }
     void startReplyCapture();
     bool replyCaptureOn() const { return m_capture.capturing; }
     // The configuration dump collected so far.
@@ -60,6 +71,16 @@ signals:
     // "address:port" as seen when it connected.
     void tcpDeviceConnected(QString peer);
     void tcpDeviceDisconnected(QString peer);
+    // The device acknowledged a command; deviceParameters().lastReply holds
+    // the acknowledgement.
+    void acknowledged();
+    // Range report bytes that came with the device's answer on the serial
+    // port; the reader of reports takes them (they are not in the port any
+    // more).
+    void reportBytesRead(const QByteArray &bytes);
+    // The current TCP client has bytes to read (networkInput()). Emitted
+    // also just before a client goes, for what it sent last.
+    void networkDataReady();
 
 public slots:
     void closeConnection();
@@ -102,6 +123,7 @@ private:
     // with what was collected so far (link/reply_capture).
     ReplyCaptureState m_capture;
     QString m_lastDump;
+    DeviceParameters m_deviceParameters;
 };
 
 Q_DECLARE_METATYPE(SerialConnection::ConnectionState)

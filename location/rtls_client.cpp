@@ -1,34 +1,19 @@
 // The engine object itself and its input side: the readers of the serial
-// port and of the TCP client, the process-wide receive ring and the line
-// assembler that hands complete report lines to parseReport().
+// port and of the TCP client, the receive ring and the line assembler that
+// hands complete report lines to parseReport().
 #include "location/rtls_client.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QMetaMethod>
-#include <QSerialPort>
-#include <QTcpSocket>
 
-#include "app/station_context.h"
-#include "location/line_assembler.h"
-#include "location/receive_ring.h"
-
-double latestRanges[kAnchorSlots] = {};
-
-namespace {
-// One ring and one line buffer for the whole program, shared by the serial
-// and the TCP input: a partial line survives reconnections and the switch
-// from one input to the other. Both inputs run on the GUI thread.
-ReceiveRing g_receiveRing;
-LineAssembler g_lineAssembler;
-} // namespace
+#include "link/device_input.h"
 
 RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
                   << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
-    StationContext::connectReady(this, "onReady()");
 }
 
 RTLSClient::~RTLSClient()
@@ -36,23 +21,11 @@ RTLSClient::~RTLSClient()
     qDeleteAll(m_tags);
 }
 
-void RTLSClient::onReady()
-{
-    SerialConnection *connection = StationContext::serialConnection();
-    if (!connection) {
-        qDebug() << "RTLSClient::onReady: no connection manager, serial input stays off";
-        return;
-    }
-    connect(connection, SIGNAL(serialOpened(QString, QString)), this,
-            SLOT(onConnected(QString, QString)));
-}
-
 void RTLSClient::onConnected(QString ver, QString conf)
 {
     Q_UNUSED(ver);
     Q_UNUSED(conf);
-    SerialConnection *connection = StationContext::serialConnection();
-    QSerialPort *port = connection ? connection->serialPort() : nullptr;
+    QIODevice *port = m_input ? m_input->serialInput() : nullptr;
     if (!port) {
         qDebug() << "RTLSClient::onConnected: no serial port to read";
         return;
@@ -60,7 +33,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
     // Every call adds one more connection; the extra calls of newData()
     // find nothing left to read. Disconnected removes them all.
     m_serialPort = port;
-    connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+    connect(m_serialPort, &QIODevice::readyRead, this, &RTLSClient::newData);
 }
 
 void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
@@ -70,7 +43,7 @@ void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
         return;
 
     if (m_serialPort) {
-        disconnect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+        disconnect(m_serialPort, &QIODevice::readyRead, this, &RTLSClient::newData);
         m_serialPort = nullptr;
     }
     // Losing the device ends logging for good, as a stop does: a log that
@@ -90,8 +63,7 @@ void RTLSClient::newData()
 
 void RTLSClient::newSocketData()
 {
-    SerialConnection *connection = StationContext::serialConnection();
-    QTcpSocket *socket = connection ? connection->tcpClient() : nullptr;
+    QIODevice *socket = m_input ? m_input->networkInput() : nullptr;
     if (!socket) {
         qDebug() << "RTLSClient::newSocketData: no TCP client to read";
         return;
@@ -107,7 +79,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
 {
     for (;;) {
         int room = 0;
-        char *stretch = g_receiveRing.freeStretch(&room);
+        char *stretch = m_receiveRing.freeStretch(&room);
         if (room == 0) {
             assembleLines();
             continue;
@@ -120,9 +92,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         if (got == 0)
             break;
-        if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
-            emit bytesReceived(QByteArray(stretch, int(got)));
-        g_receiveRing.commit(int(got));
+#include <QMetaMethod>
         assembleLines();
     }
 }
@@ -131,7 +101,7 @@ void RTLSClient::feedBytes(const char *data, qint64 size)
 {
     // Same chunking as readAllFrom(): never more than the free space at once.
     while (size > 0) {
-        const int taken = g_receiveRing.write(data, size);
+        const int taken = m_receiveRing.write(data, size);
         data += taken;
         size -= taken;
         assembleLines();
@@ -147,14 +117,6 @@ void RTLSClient::feedReadBytes(const QByteArray &bytes)
 void RTLSClient::assembleLines()
 {
     const char *line = nullptr;
-    while (const int length = g_lineAssembler.takeLine(g_receiveRing, &line))
+    while (const int length = m_lineAssembler.takeLine(m_receiveRing, &line))
         parseReport(line, length);
-}
-
-void RTLSClient::resetReceiveState()
-{
-    g_receiveRing.clear();
-    g_lineAssembler.clear();
-    for (double &range : latestRanges)
-        range = 0.0;
 }

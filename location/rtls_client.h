@@ -8,23 +8,23 @@
 
 #include "link/serial_connection.h"
 #include "location/kalman_track.h"
+#include "location/line_assembler.h"
 #include "location/least_squares.h"
 #include "location/point3.h"
 #include "location/position_fix.h"
+#include "location/receive_ring.h"
 #include "location/tag_state.h"
 
+class DeviceInput;
 class QFile;
 class QIODevice;
-
-// Latest valid corrected range in metres per anchor slot, of whichever tag
-// reported last. (The scene draws each tag's range circles from that tag's
-// own tagRange signals, not from this table.)
-extern double latestRanges[kAnchorSlots];
 
 // The location engine: receives the device's byte stream, cuts it into
 // report lines, parses range reports, keeps per-tag bookkeeping, locates
 // tags, filters and summarises their positions, writes the log file and
-// keeps the anchor configuration.
+// keeps the anchor configuration. Everything it keeps, the receive ring and
+// the partial line included, belongs to the instance: two engines in one
+// process share nothing.
 class RTLSClient : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     ~RTLSClient() override;
 
     // --- input -------------------------------------------------------------
+    // Where the readers find the serial port and the current TCP client
+    // (the connection manager); none by default, and then they read nothing.
+    void setDeviceInput(DeviceInput *input) { m_input = input; }
     // Reads everything the current TCP client holds into the receive ring.
     void newSocketData();
     // Appends raw device bytes to the receive ring and assembles lines; used
@@ -48,9 +51,10 @@ public:
     // the record.
     int processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer, int sequence,
                       int validMask, int power);
-    // Forgets any partial line and unread bytes of the process-wide receive
-    // ring (a fresh engine in the same process starts clean).
-    static void resetReceiveState();
+    // Latest valid corrected range in metres per anchor slot, of whichever
+    // tag reported last (0 until one did). The scene draws each tag's range
+    // circles from that tag's own tagRange signals, not from this table.
+    double latestRange(int anchorSlot) const { return m_latestRanges[anchorSlot]; }
 
     // --- restart (replay seeks) ---------------------------------------------
     // What a restart brings back: the filter in force and whether the engine
@@ -146,7 +150,6 @@ signals:
     void bytesReceived(const QByteArray &bytes);
 
 public slots:
-    void onReady();
     void onConnected(QString ver, QString conf);
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
@@ -165,6 +168,14 @@ private:
     void applyAnchorDefaults();
     void runFilter(TagState &tag);
 
+    // Raw device bytes waiting for the line assembler, and the line being
+    // assembled. Shared by the serial and the TCP input: a partial line
+    // survives reconnections and the switch from one input to the other.
+    ReceiveRing m_receiveRing;
+    LineAssembler m_lineAssembler;
+    double m_latestRanges[kAnchorSlots] = {};
+    DeviceInput *m_input = nullptr;
+
     bool m_statsEnabled = false;
     bool m_announcePending = true;
     QVector<TagState *> m_tags;
@@ -178,6 +189,10 @@ private:
 
     QString m_logDirectory = QStringLiteral("./Logs/");
     bool m_automaticFilterSwitch = true;
+    // Whether this engine has already picked the "Moving Avg. Ex" filter by
+    // itself: only the first history to fill makes the choice; from then on
+    // the user's choice stands. A new engine chooses afresh.
+    bool m_filterChosenAutomatically = false;
     quint64 m_reportsParsed = 0;
     // Tag IDs in the order of m_tags, packed so the per-report lookup scans
     // a few cache lines instead of touching every tag record.

@@ -29,11 +29,6 @@ enum LocationFilter {
 // is at most this many sequence numbers old.
 constexpr int kStartFromLastWithin = 16;
 
-// Whether the engine has already picked the "Moving Avg. Ex" filter by
-// itself. Process-wide and never reset: only the first history to fill in a
-// run makes the choice; from then on the user's choice stands.
-bool filterChosenAutomatically = false;
-
 QByteArray coordinate(double value)
 {
     return QByteArray::number(value, 'g', 6);
@@ -170,9 +165,9 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
         tag.historyIndex = 0;
         tag.statsReady = true;
         tag.historyFullCounter = 1;
-        if (m_automaticFilterSwitch && !filterChosenAutomatically) {
+        if (m_automaticFilterSwitch && !m_filterChosenAutomatically) {
             m_locationFilter = FilterMovingAverageEx;
-            filterChosenAutomatically = true;
+            m_filterChosenAutomatically = true;
         }
         runFilterStep = true;
         announce = true;
@@ -279,7 +274,7 @@ void RTLSClient::setKalmanSettings(const KalmanSettings &settings)
 
 RTLSClient::TrackingStart RTLSClient::trackingStart() const
 {
-    return {m_locationFilter, filterChosenAutomatically};
+    return {m_locationFilter, m_filterChosenAutomatically};
 }
 
 void RTLSClient::restartTracking(const TrackingStart &start)
@@ -291,7 +286,11 @@ void RTLSClient::restartTracking(const TrackingStart &start)
     for (quint64 &count : m_failedFixes)
         count = 0;
     m_reportsParsed = 0;
-    resetReceiveState();
-    filterChosenAutomatically = start.filterChosen;
+    // A restart begins on a line boundary with no ranges of the run before.
+    m_receiveRing.clear();
+    m_lineAssembler.clear();
+    for (double &range : m_latestRanges)
+        range = 0.0;
+    m_filterChosenAutomatically = start.filterChosen;
     m_locationFilter = start.filter;
 }

@@ -55,6 +55,13 @@ void CommandAcknowledgement::commandWritten(const QString &successText, int repl
     m_sinceWritten.start();
 }
 
+int CommandAcknowledgement::remainingMs() const
+{
+    if (!m_waiting)
+        return 0;
+    return int(qMax<qint64>(0, m_replyWindowMs - m_sinceWritten.elapsed()));
+}
+
 CommandAcknowledgement::Verdict CommandAcknowledgement::judge(const QString &lastReply)
 {
     if (!m_waiting)

@@ -29,16 +29,15 @@ constexpr const char kCoordinatePattern[] = "[+-]?([0-9]{1,9}(\\.[0-9]{0,6})?|\\
 // while one waits, a further command is not written (isWaiting()). Each
 // command is judged exactly once, on an acknowledgement that arrived after it
 // was written: the caller empties the stored reply before writing, starts the
-// wait with commandWritten() and asks judge() until it gives a verdict. Once
-// the verdict is out, a later acknowledgement changes nothing.
+// wait with commandWritten() and asks judge() when the acknowledgement comes
+// and when the reply window closes, until it gives a verdict. Once the
+// verdict is out, a later acknowledgement changes nothing.
 class CommandAcknowledgement : public QObject
 {
     Q_OBJECT
 public:
     // How long the device has to acknowledge a command.
     static constexpr int kReplyWindowMs = 1000;
-    // How often the panel looks at the stored reply while waiting.
-    static constexpr int kPollIntervalMs = 10;
 
     enum class Verdict {
         Idle,          // no command is waiting
@@ -54,6 +53,9 @@ public:
     // panel tells the user when the device answers.
     void commandWritten(const QString &successText, int replyWindowMs = kReplyWindowMs);
     QString successText() const { return m_successText; }
+    // What is left of the reply window of the waiting command (0 when it
+    // has closed or nothing waits).
+    int remainingMs() const;
     // Judges the waiting command by the stored reply. An acknowledgement that
     // has been received counts even when the look comes a little after the
     // window closed (the event loop was busy); one that arrives after the

@@ -1,6 +1,6 @@
 #include "settings/qproperty_data_widget_mapper.h"
 
-#include "settings/qproperty_model.h"
+#include "config/qproperty_model.h"
 
 QPropertyDataWidgetMapper::QPropertyDataWidgetMapper(QObject *observed, QObject *parent)
     : QDataWidgetMapper(parent)

@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <cmath>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
@@ -26,25 +27,34 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
-#include "app/rtls_display_application.h"
+#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/origin_tool.h"
 #include "settings/publish_panel.h"
 #include "display/scale_tool.h"
 #include "display/scene_values.h"
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 #include "location/rtls_client.h"
 #include "settings/qproperty_data_widget_mapper.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
 
 namespace {
 
+// The station's main window (the one holding its main graphics widget), or
+// null when there is none.
+QMainWindow *stationWindow()
+{
+    GraphicsWidget *scene = mainGraphicsWidget();
+    return scene ? qobject_cast<QMainWindow *>(scene->window()) : nullptr;
+}
+
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
+// The working folder's tag configuration file: one per process, relative to
+// the current directory (the station's working folder).
 const char kTagConfigPath[] = "./VELAtag_config.xml";
 // Image pixels per metre of a plan opened without a usable placement.
 constexpr double kDefaultFloorplanScale = 100.0;
@@ -91,9 +101,9 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
 
     viewSettingsWidgetInstance = this;
 
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
-    ViewSettings *view = RTLSDisplayApplication::viewSettings();
-    RTLSClient *client = RTLSDisplayApplication::client();
+    SerialConnection *serial = StationContext::serialConnection();
+    ViewSettings *view = StationContext::viewSettings();
+    RTLSClient *client = StationContext::client();
 
     if (serial)
         connect(serial, SIGNAL(dataupdate()), this, SLOT(dataupdate()));
@@ -148,7 +158,7 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     m_restartProgram = QCoreApplication::applicationFilePath();
     m_restartArguments = QCoreApplication::arguments().mid(1);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    StationContext::connectReady(this, "onReady()");
 
     listOpenablePorts();
 }
@@ -182,7 +192,7 @@ void ViewSettingsWidget::onReady()
 {
     qDebug("onReady()");
 
-    m_propertyMapper = new QPropertyDataWidgetMapper(RTLSDisplayApplication::viewSettings(), this);
+    m_propertyMapper = new QPropertyDataWidgetMapper(StationContext::viewSettings(), this);
     m_propertyMapper->addMapping(ui->gridWidth_sb, QStringLiteral("gridWidth"));
     m_propertyMapper->addMapping(ui->gridHeight_sb, QStringLiteral("gridHeight"));
     m_propertyMapper->addMapping(ui->floorplanFlipX_cb, QStringLiteral("floorplanFlipX"), "checked");
@@ -201,7 +211,7 @@ void ViewSettingsWidget::onReady()
     connect(ui->gridShow, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
     connect(ui->showOrigin, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
 
-    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection()) {
+    if (SerialConnection *serial = StationContext::serialConnection()) {
         connect(serial, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
                 this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
     }
@@ -210,7 +220,7 @@ void ViewSettingsWidget::onReady()
     showModeWidgets(false);
     ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->config_tab));
 
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget()) {
+    if (GraphicsWidget *widget = mainGraphicsWidget()) {
         widget->zone1Value(ui->zone1->value());
         widget->zone2Value(ui->zone2->value());
         widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
@@ -219,7 +229,7 @@ void ViewSettingsWidget::onReady()
     // The engine keeps its own start filter: the selection below is only
     // shown, and the slot is connected after it.
     ui->filtering->setEnabled(false);
-    if (RTLSClient *client = RTLSDisplayApplication::client())
+    if (RTLSClient *client = StationContext::client())
         ui->filtering->addItems(client->filterNames());
     ui->filtering->setCurrentIndex(2);
     connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
@@ -235,7 +245,7 @@ void ViewSettingsWidget::onReady()
 
 void ViewSettingsWidget::floorplanOpenClicked()
 {
-    ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    ViewSettings *view = StationContext::viewSettings();
     if (m_floorplanLoaded) {
         // The plan goes for good: no image and no path, so nothing is
         // loaded at the next start either. Its placement stays in the
@@ -296,7 +306,7 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
         return -1;
     }
     ui->floorplanPath_lb->setText(QFileInfo(path).fileName());
-    RTLSDisplayApplication::viewSettings()->setFloorplanPixmap(pixmap);
+    StationContext::viewSettings()->setFloorplanPixmap(pixmap);
     m_floorplanLoaded = true;
     ui->floorplanOpen_pb->setText(tr("Clear"));
     return 0;
@@ -304,21 +314,21 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
 
 void ViewSettingsWidget::getFloorPlanPic()
 {
-    const QString path = RTLSDisplayApplication::viewSettings()->floorplanPath();
+    const QString path = StationContext::viewSettings()->floorplanPath();
     if (loadFloorplanPicture(path) == 0 || path.isEmpty())
         return;
     // The saved plan is gone or damaged: said in the status bar (a box
     // would hold up the start), and the panel offers "Open" again.
-    if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+    if (QMainWindow *window = stationWindow())
         window->statusBar()->showMessage(floorplanProblem(path));
-    RTLSDisplayApplication::viewSettings()->setShowFloorplan(false);
+    StationContext::viewSettings()->setShowFloorplan(false);
 }
 
 // --- view tools --------------------------------------------------------------
 
 void ViewSettingsWidget::originClicked()
 {
-    GraphicsView *view = RTLSDisplayApplication::graphicsView();
+    GraphicsView *view = GraphicsView::mainView();
     if (!view)
         return;
     auto *tool = new OriginTool(this);
@@ -328,7 +338,7 @@ void ViewSettingsWidget::originClicked()
 
 void ViewSettingsWidget::scaleClicked()
 {
-    GraphicsView *view = RTLSDisplayApplication::graphicsView();
+    GraphicsView *view = GraphicsView::mainView();
     if (!view)
         return;
     AbstractTool *tool = nullptr;
@@ -346,12 +356,12 @@ void ViewSettingsWidget::scaleClicked()
 
 void ViewSettingsWidget::gridShowClicked()
 {
-    RTLSDisplayApplication::viewSettings()->setShowGrid(ui->gridShow->isChecked());
+    StationContext::viewSettings()->setShowGrid(ui->gridShow->isChecked());
 }
 
 void ViewSettingsWidget::originShowClicked()
 {
-    RTLSDisplayApplication::viewSettings()->setShowOrigin(ui->showOrigin->isChecked());
+    StationContext::viewSettings()->setShowOrigin(ui->showOrigin->isChecked());
 }
 
 void ViewSettingsWidget::showOriginGrid(bool orig, bool grid)
@@ -362,7 +372,7 @@ void ViewSettingsWidget::showOriginGrid(bool orig, bool grid)
 
 void ViewSettingsWidget::saveFPClicked()
 {
-    RTLSDisplayApplication::viewSettings()->setSaveFP(ui->saveFP->isChecked());
+    StationContext::viewSettings()->setSaveFP(ui->saveFP->isChecked());
     if (ui->saveFP->isChecked())
         emit saveViewSettings();
 }
@@ -376,13 +386,13 @@ void ViewSettingsWidget::showSave(bool b)
 
 void ViewSettingsWidget::tagHistoryShowClicked()
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->setShowTagHistory(ui->showTagHistory->isChecked());
 }
 
 void ViewSettingsWidget::tagHistoryNumberValueChanged(int v)
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->tagHistoryNumber(v);
 }
 
@@ -393,7 +403,7 @@ void ViewSettingsWidget::setTagHistory(int h)
 
 void ViewSettingsWidget::tagAncTableShowClicked()
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->setShowTagAncTable(ui->showAnchorTable->isChecked(), ui->showTagTable->isChecked(),
                                    ui->showAnchorTagCorrectionTable->isChecked());
 }
@@ -413,7 +423,7 @@ void ViewSettingsWidget::showModeWidgets(bool geoFencing)
 void ViewSettingsWidget::showGeoFencingModeClicked()
 {
     const bool geoFencing = ui->showGeoFencingMode->isChecked();
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->showGeoFencingMode(geoFencing);
     showModeWidgets(geoFencing);
     ui->showNavigationMode->setChecked(!geoFencing);
@@ -427,7 +437,7 @@ void ViewSettingsWidget::showNavigationModeClicked()
 
 void ViewSettingsWidget::alarmSetClicked()
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
 }
 
@@ -442,13 +452,13 @@ void ViewSettingsWidget::keepZonesOrdered()
 
 void ViewSettingsWidget::zone1ValueChanged(double v)
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->zone1Value(v);
 }
 
 void ViewSettingsWidget::zone2ValueChanged(double v)
 {
-    if (GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget())
+    if (GraphicsWidget *widget = mainGraphicsWidget())
         widget->zone2Value(v);
 }
 
@@ -466,7 +476,7 @@ void ViewSettingsWidget::zone2EditFinished()
 
 void ViewSettingsWidget::updateLocationFilter(int index)
 {
-    if (RTLSClient *client = RTLSDisplayApplication::client())
+    if (RTLSClient *client = StationContext::client())
         client->setLocationFilter(index);
 }
 
@@ -476,7 +486,7 @@ void ViewSettingsWidget::updateLocationFilter(int index)
 // choice is kept in the per-user settings and given to the engine at once.
 void ViewSettingsWidget::addSolverChoice()
 {
-    RTLSClient *client = RTLSDisplayApplication::client();
+    RTLSClient *client = StationContext::client();
     if (!client)
         return;
     QWidget *tab = ui->filtering->parentWidget();
@@ -503,7 +513,7 @@ void ViewSettingsWidget::addSolverChoice()
     choice->setCurrentIndex(saved >= 0 && saved < choice->count() ? saved : 0);
     client->setSolver(SolverKind(choice->currentIndex()));
     connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [](int index) {
-        if (RTLSClient *engine = RTLSDisplayApplication::client())
+        if (RTLSClient *engine = StationContext::client())
             engine->setSolver(SolverKind(index));
         QSettings().setValue(QLatin1String(kSolverSettingsKey), index);
     });
@@ -525,7 +535,7 @@ void ViewSettingsWidget::showLoggingDisabled()
 
 void ViewSettingsWidget::loggingClicked()
 {
-    RTLSClient *client = RTLSDisplayApplication::client();
+    RTLSClient *client = StationContext::client();
     if (!client)
         return;
     if (!m_loggingActive) {
@@ -651,14 +661,14 @@ void ViewSettingsWidget::restartStation()
     // written by the exit path, that write could overlap its reading. So the
     // exit-time save is done here, to completion (files closed), before the
     // new instance is started, and the exit path then writes nothing more.
-    if (MainWindow *window = RTLSDisplayApplication::mainWindow()) {
+    if (QMainWindow *window = stationWindow()) {
         disconnect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
         QMetaObject::invokeMethod(window, "saveSettings", Qt::DirectConnection);
     }
     if (!QProcess::startDetached(m_restartProgram, m_restartArguments, QDir::currentPath())) {
         // Nothing replaces this instance: it keeps running and saves at exit.
         qDebug() << "Restart failed: cannot start" << m_restartProgram;
-        if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+        if (QMainWindow *window = stationWindow())
             connect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
         return;
     }

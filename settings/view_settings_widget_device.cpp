@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "app/rtls_display_application.h"
+#include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "link/device_commands.h"
@@ -95,7 +95,7 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
                            << QString::fromUtf8(command.trimmed());
         return;
     }
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial || !replyTimer) {
         qDebug() << "device link not ready; command not sent";
         return;
@@ -109,15 +109,23 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
     }
     serial->startReplyCapture();
 
-    deviceParameters().lastReply.clear();
+    serial->deviceParameters().lastReply.clear();
     serial->writeData(command);
     check->commandWritten(successText);
 
-    // The timer looks at the stored reply until the device answered or the
-    // reply window has closed; Settimeout() gives the verdict.
-    replyTimer->setInterval(CommandAcknowledgement::kPollIntervalMs);
-    QObject::connect(replyTimer, SIGNAL(timeout()), panel, SLOT(Settimeout()), Qt::UniqueConnection);
-    replyTimer->start();
+    // Settimeout() gives the verdict when the device acknowledges
+    // (acknowledged()) or when the reply window closes (the timer), whichever
+    // comes first.
+    replyTimer->start(CommandAcknowledgement::kReplyWindowMs);
+}
+
+// The device parameters of the station's connection manager; an empty set
+// when there is none.
+const DeviceParameters &linkedDeviceParameters()
+{
+    static const DeviceParameters none;
+    const SerialConnection *serial = StationContext::serialConnection();
+    return serial ? serial->deviceParameters() : none;
 }
 
 } // namespace
@@ -150,7 +158,7 @@ void ViewSettingsWidget::setUpDeviceLink()
 void ViewSettingsWidget::startDeviceLink()
 {
     updateDeviceList();
-    if (SerialConnection *serial = RTLSDisplayApplication::serialConnection())
+    if (SerialConnection *serial = StationContext::serialConnection())
         m_shownPorts = serial->portNames();
 
     m_portRefreshTimer = new QTimer(this);
@@ -160,7 +168,14 @@ void ViewSettingsWidget::startDeviceLink()
 
     connectionStateChanged(SerialConnection::Disconnected);
 
+    // The end of the reply window of a device command; the device's
+    // acknowledgement may end the wait before it.
     m_replyTimer = new QTimer(this);
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_replyTimer, &QTimer::timeout, this, &ViewSettingsWidget::Settimeout);
+    if (SerialConnection *serial = StationContext::serialConnection())
+        connect(serial, &SerialConnection::acknowledged, this, &ViewSettingsWidget::Settimeout);
     acknowledgementOf(this);
 }
 
@@ -187,7 +202,7 @@ void ViewSettingsWidget::connectionStateChanged(SerialConnection::ConnectionStat
         // role instead (dataupdate()); SYNC, which fills the tag's anchor
         // coordinates, is on only for a tag.
         setWidgetsEnabled(linkedDeviceButtons(ui), true);
-        ui->BTN_tongbu->setEnabled(deviceParameters().role == QLatin1String("TAG"));
+        ui->BTN_tongbu->setEnabled(linkedDeviceParameters().role == QLatin1String("TAG"));
         ui->comPort->setEnabled(false);
         ui->socket_pb->setEnabled(false);
         break;
@@ -207,13 +222,13 @@ void ViewSettingsWidget::serialError()
 
 int ViewSettingsWidget::updateDeviceList()
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return ui->comPort->count();
 
     serial->refreshPortList();
     m_fetchedPorts = serial->portNames();
-    const QString connectedPort = deviceParameters().connectedPortName;
+    const QString connectedPort = serial->deviceParameters().connectedPortName;
 
     // Only a change in the number of ports refreshes the box.
     if (m_fetchedPorts.size() != m_shownPorts.size()) {
@@ -243,7 +258,7 @@ int ViewSettingsWidget::updateDeviceList()
         ui->label_16->setEnabled(false);
         ui->comPort->setEnabled(false);
         serial->closeConnection(); // its Disconnected switches the box on again
-        deviceParameters().connectedPortName.clear();
+        serial->deviceParameters().connectedPortName.clear();
         break;
     }
     return count;
@@ -251,7 +266,7 @@ int ViewSettingsWidget::updateDeviceList()
 
 void ViewSettingsWidget::connectButtonClicked()
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return;
     switch (m_connectionState) {
@@ -273,7 +288,7 @@ void ViewSettingsWidget::connectButtonClicked()
 
 void ViewSettingsWidget::dataupdate()
 {
-    const DeviceParameters &parameters = deviceParameters();
+    const DeviceParameters &parameters = linkedDeviceParameters();
     ui->lE_model->setText(parameters.model);
     ui->lE_firmware->setText(parameters.firmware);
     ui->lE_role->setText(parameters.role);
@@ -307,7 +322,7 @@ void ViewSettingsWidget::dataupdate()
 
 void ViewSettingsWidget::on_socket_pb_clicked(bool checked)
 {
-    SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+    SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return;
     // Non-checkable at first, so the first click arrives unchecked and
@@ -402,21 +417,25 @@ void ViewSettingsWidget::on_BTN_jizhan_clicked()
 void ViewSettingsWidget::Settimeout()
 {
     CommandAcknowledgement *check = acknowledgementOf(this);
-    DeviceParameters &parameters = deviceParameters();
-    const CommandAcknowledgement::Verdict verdict = check->judge(parameters.lastReply);
-    if (verdict == CommandAcknowledgement::Verdict::Waiting)
+    SerialConnection *serial = StationContext::serialConnection();
+    const CommandAcknowledgement::Verdict verdict =
+        check->judge(serial ? serial->deviceParameters().lastReply : QString());
+    if (verdict == CommandAcknowledgement::Verdict::Waiting) {
+        // Not the acknowledgement, and the window is still open: wait for
+        // the rest of it.
+        if (m_replyTimer && !m_replyTimer->isActive())
+            m_replyTimer->start(qMax(1, check->remainingMs()));
         return;
-
-    // The wait is over before any box opens: the box runs its own event
-    // loop, in which the timer must not judge again.
-    if (m_replyTimer) {
-        m_replyTimer->stop();
-        disconnect(m_replyTimer, SIGNAL(timeout()), this, SLOT(Settimeout()));
     }
     if (verdict == CommandAcknowledgement::Verdict::Idle)
         return;
 
-    parameters.lastReply.clear();
+    // The wait is over before any box opens: the box runs its own event
+    // loop, in which the window's end must not be judged again.
+    if (m_replyTimer)
+        m_replyTimer->stop();
+    if (serial)
+        serial->deviceParameters().lastReply.clear();
     const bool reread = m_rereadAfterAcknowledgement;
     m_rereadAfterAcknowledgement = false;
     if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {
@@ -436,7 +455,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
 {
     GraphicsWidget *graphics = currentGraphicsWidget();
     if (!graphics)
-        graphics = RTLSDisplayApplication::graphicsWidget();
+        graphics = mainGraphicsWidget();
     if (!graphics || !graphics->anchorTable()) {
         qDebug() << "SYNC: no anchor table to read";
         return;

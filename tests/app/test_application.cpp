@@ -5,11 +5,11 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "support/station_test_main.h"
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 class LateReceiver : public QObject
@@ -83,9 +83,6 @@ private slots:
                                          << "scene" << QByteArray(SLOT(centerOnAnchors()));
         QTest::newRow("serial status") << "serial" << QByteArray(SIGNAL(statusBarMessage(QString)))
                                        << "window" << QByteArray(SLOT(statusBarMessage(QString)));
-        QTest::newRow("state to engine")
-            << "serial" << QByteArray(SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)))
-            << "client" << QByteArray(SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
         QTest::newRow("anchor edit") << "scene" << QByteArray(SIGNAL(updateAnchorXYZ(int,int,double)))
                                      << "client" << QByteArray(SLOT(updateAnchorXYZ(int,int,double)));
         QTest::newRow("correction edit") << "scene" << QByteArray(SIGNAL(updateTagCorrection(int,int,int)))
@@ -108,6 +105,20 @@ private slots:
         // so later rows and tests see the station as it was.
         QVERIFY(QObject::disconnect(objects[sender], signal.constData(), objects[receiver], slot.constData()));
         QVERIFY(QObject::connect(objects[sender], signal.constData(), objects[receiver], slot.constData()));
+    }
+
+    // The engine's own wiring is the engine assembly's, made with typed
+    // connections: the connection manager's state reaches the engine.
+    void theEngineIsWiredToItsConnection()
+    {
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        RTLSClient *client = RTLSDisplayApplication::client();
+        QVERIFY(QObject::disconnect(serial, &SerialConnection::connectionStateChanged, client,
+                                    &RTLSClient::connectionStateChanged));
+        QVERIFY(QObject::connect(serial, &SerialConnection::connectionStateChanged, client,
+                                 &RTLSClient::connectionStateChanged));
+        QVERIFY(QObject::disconnect(serial, &SerialConnection::serialOpened, client, &RTLSClient::onConnected));
+        QVERIFY(QObject::connect(serial, &SerialConnection::serialOpened, client, &RTLSClient::onConnected));
     }
 
     void connectionStatesReachTheStatusBarAndEnableStatistics_data()

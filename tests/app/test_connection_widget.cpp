@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
-#include "link/connection_widget.h"
+#include "app/connection_widget.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "support/pty_pair.h"

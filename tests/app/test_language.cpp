@@ -32,7 +32,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "settings/modal_answer.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 // Han ideographs and the full-width punctuation that goes with them.

@@ -39,7 +39,7 @@
 #include "location/input_report_lines.h"
 #include "location/rtls_client.h"
 #include "settings/modal_answer.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "support/station_phases.h"
 
 namespace {

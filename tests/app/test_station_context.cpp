@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 
 namespace {
 class Recorder : public QObject

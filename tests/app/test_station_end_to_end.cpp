@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/main_window.h"
+#include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "link/device_parameters.h"
@@ -203,7 +204,7 @@ private slots:
         portBox()->setCurrentIndex(portBox()->findText(m_simPort));
         clickWithMouse(connectButton());
 
-        QCOMPARE(deviceParameters().connectedPortName, m_simPort);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, m_simPort);
         QTRY_COMPARE_WITH_TIMEOUT(connectButton()->text(), QStringLiteral("Disconnect"), kWait);
         QVERIFY(!portBox()->isEnabledTo(stationPanel()));
         QVERIFY(!panelPart<QPushButton>("socket_pb")->isEnabledTo(stationPanel()));

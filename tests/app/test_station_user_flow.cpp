@@ -57,7 +57,7 @@
 #include "display/scene_values.h"
 #include "link/extra_serial_ports.h"
 #include "location/rtls_client.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
 #include "support/station_phases.h"

@@ -10,9 +10,9 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
-#include "app/view_config_file.h"
+#include "config/view_config_file.h"
 #include "link/serial_connection.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "support/station_test_main.h"
 
 // QCOMPARE compares doubles fuzzily; numbers must come back bit for bit.

@@ -13,10 +13,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/abstract_tool.h"
 #include "display/graphics_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "rendered_pixels.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "app/station_context.h"
+#include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 

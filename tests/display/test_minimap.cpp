@@ -9,7 +9,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/minimap_view.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "support/station_test_main.h"
 #include "rendered_pixels.h"
 

@@ -11,7 +11,7 @@
 
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 #include "support/debug_output.h"
 #include "support/station_test_main.h"
 

@@ -14,7 +14,7 @@
 #include "display/origin_tool.h"
 #include "display/rubber_band_tool.h"
 #include "display/scale_tool.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "support/station_test_main.h"
 #include "rendered_pixels.h"
 

@@ -39,7 +39,6 @@ struct Run
 template <typename ChunkSizes>
 Run feed(const uint8_t *data, size_t size, ChunkSizes nextChunk)
 {
-    RTLSClient::resetReceiveState();
     Run run;
     {
         RTLSClient client;
@@ -63,7 +62,6 @@ Run feed(const uint8_t *data, size_t size, ChunkSizes nextChunk)
         }
         run.parsed = client.reportsParsed();
     }
-    RTLSClient::resetReceiveState();
     return run;
 }
 

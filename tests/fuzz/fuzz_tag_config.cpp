@@ -1,7 +1,7 @@
 // The tag configuration file reader on arbitrary file contents.
 #include "fuzz_support.h"
 
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The view configuration file reader on arbitrary file contents.
 #include "fuzz_support.h"
 
-#include "app/view_config_file.h"
+#include "config/view_config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,6 +2,7 @@
 
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
+#include "link/serial_connection.h"
 
 namespace {
 // A complete dump as the device prints it after "$setok".
@@ -63,7 +64,7 @@ private slots:
     void dumpEdgeCases();
     void fullDumpFillsEveryEntryInOrder();
     void missingKeyEmptiesEarlierValue();
-    void parseWithoutTargetFillsTheProgramWideSet();
+    void eachConnectionManagerKeepsItsOwnSet();
     void clearingLeavesReplyAndPortAlone();
     void dumpMarkersClassifyChunks_data();
     void dumpMarkersClassifyChunks();
@@ -228,13 +229,19 @@ void TestDeviceCommands::missingKeyEmptiesEarlierValue()
     QCOMPARE(parameters.anchorCoordinates[2][1], QString("8.10"));
 }
 
-void TestDeviceCommands::parseWithoutTargetFillsTheProgramWideSet()
+void TestDeviceCommands::eachConnectionManagerKeepsItsOwnSet()
 {
-    clearDeviceParameters();
-    parseConfigurationDump(QString::fromLatin1(kFullDump));
-    QCOMPARE(configurationEntries(), configurationEntries(filledParameters()));
-    QCOMPARE(&deviceParameters(), &deviceParameters());
-    clearDeviceParameters();
+    SerialConnection first;
+    SerialConnection second;
+    QVERIFY(&first.deviceParameters() != &second.deviceParameters());
+    parseConfigurationDump(QString::fromLatin1(kFullDump), first.deviceParameters());
+    first.deviceParameters().lastReply = QStringLiteral("$setok");
+    QCOMPARE(configurationEntries(first.deviceParameters()), configurationEntries(filledParameters()));
+    const auto untouched = configurationEntries(second.deviceParameters());
+    QCOMPARE(untouched.size(), 29);
+    for (const auto &pair : untouched)
+        QVERIFY2(pair.second.isEmpty(), qPrintable(pair.first));
+    QCOMPARE(second.deviceParameters().lastReply, QString());
 }
 
 void TestDeviceCommands::clearingLeavesReplyAndPortAlone()

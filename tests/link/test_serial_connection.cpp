@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "support/debug_output.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
@@ -48,23 +48,12 @@ private slots:
     void onlyResourceErrorIsHandled();
 
 private:
-    // The location engine, registered as the station registers it, so that
-    // report bytes the connection manager reads reach it.
+    // A location engine wired to the connection manager under test as the
+    // station's assembly wires its own, so that report bytes the connection
+    // manager reads reach it.
     struct Engine
     {
-        explicit Engine(SerialConnection *link)
-        {
-            RTLSClient::resetReceiveState();
-            context.setSerialConnection(link);
-            context.setClient(&client);
-            context.makeReady();
-        }
-        ~Engine()
-        {
-            context.setClient(nullptr);
-            context.setSerialConnection(nullptr);
-        }
-        StationContext context;
+        explicit Engine(SerialConnection *link) { EngineAssembly::connectEngine(link, &client); }
         RTLSClient client;
     };
 
@@ -128,9 +117,6 @@ void TestSerialConnection::init()
     m_link = std::make_unique<SerialConnection>();
     m_alerts.clear();
     m_fromStation.clear();
-    clearDeviceParameters();
-    deviceParameters().lastReply.clear();
-    deviceParameters().connectedPortName.clear();
 }
 
 void TestSerialConnection::cleanup()
@@ -184,17 +170,25 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     QVERIFY(!m_link->replyCaptureOn());
 
     m_link->startReplyCapture();
-    deviceParameters().lastReply.clear();
+    m_link->deviceParameters().lastReply.clear();
     m_link->writeData(DeviceCommands::setAddress(QStringLiteral("7")));
     QVERIFY(masterReceives("$saddr,7\r\n"));
+    // The acknowledgement is announced once it is stored, and only then.
+    QString replyWhenAnnounced;
+    Spy acknowledged(m_link.get(), &SerialConnection::acknowledged);
+    connect(m_link.get(), &SerialConnection::acknowledged, this,
+            [this, &replyWhenAnnounced] { replyWhenAnnounced = m_link->deviceParameters().lastReply; });
 
     QVERIFY(deliver(kEngineReport)); // in flight before the device answered
     QVERIFY(!m_link->replyCaptureOn());
-    QCOMPARE(deviceParameters().lastReply, QString());
+    QCOMPARE(m_link->deviceParameters().lastReply, QString());
+    QCOMPARE(acknowledged.count(), 0);
 
     const QByteArray answer = "$setok\r\n" + kEngineReport;
     QVERIFY(deliver(answer));
-    QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QStringLiteral("$setok"));
+    QCOMPARE(acknowledged.count(), 1);
+    QCOMPARE(replyWhenAnnounced, QStringLiteral("$setok"));
     QVERIFY(!m_link->replyCaptureOn());
     // Every report reached the engine, the one sharing the read with the
     // acknowledgement too.
@@ -202,10 +196,11 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
 
     // Acknowledged once: a later "$setok" without a command changes nothing,
     // and the bytes stay in the port for the engine's own reader.
-    deviceParameters().lastReply.clear();
+    m_link->deviceParameters().lastReply.clear();
     QVERIFY(deliver("$setok\r\n" + kEngineReport));
-    QCOMPARE(deviceParameters().lastReply, QString());
+    QCOMPARE(m_link->deviceParameters().lastReply, QString());
     QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(4), 20000);
+    QCOMPARE(acknowledged.count(), 1);
     m_link->closeConnection();
 }
 
@@ -225,15 +220,15 @@ void TestSerialConnection::lateConfigurationReplyIsStillCollected()
     QVERIFY(deliver("****\r\nrole : TAG\r\n"));
     QVERIFY(deliver("addr : 12\r\nEND\r\n"));
     QCOMPARE(opened.count(), 2);
-    QCOMPARE(deviceParameters().role, QStringLiteral("TAG"));
-    QCOMPARE(deviceParameters().addr, QStringLiteral("12"));
+    QCOMPARE(m_link->deviceParameters().role, QStringLiteral("TAG"));
+    QCOMPARE(m_link->deviceParameters().addr, QStringLiteral("12"));
     QVERIFY(!m_link->replyCaptureOn());
 }
 
 void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
 {
-    deviceParameters().role = QStringLiteral("TAG");
-    deviceParameters().anchorCoordinates[2][1] = QStringLiteral("4.5");
+    m_link->deviceParameters().role = QStringLiteral("TAG");
+    m_link->deviceParameters().anchorCoordinates[2][1] = QStringLiteral("4.5");
     Spy status(m_link.get(), &SerialConnection::statusBarMessage);
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
     Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
@@ -250,9 +245,9 @@ void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
     QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Connected });
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(serialError.count(), 0);
-    QCOMPARE(deviceParameters().connectedPortName, m_pty->slavePath());
-    QCOMPARE(deviceParameters().role, QString());
-    QCOMPARE(deviceParameters().anchorCoordinates[2][1], QString());
+    QCOMPARE(m_link->deviceParameters().connectedPortName, m_pty->slavePath());
+    QCOMPARE(m_link->deviceParameters().role, QString());
+    QCOMPARE(m_link->deviceParameters().anchorCoordinates[2][1], QString());
     QVERIFY(m_link->replyCaptureOn());
 
     QSerialPort *port = m_link->serialPort();
@@ -274,7 +269,7 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
 
     QTest::ignoreMessage(QtDebugMsg, "SerialConnection::Rev_$setok::$setok");
     QVERIFY(deliver("$setok\r\n"));
-    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
     // The dump starts after the acknowledgement: only its line end so far.
     QCOMPARE(m_link->replyBuffer().trimmed(), QString());
 
@@ -293,7 +288,7 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
     QCOMPARE(dataupdate.count(), 0);
     QVERIFY(m_link->replyCaptureOn());
     QVERIFY(m_link->replyBuffer().contains("A3(-0.5,8.1,2.45)"));
-    QCOMPARE(deviceParameters().model, QString());
+    QCOMPARE(m_link->deviceParameters().model, QString());
 
     QVERIFY(deliver("******\r\nEND\r\n"));
     QCOMPARE(opened.count(), 1);
@@ -303,7 +298,7 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
     QVERIFY(!m_link->replyCaptureOn());
     QCOMPARE(m_link->replyBuffer(), QString());
 
-    const DeviceParameters &parameters = deviceParameters();
+    const DeviceParameters &parameters = m_link->deviceParameters();
     QCOMPARE(parameters.model, QString("XPN40"));
     QCOMPARE(parameters.role, QString("TAG"));
     QCOMPARE(parameters.max_tag_num, QString("10"));
@@ -327,7 +322,7 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
     QVERIFY(deliver("$setok DEVICE END\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size() + 19), 20000);
     QCOMPARE(port->readAll(), kRangeReport + "$setok DEVICE END\r\n");
-    QCOMPARE(deviceParameters().lastReply, QString());
+    QCOMPARE(m_link->deviceParameters().lastReply, QString());
 
     // A command switches capture on again: while its acknowledgement is
     // awaited the connection manager reads the port (and hands reports to
@@ -339,7 +334,7 @@ void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
     QVERIFY(!m_link->replyCaptureOn());
     QVERIFY(deliver(kRangeReport + "$setok\r\n"));
     QCOMPARE(port->bytesAvailable(), qint64(0));
-    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
     QVERIFY(deliver(kRangeReport));
     QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 20000);
 }
@@ -359,7 +354,7 @@ void TestSerialConnection::reportLineEndsCaptureEvenWithMarker()
     QCOMPARE(dataupdate.count(), 0);
     QCOMPARE(m_link->replyBuffer(), QString());
     QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
-    QCOMPARE(deviceParameters().model, QString());
+    QCOMPARE(m_link->deviceParameters().model, QString());
 }
 
 // The report that ends capture, and reports that share a read with the
@@ -378,7 +373,7 @@ void TestSerialConnection::engineGetsEveryReport()
     // the same read as its "END" is the engine's.
     m_link->startReplyCapture();
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n" + kEngineReport));
-    QCOMPARE(deviceParameters().role, QString("TAG"));
+    QCOMPARE(m_link->deviceParameters().role, QString("TAG"));
     QVERIFY(!m_link->replyCaptureOn());
     QTRY_COMPARE_WITH_TIMEOUT(engine.client.reportsParsed(), quint64(3), 20000);
     QVERIFY(deliver(kEngineReport));
@@ -425,12 +420,12 @@ void TestSerialConnection::acknowledgementRestartsTheDump()
     QVERIFY(!m_link->replyBuffer().isEmpty());
 
     QVERIFY(deliver("xx$setok\r\nrole : TAG\r\nEND\r\n"));
-    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
     QCOMPARE(m_link->replyBuffer(), QString());
     QVERIFY(!m_link->replyCaptureOn());
     QCOMPARE(opened.count(), 1);
-    QCOMPARE(deviceParameters().role, QString("TAG"));
-    QCOMPARE(deviceParameters().model, QString());
+    QCOMPARE(m_link->deviceParameters().role, QString("TAG"));
+    QCOMPARE(m_link->deviceParameters().model, QString());
 }
 
 // The port cuts the answer anywhere: an acknowledgement split over two
@@ -440,9 +435,9 @@ void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("$set"));
-    QCOMPARE(deviceParameters().lastReply, QString());
+    QCOMPARE(m_link->deviceParameters().lastReply, QString());
     QVERIFY(deliver("ok\r\n"));
-    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
 
     Spy opened(m_link.get(), &SerialConnection::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
@@ -452,9 +447,9 @@ void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
     QVERIFY(deliver("D\r\n"));
     QCOMPARE(opened.count(), 1);
     QVERIFY(!m_link->replyCaptureOn());
-    QCOMPARE(deviceParameters().model, QString("XPN40"));
-    QCOMPARE(deviceParameters().addr, QString("12"));
-    QCOMPARE(deviceParameters().channel, QString("5"));
+    QCOMPARE(m_link->deviceParameters().model, QString("XPN40"));
+    QCOMPARE(m_link->deviceParameters().addr, QString("12"));
+    QCOMPARE(m_link->deviceParameters().channel, QString("5"));
 }
 
 void TestSerialConnection::commandWhileOpenReachesDevice()
@@ -473,7 +468,7 @@ void TestSerialConnection::commandWhileOpenReachesDevice()
 void TestSerialConnection::reopenOfOpenPortSendsNothing()
 {
     QVERIFY(openPty());
-    deviceParameters().role = QStringLiteral("TAG");
+    m_link->deviceParameters().role = QStringLiteral("TAG");
     m_fromStation.clear();
     Spy status(m_link.get(), &SerialConnection::statusBarMessage);
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
@@ -487,12 +482,12 @@ void TestSerialConnection::reopenOfOpenPortSendsNothing()
     QCOMPARE(texts(status), QStringList { "Connected to " + m_pty->slavePath() });
     QCOMPARE(state.count(), 0);
     QCOMPARE(dataupdate.count(), 0);
-    QCOMPARE(deviceParameters().role, QString("TAG"));
+    QCOMPARE(m_link->deviceParameters().role, QString("TAG"));
     QCOMPARE(m_link->serialPort()->baudRate(), qint32(115200));
 
     // The re-opened port still carries data both ways, without a new "$rboot".
     QVERIFY(deliver("$setok\r\n"));
-    QCOMPARE(deviceParameters().lastReply, QString("$setok"));
+    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
     m_link->writeData(DeviceCommands::restoreFactorySettings());
     QVERIFY(masterReceives("$reset\r\n"));
     QCOMPARE(m_fromStation, QByteArray("$reset\r\n"));
@@ -500,7 +495,7 @@ void TestSerialConnection::reopenOfOpenPortSendsNothing()
 
 void TestSerialConnection::closeConnectionOnClosedPortStillReports()
 {
-    DeviceParameters &parameters = deviceParameters();
+    DeviceParameters &parameters = m_link->deviceParameters();
     parameters.model = QStringLiteral("XPN40");
     parameters.anchorCoordinates[3][2] = QStringLiteral("2.45");
     parameters.lastReply = QStringLiteral("$setok");
@@ -525,14 +520,14 @@ void TestSerialConnection::closeConnectionClosesOpenPort()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : ANCHOR\r\nEND\r\n"));
-    QCOMPARE(deviceParameters().role, QString("ANCHOR"));
+    QCOMPARE(m_link->deviceParameters().role, QString("ANCHOR"));
     QVERIFY(!m_link->replyCaptureOn());
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
 
     m_link->closeConnection();
     QVERIFY(!m_link->serialPort()->isOpen());
     QVERIFY(m_link->replyCaptureOn());
-    QCOMPARE(deviceParameters().role, QString());
+    QCOMPARE(m_link->deviceParameters().role, QString());
     QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
 
     // The port can be opened again afterwards.
@@ -611,7 +606,7 @@ void TestSerialConnection::openFailureWarnsUser()
     QCOMPARE(state.count(), 0);
     QCOMPARE(dataupdate.count(), 0);
     QVERIFY(!m_link->serialPort()->isOpen());
-    QCOMPARE(deviceParameters().connectedPortName, QString());
+    QCOMPARE(m_link->deviceParameters().connectedPortName, QString());
 }
 
 void TestSerialConnection::indexOutsideEnumeration_data()

@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 #include <memory>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "support/debug_output.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
@@ -33,9 +33,9 @@ private:
     bool connectClient(QTcpSocket &client);
     quint16 listeningPort() const { return m_link->tcpServer()->serverPort(); }
 
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_link;
-    std::unique_ptr<RTLSClient> m_engine;
+    std::unique_ptr<EngineAssembly> m_assembly;
+    SerialConnection *m_link = nullptr;
+    RTLSClient *m_engine = nullptr;
 };
 
 namespace {
@@ -51,22 +51,17 @@ void TestTcpListener::initTestCase()
 
 void TestTcpListener::init()
 {
-    RTLSClient::resetReceiveState();
-    m_context = std::make_unique<StationContext>();
-    m_link = std::make_unique<SerialConnection>();
-    m_context->setSerialConnection(m_link.get());
-    m_engine = std::make_unique<RTLSClient>();
-    m_context->setClient(m_engine.get());
-    m_context->makeReady();
+    m_assembly = std::make_unique<EngineAssembly>();
+    m_link = m_assembly->connection();
+    m_engine = m_assembly->client();
+    m_assembly->makeReady();
 }
 
 void TestTcpListener::cleanup()
 {
-    m_context->setClient(nullptr);
-    m_engine.reset();
-    m_context->setSerialConnection(nullptr);
-    m_link.reset();
-    m_context.reset();
+    m_link = nullptr;
+    m_engine = nullptr;
+    m_assembly.reset();
 }
 
 bool TestTcpListener::connectClient(QTcpSocket &client)
@@ -110,9 +105,9 @@ void TestTcpListener::acceptedClientFeedsTheEngine()
 void TestTcpListener::secondClientReplacesFirst()
 {
     m_link->netConnect(0);
-    QSignalSpy came(m_link.get(), &SerialConnection::tcpDeviceConnected);
-    QSignalSpy gone(m_link.get(), &SerialConnection::tcpDeviceDisconnected);
-    QSignalSpy status(m_link.get(), &SerialConnection::statusBarMessage);
+    QSignalSpy came(m_link, &SerialConnection::tcpDeviceConnected);
+    QSignalSpy gone(m_link, &SerialConnection::tcpDeviceDisconnected);
+    QSignalSpy status(m_link, &SerialConnection::statusBarMessage);
     QTcpSocket first;
     QVERIFY(connectClient(first));
     QPointer<QTcpSocket> firstAccepted = m_link->tcpClient();
@@ -154,8 +149,8 @@ void TestTcpListener::clientDisconnectIsLogged()
     QVERIFY(connectClient(client));
     QSignalSpy gone(m_link->tcpClient(), &QTcpSocket::disconnected);
 
-    QSignalSpy announced(m_link.get(), &SerialConnection::tcpDeviceDisconnected);
-    QSignalSpy status(m_link.get(), &SerialConnection::statusBarMessage);
+    QSignalSpy announced(m_link, &SerialConnection::tcpDeviceDisconnected);
+    QSignalSpy status(m_link, &SerialConnection::statusBarMessage);
     const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
 
     QTest::ignoreMessage(QtDebugMsg, "Socket Disconnected!");

@@ -1,6 +1,5 @@
-// The engine's own choice of the "Moving Avg. Ex" filter. That choice is
-// made once per process, so these tests share one process-wide state and run
-// in the order they are declared: the first must leave the choice unmade.
+// The engine's own choice of the "Moving Avg. Ex" filter, made once per
+// engine object: a new engine chooses afresh.
 #include <QtTest>
 
 #include "test_tracking_fixture.h"
@@ -25,10 +24,9 @@ class TestFiltersAutomatic : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { RTLSClient::resetReceiveState(); }
 
     void disabledSwitchKeepsTheFilter();
-    void firstFilledHistoryChoosesFilterOncePerProcess();
+    void firstFilledHistoryChoosesFilterOncePerEngine();
 };
 
 void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
@@ -43,7 +41,7 @@ void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
     QCOMPARE(recorder.named("tagPos").size(), kHistoryLength); // raw positions only
 }
 
-void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerProcess()
+void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerEngine()
 {
     RTLSClient client;
     placeAnchorsAround(client, kTag);
@@ -62,8 +60,9 @@ void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerProcess()
     QCOMPARE(recorder.names(), (QStringList{"tagPos", "enableFiltering", "tagPos"}));
     QVERIFY(client.tag(0).filterHasRun);
 
-    // The user's choice stands from then on: neither another tag of this
-    // engine nor a new engine in the same process switches again.
+    // The user's choice stands from then on: another tag of this engine
+    // does not switch again. A new engine (a restart) makes its own choice,
+    // and leaves the first engine's choice alone.
     client.setLocationFilter(1);
     fillHistory(client, 2);
     QCOMPARE(client.locationFilter(), 1);
@@ -74,7 +73,9 @@ void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerProcess()
     RTLSClient another;
     placeAnchorsAround(another, kTag);
     fillHistory(another, 3);
-    QCOMPARE(another.locationFilter(), 0);
+    QCOMPARE(another.locationFilter(), 2);
+    fillHistory(client, 4);
+    QCOMPARE(client.locationFilter(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFiltersAutomatic)

@@ -100,7 +100,6 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        RTLSClient::resetReceiveState();
     }
 
     void reportsFillTheLog()

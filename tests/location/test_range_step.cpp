@@ -43,8 +43,6 @@ class TestRangeStep : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { RTLSClient::resetReceiveState(); }
-
     void appliesCorrections_data()
     {
         QTest::addColumn<int>("tagId");
@@ -86,7 +84,7 @@ private slots:
         QCOMPARE(emitted.at(0).toULongLong(), id);
         QCOMPARE(emitted.at(2).toDouble(), correctedMm * 0.001);
         QCOMPARE(emitted.at(3).toDouble(), -50.0);
-        QCOMPARE(latestRanges[anchorSlot], correctedMm * 0.001);
+        QCOMPARE(client.latestRange(anchorSlot), correctedMm * 0.001);
         QCOMPARE(client.tag(0).ranges[9][anchorSlot], correctedMm);
     }
 
@@ -94,7 +92,10 @@ private slots:
     {
         RTLSClient client;
         client.updateTagCorrection(5, 6, 10); // +100 mm for tag 6 at slot 5
-        latestRanges[1] = 42.0;
+        // Another tag's report sets the latest range of slot 1 first.
+        processRanges(client, 9, 1, 0b10, { 0, 42000, 0, 0, 0, 0, 0, 0 }, 10000);
+        QCOMPARE(client.latestRange(1), 42.0);
+        QCOMPARE(client.latestRange(5), 0.0);
         QSignalSpy spy(&client, &RTLSClient::tagRange);
         const int mask = 0b10100101; // slots 0, 2, 5, 7
         processRanges(client, 6, 0x1234, mask, { 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000 },
@@ -110,7 +111,7 @@ private slots:
             QCOMPARE(args.at(3).toDouble(), expected[n] < 0 ? -1.0 : -100.0);
         }
         // Only the low 8 bits of the sequence field select the slot.
-        const TagState &tag = client.tag(0);
+        const TagState &tag = client.tag(1);
         QCOMPARE(tag.lastSequence, 0x34);
         QCOMPARE(tag.validMask[0x34], mask);
         QCOMPARE(tag.validCount[0x34], 4);
@@ -119,8 +120,8 @@ private slots:
             QCOMPARE(tag.ranges[0x34][n], stored[n]);
         QCOMPARE(tag.ranges[0x35][0], -1); // untouched slot of a new record
         // Invalid slots leave the latest range of that anchor alone.
-        QCOMPARE(latestRanges[1], 42.0);
-        QCOMPARE(latestRanges[5], 6.1);
+        QCOMPARE(client.latestRange(1), 42.0);
+        QCOMPARE(client.latestRange(5), 6.1);
     }
 
     void firstReportCreatesRecord()

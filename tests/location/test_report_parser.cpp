@@ -50,8 +50,6 @@ class TestReportParser : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { RTLSClient::resetReceiveState(); }
-
     void parsesLineByLength_data()
     {
         QTest::addColumn<QByteArray>("line");
@@ -202,7 +200,6 @@ private slots:
             QCOMPARE(reportedTags(spy), tags);
             QCOMPARE(client.reportsParsed(), quint64(tags.size()));
         }
-        RTLSClient::resetReceiveState();
         {
             RTLSClient client;
             QSignalSpy spy(&client, &RTLSClient::tagRange);
@@ -217,7 +214,6 @@ private slots:
         const QByteArray line = report().tag(21).withPower(10000).line();
         const QByteArray stream = "xx\n" + line + report().tag(34).line();
         for (int split = 0; split <= stream.size(); ++split) {
-            RTLSClient::resetReceiveState();
             RTLSClient client;
             QSignalSpy spy(&client, &RTLSClient::tagRange);
             client.feedBytes(stream.constData(), split);
@@ -286,24 +282,39 @@ private slots:
         }
     }
 
-    // The ring and the partial line belong to the process, not to one
-    // engine object, and resetReceiveState() empties them.
-    void partialLineIsProcessWide()
+    // The ring and the partial line belong to one engine object: the rest
+    // of a line begun in one engine completes nothing in another, and a
+    // fresh engine starts with nothing pending.
+    void partialLineBelongsToItsEngine()
     {
         const QByteArray line = report().line();
+        const QByteArray other = report().tag(34).line();
+        RTLSClient first;
+        QSignalSpy firstSpy(&first, &RTLSClient::tagRange);
+        first.feedBytes(line.constData(), 50);
         {
-            RTLSClient first;
-            first.feedBytes(line.constData(), 50);
+            RTLSClient second;
+            QSignalSpy secondSpy(&second, &RTLSClient::tagRange);
+            second.feedBytes(line.constData() + 50, line.size() - 50);
+            QCOMPARE(reportedTags(secondSpy), QVector<int>{});
+            second.feedBytes(other.constData(), other.size());
+            QCOMPARE(reportedTags(secondSpy), QVector<int>{ 34 });
+            QCOMPARE(second.reportsParsed(), quint64(1));
         }
-        RTLSClient second;
-        QSignalSpy spy(&second, &RTLSClient::tagRange);
-        second.feedBytes(line.constData() + 50, line.size() - 50);
-        QCOMPARE(reportedTags(spy), QVector<int>{ 12 });
+        QCOMPARE(reportedTags(firstSpy), QVector<int>{});
+        first.feedBytes(line.constData() + 50, line.size() - 50);
+        QCOMPARE(reportedTags(firstSpy), QVector<int>{ 12 });
 
-        second.feedBytes(line.constData(), 50);
-        RTLSClient::resetReceiveState();
-        second.feedBytes(line.constData() + 50, line.size() - 50);
-        QCOMPARE(reportedTags(spy), QVector<int>{ 12 });
+        // A partial line left in an engine that is gone is not inherited.
+        {
+            RTLSClient gone;
+            gone.feedBytes(line.constData(), 50);
+        }
+        RTLSClient fresh;
+        QSignalSpy freshSpy(&fresh, &RTLSClient::tagRange);
+        fresh.feedBytes(line.constData() + 50, line.size() - 50);
+        QCOMPARE(reportedTags(freshSpy), QVector<int>{});
+        QCOMPARE(fresh.reportsParsed(), quint64(0));
     }
 };
 

@@ -21,7 +21,6 @@ class TestTracking : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { RTLSClient::resetReceiveState(); }
 
     void positionStepOutcome_data();
     void positionStepOutcome();

@@ -163,7 +163,6 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     anchors.write("<config>\n</config>\n");
     anchors.close();
 
-    RTLSClient::resetReceiveState();
     RTLSClient engine;
     engine.loadAnchorConfig(anchors.fileName());
     engine.setStatsEnabled(true);

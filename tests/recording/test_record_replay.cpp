@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
@@ -105,15 +105,10 @@ void TestRecordReplay::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    RTLSClient::resetReceiveState();
-    StationContext context;
-    SerialConnection connection;
-    context.setSerialConnection(&connection);
-    RTLSClient client;
-    context.setClient(&client);
-    QObject::connect(&connection, &SerialConnection::connectionStateChanged, &client,
-                     &RTLSClient::connectionStateChanged);
-    context.makeReady();
+    EngineAssembly engine;
+    SerialConnection &connection = *engine.connection();
+    RTLSClient &client = *engine.client();
+    engine.makeReady();
     client.setStatsEnabled(true);
     const QString anchors = m_dir.filePath(QStringLiteral("anchors.xml"));
     writeDefaultAnchors(anchors);
@@ -137,7 +132,6 @@ void TestRecordReplay::initTestCase()
     recorder.stop();
     connection.closeConnection();
     QVERIFY2(m_live.size() > 300, qPrintable(QString::number(m_live.size())));
-    RTLSClient::resetReceiveState();
 }
 
 void TestRecordReplay::replayInEngineGivesLivePositions()
@@ -159,7 +153,6 @@ void TestRecordReplay::replayInEngineGivesLivePositions()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeoutMs);
     QVERIFY(player.stopReason().isEmpty());
     QCOMPARE(replayed, m_live);
-    RTLSClient::resetReceiveState();
 }
 
 void TestRecordReplay::vela_locateGivesLivePositions_data()
@@ -231,29 +224,24 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
     QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    RTLSClient::resetReceiveState();
-    StationContext context;
-    SerialConnection connection;
-    context.setSerialConnection(&connection);
-    RTLSClient client;
-    context.setClient(&client);
-    context.makeReady();
+    EngineAssembly engine;
+    SerialConnection &connection = *engine.connection();
+    RTLSClient &client = *engine.client();
+    engine.makeReady();
     QSignalSpy ranges(&client, &RTLSClient::tagRange);
     setExtraSerialPorts({port});
     connection.refreshPortList();
     const int index = connection.portNames().indexOf(port);
     QVERIFY(index >= 0);
-    deviceParameters() = DeviceParameters();
     QCOMPARE(connection.openConnection(index), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().addr, QStringLiteral("23"), kTimeoutMs);
-    QCOMPARE(deviceParameters().role, QStringLiteral("TAG"));
-    QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
+    QTRY_COMPARE_WITH_TIMEOUT(connection.deviceParameters().addr, QStringLiteral("23"), kTimeoutMs);
+    QCOMPARE(connection.deviceParameters().role, QStringLiteral("TAG"));
+    QCOMPARE(connection.deviceParameters().lastReply, QStringLiteral("$setok"));
     // Then the recorded reports: 60 reports of eight ranges.
     QTRY_COMPARE_WITH_TIMEOUT(client.reportsParsed(), quint64(60), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(sim.state() == QProcess::NotRunning, kTimeoutMs);
     QCOMPARE(sim.exitCode(), 0);
     connection.closeConnection();
-    RTLSClient::resetReceiveState();
 }
 
 void TestRecordReplay::simulatorLoopsTheRecording()

@@ -104,7 +104,6 @@ void loadDefaultAnchors(RTLSClient &client)
 // to then.
 ShownPositions plainPlayback(const QList<RecordedRead> &reads, qint64 timeUs)
 {
-    RTLSClient::resetReceiveState();
     RTLSClient client;
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
@@ -116,7 +115,6 @@ ShownPositions plainPlayback(const QList<RecordedRead> &reads, qint64 timeUs)
         if (read.timeUs <= timeUs)
             client.feedBytes(read.bytes.constData(), read.bytes.size());
     }
-    RTLSClient::resetReceiveState();
     return shown;
 }
 

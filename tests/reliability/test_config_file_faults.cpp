@@ -11,8 +11,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "app/view_config_file.h"
-#include "display/tag_config_file.h"
+#include "config/view_config_file.h"
+#include "config/tag_config_file.h"
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
 #include "support/debug_output.h"
@@ -144,7 +144,6 @@ private slots:
 
     void init()
     {
-        RTLSClient::resetReceiveState();
         g_messages.clear();
     }
 

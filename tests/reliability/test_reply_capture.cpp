@@ -477,8 +477,6 @@ void TestReplyCapture::connectAnswerThroughThePort()
     QFETCH(QList<QByteArray>, reads);
     PtyEngineStation station;
     QVERIFY(station.pty.isOpen());
-    clearDeviceParameters();
-    deviceParameters().lastReply.clear();
     station.link().refreshPortList();
     const int index = station.link().portNames().indexOf(station.pty.slavePath());
     QVERIFY(index >= 0);
@@ -499,8 +497,8 @@ void TestReplyCapture::connectAnswerThroughThePort()
 
     QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 21, 22 }), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(2));
-    QCOMPARE(values(deviceParameters()), expectedValues());
-    QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
+    QCOMPARE(values(station.link().deviceParameters()), expectedValues());
+    QCOMPARE(station.link().deviceParameters().lastReply, QStringLiteral("$setok"));
     QCOMPARE(opened.count(), 1);
     QCOMPARE(dataupdate.count(), 1);
     QVERIFY(!station.link().replyCaptureOn());
@@ -530,7 +528,7 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
 
     // As the settings panel sends a command.
     station.link().startReplyCapture();
-    deviceParameters().lastReply.clear();
+    station.link().deviceParameters().lastReply.clear();
     station.link().writeData(DeviceCommands::setAddress(QStringLiteral("7")));
     QByteArray sent;
     QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), QByteArray("$saddr,7\r\n"), 20000);
@@ -543,7 +541,7 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
     }
     QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 41, 42 }), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(3));
-    QCOMPARE(deviceParameters().lastReply, acknowledged ? QStringLiteral("$setok") : QString());
+    QCOMPARE(station.link().deviceParameters().lastReply, acknowledged ? QStringLiteral("$setok") : QString());
     QVERIFY(!station.link().replyCaptureOn());
 }
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "tools/vela-sim/fault_plan.h"
@@ -98,13 +98,10 @@ private slots:
     // parse) unless garbage ending in a line end lies between them.
     void engineParsesEveryReportLeftWhole()
     {
-        RTLSClient::resetReceiveState();
-        StationContext context;
-        SerialConnection link;
-        RTLSClient client;
-        context.setSerialConnection(&link);
-        context.setClient(&client);
-        context.makeReady();
+        EngineAssembly engine;
+        SerialConnection &link = *engine.connection();
+        RTLSClient &client = *engine.client();
+        engine.makeReady();
         link.netConnect(0);
         QVERIFY(link.tcpServer() && link.tcpServer()->isListening());
 

@@ -88,9 +88,9 @@ inline QString connectPanelTo(const QString &path)
         return QStringLiteral("connect button is %1 and reads %2")
             .arg(button("connect_pb")->isEnabled() ? "on" : "off", button("connect_pb")->text());
     button("connect_pb")->click();
-    if (deviceParameters().connectedPortName != path)
+    if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName != path)
         return QStringLiteral("connected to \"%1\" instead; listed: %2")
-            .arg(deviceParameters().connectedPortName, listed.join(QLatin1Char(',')));
+            .arg(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, listed.join(QLatin1Char(',')));
     return QString();
 }
 

@@ -121,16 +121,16 @@ private:
     // request like a tag would: acknowledgement, then a short dump.
     void connectToPlayedDevice()
     {
-        if (deviceParameters().connectedPortName == m_played.slavePath())
+        if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName == m_played.slavePath())
             return;
         if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text() == QLatin1String("Disconnect"))
             button("connect_pb")->click();
         QCOMPARE(connectPanelTo(m_played.slavePath()), QString());
         expectWritten("$rboot\r\n");
         // The dump must come in a later read than the acknowledgement.
-        deviceParameters().lastReply.clear();
+        RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply.clear();
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
     }
@@ -172,7 +172,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
         // Every one of the 29 entries is in its line edit.
-        for (const auto &entry : configurationEntries()) {
+        for (const auto &entry :
+             configurationEntries(RTLSDisplayApplication::serialConnection()->deviceParameters())) {
             QString name = QStringLiteral("lE_") + entry.first;
             name.remove(QLatin1Char('.'));
             QLineEdit *shown = edit(name.toLatin1().constData());
@@ -226,7 +227,7 @@ private slots:
         // goes out once it is in.
         if (buttonName == "BTN_getdata")
             QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
-        QCOMPARE(deviceParameters().lastReply, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QString());
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"%1\"").arg(received) },
                                   5000);
     }
@@ -438,14 +439,14 @@ private slots:
 
         connectToPlayedDevice();
         if (QTest::currentDataTag() != QLatin1String("first after connect"))
-            deviceParameters().lastReply = storedBefore;
-        QCOMPARE(deviceParameters().lastReply, storedBefore);
+            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply = storedBefore;
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, storedBefore);
 
         MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict(buttonName.constData(), editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
-        QCOMPARE(deviceParameters().lastReply, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QString());
         // An unanswered reset reads nothing afterwards.
         QVERIFY(!commandWaiting());
         QCOMPARE(m_played.read(0), QByteArray());
@@ -474,9 +475,10 @@ private slots:
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
 
         // The answer comes after the verdict: it is stored, but shows nothing.
+        // The panel hears of it (acknowledged()) while the answer is stored,
+        // so the count below is final once the reply is there.
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
-        QTest::qWait(5 * CommandAcknowledgement::kPollIntervalMs);
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
         QCOMPARE(boxes.count(), 1);
 
         // Nor does it count for the next command.
@@ -537,7 +539,7 @@ private slots:
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("COM port Disconnected"));
         QCOMPARE(closing.lines(), QStringList { QStringLiteral("close serial port") });
-        QCOMPARE(deviceParameters().connectedPortName, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
         QCOMPARE(edit("lE_role")->text(), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
         QVERIFY(part<QComboBox>("comPort")->findText(m_simPort) < 0);

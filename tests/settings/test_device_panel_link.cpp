@@ -54,7 +54,7 @@ QStringList linkedButtons()
 
 void showRole(const QString &role)
 {
-    deviceParameters().role = role;
+    RTLSDisplayApplication::serialConnection()->deviceParameters().role = role;
     emit RTLSDisplayApplication::serialConnection()->dataupdate();
 }
 
@@ -239,7 +239,7 @@ private slots:
 
     void everyValueGoesToItsLineEdit()
     {
-        DeviceParameters &parameters = deviceParameters();
+        DeviceParameters &parameters = RTLSDisplayApplication::serialConnection()->deviceParameters();
         parameters.model = "m1";
         parameters.firmware = "f2";
         parameters.role = "r3";
@@ -280,7 +280,7 @@ private slots:
                                             "3.0", "3.1", "3.2" }));
 
         // Cleared parameters (a close) empty every line edit.
-        clearDeviceParameters();
+        clearDeviceParameters(RTLSDisplayApplication::serialConnection()->deviceParameters());
         emit RTLSDisplayApplication::serialConnection()->dataupdate();
         for (const QString &name : names)
             QVERIFY2(edit(name.toLatin1().constData())->text().isEmpty(), qPrintable(name));
@@ -321,7 +321,7 @@ private slots:
         // The port goes away after the close: the refresh forgets it.
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(deviceParameters().connectedPortName, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
     }
 
     void theTcpListenerButtonStartsAndStops()
@@ -436,7 +436,7 @@ private slots:
     {
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(deviceParameters().connectedPortName, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
         if (!QSerialPortInfo::availablePorts().isEmpty()) {
             // This machine has serial ports of its own: an emptied box (the
             // count of ports does not change, so the refresh leaves it
@@ -449,16 +449,16 @@ private slots:
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         QSignalSpy cleared(serial, &SerialConnection::dataupdate);
-        deviceParameters().model = QStringLiteral("kept");
+        RTLSDisplayApplication::serialConnection()->deviceParameters().model = QStringLiteral("kept");
         for (int i = 0; i < 3; ++i)
             QCOMPARE(refreshPortList(), 0);
         QCOMPARE(states.count(), 0);
         QCOMPARE(statuses.count(), 0);
         QCOMPARE(cleared.count(), 0);
-        QCOMPARE(deviceParameters().model, QStringLiteral("kept"));
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().model, QStringLiteral("kept"));
         QVERIFY(!enabledInPanel("comPort"));
         QVERIFY(!enabledInPanel("label_16"));
-        deviceParameters().model.clear();
+        RTLSDisplayApplication::serialConnection()->deviceParameters().model.clear();
 
         // A port plugged in later shows up with the next refresh and can be
         // chosen.

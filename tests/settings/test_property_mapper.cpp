@@ -6,8 +6,8 @@
 
 #include "support/debug_output.h"
 #include "settings/qproperty_data_widget_mapper.h"
-#include "settings/qproperty_model.h"
-#include "settings/view_settings.h"
+#include "config/qproperty_model.h"
+#include "config/view_settings.h"
 
 namespace {
 enum WidgetKind { DoubleSpin, IntSpin, Check };

@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "support/debug_output.h"
-#include "settings/qproperty_model.h"
-#include "settings/view_settings.h"
+#include "config/qproperty_model.h"
+#include "config/view_settings.h"
 
 // The property model over the view settings: one row, one column per
 // property (objectName first), cells read and written by property name,
@@ -33,6 +33,32 @@ private slots:
         QVERIFY(!model.index(1, 0).isValid());
         QVERIFY(!model.index(0, 13).isValid());
         QCOMPARE(model.flags(model.index(0, 1)), Qt::ItemFlags(Qt::ItemIsEditable));
+    }
+
+    // Each model has its own table, from its own object's class: a model of
+    // another class beside the settings model has its own columns, and
+    // neither changes the other's.
+    void modelsOfDifferentClassesLiveSideBySide()
+    {
+        QObject plain;
+        plain.setObjectName(QStringLiteral("plain"));
+        QPropertyModel plainModel(&plain);
+        ViewSettings settings;
+        QPropertyModel settingsModel(&settings);
+
+        QCOMPARE(plainModel.propertyNames(), QStringList{"objectName"});
+        QCOMPARE(plainModel.columnCount(), 1);
+        QCOMPARE(plainModel.columnForProperty(QStringLiteral("gridWidth")), -1);
+        QCOMPARE(plainModel.data(plainModel.index(0, 0)).toString(), QStringLiteral("plain"));
+        QCOMPARE(settingsModel.columnCount(), 13);
+        QCOMPARE(settingsModel.columnForProperty(QStringLiteral("gridWidth")), 1);
+        QVERIFY(settingsModel.setData(settingsModel.index(0, 1), 7.5));
+        QCOMPARE(settings.property("gridWidth").toDouble(), 7.5);
+
+        // A model observing nothing has no columns.
+        QPropertyModel empty(nullptr);
+        QCOMPARE(empty.columnCount(), 0);
+        QCOMPARE(empty.propertyNames(), QStringList());
     }
 
     void columnForProperty_data()

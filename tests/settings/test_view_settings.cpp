@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "display/scale_tool.h"
 #include "location/rtls_client.h"
 #include "modal_answer.h"
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
 

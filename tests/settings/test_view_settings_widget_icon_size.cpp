@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 #include "modal_answer.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"

@@ -3,31 +3,23 @@
 #include <QSignalSpy>
 #include <QVector>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
+#include "engine/station_context.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
 
-// The station's engine without widgets, wired as the application object
-// wires it: connection manager and location engine registered, connection
-// states forwarded to the engine, then ready. The process-wide receive
-// buffer starts empty. Members go in reverse order.
+// The station's engine without widgets, built by the station's own assembly
+// and made ready at once.
 struct EngineStation
 {
-    EngineStation()
-    {
-        context.setSerialConnection(&link);
-        context.setClient(&client);
-        QObject::connect(&link, &SerialConnection::connectionStateChanged, &client,
-                         &RTLSClient::connectionStateChanged);
-        context.makeReady();
-    }
+    EngineStation() { assembly.makeReady(); }
 
-    const bool freshReceiveState = (RTLSClient::resetReceiveState(), true);
-    StationContext context;
-    SerialConnection link;
-    RTLSClient client;
+    EngineAssembly assembly;
+    StationContext &context = *assembly.context();
+    SerialConnection &link = *assembly.connection();
+    RTLSClient &client = *assembly.client();
 };
 
 // The tags of the reports a `tagRange` spy saw, once per report (the engine

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
@@ -18,7 +18,7 @@ private:
     QTemporaryDir m_folder;
     QProcess m_sim;
     QString m_port;
-    StationContext *m_context = nullptr;
+    EngineAssembly *m_engine = nullptr;
     SerialConnection *m_serial = nullptr;
     RTLSClient *m_client = nullptr;
 
@@ -34,15 +34,10 @@ private slots:
         m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
         QVERIFY(QFile::exists(m_port));
 
-        RTLSClient::resetReceiveState();
-        m_context = new StationContext(this);
-        m_serial = new SerialConnection(this);
-        m_context->setSerialConnection(m_serial);
-        m_client = new RTLSClient(this);
-        m_context->setClient(m_client);
-        connect(m_serial, &SerialConnection::connectionStateChanged, m_client,
-                &RTLSClient::connectionStateChanged);
-        m_context->makeReady();
+        m_engine = new EngineAssembly(this);
+        m_serial = m_engine->connection();
+        m_client = m_engine->client();
+        m_engine->makeReady();
         m_client->setStatsEnabled(true);
         // No anchor file: the station starts from the default anchor slots,
         // which are also the simulator's.
@@ -67,12 +62,12 @@ private slots:
         QSignalSpy opened(m_serial, &SerialConnection::serialOpened);
         QSignalSpy ranges(m_client, &RTLSClient::tagRange);
         QCOMPARE(m_serial->openConnection(index), 0);
-        QCOMPARE(deviceParameters().connectedPortName, m_port);
+        QCOMPARE(m_serial->deviceParameters().connectedPortName, m_port);
         QVERIFY(opened.wait(5000));
-        QCOMPARE(deviceParameters().lastReply, QStringLiteral("$setok"));
-        QCOMPARE(deviceParameters().role, QStringLiteral("ANCHOR"));
-        QVERIFY(!deviceParameters().addr.isEmpty());
-        QVERIFY(!deviceParameters().anchorCoordinates[3][2].isEmpty());
+        QCOMPARE(m_serial->deviceParameters().lastReply, QStringLiteral("$setok"));
+        QCOMPARE(m_serial->deviceParameters().role, QStringLiteral("ANCHOR"));
+        QVERIFY(!m_serial->deviceParameters().addr.isEmpty());
+        QVERIFY(!m_serial->deviceParameters().anchorCoordinates[3][2].isEmpty());
         QVERIFY(!m_serial->replyCaptureOn());
 
         // Reports of both tags reach the engine, eight ranges each.
@@ -106,16 +101,16 @@ private slots:
     void aCommandIsAcknowledgedAndTheNextDumpShowsIt()
     {
         m_serial->startReplyCapture();
-        deviceParameters().lastReply.clear();
+        m_serial->deviceParameters().lastReply.clear();
         m_serial->writeData(DeviceCommands::setAddress(QStringLiteral("42")));
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_serial->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
 
         // Reports already in flight may end the capture before the answer
         // arrives; the late acknowledgement re-arms it for the dump.
         QSignalSpy updated(m_serial, &SerialConnection::dataupdate);
         m_serial->startReplyCapture();
         m_serial->writeData(DeviceCommands::reportConfiguration());
-        QTRY_COMPARE_WITH_TIMEOUT(deviceParameters().addr, QStringLiteral("42"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_serial->deviceParameters().addr, QStringLiteral("42"), 20000);
         QCOMPARE(updated.count(), 1);
 
         // Reports keep flowing after the second dump.

@@ -143,12 +143,12 @@ void EventPrinter::status(QString text)
     emitLine();
 }
 
-void EventPrinter::printDeviceParameters()
+void EventPrinter::printDeviceParameters(const DeviceParameters &parameters)
 {
     if (m_quiet)
         return;
     m_line.begin("device");
-    const auto entries = configurationEntries();
+    const auto entries = configurationEntries(parameters);
     for (const auto &entry : entries) {
         // Entry names are plain ASCII words ("model", "A0.X") that need no
         // escaping; the values are escaped.

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "link/device_parameters.h"
 #include "location/position_fix.h"
 #include "tools/vela-locate/json_line.h"
 
@@ -27,8 +28,8 @@ public:
     void attach(RTLSClient *client);
 
     // The attached device's configuration values and anchor coordinates,
-    // from the program's device parameters (not in quiet mode).
-    void printDeviceParameters();
+    // from the connection manager's device parameters (not in quiet mode).
+    void printDeviceParameters(const DeviceParameters &parameters);
     // {"event":"summary","reports":R,"positions":P,...,"interrupted":B}:
     // with failures reported, the reports without a position by reason
     // ("no_position", "too_few_anchors", "collinear", "not_converged",

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <poll.h>
 
-#include "app/station_context.h"
+#include "engine/engine_assembly.h"
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
@@ -67,15 +67,11 @@ LocateSession::~LocateSession()
     m_player.reset();
     m_recorder.reset();
     m_serial.reset();
-    // The engine goes before the connection manager, as in the station.
-    if (m_context) {
-        m_context->setClient(nullptr);
-        m_context->setSerialConnection(nullptr);
-    }
+    // The publisher says goodbye while the engine still exists.
     m_publisher.reset();
-    m_client.reset();
-    m_connection.reset();
-    m_context.reset();
+    m_client = nullptr;
+    m_connection = nullptr;
+    m_engine.reset();
 }
 
 int LocateSession::run()
@@ -213,21 +209,14 @@ void LocateSession::stopPublisher()
 
 bool LocateSession::buildEngine()
 {
-    // The order of the application object: connection manager, engine, the
-    // connection from the manager's state to the engine, then ready(), on
-    // which the engine connects itself to the manager's serialOpened().
-    m_context = std::make_unique<StationContext>();
-    m_connection = std::make_unique<SerialConnection>();
-    m_context->setSerialConnection(m_connection.get());
-    RTLSClient::resetReceiveState();
-    m_client = std::make_unique<RTLSClient>();
-    m_context->setClient(m_client.get());
-    QObject::connect(m_connection.get(), &SerialConnection::connectionStateChanged, m_client.get(),
-                     &RTLSClient::connectionStateChanged);
-    m_context->makeReady();
+    // The station's engine, ready at once: there is nothing else to wait for.
+    m_engine = std::make_unique<EngineAssembly>();
+    m_connection = m_engine->connection();
+    m_client = m_engine->client();
+    m_engine->makeReady();
 
     m_printer = std::make_unique<EventPrinter>(m_options.quiet, m_options.solverGiven);
-    m_printer->attach(m_client.get());
+    m_printer->attach(m_client);
 
     if (m_options.filter >= 0) {
         // The user's choice holds for the whole run.
@@ -277,9 +266,9 @@ bool LocateSession::openInput()
         return true;
 
     case LocateOptions::InputKind::Serial:
-        m_serial = std::make_unique<SerialInput>(m_connection.get());
+        m_serial = std::make_unique<SerialInput>(m_connection);
         QObject::connect(m_serial.get(), &SerialInput::deviceParametersReady, m_printer.get(),
-                         &EventPrinter::printDeviceParameters);
+                         [this] { m_printer->printDeviceParameters(m_connection->deviceParameters()); });
         QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(),
                          &QCoreApplication::quit);
         // The device's answer is read once the event loop runs, after the

@@ -6,6 +6,7 @@
 #include "tools/vela-locate/locate_options.h"
 
 class EngineRecorder;
+class EngineAssembly;
 class EventPrinter;
 class MqttPublisher;
 class RecordingPlayer;
@@ -13,13 +14,12 @@ class RecordingReader;
 class RTLSClient;
 class SerialConnection;
 class SerialInput;
-class StationContext;
 class StreamInput;
 class TerminationSignals;
 class QTemporaryDir;
 
-// One run of the headless engine: the station's engine objects wired as the
-// application object wires them (without any widget), the options applied,
+// One run of the headless engine: the station's engine, built by the same
+// assembly as in the station (without any widget), the options applied,
 // the input read until it ends. The event loop runs only for the serial and
 // TCP inputs; recorded input is fed without one.
 class LocateSession
@@ -50,9 +50,10 @@ private:
 
     LocateOptions m_options;
     std::unique_ptr<TerminationSignals> m_termination;
-    std::unique_ptr<StationContext> m_context;
-    std::unique_ptr<SerialConnection> m_connection;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<EngineAssembly> m_engine;
+    // The assembly's connection manager and engine.
+    SerialConnection *m_connection = nullptr;
+    RTLSClient *m_client = nullptr;
     std::unique_ptr<EventPrinter> m_printer;
     std::unique_ptr<MqttPublisher> m_publisher;
     std::unique_ptr<StreamInput> m_stream;

@@ -1,4 +1,4 @@
-#include "settings/view_settings.h"
+#include "config/view_settings.h"
 
 #include <QLatin1String>
 

@@ -1,4 +1,4 @@
-#include "display/tag_config_file.h"
+#include "config/tag_config_file.h"
 
 #include <QDebug>
 #include <QDomDocument>

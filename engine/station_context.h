@@ -7,9 +7,10 @@ class RTLSClient;
 class ViewSettings;
 
 // The non-widget half of the application object: it knows the long-lived
-// engine objects and runs the deferred wiring. Engine classes register their
-// onReady() here, so they work the same inside the station, inside the
-// headless tools and inside tests, none of which need QtWidgets.
+// engine objects and runs the deferred wiring. Every EngineAssembly creates
+// one; the one created last is the current one, which the static functions
+// below use (the station has exactly one). The engine objects themselves
+// never look anything up here: the assembly wires them directly.
 //
 // The GUI's RTLSDisplayApplication forwards its connectReady() here, so every
 // registration (engine and widgets alike) hangs on one signal and the

@@ -1,4 +1,4 @@
-#include "link/connection_widget.h"
+#include "app/connection_widget.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,13 +1,7 @@
-#include "settings/qproperty_model.h"
+#include "config/qproperty_model.h"
 
 #include <QDebug>
 #include <QMetaMethod>
-
-namespace {
-// Shared by every model of the process; filled on first need, never again.
-QMap<int, QMetaProperty> g_properties;
-QStringList g_propertyNames;
-}
 
 QPropertyModel::QPropertyModel(QObject *observed, QObject *parent)
     : QAbstractItemModel(parent)
@@ -19,7 +13,7 @@ QPropertyModel::QPropertyModel(QObject *observed, QObject *parent)
 
     const int slotIndex = metaObject()->indexOfSlot("propertyChanged()");
     const QMetaMethod slot = metaObject()->method(slotIndex);
-    for (auto it = g_properties.constBegin(); it != g_properties.constEnd(); ++it) {
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
         const QMetaProperty &property = it.value();
         if (!property.hasNotifySignal())
             continue;
@@ -28,33 +22,30 @@ QPropertyModel::QPropertyModel(QObject *observed, QObject *parent)
     }
 }
 
-void QPropertyModel::buildTables() const
+void QPropertyModel::buildTables()
 {
-    if (!g_properties.isEmpty() || !m_observed)
+    if (!m_observed)
         return;
     const QMetaObject *meta = m_observed->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
-        g_properties.insert(i, meta->property(i));
-        g_propertyNames.append(QString::fromLatin1(meta->property(i).name()));
+        m_properties.insert(i, meta->property(i));
+        m_propertyNames.append(QString::fromLatin1(meta->property(i).name()));
     }
 }
 
 QMap<int, QMetaProperty> QPropertyModel::properties() const
 {
-    buildTables();
-    return g_properties;
+    return m_properties;
 }
 
 QStringList QPropertyModel::propertyNames() const
 {
-    buildTables();
-    return g_propertyNames;
+    return m_propertyNames;
 }
 
 int QPropertyModel::columnForProperty(const QString &name) const
 {
-    buildTables();
-    for (auto it = g_properties.constBegin(); it != g_properties.constEnd(); ++it) {
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
         if (QLatin1String(it.value().name()) == name)
             return it.key();
     }
@@ -91,8 +82,7 @@ int QPropertyModel::rowCount(const QModelIndex &) const
 
 int QPropertyModel::columnCount(const QModelIndex &) const
 {
-    buildTables();
-    return g_properties.size();
+    return m_properties.size();
 }
 
 bool QPropertyModel::isIndexValid(const QModelIndex &index) const
@@ -105,14 +95,14 @@ QVariant QPropertyModel::data(const QModelIndex &index, int) const
 {
     if (!isIndexValid(index) || !m_observed)
         return QVariant();
-    return m_observed->property(g_properties.value(index.column()).name());
+    return m_observed->property(m_properties.value(index.column()).name());
 }
 
 bool QPropertyModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !isIndexValid(index) || !m_observed)
         return QAbstractItemModel::setData(index, value, role);
-    const QMetaProperty property = g_properties.value(index.column());
+    const QMetaProperty property = m_properties.value(index.column());
     if (!m_observed->setProperty(property.name(), value))
         return false;
     // A property with a notify signal reports its own change.

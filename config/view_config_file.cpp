@@ -1,4 +1,4 @@
-#include "app/view_config_file.h"
+#include "config/view_config_file.h"
 
 #include <QDebug>
 #include <QDomDocument>

@@ -11,9 +11,9 @@
 // writing a cell writes it, and a property's notify signal reports its cell
 // as changed.
 //
-// The property tables are built once per process from the class of the
-// first observed object and shared by every model, so all models of a
-// process must observe objects of one class.
+// Each model builds its property table from the class of its own observed
+// object when it is created; models of different classes can live side by
+// side.
 class QPropertyModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -40,9 +40,12 @@ protected slots:
     void propertyChanged();
 
 private:
-    void buildTables() const;
+    void buildTables();
 
     QObject *m_observed = nullptr;
+    // Property index (column) -> property, and the names in column order.
+    QMap<int, QMetaProperty> m_properties;
+    QStringList m_propertyNames;
     // Method index of a notify signal -> column of its property.
     QMap<int, int> m_signalColumns;
 };

@@ -1,4 +1,4 @@
-#include "app/station_context.h"
+#include "engine/station_context.h"
 
 #include <QMetaMethod>
 #include <QMetaObject>

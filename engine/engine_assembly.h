@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class RTLSClient;
+class SerialConnection;
+class StationContext;
+
+// One engine, built and wired in one place: the context of the deferred
+// wiring, the connection manager and the location engine, created in that
+// order (and destroyed in the reverse one). The station's application
+// object, the headless tool, the tests and the benchmarks all build their
+// engine here, so they all run the same engine.
+//
+// The wiring made here, all of it direct:
+// - the connection manager's state changes reach the engine
+//   (connectionStateChanged), so losing the device ends logging and the
+//   serial reader;
+// - the end of the reply capture (serialOpened) starts the engine's serial
+//   reader, which reads the port through the manager's DeviceInput side;
+// - report bytes read along with the device's answer (reportBytesRead) and
+//   the networked device's bytes (networkDataReady) go into the engine's
+//   receive ring.
+//
+// Nothing here is shared between two assemblies: each has its own ring, line
+// assembler, tags, device parameters and sockets. The context created last
+// is the one widgets find through StationContext's static functions.
+//
+// Where more plugs in:
+// - an output (a position stream, a recorder) connects to client()'s
+//   signals: tagPos, tagFix, tagStats, tagRange and anchPos carry every
+//   result; the device's state comes from connection()'s signals;
+// - another input feeds bytes with client()->feedBytes(), as vela-locate
+//   does for recorded input;
+// - another solver is chosen with client()->setSolver().
+class EngineAssembly : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EngineAssembly(QObject *parent = nullptr);
+    ~EngineAssembly() override;
+
+    StationContext *context() const { return m_context.get(); }
+    SerialConnection *connection() const { return m_connection.get(); }
+    RTLSClient *client() const { return m_client.get(); }
+
+    // The wiring between a connection manager and an engine described
+    // above; the constructor wires its own pair with it.
+    static void connectEngine(SerialConnection *connection, RTLSClient *client);
+
+    // Announces that every long-lived object exists: everything registered
+    // with the context's connectReady() runs now, in registration order.
+    void makeReady();
+
+private:
+    std::unique_ptr<StationContext> m_context;
+    std::unique_ptr<SerialConnection> m_connection;
+    std::unique_ptr<RTLSClient> m_client;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// The other half of the include cycle, for the layer check's test.
+#include "location/reader.h"
