@@ -15,9 +15,9 @@ namespace {
 // the screen.
 void showAllAnchors(MainWindow *window)
 {
-    auto *table = window->findChild<QTableWidget *>(QStringLiteral("anchorTable"));
     GraphicsWidget *scene = window->graphicsWidget();
-    if (!table || !scene)
+    QTableWidget *table = scene ? scene->anchorTable() : nullptr;
+    if (!table)
         return;
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem *item = table->item(row, 0);

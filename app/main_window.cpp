@@ -17,6 +17,7 @@
 #include "link/connection_widget.h"
 #include "location/rtls_client.h"
 #include "settings/view_settings.h"
+#include "settings/view_settings_widget.h"
 #include "vela_version.h"
 
 namespace {
@@ -48,21 +49,20 @@ MainWindow::MainWindow(QWidget *parent)
     m_connectionWidget = new ConnectionWidget(this);
     ui->mainToolBar->addWidget(m_connectionWidget);
 
-    connect(qApp, SIGNAL(aboutToQuit()), this, SLOT(saveSettings()));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
 
     // The form already put the action into the menu; adding it again keeps
     // one entry.
     ui->helpMenu->addAction(ui->actionAbout);
-    connect(ui->actionAbout, SIGNAL(triggered()), this, SLOT(onAboutAction()));
+    connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::onAboutAction);
 
     // Both docks stay closed until the saved window state is restored.
     ui->viewSettings_dw->close();
     ui->minimap_dw->close();
 
-    connect(ui->minimap_dw->toggleViewAction(), SIGNAL(triggered()), this, SLOT(onMiniMapView()));
-    connect(RTLSDisplayApplication::serialConnection(),
-            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this, &MainWindow::onMiniMapView);
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
+            &MainWindow::connectionStateChanged);
 
     // The networked device stays named at the status bar's right end while
     // it is connected: the messages on the left move on (the engine names
@@ -82,7 +82,7 @@ MainWindow::MainWindow(QWidget *parent)
         m_tcpDeviceLabel->hide();
     });
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &MainWindow::onReady);
 }
 
 MainWindow::~MainWindow()
@@ -95,10 +95,17 @@ GraphicsWidget *MainWindow::graphicsWidget()
     return ui->graphicsWidget;
 }
 
+ViewSettingsWidget *MainWindow::settingsPanel()
+{
+    return ui->viewSettings_w;
+}
+
 void MainWindow::onReady()
 {
-    connect(ui->graphicsWidget, SIGNAL(setTagHistory(int)), ui->viewSettings_w, SLOT(setTagHistory(int)));
-    connect(ui->viewSettings_w, SIGNAL(saveViewSettings()), this, SLOT(saveViewConfigSettings()));
+    connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w, &ViewSettingsWidget::setTagHistory);
+    connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,
+            &ViewSettingsWidget::setLinetext);
+    connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this, &MainWindow::saveViewConfigSettings);
 
     loadSettings();
 

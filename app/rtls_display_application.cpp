@@ -64,28 +64,23 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     m_context->setReadyFlag();
 
     GraphicsWidget *scene = graphicsWidget();
-    connect(m_client, SIGNAL(anchPos(quint64,double,double,double,bool,bool)),
-            scene, SLOT(anchPos(quint64,double,double,double,bool,bool)));
-    connect(m_client, SIGNAL(tagPos(quint64,double,double,double)),
-            scene, SLOT(tagPos(quint64,double,double,double)));
-    connect(m_client, SIGNAL(tagStats(quint64,double,double,double,double)),
-            scene, SLOT(tagStats(quint64,double,double,double,double)));
+    connect(m_client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
+    connect(m_client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
+    connect(m_client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
     connect(m_client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
-    connect(m_client, SIGNAL(tagRange(quint64,quint64,double,double)),
-            scene, SLOT(tagRange(quint64,quint64,double,double)));
-    connect(m_client, SIGNAL(statusBarMessage(QString)), m_mainWindow, SLOT(statusBarMessage(QString)));
-    connect(m_client, SIGNAL(centerOnAnchors()), scene, SLOT(centerOnAnchors()));
-    connect(m_serialConnection, SIGNAL(statusBarMessage(QString)),
-            m_mainWindow, SLOT(statusBarMessage(QString)));
-    connect(m_serialConnection, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            m_client, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    connect(m_client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
+    connect(m_client, &RTLSClient::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
+    connect(m_client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+    connect(m_serialConnection, &SerialConnection::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
+    connect(m_serialConnection, &SerialConnection::connectionStateChanged, m_client,
+            &RTLSClient::connectionStateChanged);
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
     RTLSClient *engine = m_client;
     connect(m_serialConnection, &SerialConnection::tcpDeviceConnected, m_client,
             [engine] { engine->setStatsEnabled(true); });
-    connect(scene, SIGNAL(updateAnchorXYZ(int,int,double)), m_client, SLOT(updateAnchorXYZ(int,int,double)));
-    connect(scene, SIGNAL(updateTagCorrection(int,int,int)), m_client, SLOT(updateTagCorrection(int,int,int)));
+    connect(scene, &GraphicsWidget::updateAnchorXYZ, m_client, &RTLSClient::updateAnchorXYZ);
+    connect(scene, &GraphicsWidget::updateTagCorrection, m_client, &RTLSClient::updateTagCorrection);
 
     m_context->makeReady();
 }
@@ -141,7 +136,7 @@ GraphicsView *RTLSDisplayApplication::graphicsView()
     return graphicsWidget()->graphicsView();
 }
 
-void RTLSDisplayApplication::connectReady(QObject *receiver, const char *member, Qt::ConnectionType type)
+void RTLSDisplayApplication::connectReady(QObject *receiver, std::function<void()> slot, Qt::ConnectionType type)
 {
-    StationContext::connectReady(receiver, member, type);
+    StationContext::connectReady(receiver, std::move(slot), type);
 }

@@ -48,7 +48,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     setVisibleRect(QRectF(-1.0, -1.0, 6.0, 6.0));
     setSceneRect(-500.0, -500.0, 1000.0, 1000.0);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &GraphicsView::onReady);
 }
 
 GraphicsView::~GraphicsView()
@@ -66,7 +66,7 @@ void GraphicsView::onReady()
         qWarning() << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
         return;
     }
-    connect(m_viewSettings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
+    connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
 }
 
 GraphicsView *GraphicsView::mainView()
@@ -230,7 +230,7 @@ void GraphicsView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))
         band = createRubberBandTool();
     if (band) {
-        connect(band, SIGNAL(done()), band, SLOT(deleteLater()));
+        connect(band, &AbstractTool::done, band, &QObject::deleteLater);
         setTool(band);
         if (band->mousePressEvent(scenePos)) {
             event->accept();

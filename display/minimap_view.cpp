@@ -31,18 +31,18 @@ MinimapView::MinimapView(QWidget *parent)
     // Same orientation as the main view: y points up.
     scale(1, -1);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &MinimapView::onReady);
 }
 
 void MinimapView::onReady()
 {
     if (ViewSettings *settings = StationContext::viewSettings())
-        connect(settings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
+        connect(settings, &ViewSettings::floorplanChanged, this, &MinimapView::floorplanChanged);
     else
         qWarning() << "MinimapView: no view settings; the floor plan is not shown";
 
     if (GraphicsView *mainView = GraphicsView::mainView()) {
-        connect(mainView, SIGNAL(visibleRectChanged(QRectF)), this, SLOT(visibleRectChanged()));
+        connect(mainView, &GraphicsView::visibleRectChanged, this, &MinimapView::visibleRectChanged);
         // A resized main view shows another area with the same rectangle.
         connect(mainView, &GraphicsView::shownRectChanged, this, [this] {
             if (isVisible())

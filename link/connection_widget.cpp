@@ -44,7 +44,7 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_connectButton->move(m_connectButton->x() + captionGrowth, m_connectButton->y());
     resize(width() + captionGrowth, height());
 
-    connect(m_connectButton, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
+    connect(m_connectButton, &QPushButton::clicked, this, &ConnectionWidget::connectButtonClicked);
 
     show();
     // The children are enabled, the strip itself is not: nothing here takes
@@ -53,14 +53,13 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_comPort->setEnabled(true);
     m_connectButton->setEnabled(true);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &ConnectionWidget::onReady);
 }
 
 void ConnectionWidget::onReady()
 {
-    connect(RTLSDisplayApplication::serialConnection(),
-            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
+            &ConnectionWidget::connectionStateChanged);
     updateDeviceList();
     connectionStateChanged(SerialConnection::Disconnected);
 }

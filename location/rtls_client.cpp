@@ -27,7 +27,7 @@ RTLSClient::RTLSClient(QObject *parent)
 {
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
                   << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
-    StationContext::connectReady(this, "onReady()");
+    StationContext::connectReady(this, &RTLSClient::onReady);
 }
 
 RTLSClient::~RTLSClient()
@@ -42,8 +42,7 @@ void RTLSClient::onReady()
         qDebug() << "RTLSClient::onReady: no connection manager, serial input stays off";
         return;
     }
-    connect(connection, SIGNAL(serialOpened(QString, QString)), this,
-            SLOT(onConnected(QString, QString)));
+    connect(connection, &SerialConnection::serialOpened, this, &RTLSClient::onConnected);
 }
 
 void RTLSClient::onConnected(QString ver, QString conf)
@@ -59,7 +58,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
     // Every call adds one more connection; the extra calls of newData()
     // find nothing left to read. Disconnected removes them all.
     m_serialPort = port;
-    connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+    connect(m_serialPort, &QIODevice::readyRead, this, &RTLSClient::newData);
 }
 
 void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
@@ -69,7 +68,7 @@ void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
         return;
 
     if (m_serialPort) {
-        disconnect(m_serialPort, SIGNAL(readyRead()), this, SLOT(newData()));
+        disconnect(m_serialPort, &QIODevice::readyRead, this, &RTLSClient::newData);
         m_serialPort = nullptr;
     }
     // Losing the device ends logging for good, as a stop does: a log that

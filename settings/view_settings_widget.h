@@ -43,6 +43,13 @@ public:
     // By default the station's own executable with its current arguments.
     void setRestartCommand(const QString &program, const QStringList &arguments);
 
+    // Picks portName in the port list (refreshed first) and presses
+    // "Connect", as a user would; false when the list does not offer it.
+    bool connectToPort(const QString &portName);
+    // Puts port into the listening-port box and presses the TCP "Connect";
+    // false while that button is switched off.
+    bool listenOnTcpPort(quint16 port);
+
 signals:
     // The user ticked "Save Settings": write the view configuration now.
     void saveViewSettings();
@@ -50,6 +57,8 @@ signals:
 public slots:
     // Shows s as the anchor icon size (the tag configuration reader calls it).
     void setLinetext(QString s);
+    // Shows h as the tag history length (the tag configuration reader's).
+    void setTagHistory(int h);
 
     // Device link.
     void connectionStateChanged(SerialConnection::ConnectionState state);
@@ -91,13 +100,13 @@ protected slots:
     void showOriginGrid(bool orig, bool grid);
     void getFloorPlanPic();
     void showSave(bool b);
-    void setTagHistory(int h);
     void loggingClicked();
     // The location engine ended logging by itself (e.g. the link was lost).
     void engineStoppedLogging();
 
 private slots:
-    // Writes the anchor icon size into the tag configuration file.
+    // The anchor icon size's "OK": writes the size into the tag
+    // configuration file.
     void on_pushButton_clicked();
 
 private:

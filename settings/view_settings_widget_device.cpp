@@ -116,7 +116,7 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
     // The timer looks at the stored reply until the device answered or the
     // reply window has closed; Settimeout() gives the verdict.
     replyTimer->setInterval(CommandAcknowledgement::kPollIntervalMs);
-    QObject::connect(replyTimer, SIGNAL(timeout()), panel, SLOT(Settimeout()), Qt::UniqueConnection);
+    QObject::connect(replyTimer, &QTimer::timeout, panel, &ViewSettingsWidget::Settimeout, Qt::UniqueConnection);
     replyTimer->start();
 }
 
@@ -145,6 +145,16 @@ void ViewSettingsWidget::setUpDeviceLink()
     m_shownPorts.clear();
     m_fetchedPorts.clear();
     m_connectionState = SerialConnection::Disconnected;
+
+    // The device buttons; the handlers keep the names the buttons give them.
+    connect(ui->socket_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_socket_pb_clicked);
+    connect(ui->BTN_getdata, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_getdata_clicked);
+    connect(ui->BTN_addr, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_addr_clicked);
+    connect(ui->BTN_ant_dly_ok, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_ant_dly_ok_clicked);
+    connect(ui->lE_tx_power_ok, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_lE_tx_power_ok_clicked);
+    connect(ui->BTN_Restore, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_Restore_clicked);
+    connect(ui->BTN_jizhan, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_jizhan_clicked);
+    connect(ui->BTN_tongbu, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_tongbu_clicked);
 }
 
 void ViewSettingsWidget::startDeviceLink()
@@ -155,7 +165,7 @@ void ViewSettingsWidget::startDeviceLink()
 
     m_portRefreshTimer = new QTimer(this);
     m_portRefreshTimer->setInterval(kPortRefreshIntervalMs);
-    connect(m_portRefreshTimer, SIGNAL(timeout()), this, SLOT(updateDeviceList()));
+    connect(m_portRefreshTimer, &QTimer::timeout, this, &ViewSettingsWidget::updateDeviceList);
     m_portRefreshTimer->start();
 
     connectionStateChanged(SerialConnection::Disconnected);
@@ -411,7 +421,7 @@ void ViewSettingsWidget::Settimeout()
     // loop, in which the timer must not judge again.
     if (m_replyTimer) {
         m_replyTimer->stop();
-        disconnect(m_replyTimer, SIGNAL(timeout()), this, SLOT(Settimeout()));
+        disconnect(m_replyTimer, &QTimer::timeout, this, &ViewSettingsWidget::Settimeout);
     }
     if (verdict == CommandAcknowledgement::Verdict::Idle)
         return;
