@@ -8,6 +8,7 @@
 #include "display/graphics_widget.h"
 #include "app/panel_connection.h"
 #include "link/extra_serial_ports.h"
+#include "app/app_logging.h"
 
 namespace {
 // The simulator places its tags among all eight anchors of its layout: each
@@ -41,6 +42,6 @@ void startDemoMode(MainWindow *window, const QString &portPath)
     QTimer::singleShot(300, window, [window, portPath] {
         showAllAnchors(window);
         if (!connectSerialFromPanel(window, portPath))
-            qWarning().noquote() << "demo: port" << portPath << "is not offered";
+            qCWarning(lcApp).noquote() << "demo: port" << portPath << "is not offered";
     });
 }

@@ -19,6 +19,7 @@
 #include "settings/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "vela_version.h"
+#include "app/app_logging.h"
 
 namespace {
 const char kViewConfigPath[] = "./VELAview_config.xml";
@@ -134,11 +135,11 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
     case SerialConnection::Connected:
-        qDebug("Connection successful");
+        qCDebug(lcApp, "Connection successful");
         statusBar()->showMessage(tr("Connection successful."));
         break;
     case SerialConnection::Disconnected:
-        qDebug("Connection disconnected");
+        qCDebug(lcApp, "Connection disconnected");
         statusBar()->showMessage(tr("Connection disconnected."));
         break;
     case SerialConnection::ConnectionFailed:

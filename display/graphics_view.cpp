@@ -22,6 +22,7 @@
 #include "display/abstract_tool.h"
 #include "display/rubber_band_tool.h"
 #include "settings/view_settings.h"
+#include "display/display_logging.h"
 
 namespace {
 // Limits of the visible rectangle's width and height, in metres.
@@ -63,7 +64,7 @@ void GraphicsView::onReady()
 {
     m_viewSettings = StationContext::viewSettings();
     if (!m_viewSettings) {
-        qWarning() << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
+        qCWarning(lcDisplay) << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
         return;
     }
     connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
@@ -412,7 +413,7 @@ void GraphicsView::drawGrid(QPainter *painter, const QRectF &rect) const
         static bool told = false;
         if (!told) {
             told = true;
-            qDebug() << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
+            qCDebug(lcDisplay) << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
                      << "pixels at this zoom; not drawn";
         }
         return;

@@ -14,6 +14,7 @@
 #include "app/station_context.h"
 #include "display/graphics_view.h"
 #include "settings/view_settings.h"
+#include "display/display_logging.h"
 
 namespace {
 // Width of the red frame around the main view's rectangle, in metres.
@@ -39,7 +40,7 @@ void MinimapView::onReady()
     if (ViewSettings *settings = StationContext::viewSettings())
         connect(settings, &ViewSettings::floorplanChanged, this, &MinimapView::floorplanChanged);
     else
-        qWarning() << "MinimapView: no view settings; the floor plan is not shown";
+        qCWarning(lcDisplay) << "MinimapView: no view settings; the floor plan is not shown";
 
     if (GraphicsView *mainView = GraphicsView::mainView()) {
         connect(mainView, &GraphicsView::visibleRectChanged, this, &MinimapView::visibleRectChanged);
@@ -50,7 +51,7 @@ void MinimapView::onReady()
         });
     }
     else
-        qWarning() << "MinimapView: no main view to follow";
+        qCWarning(lcDisplay) << "MinimapView: no main view to follow";
 }
 
 QRectF MinimapView::planRect() const

@@ -11,6 +11,7 @@
 #include "app/station_context.h"
 #include "location/line_assembler.h"
 #include "location/receive_ring.h"
+#include "location/engine_logging.h"
 
 double latestRanges[kAnchorSlots] = {};
 
@@ -39,7 +40,7 @@ void RTLSClient::onReady()
 {
     SerialConnection *connection = StationContext::serialConnection();
     if (!connection) {
-        qDebug() << "RTLSClient::onReady: no connection manager, serial input stays off";
+        qCDebug(lcEngine) << "RTLSClient::onReady: no connection manager, serial input stays off";
         return;
     }
     connect(connection, &SerialConnection::serialOpened, this, &RTLSClient::onConnected);
@@ -52,7 +53,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
     SerialConnection *connection = StationContext::serialConnection();
     QSerialPort *port = connection ? connection->serialPort() : nullptr;
     if (!port) {
-        qDebug() << "RTLSClient::onConnected: no serial port to read";
+        qCDebug(lcEngine) << "RTLSClient::onConnected: no serial port to read";
         return;
     }
     // Every call adds one more connection; the extra calls of newData()
@@ -63,7 +64,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
 
 void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    qDebug().noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
+    qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
     if (state != SerialConnection::Disconnected)
         return;
 
@@ -91,7 +92,7 @@ void RTLSClient::newSocketData()
     SerialConnection *connection = StationContext::serialConnection();
     QTcpSocket *socket = connection ? connection->tcpClient() : nullptr;
     if (!socket) {
-        qDebug() << "RTLSClient::newSocketData: no TCP client to read";
+        qCDebug(lcEngine) << "RTLSClient::newSocketData: no TCP client to read";
         return;
     }
     readAllFrom(socket);
@@ -112,7 +113,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         const qint64 got = device->read(stretch, room);
         if (got < 0) {
-            qDebug().noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
+            qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
                                       .arg(device->errorString());
             break;
         }

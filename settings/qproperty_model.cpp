@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include "settings/settings_logging.h"
 
 namespace {
 // Shared by every model of the process; filled on first need, never again.
@@ -58,7 +59,7 @@ int QPropertyModel::columnForProperty(const QString &name) const
         if (QLatin1String(it.value().name()) == name)
             return it.key();
     }
-    qDebug("No property \"%s\" found!", name.toLocal8Bit().constData());
+    qCDebug(lcSettings, "No property \"%s\" found!", name.toLocal8Bit().constData());
     return -1;
 }
 

@@ -37,6 +37,7 @@
 #include "location/rtls_client.h"
 #include "settings/qproperty_data_widget_mapper.h"
 #include "settings/view_settings.h"
+#include "settings/settings_logging.h"
 
 ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
 
@@ -68,7 +69,7 @@ QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
 
 void reportFileError(const QString &path, const QString &error)
 {
-    qDebug() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCDebug(lcSettings) << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 }
@@ -183,8 +184,6 @@ void ViewSettingsWidget::listOpenablePorts()
 
 void ViewSettingsWidget::onReady()
 {
-    qDebug("onReady()");
-
     m_propertyMapper = new QPropertyDataWidgetMapper(RTLSDisplayApplication::viewSettings(), this);
     m_propertyMapper->addMapping(ui->gridWidth_sb, QStringLiteral("gridWidth"));
     m_propertyMapper->addMapping(ui->gridHeight_sb, QStringLiteral("gridHeight"));
@@ -294,7 +293,7 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
 {
     QPixmap pixmap(path);
     if (pixmap.isNull()) {
-        qDebug() << "Floor plan image could not be loaded:" << path;
+        qCDebug(lcSettings) << "Floor plan image could not be loaded:" << path;
         return -1;
     }
     ui->floorplanPath_lb->setText(QFileInfo(path).fileName());
@@ -532,7 +531,7 @@ void ViewSettingsWidget::loggingClicked()
         // A log file that cannot be opened leaves logging off, and the panel
         // says so instead of claiming it is on.
         if (!client->startLogging(QString())) {
-            qDebug() << "Logging could not be started";
+            qCDebug(lcSettings) << "Logging could not be started";
             showLoggingDisabled();
             return;
         }
@@ -654,15 +653,13 @@ void ViewSettingsWidget::on_pushButton_clicked()
         setTagSize(size);
         setLinetext(tagSizeText(size));
     }
-    qDebug("Tag configuration written");
+    qCDebug(lcSettings, "Tag configuration written");
 
     QMessageBox box(QMessageBox::NoIcon, tr("Information"),
                     tr("Click YES button to restart and take effect"),
                     QMessageBox::Yes | QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         restartStation();
-    else
-        qDebug("NO");
 }
 
 void ViewSettingsWidget::restartStation()
@@ -677,7 +674,7 @@ void ViewSettingsWidget::restartStation()
     }
     if (!QProcess::startDetached(m_restartProgram, m_restartArguments, QDir::currentPath())) {
         // Nothing replaces this instance: it keeps running and saves at exit.
-        qDebug() << "Restart failed: cannot start" << m_restartProgram;
+        qCDebug(lcSettings) << "Restart failed: cannot start" << m_restartProgram;
         if (MainWindow *window = RTLSDisplayApplication::mainWindow())
             connect(qApp, &QCoreApplication::aboutToQuit, window, &MainWindow::saveSettings);
         return;

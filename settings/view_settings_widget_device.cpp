@@ -14,6 +14,7 @@
 #include "link/device_parameters.h"
 #include "settings/device_command_check.h"
 #include "settings/device_port_refresh.h"
+#include "settings/settings_logging.h"
 
 // Device-link controls of the settings panel: the serial port list and its
 // connect button, the TCP listener, the device's parameters and the commands
@@ -91,13 +92,13 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 {
     CommandAcknowledgement *check = acknowledgementOf(panel);
     if (check->isWaiting()) {
-        qDebug().noquote() << "a device command still waits for its acknowledgement; not sent:"
+        qCDebug(lcSettings).noquote() << "a device command still waits for its acknowledgement; not sent:"
                            << QString::fromUtf8(command.trimmed());
         return;
     }
     SerialConnection *serial = RTLSDisplayApplication::serialConnection();
     if (!serial || !replyTimer) {
-        qDebug() << "device link not ready; command not sent";
+        qCDebug(lcSettings) << "device link not ready; command not sent";
         return;
     }
 
@@ -249,7 +250,7 @@ int ViewSettingsWidget::updateDeviceList()
         ui->comPort->setEnabled(false);
         break;
     case DevicePortRefresh::Action::CloseVanishedPort:
-        qDebug() << "close serial port";
+        qCDebug(lcSettings) << "close serial port";
         ui->label_16->setEnabled(false);
         ui->comPort->setEnabled(false);
         serial->closeConnection(); // its Disconnected switches the box on again
@@ -269,7 +270,7 @@ void ViewSettingsWidget::connectButtonClicked()
     case SerialConnection::ConnectionFailed: {
         const int index = ui->comPort->currentIndex();
         if (serial->openConnection(index) < 0)
-            qDebug().noquote() << QStringLiteral("no serial port at index %1").arg(index);
+            qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
         break;
     }
     case SerialConnection::Connecting:
@@ -448,7 +449,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
     if (!graphics)
         graphics = RTLSDisplayApplication::graphicsWidget();
     if (!graphics || !graphics->anchorTable()) {
-        qDebug() << "SYNC: no anchor table to read";
+        qCDebug(lcSettings) << "SYNC: no anchor table to read";
         return;
     }
     const QTableWidget *table = graphics->anchorTable();
@@ -460,7 +461,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
             // An anchor not reported yet has no cells: its line edit keeps
             // what it shows.
             if (!cell) {
-                qDebug().noquote() << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
+                qCDebug(lcSettings).noquote() << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
                                           .arg(anchor)
                                           .arg(column);
                 continue;

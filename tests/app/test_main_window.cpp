@@ -112,7 +112,7 @@ private slots:
     void initTestCase()
     {
         // The test environment silences debug output; these tests read it.
-        enableDefaultDebugOutput();
+        enableStationDebugOutput();
     }
 
     // Runs first: the station has just started in an empty folder with an
