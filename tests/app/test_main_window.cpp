@@ -409,9 +409,9 @@ private slots:
         anchors.write("<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
         anchors.close();
 
-        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), SIGNAL(setTagHistory(int)));
+        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), &GraphicsWidget::setTagHistory);
         QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(),
-                                    SIGNAL(anchPos(quint64,double,double,double,bool,bool)));
+                                    &RTLSClient::anchPos);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());
