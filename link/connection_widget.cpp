@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "link/connect_button.h"
 
 ConnectionWidget::ConnectionWidget(QWidget *parent)
     : QWidget(parent)
@@ -90,19 +91,7 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
 
 void ConnectionWidget::connectButtonClicked()
 {
-    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
-    switch (m_connectionState) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed:
-        connection->openConnection(m_comPort->currentIndex());
-        break;
-    case SerialConnection::Connecting:
-        connection->cancelConnection();
-        break;
-    case SerialConnection::Connected:
-        connection->closeConnection();
-        break;
-    }
+    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState, m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)

@@ -10,6 +10,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
+#include "link/connect_button.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "settings/device_command_check.h"
@@ -265,21 +266,9 @@ void ViewSettingsWidget::connectButtonClicked()
     SerialConnection *serial = RTLSDisplayApplication::serialConnection();
     if (!serial)
         return;
-    switch (m_connectionState) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed: {
-        const int index = ui->comPort->currentIndex();
-        if (serial->openConnection(index) < 0)
-            qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
-        break;
-    }
-    case SerialConnection::Connecting:
-        serial->cancelConnection();
-        break;
-    case SerialConnection::Connected:
-        serial->closeConnection();
-        break;
-    }
+    const int index = ui->comPort->currentIndex();
+    if (pressConnectButton(*serial, m_connectionState, index) < 0)
+        qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
 }
 
 void ViewSettingsWidget::dataupdate()
