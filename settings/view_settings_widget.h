@@ -67,6 +67,9 @@ public slots:
     int updateDeviceList();
     void connectButtonClicked();
     void dataupdate();
+    // The device buttons' handlers, named after their buttons. They are
+    // connected explicitly (setUpDeviceLink()); the form is compiled without
+    // connection by name, so none of them runs twice per click.
     void on_socket_pb_clicked(bool checked);
     void on_BTN_getdata_clicked();
     void on_BTN_addr_clicked();
