@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
+#include "link/connect_button.h"
 
 ConnectionWidget::ConnectionWidget(QWidget *parent)
     : QWidget(parent)
@@ -44,7 +45,7 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_connectButton->move(m_connectButton->x() + captionGrowth, m_connectButton->y());
     resize(width() + captionGrowth, height());
 
-    connect(m_connectButton, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
+    connect(m_connectButton, &QPushButton::clicked, this, &ConnectionWidget::connectButtonClicked);
 
     show();
     // The children are enabled, the strip itself is not: nothing here takes
@@ -53,14 +54,13 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_comPort->setEnabled(true);
     m_connectButton->setEnabled(true);
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &ConnectionWidget::onReady);
 }
 
 void ConnectionWidget::onReady()
 {
-    connect(RTLSDisplayApplication::serialConnection(),
-            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
+            &ConnectionWidget::connectionStateChanged);
     updateDeviceList();
     connectionStateChanged(SerialConnection::Disconnected);
 }
@@ -91,19 +91,7 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
 
 void ConnectionWidget::connectButtonClicked()
 {
-    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
-    switch (m_connectionState) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed:
-        connection->openConnection(m_comPort->currentIndex());
-        break;
-    case SerialConnection::Connecting:
-        connection->cancelConnection();
-        break;
-    case SerialConnection::Connected:
-        connection->closeConnection();
-        break;
-    }
+    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState, m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)

@@ -8,6 +8,7 @@
 #include "display/graphics_widget.h"
 #include "app/panel_connection.h"
 #include "link/extra_serial_ports.h"
+#include "app/app_logging.h"
 
 namespace {
 // The simulator places its tags among all eight anchors of its layout: each
@@ -15,9 +16,9 @@ namespace {
 // the screen.
 void showAllAnchors(MainWindow *window)
 {
-    auto *table = window->findChild<QTableWidget *>(QStringLiteral("anchorTable"));
     GraphicsWidget *scene = window->graphicsWidget();
-    if (!table || !scene)
+    QTableWidget *table = scene ? scene->anchorTable() : nullptr;
+    if (!table)
         return;
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem *item = table->item(row, 0);
@@ -41,6 +42,6 @@ void startDemoMode(MainWindow *window, const QString &portPath)
     QTimer::singleShot(300, window, [window, portPath] {
         showAllAnchors(window);
         if (!connectSerialFromPanel(window, portPath))
-            qWarning().noquote() << "demo: port" << portPath << "is not offered";
+            qCWarning(lcApp).noquote() << "demo: port" << portPath << "is not offered";
     });
 }

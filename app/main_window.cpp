@@ -18,7 +18,9 @@
 #include "app/connection_widget.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
+#include "settings/view_settings_widget.h"
 #include "vela_version.h"
+#include "app/app_logging.h"
 
 namespace {
 // The working folder's configuration files. They are one set per process:
@@ -55,21 +57,20 @@ MainWindow::MainWindow(QWidget *parent)
     m_connectionWidget = new ConnectionWidget(this);
     ui->mainToolBar->addWidget(m_connectionWidget);
 
-    connect(qApp, SIGNAL(aboutToQuit()), this, SLOT(saveSettings()));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
 
     // The form already put the action into the menu; adding it again keeps
     // one entry.
     ui->helpMenu->addAction(ui->actionAbout);
-    connect(ui->actionAbout, SIGNAL(triggered()), this, SLOT(onAboutAction()));
+    connect(ui->actionAbout, &QAction::triggered, this, &MainWindow::onAboutAction);
 
     // Both docks stay closed until the saved window state is restored.
     ui->viewSettings_dw->close();
     ui->minimap_dw->close();
 
-    connect(ui->minimap_dw->toggleViewAction(), SIGNAL(triggered()), this, SLOT(onMiniMapView()));
-    connect(RTLSDisplayApplication::serialConnection(),
-            SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-            this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+    connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this, &MainWindow::onMiniMapView);
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
+            &MainWindow::connectionStateChanged);
 
     // The networked device stays named at the status bar's right end while
     // it is connected: the messages on the left move on (the engine names
@@ -89,7 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
         m_tcpDeviceLabel->hide();
     });
 
-    RTLSDisplayApplication::connectReady(this, "onReady()");
+    RTLSDisplayApplication::connectReady(this, &MainWindow::onReady);
 }
 
 MainWindow::~MainWindow()
@@ -102,10 +103,25 @@ GraphicsWidget *MainWindow::graphicsWidget()
     return ui->graphicsWidget;
 }
 
+ViewSettingsWidget *MainWindow::settingsPanel()
+{
+    return ui->viewSettings_w;
+}
+
 void MainWindow::onReady()
 {
-    connect(ui->graphicsWidget, SIGNAL(setTagHistory(int)), ui->viewSettings_w, SLOT(setTagHistory(int)));
-    connect(ui->viewSettings_w, SIGNAL(saveViewSettings()), this, SLOT(saveViewConfigSettings()));
+    connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w, &ViewSettingsWidget::setTagHistory);
+    connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,
+            &ViewSettingsWidget::setLinetext);
+    connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this, &MainWindow::saveViewConfigSettings);
+    connect(ui->viewSettings_w, &ViewSettingsWidget::restartPending, this, [this](bool pending) {
+        if (pending) {
+            disconnect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
+            saveSettings();
+        } else {
+            connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings, Qt::UniqueConnection);
+        }
+    });
 
     loadSettings();
 
@@ -134,11 +150,11 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
     case SerialConnection::Connected:
-        qDebug("Connection successful");
+        qCDebug(lcApp, "Connection successful");
         statusBar()->showMessage(tr("Connection successful."));
         break;
     case SerialConnection::Disconnected:
-        qDebug("Connection disconnected");
+        qCDebug(lcApp, "Connection disconnected");
         statusBar()->showMessage(tr("Connection disconnected."));
         break;
     case SerialConnection::ConnectionFailed:

@@ -7,6 +7,7 @@
 class ConnectionWidget;
 class GraphicsWidget;
 class QMenu;
+class ViewSettingsWidget;
 
 namespace Ui {
 class MainWindow;
@@ -31,18 +32,23 @@ public:
     // Context menu of the dock and tool-bar areas: "Settings", then "miniMap".
     QMenu *createPopupMenu() override;
 
+    // The settings dock's panel.
+    ViewSettingsWidget *settingsPanel();
+
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
     void saveViewConfigSettings();
+    // Public so that the application object and the settings panel can
+    // connect to them by pointer.
+    void saveSettings();
+    void statusBarMessage(QString status);
 
 protected slots:
     void onReady();
     void loadSettings();
-    void saveSettings();
     void onAboutAction();
     void onMiniMapView();
     void onAnchorConfigAction();
-    void statusBarMessage(QString status);
 
 private:
     // Reads the view configuration file into the view settings.

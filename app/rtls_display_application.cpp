@@ -71,25 +71,20 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     context->setReadyFlag();
 
     GraphicsWidget *scene = graphicsWidget();
-    connect(client, SIGNAL(anchPos(quint64,double,double,double,bool,bool)),
-            scene, SLOT(anchPos(quint64,double,double,double,bool,bool)));
-    connect(client, SIGNAL(tagPos(quint64,double,double,double)),
-            scene, SLOT(tagPos(quint64,double,double,double)));
-    connect(client, SIGNAL(tagStats(quint64,double,double,double,double)),
-            scene, SLOT(tagStats(quint64,double,double,double,double)));
+    connect(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
+    connect(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
+    connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
     connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
-    connect(client, SIGNAL(tagRange(quint64,quint64,double,double)),
-            scene, SLOT(tagRange(quint64,quint64,double,double)));
-    connect(client, SIGNAL(statusBarMessage(QString)), m_mainWindow, SLOT(statusBarMessage(QString)));
-    connect(client, SIGNAL(centerOnAnchors()), scene, SLOT(centerOnAnchors()));
-    connect(connection, SIGNAL(statusBarMessage(QString)),
-            m_mainWindow, SLOT(statusBarMessage(QString)));
+    connect(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
+    connect(client, &RTLSClient::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
+    connect(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+    connect(connection, &SerialConnection::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
     connect(connection, &SerialConnection::tcpDeviceConnected, client,
             [client] { client->setStatsEnabled(true); });
-    connect(scene, SIGNAL(updateAnchorXYZ(int,int,double)), client, SLOT(updateAnchorXYZ(int,int,double)));
-    connect(scene, SIGNAL(updateTagCorrection(int,int,int)), client, SLOT(updateTagCorrection(int,int,int)));
+    connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
+    connect(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
 
     m_engine->makeReady();
 
@@ -158,7 +153,7 @@ GraphicsView *RTLSDisplayApplication::graphicsView()
     return graphicsWidget()->graphicsView();
 }
 
-void RTLSDisplayApplication::connectReady(QObject *receiver, const char *member, Qt::ConnectionType type)
+void RTLSDisplayApplication::connectReady(QObject *receiver, std::function<void()> slot, Qt::ConnectionType type)
 {
-    StationContext::connectReady(receiver, member, type);
+    StationContext::connectReady(receiver, std::move(slot), type);
 }

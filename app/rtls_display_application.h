@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class ViewSettings;
 class SerialConnection;
 class RTLSClient;
@@ -36,9 +38,16 @@ public:
     // Record and replay of the device's input.
     static StationReplay *stationReplay();
 
-    // Runs receiver's `member` on ready(), or at once when ready() has
+    // Runs receiver's `slot` on ready(), or at once when ready() has
     // already been emitted.
-    static void connectReady(QObject *receiver, const char *member,
+    template <typename Receiver>
+    static void connectReady(Receiver *receiver, void (Receiver::*slot)(),
+                             Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        connectReady(static_cast<QObject *>(receiver), std::function<void()>([receiver, slot] { (receiver->*slot)(); }),
+                     type);
+    }
+    static void connectReady(QObject *receiver, std::function<void()> slot,
                              Qt::ConnectionType type = Qt::AutoConnection);
 
     // Desktop size read at start-up.

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include "settings/settings_logging.h"
 
 QPropertyModel::QPropertyModel(QObject *observed, QObject *parent)
     : QAbstractItemModel(parent)
@@ -49,7 +50,7 @@ int QPropertyModel::columnForProperty(const QString &name) const
         if (QLatin1String(it.value().name()) == name)
             return it.key();
     }
-    qDebug("No property \"%s\" found!", name.toLocal8Bit().constData());
+    qCDebug(lcSettings, "No property \"%s\" found!", name.toLocal8Bit().constData());
     return -1;
 }
 

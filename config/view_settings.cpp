@@ -11,17 +11,17 @@ ViewSettings::ViewSettings(QObject *parent)
     // Every change of the placement, grid or image rebuilds the transform and
     // ends in floorplanChanged(). Direct connections: a setter returns only
     // after the view has been told.
-    connect(this, SIGNAL(gridWidthChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(gridHeightChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanFlipXChanged(bool)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanFlipYChanged(bool)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanXScaleChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanYScaleChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(showGridChanged(bool)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(showOriginChanged(bool)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanXOffsetChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanYOffsetChanged(double)), this, SLOT(viewSettingsChanged()));
-    connect(this, SIGNAL(floorplanPixmapChanged()), this, SLOT(viewSettingsChanged()));
+    connect(this, &ViewSettings::gridWidthChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::gridHeightChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanFlipXChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanFlipYChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanXScaleChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanYScaleChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::showGridChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::showOriginChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanXOffsetChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanYOffsetChanged, this, &ViewSettings::viewSettingsChanged);
+    connect(this, &ViewSettings::floorplanPixmapChanged, this, &ViewSettings::viewSettingsChanged);
 }
 
 // Double setters: an exactly equal value changes nothing; anything else

@@ -22,6 +22,7 @@
 #include "display/rubber_band_tool.h"
 #include "display/scene_values.h"
 #include "config/view_settings.h"
+#include "display/display_logging.h"
 
 namespace {
 // Limits of the visible rectangle's width and height, in metres.
@@ -48,7 +49,7 @@ GraphicsView::GraphicsView(QWidget *parent)
     setVisibleRect(QRectF(-1.0, -1.0, 6.0, 6.0));
     setSceneRect(-500.0, -500.0, 1000.0, 1000.0);
 
-    StationContext::connectReady(this, "onReady()");
+    StationContext::connectReady(this, &GraphicsView::onReady);
 }
 
 GraphicsView::~GraphicsView()
@@ -63,10 +64,10 @@ void GraphicsView::onReady()
 {
     m_viewSettings = StationContext::viewSettings();
     if (!m_viewSettings) {
-        qWarning() << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
+        qCWarning(lcDisplay) << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
         return;
     }
-    connect(m_viewSettings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
+    connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
 }
 
 GraphicsView *GraphicsView::mainView()
@@ -228,7 +229,7 @@ void GraphicsView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))
         band = createRubberBandTool();
     if (band) {
-        connect(band, SIGNAL(done()), band, SLOT(deleteLater()));
+        connect(band, &AbstractTool::done, band, &QObject::deleteLater);
         setTool(band);
         if (band->mousePressEvent(scenePos)) {
             event->accept();
@@ -410,7 +411,7 @@ void GraphicsView::drawGrid(QPainter *painter, const QRectF &rect) const
         static bool told = false;
         if (!told) {
             told = true;
-            qDebug() << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
+            qCDebug(lcDisplay) << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
                      << "pixels at this zoom; not drawn";
         }
         return;

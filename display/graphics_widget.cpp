@@ -26,17 +26,6 @@ QFont labelFont()
     return font;
 }
 
-// The settings panel shows the disc size in use; it is found by its object
-// name in the main window, and skipped while the station has none.
-void showTagSizeOnSettingsPanel(float size)
-{
-    GraphicsWidget *scene = mainGraphicsWidget();
-    QWidget *window = scene ? scene->window() : nullptr;
-    QObject *panel = window ? window->findChild<QObject *>(QStringLiteral("viewSettings_w")) : nullptr;
-    if (!panel || panel->metaObject()->indexOfMethod("setLinetext(QString)") < 0)
-        return;
-    QMetaObject::invokeMethod(panel, "setLinetext", Q_ARG(QString, tagSizeText(size)));
-}
 }
 
 GraphicsWidget::GraphicsWidget(QWidget *parent)
@@ -68,7 +57,7 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_staleTimer.setInterval(kStaleCheckMs);
     connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
 
-    StationContext::connectReady(this, "onReady()");
+    StationContext::connectReady(this, &GraphicsWidget::onReady);
 }
 
 GraphicsWidget::~GraphicsWidget()
@@ -81,13 +70,13 @@ GraphicsWidget::~GraphicsWidget()
 
 void GraphicsWidget::onReady()
 {
-    connect(m_ui.tagTable, SIGNAL(cellChanged(int,int)), this, SLOT(tagTableChanged(int,int)));
-    connect(m_ui.anchorTable, SIGNAL(cellChanged(int,int)), this, SLOT(anchorTableChanged(int,int)));
-    connect(m_ui.tagTable, SIGNAL(cellClicked(int,int)), this, SLOT(tagTableClicked(int,int)));
-    connect(m_ui.anchorTable, SIGNAL(cellClicked(int,int)), this, SLOT(anchorTableClicked(int,int)));
-    connect(m_ui.tagTable, SIGNAL(itemSelectionChanged()), this, SLOT(itemSelectionChanged()));
-    connect(m_ui.anchorTable, SIGNAL(itemSelectionChanged()), this, SLOT(itemSelectionChangedAnc()));
-    connect(this, SIGNAL(centerRect(QRectF)), m_ui.graphicsView, SLOT(centerRect(QRectF)));
+    connect(m_ui.tagTable, &QTableWidget::cellChanged, this, &GraphicsWidget::tagTableChanged);
+    connect(m_ui.anchorTable, &QTableWidget::cellChanged, this, &GraphicsWidget::anchorTableChanged);
+    connect(m_ui.tagTable, &QTableWidget::cellClicked, this, &GraphicsWidget::tagTableClicked);
+    connect(m_ui.anchorTable, &QTableWidget::cellClicked, this, &GraphicsWidget::anchorTableClicked);
+    connect(m_ui.tagTable, &QTableWidget::itemSelectionChanged, this, &GraphicsWidget::itemSelectionChanged);
+    connect(m_ui.anchorTable, &QTableWidget::itemSelectionChanged, this, &GraphicsWidget::itemSelectionChangedAnc);
+    connect(this, &GraphicsWidget::centerRect, m_ui.graphicsView, &GraphicsView::centerRect);
     m_busy = false;
     m_staleTimer.start();
 }
@@ -216,7 +205,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
     setTagSize(sizeFound ? values.size : kDefaultTagSize);
 
     if (result == TagConfigReadResult::CannotOpen) {
-        showTagSizeOnSettingsPanel(tagSize());
+        emit tagSizeTextChanged(tagSizeText(tagSize()));
         return;
     }
     if (result == TagConfigReadResult::NotWellFormed)
@@ -224,7 +213,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
 
     m_historyLength = values.historyLength;
     m_tagLabels = values.labels;
-    showTagSizeOnSettingsPanel(tagSize());
+    emit tagSizeTextChanged(tagSizeText(tagSize()));
     emit setTagHistory(m_historyLength);
 }
 

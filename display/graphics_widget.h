@@ -70,6 +70,9 @@ public:
 signals:
     void centerRect(QRectF visibleRect);
     void setTagHistory(int h);
+    // The disc size in use, as the tag configuration file writes it; sent
+    // whenever the file has been read (the settings panel shows it).
+    void tagSizeTextChanged(const QString &text);
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
 

@@ -20,6 +20,7 @@
 #include "location/rtls_client.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
+#include "display/display_logging.h"
 
 namespace {
 constexpr int kTagLabelColumn = 0;
@@ -146,7 +147,7 @@ int GraphicsWidget::findTagRow(const QString &idText) const
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem *idCell = table->item(row, kTagIdColumn);
         if (!idCell) {
-            qDebug("no item");
+            qCDebug(lcDisplay, "no item");
             continue;
         }
         if (idCell->text() == idText)
@@ -160,7 +161,7 @@ void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool
     QTableWidget *table = m_ui.tagTable;
     m_tableUpdating = true;
     table->insertRow(row);
-    qDebug() << "Insert Tag" << row << idText << label;
+    qCDebug(lcDisplay) << "Insert Tag" << row << idText << label;
 
     for (int column = 0; column < table->columnCount(); ++column) {
         QTableWidgetItem *item;

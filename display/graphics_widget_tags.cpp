@@ -17,6 +17,7 @@
 #include <cmath>
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
+#include "display/display_logging.h"
 
 Q_LOGGING_CATEGORY(lcDisplayTags, "vela.display.tags")
 
@@ -49,7 +50,7 @@ TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
     QString label = m_tagLabels.value(tagId);
     if (label.trimmed().isEmpty())
         label = tr("Tag %1").arg(qint32(quint32(tagId)));
-    qDebug().noquote() << QStringLiteral("Add new Tag: 0x%1 %2").arg(QString::number(tagId, 16)).arg(tagId);
+    qCDebug(lcDisplay).noquote() << QStringLiteral("Add new Tag: 0x%1 %2").arg(QString::number(tagId, 16)).arg(tagId);
 
     TagRecord &tag = m_tags[tagId];
     tag.items = new TagItems();
@@ -176,7 +177,6 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
         disc->setBrush(dark);
         tag.labelItem->setBrush(dark);
         tag.labelItem->setPen(QPen(QBrush(dark), 0.04, Qt::SolidLine));
-        qDebug() << "12345:::" << tag.hue << tag.saturation << tag.value << dark;
     }
     disc->setParentItem(tag.items);
     tag.history[tag.historyIndex] = disc;
@@ -427,7 +427,7 @@ void GraphicsWidget::setShowTagHistory(bool on)
 void GraphicsWidget::tagHistoryNumber(int value)
 {
     if (value < 1) {
-        qWarning() << "Tag history length" << value << "ignored: a trail needs at least one disc";
+        qCWarning(lcDisplay) << "Tag history length" << value << "ignored: a trail needs at least one disc";
         return;
     }
     const bool wasShowingHistory = m_showHistory;

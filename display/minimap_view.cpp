@@ -13,6 +13,7 @@
 #include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "config/view_settings.h"
+#include "display/display_logging.h"
 
 namespace {
 // Width of the red frame around the main view's rectangle, in metres.
@@ -30,18 +31,18 @@ MinimapView::MinimapView(QWidget *parent)
     // Same orientation as the main view: y points up.
     scale(1, -1);
 
-    StationContext::connectReady(this, "onReady()");
+    StationContext::connectReady(this, &MinimapView::onReady);
 }
 
 void MinimapView::onReady()
 {
     if (ViewSettings *settings = StationContext::viewSettings())
-        connect(settings, SIGNAL(floorplanChanged()), this, SLOT(floorplanChanged()));
+        connect(settings, &ViewSettings::floorplanChanged, this, &MinimapView::floorplanChanged);
     else
-        qWarning() << "MinimapView: no view settings; the floor plan is not shown";
+        qCWarning(lcDisplay) << "MinimapView: no view settings; the floor plan is not shown";
 
     if (GraphicsView *mainView = GraphicsView::mainView()) {
-        connect(mainView, SIGNAL(visibleRectChanged(QRectF)), this, SLOT(visibleRectChanged()));
+        connect(mainView, &GraphicsView::visibleRectChanged, this, &MinimapView::visibleRectChanged);
         // A resized main view shows another area with the same rectangle.
         connect(mainView, &GraphicsView::shownRectChanged, this, [this] {
             if (isVisible())
@@ -49,7 +50,7 @@ void MinimapView::onReady()
         });
     }
     else
-        qWarning() << "MinimapView: no main view to follow";
+        qCWarning(lcDisplay) << "MinimapView: no main view to follow";
 }
 
 QRectF MinimapView::planRect() const

@@ -7,6 +7,7 @@
 #include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "config/view_settings.h"
+#include "display/display_logging.h"
 
 OriginTool::OriginTool(QObject *parent)
     : AbstractTool(parent)
@@ -22,7 +23,7 @@ void OriginTool::clicked(const QPointF &scenePos)
 {
     ViewSettings *settings = StationContext::viewSettings();
     if (!settings) {
-        qWarning() << "OriginTool: no view settings; origin not set";
+        qCWarning(lcDisplay) << "OriginTool: no view settings; origin not set";
         emit done(false);
         return;
     }
@@ -31,13 +32,13 @@ void OriginTool::clicked(const QPointF &scenePos)
     bool invertible = false;
     const QTransform sceneToImage = settings->floorplanTransform().inverted(&invertible);
     if (!invertible) {
-        qWarning() << "OriginTool: the floor-plan transform cannot be inverted; origin not set";
+        qCWarning(lcDisplay) << "OriginTool: the floor-plan transform cannot be inverted; origin not set";
         emit done(false);
         return;
     }
     const QPointF imagePoint = sceneToImage.map(scenePos);
     if (!std::isfinite(imagePoint.x()) || !std::isfinite(imagePoint.y())) {
-        qWarning() << "OriginTool: the floor-plan placement is not a number; origin not set";
+        qCWarning(lcDisplay) << "OriginTool: the floor-plan placement is not a number; origin not set";
         emit done(false);
         return;
     }

@@ -12,6 +12,7 @@
 #include "display/graphics_view.h"
 #include "engine/station_context.h"
 #include "config/view_settings.h"
+#include "display/display_logging.h"
 
 namespace {
 // The "Distance" dialog's range and precision, in metres.
@@ -62,7 +63,7 @@ void ScaleTool::clicked(const QPointF &scenePos)
     // would make the scale 0: the click is ignored and the first point kept,
     // so the next click is another try at the second point.
     if (!(measured > 0.0) || !std::isfinite(measured)) {
-        qDebug() << "ScaleTool: the two points are at the same" << (m_axis == XAxis ? "x" : "y")
+        qCDebug(lcDisplay) << "ScaleTool: the two points are at the same" << (m_axis == XAxis ? "x" : "y")
                  << "coordinate; click the second point again";
         return;
     }
@@ -86,7 +87,7 @@ void ScaleTool::applyDistance(double measured)
         // A true distance of 0 would make the scale infinite: ask again.
         if (!confirmed || distance > 0.0)
             break;
-        qDebug() << "ScaleTool: a distance of 0 cannot set the scale; enter the distance again";
+        qCDebug(lcDisplay) << "ScaleTool: a distance of 0 cannot set the scale; enter the distance again";
     }
 
     if (confirmed) {
@@ -95,12 +96,12 @@ void ScaleTool::applyDistance(double measured)
         const double ratio = measured / distance;
         ViewSettings *settings = StationContext::viewSettings();
         if (!settings) {
-            qWarning() << "ScaleTool: no view settings; scale not set";
+            qCWarning(lcDisplay) << "ScaleTool: no view settings; scale not set";
         } else {
             const double current = m_axis == XAxis ? settings->floorplanXScale() : settings->floorplanYScale();
             const double scale = current * ratio;
             if (!(scale > 0.0) || !std::isfinite(scale)) {
-                qDebug() << "ScaleTool: a scale of" << current << "pixels/m cannot be corrected; left as it is";
+                qCDebug(lcDisplay) << "ScaleTool: a scale of" << current << "pixels/m cannot be corrected; left as it is";
             } else if (m_axis == XAxis) {
                 settings->setFloorplanXScale(scale);
             } else {

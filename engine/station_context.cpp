@@ -1,6 +1,5 @@
 #include "engine/station_context.h"
 
-#include <QMetaMethod>
 #include <QMetaObject>
 
 namespace {
@@ -24,24 +23,19 @@ StationContext *StationContext::instance()
     return g_context;
 }
 
-void StationContext::connectReady(QObject *receiver, const char *member, Qt::ConnectionType type)
+void StationContext::connectReady(QObject *receiver, std::function<void()> slot, Qt::ConnectionType type)
 {
     StationContext *context = g_context;
-    if (!context || !receiver)
+    if (!context || !receiver || !slot)
         return;
 
-    const QByteArray signature = QMetaObject::normalizedSignature(member);
-    const int index = receiver->metaObject()->indexOfMethod(signature.constData());
-    const QMetaMethod method = index >= 0 ? receiver->metaObject()->method(index) : QMetaMethod();
-
-    if (context->m_ready && method.isValid()) {
-        method.invoke(receiver, type);
+    if (context->m_ready) {
+        // Direct when the receiver lives in this thread (automatic type),
+        // otherwise through its event loop, as a signal would.
+        QMetaObject::invokeMethod(receiver, std::move(slot), type);
         return;
     }
-    // An invalid method makes the connection fail with the toolkit's own
-    // warning; nothing is ever invoked then.
-    const QMetaMethod readySignal = QMetaMethod::fromSignal(&StationContext::ready);
-    QObject::connect(context, readySignal, receiver, method, type);
+    QObject::connect(context, &StationContext::ready, receiver, std::move(slot), type);
 }
 
 SerialConnection *StationContext::serialConnection()

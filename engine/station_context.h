@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class SerialConnection;
 class RTLSClient;
 class ViewSettings;
@@ -25,9 +27,17 @@ public:
     // The current context; null when none exists.
     static StationContext *instance();
 
-    // Runs receiver's `member` when ready() is emitted, or at once when it
-    // already has been.
-    static void connectReady(QObject *receiver, const char *member,
+    // Runs receiver's `slot` when ready() is emitted, or at once when it
+    // already has been. The call is tied to the receiver: once it is
+    // destroyed, nothing runs.
+    template <typename Receiver>
+    static void connectReady(Receiver *receiver, void (Receiver::*slot)(),
+                             Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        connectReady(static_cast<QObject *>(receiver), std::function<void()>([receiver, slot] { (receiver->*slot)(); }),
+                     type);
+    }
+    static void connectReady(QObject *receiver, std::function<void()> slot,
                              Qt::ConnectionType type = Qt::AutoConnection);
 
     static SerialConnection *serialConnection();

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "link/device_parameters.h"
+#include "link/link_logging.h"
 
 namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
@@ -150,6 +151,6 @@ void parseConfigurationDump(const QString &text, DeviceParameters &parameters)
             missing.append(key);
     }
     if (!missing.isEmpty())
-        qDebug().noquote() << "configuration dump without" << missing.join(QLatin1String(", "));
+        qCDebug(lcLink).noquote() << "configuration dump without" << missing.join(QLatin1String(", "));
 }
 

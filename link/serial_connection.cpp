@@ -13,6 +13,7 @@
 #include "link/port_hangup.h"
 #include "link/reply_capture.h"
 #include "link/user_alert.h"
+#include "link/link_logging.h"
 
 Q_LOGGING_CATEGORY(lcSerialLink, "vela.link.serial")
 
@@ -124,7 +125,7 @@ void SerialConnection::applyPortSettings()
 
 int SerialConnection::reportOpenFailure()
 {
-    qDebug().noquote() << "Open error:" << m_serialPort->portName() << m_serialPort->errorString();
+    qCDebug(lcLink).noquote() << "Open error:" << m_serialPort->portName() << m_serialPort->errorString();
     emit statusBarMessage(tr("Open error"));
     showUserAlert(UserAlert { AlertKind::Warning, tr("Notice"),
                               tr("The serial port could not be opened. Is another program using it?"),
@@ -142,7 +143,7 @@ int SerialConnection::openConnection(int index)
         return -1;
 
     if (m_serialPort->isOpen()) {
-        qDebug() << "port already open!";
+        qCDebug(lcLink) << "port already open!";
         m_serialPort->close();
         emit serialError();
         if (m_serialPort->isOpen())
@@ -176,7 +177,7 @@ void SerialConnection::closeConnection()
 {
     if (m_serialPort->isOpen())
         m_serialPort->close();
-    qDebug() << "COM port Disconnected";
+    qCDebug(lcLink) << "COM port Disconnected";
     emit statusBarMessage(tr("COM port Disconnected"));
     emit connectionStateChanged(Disconnected);
     clearDeviceParameters(m_deviceParameters);
@@ -195,20 +196,20 @@ void SerialConnection::writeData(QByteArray data)
     // port: a write to a closed port must not make the panels believe the
     // link is up.
     if (!m_serialPort->isOpen()) {
-        qDebug() << "not open - can't write?";
+        qCDebug(lcLink) << "not open - can't write?";
         return;
     }
     m_capture.acknowledgementPending = true;
     m_capture.dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
     if (m_serialPort->write(data) != data.size())
-        qDebug().noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
+        qCDebug(lcLink).noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
     emit connectionStateChanged(Connected);
 }
 
 void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
 {
     m_deviceParameters.lastReply = acknowledgement;
-    qDebug().noquote().nospace() << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
+    qCDebug(lcLink).noquote().nospace() << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
     emit acknowledged();
 }
 
@@ -259,7 +260,7 @@ void SerialConnection::handleError(QSerialPort::SerialPortError error)
         || (error == QSerialPort::ReadError && serialPortHungUp(*m_serialPort));
     if (!vanished)
         return;
-    qDebug().noquote() << "serial device gone, port closed:" << m_serialPort->portName();
+    qCDebug(lcLink).noquote() << "serial device gone, port closed:" << m_serialPort->portName();
     if (m_serialPort->isOpen())
         m_serialPort->close();
     // Half an answer from a device that is gone means nothing.
@@ -279,7 +280,7 @@ bool SerialConnection::netConnect(int port, const QHostAddress &address)
     if (port < 0 || port > 65535) {
         m_listenError = tr("%1 is not a TCP port").arg(port);
     } else if (!m_server->listen(address, quint16(port))) {
-        qDebug().noquote() << "netConnect error" << m_server->errorString();
+        qCDebug(lcLink).noquote() << "netConnect error" << m_server->errorString();
         m_listenError = m_server->errorString();
     }
     if (m_listenError.isEmpty())
@@ -335,7 +336,7 @@ void SerialConnection::server_New_Connect()
     m_clientPeer = peerText(*next);
     connect(m_client, &QTcpSocket::readyRead, this, &SerialConnection::socket_Read_Data);
     connect(m_client, &QTcpSocket::disconnected, this, &SerialConnection::socket_Disconnected);
-    qDebug() << "A Client connect!";
+    qCDebug(lcLink) << "A Client connect!";
     if (!previousPeer.isEmpty())
         emit tcpDeviceDisconnected(previousPeer);
     emit tcpDeviceConnected(m_clientPeer);
@@ -348,7 +349,7 @@ void SerialConnection::server_New_Connect()
 void SerialConnection::socket_Read_Data()
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&SerialConnection::networkDataReady))) {
-        qDebug() << "socket data but no location engine to read it";
+        qCDebug(lcLink) << "socket data but no location engine to read it";
         return;
     }
     emit networkDataReady();
@@ -356,7 +357,7 @@ void SerialConnection::socket_Read_Data()
 
 void SerialConnection::socket_Disconnected()
 {
-    qDebug() << "Socket Disconnected!";
+    qCDebug(lcLink) << "Socket Disconnected!";
     // A client that went away is of no further use; without this, clients
     // that reconnect again and again would pile up sockets until the server
     // closes.

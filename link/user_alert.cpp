@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <utility>
+#include "link/link_logging.h"
 
 namespace {
 UserAlertHandler &handlerSlot()
@@ -22,5 +23,5 @@ void showUserAlert(const UserAlert &alert)
         handlerSlot()(alert);
         return;
     }
-    qWarning().noquote() << alert.title << ":" << alert.text;
+    qCWarning(lcLink).noquote() << alert.title << ":" << alert.text;
 }

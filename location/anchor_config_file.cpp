@@ -9,12 +9,13 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <limits>
+#include "location/engine_logging.h"
 
 namespace {
 
 void reportCannotAccess(const QString &path, const QString &error)
 {
-    qWarning().noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCWarning(lcEngine).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 // Corrections are stored as decimal numbers and used as whole centimetres,
@@ -88,7 +89,7 @@ bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries
     int errorLine = 0;
     int errorColumn = 0;
     if (!document.setContent(&file, &parseError, &errorLine, &errorColumn)) {
-        qWarning().noquote() << QStringLiteral("Anchor configuration %1 is not well-formed XML "
+        qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1 is not well-formed XML "
                                                "(line %2, column %3: %4); nothing loaded")
                                     .arg(path)
                                     .arg(errorLine)
@@ -99,7 +100,7 @@ bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("config")) {
-        qWarning().noquote() << QStringLiteral("Anchor configuration %1 has the root element "
+        qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1 has the root element "
                                                "\"%2\" instead of \"config\"; nothing loaded")
                                     .arg(path, root.tagName());
         return false;
@@ -114,7 +115,7 @@ bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries
         bool isNumber = false;
         const int id = idText.toInt(&isNumber, 10);
         if (!isNumber || id < 0 || id >= kAnchorSlots) {
-            qWarning().noquote() << QStringLiteral("Anchor configuration %1: skipped an anchor "
+            qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1: skipped an anchor "
                                                    "with the unusable ID \"%2\"")
                                         .arg(path, idText);
             continue;

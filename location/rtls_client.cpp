@@ -8,6 +8,7 @@
 #include <QMetaMethod>
 
 #include "link/device_input.h"
+#include "location/engine_logging.h"
 
 RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
@@ -27,7 +28,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
     Q_UNUSED(conf);
     QIODevice *port = m_input ? m_input->serialInput() : nullptr;
     if (!port) {
-        qDebug() << "RTLSClient::onConnected: no serial port to read";
+        qCDebug(lcEngine) << "RTLSClient::onConnected: no serial port to read";
         return;
     }
     // Every call adds one more connection; the extra calls of newData()
@@ -38,7 +39,7 @@ void RTLSClient::onConnected(QString ver, QString conf)
 
 void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    qDebug().noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
+    qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
     if (state != SerialConnection::Disconnected)
         return;
 
@@ -65,7 +66,7 @@ void RTLSClient::newSocketData()
 {
     QIODevice *socket = m_input ? m_input->networkInput() : nullptr;
     if (!socket) {
-        qDebug() << "RTLSClient::newSocketData: no TCP client to read";
+        qCDebug(lcEngine) << "RTLSClient::newSocketData: no TCP client to read";
         return;
     }
     readAllFrom(socket);
@@ -86,7 +87,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         const qint64 got = device->read(stretch, room);
         if (got < 0) {
-            qDebug().noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
+            qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
                                       .arg(device->errorString());
             break;
         }

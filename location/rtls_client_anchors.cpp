@@ -8,6 +8,7 @@
 
 #include "location/anchor_config_file.h"
 #include "location/log_line_format.h"
+#include "location/engine_logging.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ const qint32 *RTLSClient::tagCorrections(int anchorSlot) const
     if (!isAnchorSlot(anchorSlot)) {
         // Callers index the result; an unknown slot reads as no corrections.
         static const qint32 noCorrections[kCorrectionEntries] = {};
-        qWarning().noquote()
+        qCWarning(lcEngine).noquote()
             << QStringLiteral("RTLSClient::tagCorrections: no anchor slot %1").arg(anchorSlot);
         return noCorrections;
     }

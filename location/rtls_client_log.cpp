@@ -9,6 +9,7 @@
 
 #include "link/user_alert.h"
 #include "location/log_line_format.h"
+#include "location/engine_logging.h"
 
 namespace {
 // Upper bound on "_<n>" suffixes tried for one start; only reached when
@@ -18,7 +19,7 @@ constexpr int kMaxLogNameAttempts = 1000;
 
 bool RTLSClient::startLogging(const QString &userFileName)
 {
-    qDebug().noquote() << QStringLiteral("userfilename: %1").arg(userFileName);
+    qCDebug(lcEngine).noquote() << QStringLiteral("userfilename: %1").arg(userFileName);
 
     // Every start gives a new file; a log still open ends cleanly first.
     stopLogging();
@@ -48,7 +49,7 @@ bool RTLSClient::startLogging(const QString &userFileName)
 
     if (!opened) {
         const QString error = file->errorString();
-        qWarning().noquote()
+        qCWarning(lcEngine).noquote()
             << QStringLiteral("Error: Cannot read file %1 %2").arg(m_logFileName, error);
         // No unopened file is kept: logging is simply off, so nothing
         // pretends to be logged. This holds already while the alert's

@@ -12,6 +12,7 @@
 #include "location/log_line_format.h"
 #include "location/tag_statistics.h"
 #include "location/trilateration.h"
+#include "location/engine_logging.h"
 
 // The solver and filter settings' complaints.
 Q_LOGGING_CATEGORY(lcSolver, "vela.location.solver")
@@ -76,11 +77,11 @@ PositionFix RTLSClient::solveFix(const qint32 ranges[kAnchorSlots], const TagSta
 void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
 {
     if (tagIndex < 0 || tagIndex >= m_tags.size()) {
-        qWarning() << "RTLSClient::processPosition: no tag record" << tagIndex;
+        qCWarning(lcEngine) << "RTLSClient::processPosition: no tag record" << tagIndex;
         return;
     }
     if (sequence < 0 || sequence >= kSequenceSlots) {
-        qWarning() << "RTLSClient::processPosition: sequence number out of range" << sequence;
+        qCWarning(lcEngine) << "RTLSClient::processPosition: sequence number out of range" << sequence;
         return;
     }
     TagState &tag = *m_tags[tagIndex];
@@ -142,7 +143,7 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
 void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
 {
     if (tagIndex < 0 || tagIndex >= m_tags.size()) {
-        qWarning() << "RTLSClient::updateTagStats: no tag record" << tagIndex;
+        qCWarning(lcEngine) << "RTLSClient::updateTagStats: no tag record" << tagIndex;
         return;
     }
     TagState &tag = *m_tags[tagIndex];
@@ -227,7 +228,7 @@ void RTLSClient::setStatsEnabled(bool enabled)
 void RTLSClient::setLocationFilter(int filter)
 {
     if (filter < 0 || filter >= m_filterNames.size())
-        qWarning() << "RTLSClient::setLocationFilter: no filter with index" << filter;
+        qCWarning(lcEngine) << "RTLSClient::setLocationFilter: no filter with index" << filter;
     // A Kalman track left from an earlier spell of the filter would predict
     // from a stale velocity: every track starts anew.
     if (filter == FilterKalman && m_locationFilter != FilterKalman) {

@@ -38,6 +38,7 @@
 #include "location/rtls_client.h"
 #include "settings/qproperty_data_widget_mapper.h"
 #include "config/view_settings.h"
+#include "settings/settings_logging.h"
 
 ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
 
@@ -79,7 +80,7 @@ QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
 
 void reportFileError(const QString &path, const QString &error)
 {
-    qDebug() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCDebug(lcSettings) << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 }
@@ -89,7 +90,9 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     , ui(new Ui::ViewSettingsWidget)
 {
     m_floorplanLoaded = false;
-    // Builds the tabs and connects the on_<name>_clicked slots by name.
+    // Builds the tabs. The form connects nothing by name (the build runs the
+    // form compiler without auto-connection): every button is connected
+    // below, in setUpDeviceLink(), or in onReady().
     ui->setupUi(this);
     // Every widget on the tab pages has a fixed pixel position and size,
     // laid out for a compact dialog font. The 9-point default of Linux
@@ -106,42 +109,44 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     RTLSClient *client = StationContext::client();
 
     if (serial)
-        connect(serial, SIGNAL(dataupdate()), this, SLOT(dataupdate()));
-    connect(ui->connect_pb, SIGNAL(clicked()), this, SLOT(connectButtonClicked()));
-    connect(ui->floorplanOpen_pb, SIGNAL(clicked()), this, SLOT(floorplanOpenClicked()));
-    connect(ui->scaleX_pb, SIGNAL(clicked()), this, SLOT(scaleClicked()));
-    connect(ui->scaleY_pb, SIGNAL(clicked()), this, SLOT(scaleClicked()));
-    connect(ui->origin_pb, SIGNAL(clicked()), this, SLOT(originClicked()));
-    connect(ui->saveFP, SIGNAL(clicked()), this, SLOT(saveFPClicked()));
-    connect(ui->gridShow, SIGNAL(clicked()), this, SLOT(gridShowClicked()));
-    connect(ui->showOrigin, SIGNAL(clicked()), this, SLOT(originShowClicked()));
-    connect(ui->showTagHistory, SIGNAL(clicked()), this, SLOT(tagHistoryShowClicked()));
-    connect(ui->showGeoFencingMode, SIGNAL(clicked()), this, SLOT(showGeoFencingModeClicked()));
-    connect(ui->showNavigationMode, SIGNAL(clicked()), this, SLOT(showNavigationModeClicked()));
-    connect(ui->showTagTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
-    connect(ui->showAnchorTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
-    connect(ui->showAnchorTagCorrectionTable, SIGNAL(clicked()), this, SLOT(tagAncTableShowClicked()));
-    connect(ui->zone1, SIGNAL(editingFinished()), this, SLOT(zone1EditFinished()));
-    connect(ui->zone2, SIGNAL(editingFinished()), this, SLOT(zone2EditFinished()));
-    connect(ui->zone1, SIGNAL(valueChanged(double)), this, SLOT(zone1ValueChanged(double)));
-    connect(ui->zone2, SIGNAL(valueChanged(double)), this, SLOT(zone2ValueChanged(double)));
+        connect(serial, &SerialConnection::dataupdate, this, &ViewSettingsWidget::dataupdate);
+    connect(ui->connect_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::connectButtonClicked);
+    connect(ui->floorplanOpen_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::floorplanOpenClicked);
+    connect(ui->scaleX_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::scaleClicked);
+    connect(ui->scaleY_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::scaleClicked);
+    connect(ui->origin_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::originClicked);
+    connect(ui->saveFP, &QAbstractButton::clicked, this, &ViewSettingsWidget::saveFPClicked);
+    connect(ui->gridShow, &QAbstractButton::clicked, this, &ViewSettingsWidget::gridShowClicked);
+    connect(ui->showOrigin, &QAbstractButton::clicked, this, &ViewSettingsWidget::originShowClicked);
+    connect(ui->showTagHistory, &QAbstractButton::clicked, this, &ViewSettingsWidget::tagHistoryShowClicked);
+    connect(ui->showGeoFencingMode, &QAbstractButton::clicked, this, &ViewSettingsWidget::showGeoFencingModeClicked);
+    connect(ui->showNavigationMode, &QAbstractButton::clicked, this, &ViewSettingsWidget::showNavigationModeClicked);
+    connect(ui->showTagTable, &QAbstractButton::clicked, this, &ViewSettingsWidget::tagAncTableShowClicked);
+    connect(ui->showAnchorTable, &QAbstractButton::clicked, this, &ViewSettingsWidget::tagAncTableShowClicked);
+    connect(ui->showAnchorTagCorrectionTable, &QAbstractButton::clicked, this, &ViewSettingsWidget::tagAncTableShowClicked);
+    connect(ui->zone1, &QAbstractSpinBox::editingFinished, this, &ViewSettingsWidget::zone1EditFinished);
+    connect(ui->zone2, &QAbstractSpinBox::editingFinished, this, &ViewSettingsWidget::zone2EditFinished);
+    connect(ui->zone1, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::zone1ValueChanged);
+    connect(ui->zone2, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::zone2ValueChanged);
     connect(ui->zone1, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::keepZonesOrdered);
     connect(ui->zone2, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &ViewSettingsWidget::keepZonesOrdered);
     keepZonesOrdered();
-    connect(ui->inAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
-    connect(ui->outAlarm, SIGNAL(clicked()), this, SLOT(alarmSetClicked()));
-    connect(ui->tagHistoryN, SIGNAL(valueChanged(int)), this, SLOT(tagHistoryNumberValueChanged(int)));
+    connect(ui->inAlarm, &QAbstractButton::clicked, this, &ViewSettingsWidget::alarmSetClicked);
+    connect(ui->outAlarm, &QAbstractButton::clicked, this, &ViewSettingsWidget::alarmSetClicked);
+    connect(ui->tagHistoryN, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ViewSettingsWidget::tagHistoryNumberValueChanged);
     if (view) {
-        connect(view, SIGNAL(showSave(bool)), this, SLOT(showSave(bool)));
-        connect(view, SIGNAL(showGO(bool, bool)), this, SLOT(showOriginGrid(bool, bool)));
-        connect(view, SIGNAL(setFloorPlanPic()), this, SLOT(getFloorPlanPic()));
+        connect(view, &ViewSettings::showSave, this, &ViewSettingsWidget::showSave);
+        connect(view, &ViewSettings::showGO, this, &ViewSettingsWidget::showOriginGrid);
+        connect(view, &ViewSettings::setFloorPlanPic, this, &ViewSettingsWidget::getFloorPlanPic);
     }
     if (client) {
-        connect(client, SIGNAL(enableFiltering()), this, SLOT(enableFiltering()));
+        connect(client, &RTLSClient::enableFiltering, this, &ViewSettingsWidget::enableFiltering);
         // Logging can end without the panel asking (the link went away).
-        connect(client, SIGNAL(loggingStopped()), this, SLOT(engineStoppedLogging()));
+        connect(client, &RTLSClient::loggingStopped, this, &ViewSettingsWidget::engineStoppedLogging);
     }
-    connect(ui->logging_pb, SIGNAL(clicked()), this, SLOT(loggingClicked()));
+    connect(ui->logging_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::loggingClicked);
+    connect(ui->pushButton, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_pushButton_clicked);
 
     // Every IPv4 address of the PC, the network ones first: a device can
     // reach the listener on any of them.
@@ -158,7 +163,7 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     m_restartProgram = QCoreApplication::applicationFilePath();
     m_restartArguments = QCoreApplication::arguments().mid(1);
 
-    StationContext::connectReady(this, "onReady()");
+    StationContext::connectReady(this, &ViewSettingsWidget::onReady);
 
     listOpenablePorts();
 }
@@ -190,8 +195,6 @@ void ViewSettingsWidget::listOpenablePorts()
 
 void ViewSettingsWidget::onReady()
 {
-    qDebug("onReady()");
-
     m_propertyMapper = new QPropertyDataWidgetMapper(StationContext::viewSettings(), this);
     m_propertyMapper->addMapping(ui->gridWidth_sb, QStringLiteral("gridWidth"));
     m_propertyMapper->addMapping(ui->gridHeight_sb, QStringLiteral("gridHeight"));
@@ -206,14 +209,15 @@ void ViewSettingsWidget::onReady()
     m_propertyMapper->toFirst();
 
     // Ticks go to the view settings at once; spin boxes when editing ends.
-    connect(ui->floorplanFlipX_cb, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
-    connect(ui->floorplanFlipY_cb, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
-    connect(ui->gridShow, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
-    connect(ui->showOrigin, SIGNAL(clicked()), m_propertyMapper, SLOT(submit()));
+    for (QAbstractButton *tick : { static_cast<QAbstractButton *>(ui->floorplanFlipX_cb),
+                                   static_cast<QAbstractButton *>(ui->floorplanFlipY_cb),
+                                   static_cast<QAbstractButton *>(ui->gridShow),
+                                   static_cast<QAbstractButton *>(ui->showOrigin) })
+        connect(tick, &QAbstractButton::clicked, m_propertyMapper, &QPropertyDataWidgetMapper::submit);
 
     if (SerialConnection *serial = StationContext::serialConnection()) {
-        connect(serial, SIGNAL(connectionStateChanged(SerialConnection::ConnectionState)),
-                this, SLOT(connectionStateChanged(SerialConnection::ConnectionState)));
+        connect(serial, &SerialConnection::connectionStateChanged, this,
+                &ViewSettingsWidget::connectionStateChanged);
     }
 
     ui->showTagHistory->setChecked(true);
@@ -232,7 +236,8 @@ void ViewSettingsWidget::onReady()
     if (RTLSClient *client = StationContext::client())
         ui->filtering->addItems(client->filterNames());
     ui->filtering->setCurrentIndex(2);
-    connect(ui->filtering, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLocationFilter(int)));
+    connect(ui->filtering, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ViewSettingsWidget::updateLocationFilter);
     addSolverChoice();
     new PublishPanel(ui->publishGroup, RTLSDisplayApplication::publisher(), this);
     if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
@@ -302,7 +307,7 @@ int ViewSettingsWidget::loadFloorplanPicture(const QString &path)
 {
     QPixmap pixmap(path);
     if (pixmap.isNull()) {
-        qDebug() << "Floor plan image could not be loaded:" << path;
+        qCDebug(lcSettings) << "Floor plan image could not be loaded:" << path;
         return -1;
     }
     ui->floorplanPath_lb->setText(QFileInfo(path).fileName());
@@ -332,7 +337,7 @@ void ViewSettingsWidget::originClicked()
     if (!view)
         return;
     auto *tool = new OriginTool(this);
-    connect(tool, SIGNAL(done()), tool, SLOT(deleteLater()));
+    connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
     view->setTool(tool);
 }
 
@@ -347,7 +352,7 @@ void ViewSettingsWidget::scaleClicked()
     else if (sender() == ui->scaleY_pb)
         tool = new ScaleTool(ScaleTool::YAxis, this);
     if (tool)
-        connect(tool, SIGNAL(done()), tool, SLOT(deleteLater()));
+        connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
     // From anywhere else no tool is made, which ends the view's current one.
     view->setTool(tool);
 }
@@ -542,7 +547,7 @@ void ViewSettingsWidget::loggingClicked()
         // A log file that cannot be opened leaves logging off, and the panel
         // says so instead of claiming it is on.
         if (!client->startLogging(QString())) {
-            qDebug() << "Logging could not be started";
+            qCDebug(lcSettings) << "Logging could not be started";
             showLoggingDisabled();
             return;
         }
@@ -569,6 +574,26 @@ void ViewSettingsWidget::engineStoppedLogging()
 }
 
 // --- anchor icon size ----------------------------------------------------------
+
+bool ViewSettingsWidget::connectToPort(const QString &portName)
+{
+    updateDeviceList();
+    const int index = ui->comPort->findText(portName);
+    if (index < 0)
+        return false;
+    ui->comPort->setCurrentIndex(index);
+    ui->connect_pb->click();
+    return true;
+}
+
+bool ViewSettingsWidget::listenOnTcpPort(quint16 port)
+{
+    if (!ui->socket_pb->isEnabled())
+        return false;
+    ui->tcp_port->setText(QString::number(port));
+    ui->socket_pb->click();
+    return true;
+}
 
 void ViewSettingsWidget::setLinetext(QString s)
 {
@@ -644,15 +669,13 @@ void ViewSettingsWidget::on_pushButton_clicked()
         setTagSize(size);
         setLinetext(tagSizeText(size));
     }
-    qDebug("Tag configuration written");
+    qCDebug(lcSettings, "Tag configuration written");
 
     QMessageBox box(QMessageBox::NoIcon, tr("Information"),
                     tr("Click YES button to restart and take effect"),
                     QMessageBox::Yes | QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         restartStation();
-    else
-        qDebug("NO");
 }
 
 void ViewSettingsWidget::restartStation()
@@ -661,15 +684,11 @@ void ViewSettingsWidget::restartStation()
     // written by the exit path, that write could overlap its reading. So the
     // exit-time save is done here, to completion (files closed), before the
     // new instance is started, and the exit path then writes nothing more.
-    if (QMainWindow *window = stationWindow()) {
-        disconnect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
-        QMetaObject::invokeMethod(window, "saveSettings", Qt::DirectConnection);
-    }
+    emit restartPending(true);
     if (!QProcess::startDetached(m_restartProgram, m_restartArguments, QDir::currentPath())) {
         // Nothing replaces this instance: it keeps running and saves at exit.
-        qDebug() << "Restart failed: cannot start" << m_restartProgram;
-        if (QMainWindow *window = stationWindow())
-            connect(qApp, SIGNAL(aboutToQuit()), window, SLOT(saveSettings()));
+        qCDebug(lcSettings) << "Restart failed: cannot start" << m_restartProgram;
+        emit restartPending(false);
         return;
     }
     QCoreApplication::exit(0);

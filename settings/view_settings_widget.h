@@ -43,13 +43,27 @@ public:
     // By default the station's own executable with its current arguments.
     void setRestartCommand(const QString &program, const QStringList &arguments);
 
+    // Picks portName in the port list (refreshed first) and presses
+    // "Connect", as a user would; false when the list does not offer it.
+    bool connectToPort(const QString &portName);
+    // Puts port into the listening-port box and presses the TCP "Connect";
+    // false while that button is switched off.
+    bool listenOnTcpPort(quint16 port);
+
 signals:
     // The user ticked "Save Settings": write the view configuration now.
     void saveViewSettings();
+    // A new instance is about to replace this one (true): the window saves
+    // its settings now, to completion, and not again at exit, so that the
+    // new instance never reads a file being written. False: the restart
+    // failed and the window saves at exit as usual.
+    void restartPending(bool pending);
 
 public slots:
     // Shows s as the anchor icon size (the tag configuration reader calls it).
     void setLinetext(QString s);
+    // Shows h as the tag history length (the tag configuration reader's).
+    void setTagHistory(int h);
 
     // Device link.
     void connectionStateChanged(SerialConnection::ConnectionState state);
@@ -58,6 +72,9 @@ public slots:
     int updateDeviceList();
     void connectButtonClicked();
     void dataupdate();
+    // The device buttons' handlers, named after their buttons. They are
+    // connected explicitly (setUpDeviceLink()); the form is compiled without
+    // connection by name, so none of them runs twice per click.
     void on_socket_pb_clicked(bool checked);
     void on_BTN_getdata_clicked();
     void on_BTN_addr_clicked();
@@ -91,13 +108,13 @@ protected slots:
     void showOriginGrid(bool orig, bool grid);
     void getFloorPlanPic();
     void showSave(bool b);
-    void setTagHistory(int h);
     void loggingClicked();
     // The location engine ended logging by itself (e.g. the link was lost).
     void engineStoppedLogging();
 
 private slots:
-    // Writes the anchor icon size into the tag configuration file.
+    // The anchor icon size's "OK": writes the size into the tag
+    // configuration file.
     void on_pushButton_clicked();
 
 private:

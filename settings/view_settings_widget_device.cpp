@@ -10,10 +10,12 @@
 #include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
+#include "link/connect_button.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "settings/device_command_check.h"
 #include "settings/device_port_refresh.h"
+#include "settings/settings_logging.h"
 
 // Device-link controls of the settings panel: the serial port list and its
 // connect button, the TCP listener, the device's parameters and the commands
@@ -91,13 +93,13 @@ void sendDeviceCommand(ViewSettingsWidget *panel, QTimer *replyTimer, bool input
 {
     CommandAcknowledgement *check = acknowledgementOf(panel);
     if (check->isWaiting()) {
-        qDebug().noquote() << "a device command still waits for its acknowledgement; not sent:"
+        qCDebug(lcSettings).noquote() << "a device command still waits for its acknowledgement; not sent:"
                            << QString::fromUtf8(command.trimmed());
         return;
     }
     SerialConnection *serial = StationContext::serialConnection();
     if (!serial || !replyTimer) {
-        qDebug() << "device link not ready; command not sent";
+        qCDebug(lcSettings) << "device link not ready; command not sent";
         return;
     }
 
@@ -153,6 +155,16 @@ void ViewSettingsWidget::setUpDeviceLink()
     m_shownPorts.clear();
     m_fetchedPorts.clear();
     m_connectionState = SerialConnection::Disconnected;
+
+    // The device buttons; the handlers keep the names the buttons give them.
+    connect(ui->socket_pb, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_socket_pb_clicked);
+    connect(ui->BTN_getdata, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_getdata_clicked);
+    connect(ui->BTN_addr, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_addr_clicked);
+    connect(ui->BTN_ant_dly_ok, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_ant_dly_ok_clicked);
+    connect(ui->lE_tx_power_ok, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_lE_tx_power_ok_clicked);
+    connect(ui->BTN_Restore, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_Restore_clicked);
+    connect(ui->BTN_jizhan, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_jizhan_clicked);
+    connect(ui->BTN_tongbu, &QAbstractButton::clicked, this, &ViewSettingsWidget::on_BTN_tongbu_clicked);
 }
 
 void ViewSettingsWidget::startDeviceLink()
@@ -163,7 +175,7 @@ void ViewSettingsWidget::startDeviceLink()
 
     m_portRefreshTimer = new QTimer(this);
     m_portRefreshTimer->setInterval(kPortRefreshIntervalMs);
-    connect(m_portRefreshTimer, SIGNAL(timeout()), this, SLOT(updateDeviceList()));
+    connect(m_portRefreshTimer, &QTimer::timeout, this, &ViewSettingsWidget::updateDeviceList);
     m_portRefreshTimer->start();
 
     connectionStateChanged(SerialConnection::Disconnected);
@@ -254,7 +266,7 @@ int ViewSettingsWidget::updateDeviceList()
         ui->comPort->setEnabled(false);
         break;
     case DevicePortRefresh::Action::CloseVanishedPort:
-        qDebug() << "close serial port";
+        qCDebug(lcSettings) << "close serial port";
         ui->label_16->setEnabled(false);
         ui->comPort->setEnabled(false);
         serial->closeConnection(); // its Disconnected switches the box on again
@@ -269,21 +281,9 @@ void ViewSettingsWidget::connectButtonClicked()
     SerialConnection *serial = StationContext::serialConnection();
     if (!serial)
         return;
-    switch (m_connectionState) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed: {
-        const int index = ui->comPort->currentIndex();
-        if (serial->openConnection(index) < 0)
-            qDebug().noquote() << QStringLiteral("no serial port at index %1").arg(index);
-        break;
-    }
-    case SerialConnection::Connecting:
-        serial->cancelConnection();
-        break;
-    case SerialConnection::Connected:
-        serial->closeConnection();
-        break;
-    }
+    const int index = ui->comPort->currentIndex();
+    if (pressConnectButton(*serial, m_connectionState, index) < 0)
+        qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
 }
 
 void ViewSettingsWidget::dataupdate()
@@ -457,7 +457,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
     if (!graphics)
         graphics = mainGraphicsWidget();
     if (!graphics || !graphics->anchorTable()) {
-        qDebug() << "SYNC: no anchor table to read";
+        qCDebug(lcSettings) << "SYNC: no anchor table to read";
         return;
     }
     const QTableWidget *table = graphics->anchorTable();
@@ -469,7 +469,7 @@ void ViewSettingsWidget::on_BTN_tongbu_clicked()
             // An anchor not reported yet has no cells: its line edit keeps
             // what it shows.
             if (!cell) {
-                qDebug().noquote() << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
+                qCDebug(lcSettings).noquote() << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
                                           .arg(anchor)
                                           .arg(column);
                 continue;

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "support/station_test_main.h"
+#include "support/wiring_check.h"
 #include "engine/station_context.h"
 #include "display/graphics_widget.h"
 #include "link/serial_connection.h"
@@ -57,7 +58,7 @@ private slots:
     void lateRegistrationRunsAtOnceExactlyOnce()
     {
         LateReceiver receiver;
-        RTLSDisplayApplication::connectReady(&receiver, "onReady()");
+        RTLSDisplayApplication::connectReady(&receiver, &LateReceiver::onReady);
         QCOMPARE(receiver.calls, 1);
         QCoreApplication::processEvents();
         QCOMPARE(receiver.calls, 1);
@@ -65,46 +66,33 @@ private slots:
 
     void theSubsystemsAreWired_data()
     {
-        QTest::addColumn<QString>("sender");
-        QTest::addColumn<QByteArray>("signal");
-        QTest::addColumn<QString>("receiver");
-        QTest::addColumn<QByteArray>("slot");
-        QTest::newRow("anchPos") << "client" << QByteArray(SIGNAL(anchPos(quint64,double,double,double,bool,bool)))
-                                 << "scene" << QByteArray(SLOT(anchPos(quint64,double,double,double,bool,bool)));
-        QTest::newRow("tagPos") << "client" << QByteArray(SIGNAL(tagPos(quint64,double,double,double)))
-                                << "scene" << QByteArray(SLOT(tagPos(quint64,double,double,double)));
-        QTest::newRow("tagStats") << "client" << QByteArray(SIGNAL(tagStats(quint64,double,double,double,double)))
-                                  << "scene" << QByteArray(SLOT(tagStats(quint64,double,double,double,double)));
-        QTest::newRow("tagRange") << "client" << QByteArray(SIGNAL(tagRange(quint64,quint64,double,double)))
-                                  << "scene" << QByteArray(SLOT(tagRange(quint64,quint64,double,double)));
-        QTest::newRow("client status") << "client" << QByteArray(SIGNAL(statusBarMessage(QString)))
-                                       << "window" << QByteArray(SLOT(statusBarMessage(QString)));
-        QTest::newRow("centerOnAnchors") << "client" << QByteArray(SIGNAL(centerOnAnchors()))
-                                         << "scene" << QByteArray(SLOT(centerOnAnchors()));
-        QTest::newRow("serial status") << "serial" << QByteArray(SIGNAL(statusBarMessage(QString)))
-                                       << "window" << QByteArray(SLOT(statusBarMessage(QString)));
-        QTest::newRow("anchor edit") << "scene" << QByteArray(SIGNAL(updateAnchorXYZ(int,int,double)))
-                                     << "client" << QByteArray(SLOT(updateAnchorXYZ(int,int,double)));
-        QTest::newRow("correction edit") << "scene" << QByteArray(SIGNAL(updateTagCorrection(int,int,int)))
-                                         << "client" << QByteArray(SLOT(updateTagCorrection(int,int,int)));
+        QTest::addColumn<WiringCheck>("connection");
+        RTLSClient *client = RTLSDisplayApplication::client();
+        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        QTest::newRow("anchPos") << typedConnection(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
+        QTest::newRow("tagPos") << typedConnection(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
+        QTest::newRow("tagStats") << typedConnection(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
+        QTest::newRow("tagRange") << typedConnection(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
+        QTest::newRow("client status")
+            << typedConnection(client, &RTLSClient::statusBarMessage, window, &MainWindow::statusBarMessage);
+        QTest::newRow("centerOnAnchors")
+            << typedConnection(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+        QTest::newRow("serial status")
+            << typedConnection(serial, &SerialConnection::statusBarMessage, window, &MainWindow::statusBarMessage);
+        QTest::newRow("state to engine") << typedConnection(serial, &SerialConnection::connectionStateChanged, client,
+                                                            &RTLSClient::connectionStateChanged);
+        QTest::newRow("anchor edit")
+            << typedConnection(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
+        QTest::newRow("correction edit")
+            << typedConnection(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
     }
 
     void theSubsystemsAreWired()
     {
-        QFETCH(QString, sender);
-        QFETCH(QByteArray, signal);
-        QFETCH(QString, receiver);
-        QFETCH(QByteArray, slot);
-        const QHash<QString, QObject *> objects {
-            { "client", RTLSDisplayApplication::client() },
-            { "serial", RTLSDisplayApplication::serialConnection() },
-            { "scene", RTLSDisplayApplication::graphicsWidget() },
-            { "window", RTLSDisplayApplication::mainWindow() },
-        };
-        // disconnect() answers whether the connection existed; put it back
-        // so later rows and tests see the station as it was.
-        QVERIFY(QObject::disconnect(objects[sender], signal.constData(), objects[receiver], slot.constData()));
-        QVERIFY(QObject::connect(objects[sender], signal.constData(), objects[receiver], slot.constData()));
+        QFETCH(WiringCheck, connection);
+        QVERIFY(connection());
     }
 
     // The engine's own wiring is the engine assembly's, made with typed

@@ -25,6 +25,7 @@
 #include "settings/view_settings_widget.h"
 #include "support/debug_output.h"
 #include "support/station_test_main.h"
+#include "support/wiring_check.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ private slots:
     void initTestCase()
     {
         // The test environment silences debug output; these tests read it.
-        enableDefaultDebugOutput();
+        enableStationDebugOutput();
     }
 
     // Runs first: the station has just started in an empty folder with an
@@ -351,26 +352,21 @@ private slots:
 
     void panelAndSceneAreWiredAtReady_data()
     {
-        QTest::addColumn<QString>("sender");
-        QTest::addColumn<QByteArray>("signal");
-        QTest::addColumn<QString>("receiver");
-        QTest::addColumn<QByteArray>("slot");
-        QTest::newRow("trail length") << "graphicsWidget" << QByteArray(SIGNAL(setTagHistory(int)))
-                                      << "viewSettings_w" << QByteArray(SLOT(setTagHistory(int)));
+        QTest::addColumn<WiringCheck>("connection");
+        auto *scene = child<GraphicsWidget>("graphicsWidget");
+        auto *panel = child<ViewSettingsWidget>("viewSettings_w");
+        QTest::newRow("trail length")
+            << typedConnection(scene, &GraphicsWidget::setTagHistory, panel, &ViewSettingsWidget::setTagHistory);
+        QTest::newRow("disc size")
+            << typedConnection(scene, &GraphicsWidget::tagSizeTextChanged, panel, &ViewSettingsWidget::setLinetext);
+        QTest::newRow("save from the panel")
+            << typedConnection(panel, &ViewSettingsWidget::saveViewSettings, window(), &MainWindow::saveViewConfigSettings);
     }
 
     void panelAndSceneAreWiredAtReady()
     {
-        QFETCH(QString, sender);
-        QFETCH(QByteArray, signal);
-        QFETCH(QString, receiver);
-        QFETCH(QByteArray, slot);
-        auto object = [](const QString &name) -> QObject * {
-            return window()->findChild<QObject *>(name);
-        };
-        // disconnect() tells whether the connection existed; put it back.
-        QVERIFY(QObject::disconnect(object(sender), signal.constData(), object(receiver), slot.constData()));
-        QVERIFY(QObject::connect(object(sender), signal.constData(), object(receiver), slot.constData()));
+        QFETCH(WiringCheck, connection);
+        QVERIFY(connection());
     }
 
     void savingFromThePanelWritesTheViewFile()
@@ -414,9 +410,9 @@ private slots:
         anchors.write("<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
         anchors.close();
 
-        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), SIGNAL(setTagHistory(int)));
+        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), &GraphicsWidget::setTagHistory);
         QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(),
-                                    SIGNAL(anchPos(quint64,double,double,double,bool,bool)));
+                                    &RTLSClient::anchPos);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());

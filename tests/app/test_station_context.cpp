@@ -20,14 +20,16 @@ class TestStationContext : public QObject
 {
     Q_OBJECT
 private slots:
-    void slotsRunInRegistrationOrderOnReady()
+    // Slots and lambdas share the one ready signal, in registration order.
+    void callablesRunInRegistrationOrderOnReady()
     {
         StationContext context;
         QStringList log;
-        Recorder first(&log, "first"), second(&log, "second"), third(&log, "third");
-        StationContext::connectReady(&first, "onReady()");
-        StationContext::connectReady(&second, "onReady( )");
-        StationContext::connectReady(&third, "onReady()");
+        Recorder first(&log, "first"), third(&log, "third");
+        QObject lambdaOwner;
+        StationContext::connectReady(&first, &Recorder::onReady);
+        StationContext::connectReady(&lambdaOwner, [&log] { log.append("second"); });
+        StationContext::connectReady(&third, &Recorder::onReady);
         QVERIFY(log.isEmpty());
         context.makeReady();
         QCOMPARE(log, (QStringList{"first", "second", "third"}));
@@ -39,7 +41,7 @@ private slots:
         context.makeReady();
         QStringList log;
         Recorder late(&log, "late");
-        StationContext::connectReady(&late, "onReady()");
+        StationContext::connectReady(&late, &Recorder::onReady);
         QCOMPARE(log, QStringList{"late"});
         // A later ready() (never emitted twice by the station) must not
         // reach a receiver that was served at once.
@@ -47,14 +49,48 @@ private slots:
         QCOMPARE(log, QStringList{"late"});
     }
 
-    void missingMemberIsNeverInvoked()
+    // A queued registration after ready runs from the event loop, once.
+    void lateQueuedRegistrationWaitsForTheEventLoop()
+    {
+        StationContext context;
+        context.makeReady();
+        QStringList log;
+        Recorder late(&log, "queued");
+        StationContext::connectReady(&late, &Recorder::onReady, Qt::QueuedConnection);
+        QVERIFY(log.isEmpty());
+        QTRY_COMPARE(log, QStringList{"queued"});
+        QCoreApplication::processEvents();
+        QCOMPARE(log, QStringList{"queued"});
+    }
+
+    // The registration belongs to its receiver: one destroyed before ready
+    // is never called (a dangling call would crash or write to freed memory).
+    void destroyedReceiverIsNeverCalled()
     {
         StationContext context;
         QStringList log;
-        Recorder receiver(&log, "x");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
-        StationContext::connectReady(&receiver, "noSuchSlot()");
+        Recorder kept(&log, "kept");
+        {
+            Recorder gone(&log, "gone");
+            StationContext::connectReady(&gone, &Recorder::onReady);
+            auto *owner = new QObject;
+            StationContext::connectReady(owner, [&log] { log.append("gone lambda"); });
+            delete owner;
+        }
+        StationContext::connectReady(&kept, &Recorder::onReady);
         context.makeReady();
+        QCOMPARE(log, QStringList{"kept"});
+    }
+
+    void withoutContextNothingRuns()
+    {
+        QStringList log;
+        Recorder receiver(&log, "x");
+        StationContext::connectReady(&receiver, &Recorder::onReady);
+        {
+            StationContext context;
+            context.makeReady();
+        }
         QVERIFY(log.isEmpty());
     }
 };

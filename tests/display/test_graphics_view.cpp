@@ -554,7 +554,7 @@ private slots:
     {
         QVERIFY(makeView());
         auto *first = new RecordingTool;
-        connect(first, SIGNAL(done()), first, SLOT(deleteLater()));
+        connect(first, &AbstractTool::done, first, &QObject::deleteLater);
         QPointer<RecordingTool> firstAlive(first);
         QSignalSpy firstDone(first, &AbstractTool::done);
         RecordingTool second;

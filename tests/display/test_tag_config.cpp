@@ -71,7 +71,7 @@ private slots:
     void initTestCase()
     {
         // The file code reports failures on the debug output.
-        enableDefaultDebugOutput();
+        enableStationDebugOutput();
         QVERIFY(m_folder.isValid());
     }
 

@@ -113,7 +113,7 @@ class TestTools : public QObject
     QPointer<Tool> startTool(Args... args)
     {
         auto *tool = new Tool(args...);
-        connect(tool, SIGNAL(done()), tool, SLOT(deleteLater()));
+        connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
         view()->setTool(tool);
         return tool;
     }

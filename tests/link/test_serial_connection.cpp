@@ -98,7 +98,7 @@ void TestSerialConnection::initTestCase()
 {
     qRegisterMetaType<SerialConnection::ConnectionState>();
     qRegisterMetaType<QSerialPort::SerialPortError>();
-    enableDefaultDebugOutput();
+    enableStationDebugOutput();
     qunsetenv(kExtraSerialPortsVariable);
     m_previousHandler = setUserAlertHandler([this](const UserAlert &alert) { m_alerts.append(alert); });
 }

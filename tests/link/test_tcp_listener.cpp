@@ -46,7 +46,7 @@ const QByteArray kReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 000
 
 void TestTcpListener::initTestCase()
 {
-    enableDefaultDebugOutput();
+    enableStationDebugOutput();
 }
 
 void TestTcpListener::init()

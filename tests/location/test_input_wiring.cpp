@@ -26,7 +26,7 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<SerialConnection::ConnectionState>();
-        enableDefaultDebugOutput();
+        enableStationDebugOutput();
     }
 
     void init()

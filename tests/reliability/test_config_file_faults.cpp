@@ -137,7 +137,7 @@ private slots:
     void initTestCase()
     {
         // The file readers report on the debug output.
-        enableDefaultDebugOutput();
+        enableStationDebugOutput();
         std::signal(SIGXFSZ, SIG_IGN);
         m_fileSizeLimit = currentFileSizeLimit();
     }

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "link/device_parameters.h"
+#include "support/debug_output.h"
 #include "support/pty_pair.h"
 #include "support/station_test_main.h"
 
@@ -25,14 +26,12 @@ public:
         s_prefix = prefix;
         s_lines.clear();
         // Tests run with debug output switched off; these lines are wanted.
-        m_wasEnabled = QLoggingCategory::defaultCategory()->isDebugEnabled();
-        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+        enableStationDebugOutput();
         m_previous = qInstallMessageHandler(handler);
     }
     ~DebugLines()
     {
         qInstallMessageHandler(m_previous);
-        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, m_wasEnabled);
     }
     QStringList lines() const { return s_lines; }
 
@@ -45,7 +44,6 @@ private:
     static QString s_prefix;
     static QStringList s_lines;
     QtMessageHandler m_previous = nullptr;
-    bool m_wasEnabled = false;
 };
 QString DebugLines::s_prefix;
 QStringList DebugLines::s_lines;

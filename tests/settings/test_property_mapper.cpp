@@ -44,7 +44,7 @@ class TestPropertyMapper : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { enableDefaultDebugOutput(); }
+    void initTestCase() { enableStationDebugOutput(); }
 
     void bindsBothWays_data()
     {

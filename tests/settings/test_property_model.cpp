@@ -12,7 +12,7 @@ class TestPropertyModel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { enableDefaultDebugOutput(); }
+    void initTestCase() { enableStationDebugOutput(); }
 
     void columnsFollowTheClassProperties()
     {

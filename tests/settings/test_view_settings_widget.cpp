@@ -28,6 +28,7 @@
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
+#include "support/wiring_check.h"
 
 namespace {
 ViewSettingsWidget *panel()
@@ -86,6 +87,46 @@ private slots:
     {
         QVERIFY(panel());
         QCOMPARE(viewSettingsWidgetInstance, panel());
+    }
+
+    // Each button reaches its handler through one written-out connection;
+    // the form connects nothing by slot name (a handler connected both ways
+    // would run twice per click: two commands, two boxes).
+    void buttonHandlersAreConnectedOnceNotByName_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("handler");
+        QTest::addColumn<WiringCheck>("connection");
+        using W = ViewSettingsWidget;
+        auto row = [](const char *button, const char *handler, auto slot) {
+            QTest::newRow(button) << QString::fromLatin1(button) << QByteArray(handler)
+                                  << typedConnection(child<QAbstractButton>(button), &QAbstractButton::clicked,
+                                                     panel(), slot);
+        };
+        row("socket_pb", "on_socket_pb_clicked(bool)", &W::on_socket_pb_clicked);
+        row("BTN_getdata", "on_BTN_getdata_clicked()", &W::on_BTN_getdata_clicked);
+        row("BTN_addr", "on_BTN_addr_clicked()", &W::on_BTN_addr_clicked);
+        row("BTN_ant_dly_ok", "on_BTN_ant_dly_ok_clicked()", &W::on_BTN_ant_dly_ok_clicked);
+        row("lE_tx_power_ok", "on_lE_tx_power_ok_clicked()", &W::on_lE_tx_power_ok_clicked);
+        row("BTN_Restore", "on_BTN_Restore_clicked()", &W::on_BTN_Restore_clicked);
+        row("BTN_jizhan", "on_BTN_jizhan_clicked()", &W::on_BTN_jizhan_clicked);
+        row("BTN_tongbu", "on_BTN_tongbu_clicked()", &W::on_BTN_tongbu_clicked);
+        row("connect_pb", "connectButtonClicked()", &W::connectButtonClicked);
+    }
+
+    void buttonHandlersAreConnectedOnceNotByName()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, handler);
+        QFETCH(WiringCheck, connection);
+        QObject *sender = child<QAbstractButton>(qPrintable(button));
+        QVERIFY(sender);
+        // A connection by name is found by the handler's signature; a typed
+        // one is not.
+        QVERIFY(panel()->metaObject()->indexOfMethod(handler.constData()) >= 0);
+        const QByteArray byName = QByteArray("1") + handler;
+        QVERIFY(!QObject::disconnect(sender, nullptr, panel(), byName.constData()));
+        QVERIFY(connection());
     }
 
     void tabsAtStart()

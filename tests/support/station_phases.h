@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMetaObject>
 #include <QProcess>
@@ -56,8 +57,19 @@ constexpr const char kFolderVariable[] = "VELA_STATION_FOLDER";
 constexpr const char kKeepVariable[] = "VELA_STATION_KEEP_FOLDER";
 
 // Generous limits: a phase under a sanitizer on a loaded machine is slow.
+// Each phase gets at most kPhaseTimeoutMs, and all phases together at most
+// kRunTimeoutMs, which stays below the limit CTest gives the whole test
+// (vela_add_test passes it in), so a hung phase is reported by this program,
+// with its name and the folder kept, before CTest kills it silently.
 constexpr int kPhaseTimeoutMs = 120000;
 constexpr int kQuitTimeoutMs = 30000;
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kRunTimeoutMs = 270000;
+#ifdef VELA_CTEST_TIMEOUT_S
+static_assert(kRunTimeoutMs + 10000 <= VELA_CTEST_TIMEOUT_S * 1000,
+              "the phases' own limit must stay below CTest's TIMEOUT for the test");
+#endif
+static_assert(kQuitTimeoutMs < kPhaseTimeoutMs, "a phase's quit fits inside its own limit");
 
 inline QString folder()
 {
@@ -105,7 +117,8 @@ inline int runPhase(const Phase &phase, int argc, char **argv)
         // The last window closing ends the loop, and the toolkit's
         // about-to-quit signal makes the station save its settings.
         bool quitInTime = true;
-        QMetaObject::invokeMethod(app.mainWindow(), "close", Qt::QueuedConnection);
+        MainWindow *window = app.mainWindow();
+        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
         QTimer quitGuard;
         quitGuard.setSingleShot(true);
         QObject::connect(&quitGuard, &QTimer::timeout, &app, [&app, &quitInTime]() {
@@ -140,6 +153,8 @@ inline int runParent(const std::vector<Phase> &phases, int argc, char **argv)
 
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QDeadlineTimer runDeadline(kRunTimeoutMs);
+    auto within = [&runDeadline](int limitMs) { return int(qMin<qint64>(limitMs, runDeadline.remainingTime())); };
 
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const int number = int(i) + 1;
@@ -155,14 +170,18 @@ inline int runParent(const std::vector<Phase> &phases, int argc, char **argv)
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(program, arguments);
-        if (!process.waitForStarted(30000)) {
+        if (!process.waitForStarted(within(kStartTimeoutMs))) {
             std::fprintf(stderr, "station phase %d (%s) did not start: %s\n", number, phases[i].name,
                          qPrintable(process.errorString()));
             return 2;
         }
-        if (!process.waitForFinished(kPhaseTimeoutMs)) {
-            std::fprintf(stderr, "station phase %d (%s) did not finish within %d s; killed\n", number,
-                         phases[i].name, kPhaseTimeoutMs / 1000);
+        if (!process.waitForFinished(within(kPhaseTimeoutMs))) {
+            if (runDeadline.hasExpired())
+                std::fprintf(stderr, "station phase %d (%s) still running when all phases had used up %d s; killed\n",
+                             number, phases[i].name, kRunTimeoutMs / 1000);
+            else
+                std::fprintf(stderr, "station phase %d (%s) did not finish within %d s; killed\n", number,
+                             phases[i].name, kPhaseTimeoutMs / 1000);
             process.kill();
             process.waitForFinished(5000);
             stationFolder.setAutoRemove(false);

@@ -24,7 +24,7 @@ SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
     // itself) end in the port's aboutToClose(). The end is reported from
     // the event loop, after the slot that closed the port has returned.
     connect(m_connection->serialPort(), &QIODevice::aboutToClose, this,
-            [this] { QMetaObject::invokeMethod(this, "ended", Qt::QueuedConnection); });
+            [this] { QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection); });
 }
 
 int SerialInput::portIndex(const QString &path) const

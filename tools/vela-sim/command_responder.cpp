@@ -3,6 +3,7 @@
 #include "tools/vela-sim/config_dump.h"
 #include "tools/vela-sim/device_command.h"
 #include "tools/vela-sim/sim_transport.h"
+#include "tools/common/tools_logging.h"
 
 #include <QDebug>
 
@@ -50,7 +51,7 @@ void CommandResponder::handleBytes(const QByteArray &bytes)
     const QList<QByteArray> lines = m_reader.feed(bytes);
     if (m_verbose) {
         for (const QString &note : m_reader.takeNotes())
-            qInfo().noquote() << note;
+            qCInfo(lcTools).noquote() << note;
     } else {
         m_reader.takeNotes();
     }
@@ -64,12 +65,12 @@ void CommandResponder::handleLine(const QByteArray &line)
     QString problem;
     if (!velasim::parseDeviceCommand(line, &command, &problem)) {
         if (m_verbose)
-            qInfo().noquote() << QStringLiteral("no answer to \"%1\": %2")
+            qCInfo(lcTools).noquote() << QStringLiteral("no answer to \"%1\": %2")
                                      .arg(QString::fromLatin1(line), problem);
         return;
     }
     if (m_verbose)
-        qInfo().noquote() << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
+        qCInfo(lcTools).noquote() << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
 
     const quint32 addressBefore = m_settings.address;
     velasim::applyDeviceCommand(command, m_settings, m_factory);
@@ -82,7 +83,7 @@ void CommandResponder::handleLine(const QByteArray &line)
             m_recordedDump.isEmpty() ? velasim::configurationDump(m_settings) : m_recordedDump,
             m_timing.dumpWrites);
         if (m_verbose && pieces.size() < m_timing.dumpWrites)
-            qInfo().noquote() << QStringLiteral("the dump can be cut into %1 writes only").arg(pieces.size());
+            qCInfo(lcTools).noquote() << QStringLiteral("the dump can be cut into %1 writes only").arg(pieces.size());
         for (int i = 0; i < pieces.size(); ++i)
             m_steps.enqueue({ pieces.at(i), m_timing.chunkPauseMs, i == pieces.size() - 1 });
     } else {

@@ -7,6 +7,7 @@
 #include "tools/vela-sim/recording_transport.h"
 #include "tools/vela-sim/replay_source.h"
 #include "tools/vela-sim/tcp_transport.h"
+#include "tools/common/tools_logging.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -125,14 +126,14 @@ bool DeviceSimulator::start(QString *error)
     connect(m_transport, &SimTransport::opened, this, [this] {
         m_linkOpen = true;
         if (m_options.verbose)
-            qInfo("TCP link to %s:%u is up", qPrintable(m_options.tcpHost), unsigned(m_options.tcpPort));
+            qCInfo(lcTools, "TCP link to %s:%u is up", qPrintable(m_options.tcpHost), unsigned(m_options.tcpPort));
         m_clock.restart();
         schedulePump(0);
     });
     connect(m_transport, &SimTransport::failed, this, [this](const QString &message) {
         if (m_finished)
             return;
-        qWarning().noquote() << message;
+        qCWarning(lcTools).noquote() << message;
         finish(1);
     });
     connect(m_transport, &SimTransport::progressed, this, [this] {
@@ -154,7 +155,7 @@ bool DeviceSimulator::start(QString *error)
         connect(m_transport, &SimTransport::received, m_responder, &CommandResponder::handleBytes);
         connect(m_responder, &CommandResponder::configurationReported, this, [this] {
             if (!m_streaming && m_options.verbose)
-                qInfo("configuration reported; reports start");
+                qCInfo(lcTools, "configuration reported; reports start");
             m_streaming = true;
         });
         connect(m_responder, &CommandResponder::busyChanged, this, [this](bool busy) {
@@ -194,7 +195,7 @@ void DeviceSimulator::stop()
     if (m_finished)
         return;
     if (m_options.verbose)
-        qInfo("stopped after %lld reports", m_reportsSent);
+        qCInfo(lcTools, "stopped after %lld reports", m_reportsSent);
     finish(0);
 }
 
@@ -217,7 +218,7 @@ void DeviceSimulator::pump()
 
     if (m_transport->pendingBytes() >= kBacklogLimit) {
         if (!m_options.fast && !m_warnedBacklog) {
-            qWarning("the reader is not keeping up; reports are held back until it reads");
+            qCWarning(lcTools, "the reader is not keeping up; reports are held back until it reads");
             m_warnedBacklog = true;
         }
         m_waitingForRoom = true;
@@ -270,7 +271,7 @@ void DeviceSimulator::sendReport()
         const QByteArray line =
             velasim::truthJsonLine(report.truth, velasim::rangeCount(m_options.stream.format));
         if (m_truthFile.write(line) != line.size()) {
-            qWarning().noquote() << QStringLiteral("cannot write the truth file %1: %2")
+            qCWarning(lcTools).noquote() << QStringLiteral("cannot write the truth file %1: %2")
                                         .arg(m_options.truthPath, m_truthFile.errorString());
             m_truthFile.close();
             finish(1);
@@ -341,7 +342,7 @@ void DeviceSimulator::checkDelivered()
         return;
     }
     if (m_sinceProgress.elapsed() >= kDeliveryStallMs) {
-        qWarning("%lld bytes were not read by the station; giving up", outstanding);
+        qCWarning(lcTools, "%lld bytes were not read by the station; giving up", outstanding);
         finish(1);
     }
 }
@@ -353,7 +354,7 @@ void DeviceSimulator::breakOff()
     if (m_truthFile.isOpen())
         m_truthFile.close();
     if (m_options.verbose)
-        qInfo("link broken off after %lld reports", m_reportsSent);
+        qCInfo(lcTools, "link broken off after %lld reports", m_reportsSent);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(3);

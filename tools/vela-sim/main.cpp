@@ -4,6 +4,7 @@
 #include "tools/vela-sim/device_simulator.h"
 #include "tools/vela-sim/sim_options.h"
 #include "tools/common/termination_signals.h"
+#include "tools/common/tools_logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -24,18 +25,18 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(message), stdout);
         return 0;
     case OptionsOutcome::Invalid:
-        qCritical().noquote() << message;
-        qCritical("try --help");
+        qCCritical(lcTools).noquote() << message;
+        qCCritical(lcTools, "try --help");
         return 2;
     case OptionsOutcome::Run:
         break;
     }
     for (const QString &warning : qAsConst(options.warnings))
-        qWarning().noquote() << warning;
+        qCWarning(lcTools).noquote() << warning;
 
     TerminationSignals termination;
     if (!termination.install())
-        qWarning("cannot watch SIGTERM and SIGINT; they will end the program abruptly");
+        qCWarning(lcTools, "cannot watch SIGTERM and SIGINT; they will end the program abruptly");
     // A peer that goes away mid-write ends that write with an error, not
     // the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -46,7 +47,7 @@ int main(int argc, char *argv[])
     QObject::connect(&simulator, &DeviceSimulator::finished, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     if (!simulator.start(&message)) {
-        qCritical().noquote() << message;
+        qCCritical(lcTools).noquote() << message;
         return 1;
     }
     const int status = app.exec();
