@@ -2,7 +2,7 @@
 
 #include <QDebug>
 #include <QMetaMethod>
-#include "settings/settings_logging.h"
+#include "config/config_logging.h"
 
 QPropertyModel::QPropertyModel(QObject *observed, QObject *parent)
     : QAbstractItemModel(parent)
@@ -50,7 +50,7 @@ int QPropertyModel::columnForProperty(const QString &name) const
         if (QLatin1String(it.value().name()) == name)
             return it.key();
     }
-    qCDebug(lcSettings, "No property \"%s\" found!", name.toLocal8Bit().constData());
+    qCDebug(lcConfig, "No property \"%s\" found!", name.toLocal8Bit().constData());
     return -1;
 }
 

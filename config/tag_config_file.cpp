@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
-#include "display/display_logging.h"
+#include "config/config_logging.h"
 
 namespace {
 // The name the write errors carry: the station always keeps its tag
@@ -14,7 +14,7 @@ const char kTagConfigFileName[] = "./VELAtag_config.xml";
 
 void reportFileError(const QString &path, const QString &errorText)
 {
-    qCDebug(lcDisplay).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, errorText);
+    qCDebug(lcConfig).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, errorText);
 }
 
 // Replaces the file at path with the document, through a temporary file that
@@ -58,7 +58,7 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
     QString parseError;
     int line = 0;
     if (!document.setContent(&file, &parseError, &line)) {
-        qCDebug(lcDisplay) << "Tag configuration" << path << "is not well-formed XML:" << parseError << "line" << line;
+        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML:" << parseError << "line" << line;
         return TagConfigReadResult::NotWellFormed;
     }
 
@@ -75,7 +75,7 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
                 values.historyLength = history;
             if (sizeFound)
                 *sizeFound = true;
-            qCDebug(lcDisplay) << "Tag size and history read";
+            qCDebug(lcConfig) << "Tag size and history read";
         } else if (element.tagName() == QLatin1String("tag")) {
             const quint64 id = element.attribute(QStringLiteral("ID")).toULongLong(nullptr, 16);
             values.labels[id] = element.attribute(QStringLiteral("label"));
@@ -113,7 +113,7 @@ bool rewriteTagConfigSize(const QString &path, float size)
     }
     QDomDocument document;
     if (!document.setContent(&file)) {
-        qCDebug(lcDisplay) << "Tag configuration" << path << "is not well-formed XML; size not written";
+        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML; size not written";
         return false;
     }
     file.close();

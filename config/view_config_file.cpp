@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
-#include "app/app_logging.h"
+#include "config/config_logging.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const char kSection[] = "view_cfg";
 
 void reportCannotAccess(const QString &path, const QString &error)
 {
-    qCWarning(lcApp).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCWarning(lcConfig).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 double numberAttribute(const QDomElement &element, const char *name)
@@ -98,7 +98,7 @@ ViewConfigContent readViewConfigFile(const QString &path)
     QString parseError;
     int errorLine = 0;
     if (!document.setContent(&file, &parseError, &errorLine) && file.size() > 0) {
-        qCDebug(lcApp).noquote() << QStringLiteral("View configuration %1 is not well-formed XML "
+        qCDebug(lcConfig).noquote() << QStringLiteral("View configuration %1 is not well-formed XML "
                                              "(line %2: %3); ignored")
                                   .arg(path)
                                   .arg(errorLine)

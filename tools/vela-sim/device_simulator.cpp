@@ -299,12 +299,12 @@ void DeviceSimulator::pumpReplay()
     m_reportsSent += due.size();
     if (!more) {
         if (!m_replay->stopReason().isEmpty())
-            qWarning().noquote() << m_replay->stopReason();
+            qCWarning(lcTools).noquote() << m_replay->stopReason();
         if (m_options.replayLoop && m_replay->restart()) {
             more = true;
         } else {
             if (m_options.verbose)
-                qInfo("the recording has been played (%lld reads)", m_reportsSent);
+                qCInfo(lcTools, "the recording has been played (%lld reads)", m_reportsSent);
             beginFinishing();
             return;
         }
