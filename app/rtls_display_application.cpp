@@ -15,7 +15,6 @@
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
-#include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
 
 namespace {
@@ -60,9 +59,6 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     connect(context, &StationContext::ready, this, &RTLSDisplayApplication::ready);
     RTLSClient *client = m_engine->client();
     SerialConnection *connection = m_engine->connection();
-    // Positions to an MQTT broker, when the user switches publishing on.
-    m_publisher = new MqttPublisher(this);
-    attachPublisher(*client, *m_publisher);
     m_mainWindow = new MainWindow();
 
     m_mainWindow->resize(m_desktopWidth / 2, m_desktopHeight / 2);
@@ -98,9 +94,6 @@ RTLSDisplayApplication::~RTLSDisplayApplication()
     m_replay = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
-    // Says "offline" to the broker while the engine still exists.
-    delete m_publisher;
-    m_publisher = nullptr;
     m_engine->context()->setViewSettings(nullptr);
     delete m_engine;
     m_engine = nullptr;
@@ -130,7 +123,7 @@ RTLSClient *RTLSDisplayApplication::client()
 
 MqttPublisher *RTLSDisplayApplication::publisher()
 {
-    return instance()->m_publisher;
+    return instance()->m_engine ? instance()->m_engine->publisher() : nullptr;
 }
 
 MainWindow *RTLSDisplayApplication::mainWindow()

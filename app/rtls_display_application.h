@@ -61,7 +61,6 @@ private:
     ViewSettings *m_viewSettings = nullptr;
     EngineAssembly *m_engine = nullptr;
     MainWindow *m_mainWindow = nullptr;
-    MqttPublisher *m_publisher = nullptr;
     StationReplay *m_replay = nullptr;
     bool m_ready = false;
     int m_desktopWidth = 0;

@@ -147,7 +147,7 @@ QString StationReplay::recordingSource() const
     QSerialPort *port = m_connection->serialPort();
     if (port && port->isOpen()) {
         // The name the user chose (a path for ports the system does not list).
-        const QString chosen = deviceParameters().connectedPortName;
+        const QString chosen = m_connection->deviceParameters().connectedPortName;
         return chosen.isEmpty() ? port->portName() : chosen;
     }
     if (m_connection->tcpClient())

@@ -3,16 +3,21 @@
 #include "engine/station_context.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "publish/attach_publisher.h"
+#include "publish/mqtt_publisher.h"
 
 EngineAssembly::EngineAssembly(QObject *parent)
     : QObject(parent)
     , m_context(std::make_unique<StationContext>())
     , m_connection(std::make_unique<SerialConnection>())
     , m_client(std::make_unique<RTLSClient>())
+    , m_publisher(std::make_unique<MqttPublisher>())
 {
     m_context->setSerialConnection(m_connection.get());
     m_context->setClient(m_client.get());
+    m_context->setPublisher(m_publisher.get());
     connectEngine(m_connection.get(), m_client.get());
+    attachPublisher(*m_client, *m_publisher);
 }
 
 void EngineAssembly::connectEngine(SerialConnection *connection, RTLSClient *client)
@@ -30,7 +35,10 @@ void EngineAssembly::connectEngine(SerialConnection *connection, RTLSClient *cli
 EngineAssembly::~EngineAssembly()
 {
     // The engine goes before the manager whose ports it reads, and both
-    // before the context that names them.
+    // before the context that names them. The publisher goes first: it
+    // says "offline" to its broker while the engine still exists.
+    m_context->setPublisher(nullptr);
+    m_publisher.reset();
     m_context->setClient(nullptr);
     m_client.reset();
     m_context->setSerialConnection(nullptr);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class MqttPublisher;
 class RTLSClient;
 class SerialConnection;
 class StationContext;
@@ -27,6 +28,9 @@ class StationContext;
 // assembler, tags, device parameters and sockets. The context created last
 // is the one widgets find through StationContext's static functions.
 //
+// The position publisher (publisher()) is built here too and attached to
+// the engine's positions; it stays idle until it is started with a broker.
+//
 // Where more plugs in:
 // - an output (a position stream, a recorder) connects to client()'s
 //   signals: tagPos, tagFix, tagStats, tagRange and anchPos carry every
@@ -44,6 +48,7 @@ public:
     StationContext *context() const { return m_context.get(); }
     SerialConnection *connection() const { return m_connection.get(); }
     RTLSClient *client() const { return m_client.get(); }
+    MqttPublisher *publisher() const { return m_publisher.get(); }
 
     // The wiring between a connection manager and an engine described
     // above; the constructor wires its own pair with it.
@@ -57,4 +62,5 @@ private:
     std::unique_ptr<StationContext> m_context;
     std::unique_ptr<SerialConnection> m_connection;
     std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<MqttPublisher> m_publisher;
 };

@@ -53,6 +53,11 @@ ViewSettings *StationContext::viewSettings()
     return g_context ? g_context->m_viewSettings : nullptr;
 }
 
+MqttPublisher *StationContext::publisher()
+{
+    return g_context ? g_context->m_publisher : nullptr;
+}
+
 void StationContext::makeReady()
 {
     m_ready = true;

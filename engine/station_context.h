@@ -5,6 +5,7 @@
 #include <functional>
 
 class SerialConnection;
+class MqttPublisher;
 class RTLSClient;
 class ViewSettings;
 
@@ -43,10 +44,12 @@ public:
     static SerialConnection *serialConnection();
     static RTLSClient *client();
     static ViewSettings *viewSettings();
+    static MqttPublisher *publisher();
 
     void setSerialConnection(SerialConnection *connection) { m_serial = connection; }
     void setClient(RTLSClient *client) { m_client = client; }
     void setViewSettings(ViewSettings *settings) { m_viewSettings = settings; }
+    void setPublisher(MqttPublisher *publisher) { m_publisher = publisher; }
 
     bool isReady() const { return m_ready; }
     // Sets the ready flag (once, for good) without emitting anything.
@@ -61,5 +64,6 @@ private:
     SerialConnection *m_serial = nullptr;
     RTLSClient *m_client = nullptr;
     ViewSettings *m_viewSettings = nullptr;
+    MqttPublisher *m_publisher = nullptr;
     bool m_ready = false;
 };

@@ -93,7 +93,9 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         if (got == 0)
             break;
-#include <QMetaMethod>
+        if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
+            emit bytesReceived(QByteArray(stretch, int(got)));
+        m_receiveRing.commit(int(got));
         assembleLines();
     }
 }

@@ -239,7 +239,7 @@ void ViewSettingsWidget::onReady()
     connect(ui->filtering, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ViewSettingsWidget::updateLocationFilter);
     addSolverChoice();
-    new PublishPanel(ui->publishGroup, RTLSDisplayApplication::publisher(), this);
+    new PublishPanel(ui->publishGroup, StationContext::publisher(), this);
     if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
         ui->publishGroup->move(ui->publishGroup->x(), solver->geometry().bottom() + 12);
 

@@ -211,7 +211,9 @@ private slots:
         QTest::newRow("port list") << "comPort" << QRect(10, 30, 111, 22);
         QTest::newRow("local ip") << "ip_address" << QRect(70, 80, 141, 22);
         QTest::newRow("log file") << "label_logfile" << QRect(10, 360, 331, 21);
-        QTest::newRow("icon size") << "tag_size" << QRect(120, 510, 41, 21);
+        // 46 px below its place in the form: the Record row and the
+        // recording's name sit under the logging row.
+        QTest::newRow("icon size") << "tag_size" << QRect(120, 556, 41, 21);
         QTest::newRow("A3.Z label") << "label_48" << QRect(150, 450, 24, 16);
         QTest::newRow("A3.Z") << "lE_A3Z" << QRect(180, 451, 31, 20);
         QTest::newRow("get parameters") << "BTN_getdata" << QRect(100, 550, 111, 20);

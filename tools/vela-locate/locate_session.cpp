@@ -15,7 +15,6 @@
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
-#include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
@@ -67,8 +66,8 @@ LocateSession::~LocateSession()
     m_player.reset();
     m_recorder.reset();
     m_serial.reset();
-    // The publisher says goodbye while the engine still exists.
-    m_publisher.reset();
+    // The assembly's publisher says goodbye before its engine goes.
+    m_publisher = nullptr;
     m_client = nullptr;
     m_connection = nullptr;
     m_engine.reset();
@@ -161,13 +160,13 @@ bool LocateSession::startPublisher()
     PublisherSettings settings = m_options.publisher;
     if (!settings.user.isEmpty())
         settings.password = qEnvironmentVariable("VELA_MQTT_PASSWORD");
-    m_publisher = std::make_unique<MqttPublisher>();
+    // The engine assembly's publisher, already attached to the engine.
+    m_publisher = m_engine->publisher();
     QString error;
     if (!m_publisher->start(settings, &error)) {
         reportError(error);
         return false;
     }
-    attachPublisher(*m_client, *m_publisher);
     // A recorded input is read in well under a second: without waiting for
     // the broker first, all of it would be dropped.
     if (!m_publisher->waitForConnection(kBrokerConnectWaitMs)) {
@@ -184,7 +183,7 @@ bool LocateSession::startPublisher()
         reportError(translate("the broker at %1 does not answer; positions are dropped until it does")
                         .arg(m_publisher->brokerText()));
     }
-    QObject::connect(m_publisher.get(), &MqttPublisher::stateChanged, m_publisher.get(),
+    QObject::connect(m_publisher, &MqttPublisher::stateChanged, m_publisher,
                      [this](MqttPublisher::State state) {
                          if (state == MqttPublisher::State::Unreachable)
                              reportError(translate("lost the broker at %1; retrying")
@@ -305,7 +304,7 @@ bool LocateSession::startRecorder()
     // its configuration dump has been read (it goes into the header), on
     // TCP when the client connects (its address is the source).
     m_recorder = std::make_unique<EngineRecorder>();
-    attachRecording(m_client.get(), m_recorder.get(), nullptr);
+    attachRecording(m_client, m_recorder.get(), nullptr);
     const auto begin = [this](const QString &source) {
         if (m_recorder->isRecording())
             return;
@@ -324,10 +323,10 @@ bool LocateSession::startRecorder()
                          QCoreApplication::quit();
                      });
     if (m_options.input == LocateOptions::InputKind::TcpListen) {
-        QObject::connect(m_connection.get(), &SerialConnection::tcpDeviceConnected,
+        QObject::connect(m_connection, &SerialConnection::tcpDeviceConnected,
                          m_recorder.get(), begin);
     } else {
-        QObject::connect(m_connection.get(), &SerialConnection::serialOpened, m_recorder.get(),
+        QObject::connect(m_connection, &SerialConnection::serialOpened, m_recorder.get(),
                          [this, begin] { begin(m_options.inputPath); });
     }
     return true;
@@ -375,7 +374,7 @@ bool LocateSession::readRecording()
     }
     // Paced: the player's timer feeds the engine while the event loop runs.
     m_player = std::make_unique<RecordingPlayer>();
-    attachRecording(m_client.get(), nullptr, m_player.get());
+    attachRecording(m_client, nullptr, m_player.get());
     if (!m_player->open(m_options.inputPath, false)) {
         reportError(m_player->errorString());
         return false;
@@ -401,7 +400,7 @@ bool LocateSession::readInput()
     if (m_options.input == LocateOptions::InputKind::Recording)
         return readRecording();
     EventPrinter *printer = m_printer.get();
-    MqttPublisher *publisher = m_publisher.get();
+    MqttPublisher *publisher = m_publisher;
     // A recorded file is read far faster than positions can be sent: its
     // reading waits for the network instead of dropping positions. Standard
     // input may be a live device and is never held up.

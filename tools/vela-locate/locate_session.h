@@ -55,7 +55,7 @@ private:
     SerialConnection *m_connection = nullptr;
     RTLSClient *m_client = nullptr;
     std::unique_ptr<EventPrinter> m_printer;
-    std::unique_ptr<MqttPublisher> m_publisher;
+    MqttPublisher *m_publisher = nullptr; // the assembly's, while --mqtt is given
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
     std::unique_ptr<RecordingReader> m_recording;
