@@ -102,6 +102,12 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
         m_recordLabel = new QLabel(tab);
         m_recordLabel->setObjectName(QStringLiteral("recordFile_lb"));
         m_recordLabel->setGeometry(10, rowY + logging->height() + 2, 331, 16);
+        // The panel may already have been shown (a restored window state
+        // shows its dock as the engine gets ready): children added to a
+        // shown widget stay hidden until shown themselves.
+        m_recordButton->show();
+        m_replayButton->show();
+        m_recordLabel->show();
         connect(m_recordButton.data(), &QPushButton::clicked, this, &StationReplay::setRecording);
         connect(m_replayButton.data(), &QPushButton::clicked, this, &StationReplay::chooseReplayFile);
     } else {

@@ -123,6 +123,9 @@ private slots:
         // engine gets.
         QPushButton *record = panelPart<QPushButton>("record_pb");
         QVERIFY(record);
+        // Both buttons are on screen, on the System tab.
+        QVERIFY(record->isVisible());
+        QVERIFY(panelPart<QPushButton>("replay_pb")->isVisible());
         clickWithMouse(record);
         QVERIFY(replay()->isRecording());
         m_recording = replay()->recorder()->fileName();
