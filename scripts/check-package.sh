@@ -49,9 +49,14 @@ for program in vela-sim vela-locate; do
   out="$("/usr/bin/$program" --version)"
   [ "$out" = "$program $version" ] || fail "$program --version said \"$out\""
 done
-vela-locate --help | grep -q 'tcp-listen:PORT' || fail "vela-locate --help lacks its inputs"
+# Each output is read whole before it is searched: "grep -q" stops reading
+# at the first match, and a writer still writing then dies of SIGPIPE, which
+# pipefail reports as a failure.
+help="$(vela-locate --help)"
+grep -q 'tcp-listen:PORT' <<<"$help" || fail "vela-locate --help lacks its inputs"
 for page in veladisplay vela-sim vela-locate; do
-  zcat "/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH \"\?${page^^}" || fail "no manual page for $page"
+  manual="$(zcat "/usr/share/man/man1/$page.1.gz")"
+  grep -q "^\.TH \"\?${page^^}" <<<"$manual" || fail "no manual page for $page"
 done
 
 # The demo's simulator (five tags on a pseudo-terminal) against the
