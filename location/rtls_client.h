@@ -127,6 +127,9 @@ public:
     // --- read access -------------------------------------------------------
     int tagCount() const { return m_tags.size(); }
     const TagState &tag(int index) const { return *m_tags.at(index); }
+    // The record of the tag with this ID (as the tag events carry it), or
+    // null while the tag has not reported.
+    const TagState *tagById(quint64 id) const;
     bool announcePending() const { return m_announcePending; }
     // Report lines of the right length and kind that were parsed.
     quint64 reportsParsed() const { return m_reportsParsed; }

@@ -93,6 +93,15 @@ int RTLSClient::findTag(qint32 tagId)
     return -1;
 }
 
+const TagState *RTLSClient::tagById(quint64 id) const
+{
+    for (const TagState *tag : m_tags) {
+        if (quint64(qint64(tag->id)) == id)
+            return tag;
+    }
+    return nullptr;
+}
+
 int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots],
                                      int sequence, int validMask, int power,
                                      const QByteArray &timeStamp)

@@ -1,7 +1,6 @@
 #include "publish/attach_publisher.h"
 
 #include <QDateTime>
-#include <QHash>
 
 #include <cmath>
 
@@ -10,7 +9,7 @@
 
 namespace {
 // What the engine said about a tag just before its position: the fix of
-// the report (tagFix comes before tagPos), and where the tag's record is.
+// the report (tagFix comes before tagPos).
 class PublisherLink : public QObject
 {
 public:
@@ -44,33 +43,15 @@ public:
             location.sequence = m_fixSequence;
             location.accuracy = m_fixAccuracy;
         }
-        const int index = tagIndex(id);
-        if (index >= 0 && m_engine.tag(index).statsReady)
-            location.accuracy = m_engine.tag(index).r95;
+        const TagState *tag = m_engine.tagById(id);
+        if (tag && tag->statsReady)
+            location.accuracy = tag->r95;
         m_publisher.publish(location);
     }
 
 private:
-    int tagIndex(quint64 id)
-    {
-        // Tag records are only ever added, so a remembered index stays right
-        // as long as it still names the same tag.
-        const auto known = m_indexes.constFind(id);
-        if (known != m_indexes.constEnd() && known.value() < m_engine.tagCount()
-            && quint64(qint64(m_engine.tag(known.value()).id)) == id)
-            return known.value();
-        for (int i = 0; i < m_engine.tagCount(); ++i) {
-            if (quint64(qint64(m_engine.tag(i).id)) == id) {
-                m_indexes.insert(id, i);
-                return i;
-            }
-        }
-        return -1;
-    }
-
     RTLSClient &m_engine;
     MqttPublisher &m_publisher;
-    QHash<quint64, int> m_indexes;
     quint64 m_fixTag = 0;
     int m_fixSequence = -1;
     double m_fixAccuracy = std::nan("");

@@ -13,6 +13,7 @@
 #include "display/scene_records.h"
 #include "location/rtls_client.h"
 #include "support/station_test_main.h"
+#include "support/tool_processes.h"
 
 class TestDemoMode : public QObject
 {
@@ -28,10 +29,8 @@ private slots:
 
     void everyAnchorIsShownAndTheTagsStayOnScreen()
     {
-        m_sim.start(QStringLiteral(VELA_SIM_PATH), { "--tags", "5", "--rate", "20", "--seed", "4" });
-        QVERIFY(m_sim.waitForStarted(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
-        const QString port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        const QString port = startSimulatedDevice(m_sim, { "--tags", "5", "--rate", "20", "--seed", "4" });
+        QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
         MainWindow *window = RTLSDisplayApplication::mainWindow();
         window->resize(1280, 800);

@@ -34,6 +34,7 @@
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
+#include "support/tool_processes.h"
 
 namespace {
 
@@ -165,14 +166,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_simFolder.isValid());
-        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({ "--seed", "5", "--tags", QString::number(kTags), "--rate", "20", "--anchor-id",
+        m_simPort = startSimulatedDevice(m_sim, { "--seed", "5", "--tags", QString::number(kTags), "--rate", "20", "--anchor-id",
                              QString::number(kDeviceAddress), "--truth",
                              m_simFolder.filePath(QStringLiteral("truth.jsonl")) });
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kWait);
-        m_simPort = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        QVERIFY2(!m_simPort.isEmpty(), "the simulator did not start");
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
         MainWindow *window = RTLSDisplayApplication::mainWindow();

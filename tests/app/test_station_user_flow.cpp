@@ -61,6 +61,7 @@
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
 #include "support/station_phases.h"
+#include "support/tool_processes.h"
 
 namespace {
 
@@ -465,14 +466,9 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("VELAanc_config.xml")));
 
         QVERIFY(m_simFolder.isValid());
-        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
         // Four-range reports: anchors 0 to 3 span the simulated area.
-        m_sim.setArguments({ "--seed", "11", "--tags", QString::number(kTags), "--rate", QString::number(kRate),
-                             "--format", "4", "--truth", truthPath() });
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kWait);
-        m_simPort = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        m_simPort = startSimulatedDevice(m_sim, { "--seed", "11", "--tags", QString::number(kTags), "--rate",
+                                                  QString::number(kRate), "--format", "4", "--truth", truthPath() });
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
         QVERIFY(QTest::qWaitForWindowExposed(window()));

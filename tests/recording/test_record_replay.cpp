@@ -17,6 +17,7 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
+#include "support/tool_processes.h"
 
 namespace {
 
@@ -97,13 +98,10 @@ void TestRecordReplay::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QProcess sim;
-    sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-    sim.setArguments({"--seed", "5", "--tags", "2", "--rate", "40", "--count", "400", "--format", "8p"});
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start();
-    QVERIFY(sim.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
-    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString port =
+        startSimulatedDevice(sim, {"--seed", "5", "--tags", "2", "--rate", "40", "--count", "400", "--format", "8p"});
+    QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
     EngineAssembly engine;
     SerialConnection &connection = *engine.connection();
@@ -176,19 +174,13 @@ void TestRecordReplay::simulatorReplayIntoTcpGivesLivePositions()
 {
     QProcess locate;
     locate.setProcessChannelMode(QProcess::SeparateChannels);
-    locate.start(QStringLiteral(VELA_LOCATE_PATH), {"tcp-listen:0", "--bind", "127.0.0.1"});
-    QVERIFY(locate.waitForStarted(kTimeoutMs));
-    QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += locate.readAllStandardError()).contains("listening on TCP port"),
-                             kTimeoutMs);
-    const QRegularExpressionMatch port =
-        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(err));
-    QVERIFY(port.hasMatch());
+    const quint16 port = startListeningLocate(locate, {});
+    QVERIFY2(port != 0, "vela-locate named no listening port");
 
     QProcess sim;
     sim.start(QStringLiteral(VELA_SIM_PATH),
               {"--replay", m_recording, "--speed", "max", "--tcp",
-               QStringLiteral("127.0.0.1:%1").arg(port.captured(1))});
+               QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 0);
     // Everything the simulator wrote reaches vela-locate before the run is
@@ -219,10 +211,8 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
 
     // Played onto a pseudo-terminal, the recording answers "$rboot" with it.
     QProcess sim;
-    sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", path, "--speed", "max"});
-    QVERIFY(sim.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
-    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString port = startSimulatedDevice(sim, {"--replay", path, "--speed", "max"});
+    QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
     EngineAssembly engine;
     SerialConnection &connection = *engine.connection();
@@ -249,13 +239,8 @@ void TestRecordReplay::simulatorLoopsTheRecording()
     // With --loop the recording starts over at its end, until stopped: the
     // positions repeat the live run's, pass after pass.
     QProcess locate;
-    locate.start(QStringLiteral(VELA_LOCATE_PATH), {"tcp-listen:0", "--bind", "127.0.0.1"});
-    QVERIFY(locate.waitForStarted(kTimeoutMs));
-    QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += locate.readAllStandardError()).contains("listening on TCP port"),
-                             kTimeoutMs);
-    const QString port =
-        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(err)).captured(1);
+    const quint16 port = startListeningLocate(locate, {});
+    QVERIFY2(port != 0, "vela-locate named no listening port");
     QProcess sim;
     sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--loop", "--tcp",
                                               QStringLiteral("127.0.0.1:%1").arg(port)});
@@ -279,14 +264,8 @@ void TestRecordReplay::vela_locateRecordsItsTcpInput()
     // own recording plays back to the same positions once more.
     const QString path = m_dir.filePath(QStringLiteral("tcp.velarec"));
     QProcess locate;
-    locate.start(QStringLiteral(VELA_LOCATE_PATH),
-                 {"tcp-listen:0", "--bind", "127.0.0.1", "--quiet", "--record", path});
-    QVERIFY(locate.waitForStarted(kTimeoutMs));
-    QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += locate.readAllStandardError()).contains("listening on TCP port"),
-                             kTimeoutMs);
-    const QString port =
-        QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromLatin1(err)).captured(1);
+    const quint16 port = startListeningLocate(locate, {"--quiet", "--record", path});
+    QVERIFY2(port != 0, "vela-locate named no listening port");
     QProcess sim;
     sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--tcp",
                                               QStringLiteral("127.0.0.1:%1").arg(port)});

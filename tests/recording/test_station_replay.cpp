@@ -26,6 +26,7 @@
 #include "recording/recording_player.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
+#include "support/tool_processes.h"
 
 namespace {
 
@@ -111,13 +112,9 @@ private slots:
 
     void recordsWhatTheDeviceSends()
     {
-        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({"--seed", "3", "--tags", "2", "--rate", "40", "--count",
+        const QString port = startSimulatedDevice(m_sim, {"--seed", "3", "--tags", "2", "--rate", "40", "--count",
                             QString::number(kReports)});
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kWait);
-        const QString port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
         // Record first, then connect: the recording holds every byte the
         // engine gets.

@@ -10,6 +10,7 @@
 #include "support/debug_output.h"
 #include "support/pty_pair.h"
 #include "support/station_test_main.h"
+#include "support/tool_processes.h"
 
 #include "device_panel_support.h"
 
@@ -137,8 +138,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_played.isOpen());
-        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({ "--role", "t", "--seed", "5", "--tags", "2", "--rate", "20", "--verbose" });
         connect(&m_sim, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
                 [this](int code, QProcess::ExitStatus status) {
                     m_simEnd = QStringLiteral("simulator ended during %1 with %2 (%3)")
@@ -146,10 +145,7 @@ private slots:
                                    .arg(code)
                                    .arg(status == QProcess::NormalExit ? "normal exit" : "crash");
                 });
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
-        m_simPort = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        m_simPort = startSimulatedDevice(m_sim, { "--role", "t", "--seed", "5", "--tags", "2", "--rate", "20", "--verbose" });
         QVERIFY(QFile::exists(m_simPort));
         setExtraSerialPorts({ m_simPort, m_played.slavePath() });
     }

@@ -10,6 +10,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
+#include "support/tool_processes.h"
 
 class TestStationWithSimulator : public QObject
 {
@@ -25,13 +26,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({ "--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate", "40",
-                             "--format", "8p", "--noise", "0.01", "--role", "a" });
-        m_sim.start();
-        QVERIFY(m_sim.waitForStarted(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), 20000);
-        m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+        m_port = startSimulatedDevice(m_sim, { "--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate", "40",
+                                               "--format", "8p", "--noise", "0.01", "--role", "a" });
         QVERIFY(QFile::exists(m_port));
 
         m_engine = new EngineAssembly(this);

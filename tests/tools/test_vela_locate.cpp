@@ -26,6 +26,7 @@
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "support/pty_pair.h"
+#include "support/tool_processes.h"
 #include "tools/vela-sim/config_dump.h"
 #include "tools/vela-sim/device_settings.h"
 #include "tools/vela-sim/report_writer.h"
@@ -1115,11 +1116,8 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     // configuration dump, then streams reports and ends after --count.
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELA_SIM_PATH),
-              { "--seed", "5", "--count", "40", "--tags", "2", "--anchor-id", "12", "--fast" });
-    QVERIFY(sim.waitForStarted(kTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kTimeoutMs);
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString path =
+        startSimulatedDevice(sim, { "--seed", "5", "--count", "40", "--tags", "2", "--anchor-id", "12", "--fast" });
     QVERIFY(QFile::exists(path));
 
     RunningLocate locate({ "--filter", "none", "serial:" + path });
