@@ -151,8 +151,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "/omlox/json/location_updates/pub/#"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "/omlox/json/location_updates/pub/#"));
 
     const QString reports = broker.filePath("reports.bin");
     QString problem;
@@ -266,8 +265,7 @@ void TestMqttPublisher::statusOnlineThenOfflineOnStop()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "vela/+/status"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "vela/+/status"));
 
     MqttPublisher publisher;
     QSignalSpy states(&publisher, &MqttPublisher::stateChanged);
@@ -302,8 +300,7 @@ void TestMqttPublisher::lastWillWhenThePublisherIsKilled()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "vela/killed-station/status"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "vela/killed-station/status"));
 
     // vela-locate reading standard input, which stays open: it publishes
     // until it is killed.
@@ -434,8 +431,7 @@ void TestMqttPublisher::tlsWithATestCertificate()
     QVERIFY2(broker.waitForPort(clientCertPort), broker.error().constData());
 
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "#"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "#"));
 
     // A CA that does not vouch for the broker: the handshake fails, and the
     // publisher says so and stops. The library runs the handshake at once
@@ -497,8 +493,7 @@ void TestMqttPublisher::brokerRestartDropsThenPublishesAgain()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "/omlox/json/location_updates/pub/#"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "/omlox/json/location_updates/pub/#"));
 
     MqttPublisher publisher;
     QString error;
@@ -640,8 +635,7 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "#"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWaitMs);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "#"));
 
     const QString reports = broker.filePath("reports.bin");
     QString problem;

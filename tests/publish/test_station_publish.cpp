@@ -57,8 +57,7 @@ void TestStationPublish::publishingThroughThePanel()
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
-    QVERIFY(subscriber.start(broker.port(), "#"));
-    QTRY_VERIFY_WITH_TIMEOUT(subscriber.subscribed(), kWait);
+    QVERIFY(subscriber.startSubscribed(broker.port(), "#"));
 
     // The device over TCP.
     const quint16 devicePort = MosquittoBroker::freePort();

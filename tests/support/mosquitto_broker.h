@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVector>
 
 #include <mosquitto.h>
@@ -193,6 +194,13 @@ public:
         mosquitto_reconnect_delay_set(m_mosq, 1, 1, false);
         return mosquitto_connect(m_mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS
             && mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
+    }
+
+    // start(), then waits up to timeoutMs for the broker to confirm the
+    // subscription, so nothing published afterwards is missed.
+    bool startSubscribed(quint16 port, const QByteArray &topic, int timeoutMs = 20000)
+    {
+        return start(port, topic) && QTest::qWaitFor([this] { return subscribed(); }, timeoutMs);
     }
 
     bool subscribed() const
