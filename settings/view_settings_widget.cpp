@@ -33,24 +33,13 @@
 #include "display/origin_tool.h"
 #include "settings/publish_panel.h"
 #include "display/scale_tool.h"
-#include "display/scene_values.h"
 #include "config/tag_config_file.h"
 #include "location/rtls_client.h"
 #include "settings/qproperty_data_widget_mapper.h"
 #include "config/view_settings.h"
 #include "settings/settings_logging.h"
 
-ViewSettingsWidget *viewSettingsWidgetInstance = nullptr;
-
 namespace {
-
-// The station's main window (the one holding its main graphics widget), or
-// null when there is none.
-QMainWindow *stationWindow()
-{
-    GraphicsWidget *scene = mainGraphicsWidget();
-    return scene ? qobject_cast<QMainWindow *>(scene->window()) : nullptr;
-}
 
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
@@ -101,8 +90,6 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     QFont pageFont = ui->tabWidget->font();
     pageFont.setPointSize(8);
     ui->tabWidget->setFont(pageFont);
-
-    viewSettingsWidgetInstance = this;
 
     SerialConnection *serial = StationContext::serialConnection();
     ViewSettings *view = StationContext::viewSettings();
@@ -175,9 +162,17 @@ QSize ViewSettingsWidget::sizeHint() const
 
 ViewSettingsWidget::~ViewSettingsWidget()
 {
-    if (viewSettingsWidgetInstance == this)
-        viewSettingsWidgetInstance = nullptr;
     delete ui;
+}
+
+void ViewSettingsWidget::setGraphicsWidget(GraphicsWidget *scene)
+{
+    m_scene = scene;
+}
+
+GraphicsWidget *ViewSettingsWidget::graphicsWidget() const
+{
+    return m_scene;
 }
 
 void ViewSettingsWidget::listOpenablePorts()
@@ -224,7 +219,7 @@ void ViewSettingsWidget::onReady()
     showModeWidgets(false);
     ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->config_tab));
 
-    if (GraphicsWidget *widget = mainGraphicsWidget()) {
+    if (GraphicsWidget *widget = m_scene.data()) {
         widget->zone1Value(ui->zone1->value());
         widget->zone2Value(ui->zone2->value());
         widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
@@ -324,7 +319,8 @@ void ViewSettingsWidget::getFloorPlanPic()
         return;
     // The saved plan is gone or damaged: said in the status bar (a box
     // would hold up the start), and the panel offers "Open" again.
-    if (QMainWindow *window = stationWindow())
+    // The scene's window is the station's main window.
+    if (auto *window = m_scene ? qobject_cast<QMainWindow *>(m_scene->window()) : nullptr)
         window->statusBar()->showMessage(floorplanProblem(path));
     StationContext::viewSettings()->setShowFloorplan(false);
 }
@@ -333,7 +329,7 @@ void ViewSettingsWidget::getFloorPlanPic()
 
 void ViewSettingsWidget::originClicked()
 {
-    GraphicsView *view = GraphicsView::mainView();
+    GraphicsView *view = m_scene ? m_scene->graphicsView() : nullptr;
     if (!view)
         return;
     auto *tool = new OriginTool(this);
@@ -343,7 +339,7 @@ void ViewSettingsWidget::originClicked()
 
 void ViewSettingsWidget::scaleClicked()
 {
-    GraphicsView *view = GraphicsView::mainView();
+    GraphicsView *view = m_scene ? m_scene->graphicsView() : nullptr;
     if (!view)
         return;
     AbstractTool *tool = nullptr;
@@ -391,13 +387,13 @@ void ViewSettingsWidget::showSave(bool b)
 
 void ViewSettingsWidget::tagHistoryShowClicked()
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->setShowTagHistory(ui->showTagHistory->isChecked());
 }
 
 void ViewSettingsWidget::tagHistoryNumberValueChanged(int v)
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->tagHistoryNumber(v);
 }
 
@@ -408,7 +404,7 @@ void ViewSettingsWidget::setTagHistory(int h)
 
 void ViewSettingsWidget::tagAncTableShowClicked()
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->setShowTagAncTable(ui->showAnchorTable->isChecked(), ui->showTagTable->isChecked(),
                                    ui->showAnchorTagCorrectionTable->isChecked());
 }
@@ -428,7 +424,7 @@ void ViewSettingsWidget::showModeWidgets(bool geoFencing)
 void ViewSettingsWidget::showGeoFencingModeClicked()
 {
     const bool geoFencing = ui->showGeoFencingMode->isChecked();
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->showGeoFencingMode(geoFencing);
     showModeWidgets(geoFencing);
     ui->showNavigationMode->setChecked(!geoFencing);
@@ -442,7 +438,7 @@ void ViewSettingsWidget::showNavigationModeClicked()
 
 void ViewSettingsWidget::alarmSetClicked()
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->setAlarm(ui->inAlarm->isChecked(), ui->outAlarm->isChecked());
 }
 
@@ -457,13 +453,13 @@ void ViewSettingsWidget::keepZonesOrdered()
 
 void ViewSettingsWidget::zone1ValueChanged(double v)
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->zone1Value(v);
 }
 
 void ViewSettingsWidget::zone2ValueChanged(double v)
 {
-    if (GraphicsWidget *widget = mainGraphicsWidget())
+    if (GraphicsWidget *widget = m_scene.data())
         widget->zone2Value(v);
 }
 
@@ -628,8 +624,8 @@ void ViewSettingsWidget::on_pushButton_clicked()
     // would silently do nothing. The station's current tag configuration is
     // written first, so the size is set at once. An empty file is never made.
     if (!QFile::exists(path)) {
-        if (GraphicsWidget *scene = currentGraphicsWidget())
-            scene->saveConfigFile(path);
+        if (m_scene)
+            m_scene->saveConfigFile(path);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
@@ -666,7 +662,8 @@ void ViewSettingsWidget::on_pushButton_clicked()
     }
 
     if (sizeSet) {
-        setTagSize(size);
+        if (m_scene)
+            m_scene->setTagSize(size);
         setLinetext(tagSizeText(size));
     }
     qCDebug(lcSettings, "Tag configuration written");

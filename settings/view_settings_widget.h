@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include "link/serial_connection.h"
 
+class GraphicsWidget;
 class QPropertyDataWidgetMapper;
 class QTimer;
 
@@ -34,6 +36,12 @@ public:
     // without layouts, so the layout alone would ask for less than the
     // widgets need and the dock would open too narrow to show them.
     QSize sizeHint() const override;
+
+    // The scene the panel's display options, tools, tag size and SYNC work
+    // on; the main window gives its own. Without one those controls change
+    // nothing.
+    void setGraphicsWidget(GraphicsWidget *scene);
+    GraphicsWidget *graphicsWidget() const;
 
     // Loads the image at path as the floor plan: 0 when it was loaded, -1
     // when it could not be read (then nothing changes).
@@ -139,6 +147,7 @@ private:
     void startDeviceLink();
 
     Ui::ViewSettingsWidget *ui = nullptr;
+    QPointer<GraphicsWidget> m_scene;
 
     bool m_loggingActive = false;
     bool m_floorplanLoaded = false;
@@ -160,6 +169,3 @@ private:
     // device's parameters are read again once it is acknowledged.
     bool m_rereadAfterAcknowledgement = false;
 };
-
-// The settings panel of this process (set by its constructor); null before.
-extern ViewSettingsWidget *viewSettingsWidgetInstance;

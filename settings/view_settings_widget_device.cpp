@@ -9,7 +9,6 @@
 
 #include "engine/station_context.h"
 #include "display/graphics_widget.h"
-#include "display/scene_values.h"
 #include "link/connect_button.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
@@ -453,9 +452,7 @@ void ViewSettingsWidget::Settimeout()
 
 void ViewSettingsWidget::on_BTN_tongbu_clicked()
 {
-    GraphicsWidget *graphics = currentGraphicsWidget();
-    if (!graphics)
-        graphics = mainGraphicsWidget();
+    const GraphicsWidget *graphics = m_scene.data();
     if (!graphics || !graphics->anchorTable()) {
         qCDebug(lcSettings) << "SYNC: no anchor table to read";
         return;

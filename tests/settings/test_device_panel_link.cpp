@@ -86,7 +86,7 @@ bool canConnectTo(quint16 port)
 
 QTableWidget *anchorTable()
 {
-    GraphicsWidget *graphics = currentGraphicsWidget();
+    GraphicsWidget *graphics = RTLSDisplayApplication::graphicsWidget();
     return graphics ? graphics->anchorTable() : nullptr;
 }
 

@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/minimap_view.h"
 #include "display/origin_tool.h"
 #include "display/scale_tool.h"
 #include "location/rtls_client.h"
@@ -83,10 +84,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
     }
 
-    void panelIsTheProcessWideInstance()
+    // The window hands its own scene to the panel and its own view to the
+    // minimap; neither looks for one elsewhere.
+    void panelAndMinimapWorkOnTheWindowsScene()
     {
         QVERIFY(panel());
-        QCOMPARE(viewSettingsWidgetInstance, panel());
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        QCOMPARE(panel()->graphicsWidget(), scene);
+        auto *minimap = RTLSDisplayApplication::mainWindow()->findChild<MinimapView *>(QStringLiteral("minimap"));
+        QVERIFY(minimap);
+        QCOMPARE(minimap->mainView(), scene->graphicsView());
     }
 
     // Each button reaches its handler through one written-out connection;
