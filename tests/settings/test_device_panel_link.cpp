@@ -574,7 +574,7 @@ private slots:
     // the connect button back.
     void anOpenFailureSwitchesTheSerialControlsOff()
     {
-        QMetaObject::invokeMethod(panel(), "serialError", Qt::DirectConnection);
+        panel()->linkControls()->serialError();
         QVERIFY(!enabledInPanel("connect_pb"));
         QVERIFY(!enabledInPanel("label_16"));
         QVERIFY(!enabledInPanel("comPort"));
