@@ -35,7 +35,7 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_connectButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_connectButton->setMinimumSize(50, 22);
     m_connectButton->setStyleSheet(QString());
-    m_connectButton->setText(tr("Connect"));
+    m_connectButton->setText(connectButtonText(SerialConnection::Disconnected));
 
     // The caption takes the width its text needs, which differs from one
     // language to another; the drop-down and the button move along.
@@ -97,27 +97,13 @@ void ConnectionWidget::connectButtonClicked()
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)
 {
     m_connectionState = state;
-    switch (state) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed:
-        m_connectButton->setText(tr("Connect"));
-        show();
-        m_comPort->setEnabled(true);
-        break;
-    case SerialConnection::Connecting:
-        m_connectButton->setText(tr("Cancel"));
-        show();
-        m_comPort->setEnabled(false);
-        break;
-    case SerialConnection::Connected:
-        m_connectButton->setText(tr("Disconnect"));
-        hide();
-        m_comPort->setEnabled(false);
-        break;
-    default:
-        m_comPort->setEnabled(false);
-        break;
+    const QString caption = connectButtonText(state);
+    if (!caption.isNull()) {
+        m_connectButton->setText(caption);
+        // While the link is up there is nothing to choose: the strip hides.
+        setVisible(state != SerialConnection::Connected);
     }
+    m_comPort->setEnabled(linkIsDown(state));
 }
 
 void ConnectionWidget::serialError()

@@ -14,7 +14,7 @@
 #include "app/rtls_display_application.h"
 #include "config/view_config_file.h"
 #include "display/graphics_widget.h"
-#include "display/scene_values.h"
+#include "display/minimap_view.h"
 #include "app/connection_widget.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
@@ -39,9 +39,9 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    // The scene, the tools and the panels find the station's main view
-    // through this.
-    setMainGraphicsWidget(ui->graphicsWidget);
+    // The settings panel and the minimap work on this window's scene.
+    ui->viewSettings_w->setGraphicsWidget(ui->graphicsWidget);
+    ui->minimap->setMainView(ui->graphicsWidget->graphicsView());
 
     // The spacer pushes the connection panel to the right end of the bar.
     QWidget *spacer = new QWidget(this);

@@ -1,11 +1,23 @@
 #include "display/abstract_tool.h"
 
+#include "display/graphics_view.h"
+
 AbstractTool::AbstractTool(QObject *parent)
     : QObject(parent)
 {
 }
 
 AbstractTool::~AbstractTool() = default;
+
+GraphicsView *AbstractTool::view() const
+{
+    return m_view;
+}
+
+void AbstractTool::setView(GraphicsView *view)
+{
+    m_view = view;
+}
 
 QCursor AbstractTool::cursor() const
 {

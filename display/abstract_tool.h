@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 
 class QPainter;
+class GraphicsView;
 
 // A tool takes over the graphics view's mouse gestures for one task and
 // paints an overlay while it is active. The view hands it the gesture in
@@ -18,6 +20,11 @@ class AbstractTool : public QObject
 public:
     explicit AbstractTool(QObject *parent = nullptr);
     ~AbstractTool() override;
+
+    // The view the tool works on: the one that made it active (set by
+    // GraphicsView::setTool()); null before that or once the view is gone.
+    GraphicsView *view() const;
+    void setView(GraphicsView *view);
 
     // The cursor the view shows while the tool is active.
     virtual QCursor cursor() const;
@@ -38,4 +45,7 @@ public slots:
 
 signals:
     void done(bool succesful = true);
+
+private:
+    QPointer<GraphicsView> m_view;
 };

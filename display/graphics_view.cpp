@@ -18,9 +18,7 @@
 
 #include "engine/station_context.h"
 #include "display/abstract_tool.h"
-#include "display/graphics_widget.h"
 #include "display/rubber_band_tool.h"
-#include "display/scene_values.h"
 #include "config/view_settings.h"
 #include "display/display_logging.h"
 
@@ -68,12 +66,6 @@ void GraphicsView::onReady()
         return;
     }
     connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
-}
-
-GraphicsView *GraphicsView::mainView()
-{
-    GraphicsWidget *scene = mainGraphicsWidget();
-    return scene ? scene->graphicsView() : nullptr;
 }
 
 AbstractTool *GraphicsView::createRubberBandTool()
@@ -174,6 +166,7 @@ void GraphicsView::setTool(AbstractTool *t)
     }
     m_tool = t;
     if (t) {
+        t->setView(this);
         setCursor(t->cursor());
         connect(t, &AbstractTool::done, this, &GraphicsView::toolDone);
         connect(t, &QObject::destroyed, this, &GraphicsView::toolDestroyed);
@@ -408,9 +401,8 @@ void GraphicsView::drawGrid(QPainter *painter, const QRectF &rect) const
     const double pixelsPerMetreX = std::hypot(device.m11(), device.m12());
     const double pixelsPerMetreY = std::hypot(device.m21(), device.m22());
     if (gw * pixelsPerMetreX < minGridPixels || gh * pixelsPerMetreY < minGridPixels) {
-        static bool told = false;
-        if (!told) {
-            told = true;
+        if (!m_toldGridTooFine) {
+            m_toldGridTooFine = true;
             qCDebug(lcDisplay) << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
                      << "pixels at this zoom; not drawn";
         }

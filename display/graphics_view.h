@@ -28,10 +28,6 @@ public:
     explicit GraphicsView(QWidget *parent = nullptr);
     ~GraphicsView() override;
 
-    // The station's main view; null while no station runs (a view built on
-    // its own, as in tests, is not the main view).
-    static GraphicsView *mainView();
-
     void setVisibleRect(const QRectF &rect);
     QRectF visibleRect() const { return m_visibleRect; }
     // The scene area the viewport actually shows: the visible rectangle
@@ -49,8 +45,9 @@ public:
     // The same around the centre of the visible rectangle.
     void scaleView(double sx, double sy);
 
-    // Makes t the active tool (null: none). A tool that is active already is
-    // cancelled first. The view does not own the tool.
+    // Makes t the active tool (null: none) and tells it that it works on
+    // this view. A tool that is active already is cancelled first. The view
+    // does not own the tool.
     void setTool(AbstractTool *t);
     AbstractTool *tool() const { return m_tool; }
 
@@ -99,6 +96,8 @@ private:
     AbstractTool *m_tool = nullptr;
     bool m_suppressContextMenu = false;
     MouseMode m_mouseMode = None;
+    // A grid too fine to draw is reported once per view.
+    mutable bool m_toldGridTooFine = false;
     // Set by onReady(); the settings outlive every widget.
     QPointer<ViewSettings> m_viewSettings;
 };

@@ -11,7 +11,6 @@
 
 #include "engine/station_context.h"
 #include "display/graphics_view.h"
-#include "display/scene_values.h"
 #include "config/tag_config_file.h"
 #include "location/rtls_client.h"
 
@@ -34,7 +33,6 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("graphicsWidget"));
     m_ui.setupUi(this);
-    setCurrentGraphicsWidget(this);
 
     m_scene = new QGraphicsScene(this);
     // Nearly every item moves with each report; keeping a spatial index up to
@@ -60,13 +58,7 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     StationContext::connectReady(this, &GraphicsWidget::onReady);
 }
 
-GraphicsWidget::~GraphicsWidget()
-{
-    if (currentGraphicsWidget() == this)
-        setCurrentGraphicsWidget(nullptr);
-    if (mainGraphicsWidget() == this)
-        setMainGraphicsWidget(nullptr);
-}
+GraphicsWidget::~GraphicsWidget() = default;
 
 void GraphicsWidget::onReady()
 {
@@ -128,7 +120,7 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
     AnchorRecord &anchor = it->second;
 
     if (!anchor.disc) {
-        const qreal size = tagSize();
+        const qreal size = m_tagSize;
         anchor.disc = new QGraphicsEllipseItem(-size / 2, -size / 2, size, size);
         anchor.disc->setPen(Qt::NoPen);
         anchor.disc->setBrush(QColor(246, 134, 86, 255));
@@ -192,7 +184,7 @@ void GraphicsWidget::centreOnShownAnchors()
 void GraphicsWidget::loadConfigFile(const QString &path)
 {
     TagConfigValues values;
-    values.size = tagSize();
+    values.size = m_tagSize;
     values.historyLength = m_historyLength;
     values.labels = m_tagLabels;
     bool sizeFound = false;
@@ -202,10 +194,10 @@ void GraphicsWidget::loadConfigFile(const QString &path)
     // the discs would have size 0 and every tag and anchor would be
     // invisible; they get the default size instead. A size the file does
     // give, even 0, is used as written.
-    setTagSize(sizeFound ? values.size : kDefaultTagSize);
+    m_tagSize = sizeFound ? values.size : kDefaultTagSize;
 
     if (result == TagConfigReadResult::CannotOpen) {
-        emit tagSizeTextChanged(tagSizeText(tagSize()));
+        emit tagSizeTextChanged(tagSizeText(m_tagSize));
         return;
     }
     if (result == TagConfigReadResult::NotWellFormed)
@@ -213,14 +205,14 @@ void GraphicsWidget::loadConfigFile(const QString &path)
 
     m_historyLength = values.historyLength;
     m_tagLabels = values.labels;
-    emit tagSizeTextChanged(tagSizeText(tagSize()));
+    emit tagSizeTextChanged(tagSizeText(m_tagSize));
     emit setTagHistory(m_historyLength);
 }
 
 void GraphicsWidget::saveConfigFile(const QString &path)
 {
     TagConfigValues values;
-    values.size = tagSize();
+    values.size = m_tagSize;
     values.historyLength = m_historyLength;
     values.labels = m_tagLabels;
     writeTagConfigFile(path, values);

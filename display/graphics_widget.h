@@ -9,6 +9,7 @@
 
 #include "display/graphics_widget_form.h"
 #include "display/scene_records.h"
+#include "display/scene_values.h"
 #include "location/position_fix.h"
 
 class QGraphicsItem;
@@ -58,6 +59,14 @@ public:
     bool zoneRed(int zone) const { return zoneOf(zone).red; }
     double outerRadius() const { return m_outerRadius; }
     double innerRadius() const { return m_innerRadius; }
+
+    // Diameter in metres of every tag disc and anchor disc this widget
+    // makes from now on; the tag configuration file sets it.
+    float tagSize() const { return m_tagSize; }
+    void setTagSize(float size) { m_tagSize = size; }
+    // Hue of the newest tag's colour; each new tag advances it.
+    double tagHue() const { return m_tagHue; }
+    void setTagHue(double hue) { m_tagHue = hue; }
 
     // Tag configuration file: disc size, trail length, tag labels.
     void loadConfigFile(const QString &path);
@@ -158,6 +167,8 @@ private:
     std::map<quint64, TagRecord> m_tags;
     std::map<quint64, AnchorRecord> m_anchors;
     QMap<quint64, QString> m_tagLabels;
+    float m_tagSize = kDefaultTagSize;
+    double m_tagHue = 0.1;
     int m_historyLength = 20;
     bool m_showHistory = true;
     bool m_savedShowHistory = true;

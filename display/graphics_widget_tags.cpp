@@ -15,7 +15,6 @@
 #include "display/graphics_widget.h"
 
 #include <cmath>
-#include "display/scene_values.h"
 #include "location/rtls_client.h"
 #include "display/display_logging.h"
 
@@ -59,11 +58,10 @@ TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
     tag.label = label;
     tag.history = QVector<QGraphicsEllipseItem *>(m_historyLength, nullptr);
 
-    double hue = tagHue() + kHueStep;
-    if (hue >= 1)
-        hue -= 1;
-    setTagHue(hue);
-    tag.hue = hue;
+    m_tagHue += kHueStep;
+    if (m_tagHue >= 1)
+        m_tagHue -= 1;
+    tag.hue = m_tagHue;
     tag.saturation = 0.55;
     tag.value = 0.98;
     tag.showR95 = false;
@@ -161,7 +159,7 @@ QColor GraphicsWidget::staleRowColour() const
 // trail shares the fill of slot 0, which is the tag's colour darkened.
 void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
 {
-    const qreal size = tagSize();
+    const qreal size = m_tagSize;
     auto *disc = new QGraphicsEllipseItem(-size / 2, -size / 2, size, size);
     disc->setPen(Qt::NoPen);
     disc->setToolTip(tagIdString(tagId));

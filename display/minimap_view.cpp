@@ -41,16 +41,27 @@ void MinimapView::onReady()
     else
         qCWarning(lcDisplay) << "MinimapView: no view settings; the floor plan is not shown";
 
-    if (GraphicsView *mainView = GraphicsView::mainView()) {
-        connect(mainView, &GraphicsView::visibleRectChanged, this, &MinimapView::visibleRectChanged);
+}
+
+GraphicsView *MinimapView::mainView() const
+{
+    return m_mainView;
+}
+
+void MinimapView::setMainView(GraphicsView *view)
+{
+    if (m_mainView)
+        disconnect(m_mainView, nullptr, this, nullptr);
+    m_mainView = view;
+    if (view) {
+        connect(view, &GraphicsView::visibleRectChanged, this, &MinimapView::visibleRectChanged);
         // A resized main view shows another area with the same rectangle.
-        connect(mainView, &GraphicsView::shownRectChanged, this, [this] {
+        connect(view, &GraphicsView::shownRectChanged, this, [this] {
             if (isVisible())
                 m_scene->update();
         });
     }
-    else
-        qCWarning(lcDisplay) << "MinimapView: no main view to follow";
+    m_scene->update();
 }
 
 QRectF MinimapView::planRect() const
@@ -98,7 +109,7 @@ void MinimapView::drawForeground(QPainter *painter, const QRectF &)
     painter->drawPixmap(0, 0, settings->floorplanPixmap());
     painter->restore();
 
-    if (GraphicsView *mainView = GraphicsView::mainView()) {
+    if (GraphicsView *mainView = m_mainView.data()) {
         painter->save();
         painter->setPen(QPen(QColor(255, 0, 0), visibleFrameWidth));
         painter->setBrush(Qt::NoBrush);
@@ -111,10 +122,9 @@ void MinimapView::drawForeground(QPainter *painter, const QRectF &)
 
 void MinimapView::centreMainViewAt(const QPoint &viewportPos)
 {
-    GraphicsView *mainView = GraphicsView::mainView();
-    if (!mainView)
+    if (!m_mainView)
         return;
-    mainView->centreOn(mapToScene(viewportPos));
+    m_mainView->centreOn(mapToScene(viewportPos));
 }
 
 void MinimapView::mousePressEvent(QMouseEvent *event)
@@ -134,9 +144,8 @@ void MinimapView::mouseMoveEvent(QMouseEvent *event)
 void MinimapView::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    GraphicsView *mainView = GraphicsView::mainView();
-    if (!mainView)
+    if (!m_mainView)
         return;
     const double factor = std::pow(2.0, event->angleDelta().y() / 360.0);
-    mainView->scaleView(factor, factor);
+    m_mainView->scaleView(factor, factor);
 }

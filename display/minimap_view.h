@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QPointer>
 #include <QRectF>
 
 class QGraphicsScene;
@@ -9,6 +10,8 @@ class GraphicsView;
 // The whole floor-plan image scaled to fit, with a red rectangle marking
 // what the main view shows. Pressing or dragging moves the main view there;
 // the wheel zooms the main view about its own centre. No anchors or tags.
+// The main view is the one given to setMainView() (the main window gives
+// its scene's view); without one the minimap shows the plan only.
 class MinimapView : public QGraphicsView
 {
     Q_OBJECT
@@ -17,6 +20,10 @@ public:
 
     // The floor-plan image's extent in scene metres.
     QRectF planRect() const;
+
+    // The view whose shown area the minimap marks and moves.
+    void setMainView(GraphicsView *view);
+    GraphicsView *mainView() const;
 
 protected slots:
     void onReady();
@@ -36,4 +43,5 @@ private:
 
     // Used only for its scene rectangle.
     QGraphicsScene *m_scene = nullptr;
+    QPointer<GraphicsView> m_mainView;
 };

@@ -47,8 +47,8 @@ void OriginTool::clicked(const QPointF &scenePos)
 
     // The plan moved by -scenePos in scene coordinates; moving the view the
     // same way keeps it still on screen.
-    if (GraphicsView *view = GraphicsView::mainView())
-        view->translateView(-scenePos.x(), -scenePos.y());
+    if (GraphicsView *shown = view())
+        shown->translateView(-scenePos.x(), -scenePos.y());
 
     emit done(true);
 }

@@ -3,7 +3,7 @@
 #include "display/abstract_tool.h"
 
 // One click on the floor plan makes the image point under it the scene
-// origin: the floor-plan offsets become that image pixel, and the main view
+// origin: the floor-plan offsets become that image pixel, and the tool's view
 // moves by the same amount so the plan keeps its place on screen while the
 // coordinates under it change. Started by the settings panel's origin button.
 class OriginTool : public AbstractTool

@@ -19,13 +19,6 @@ namespace {
 constexpr double minDistance = 0.0;
 constexpr double maxDistance = 1000.0;
 constexpr int distanceDecimals = 3;
-
-// The dialog belongs to the station's main window when there is one.
-QWidget *dialogParent()
-{
-    GraphicsView *view = GraphicsView::mainView();
-    return view ? view->window() : nullptr;
-}
 }
 
 ScaleTool::ScaleTool(Axis axis, QObject *parent)
@@ -78,7 +71,9 @@ void ScaleTool::applyDistance(double measured)
     double distance = 0.0;
     bool confirmed = false;
     for (;;) {
-        distance = QInputDialog::getDouble(dialogParent(), tr("Distance"),
+        // The dialog belongs to the window of the tool's view, if any.
+        QWidget *dialogParent = view() ? view()->window() : nullptr;
+        distance = QInputDialog::getDouble(dialogParent, tr("Distance"),
                                            tr("Distance between the two points"), measured,
                                            minDistance, maxDistance, distanceDecimals, &confirmed);
         // Cancelled (and perhaps deleted) while the dialog was up.

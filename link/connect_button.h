@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QString>
+
 #include "link/serial_connection.h"
 
 // What a "Connect" button does in each state of the serial link: with the
@@ -21,4 +24,28 @@ inline int pressConnectButton(SerialConnection &link, SerialConnection::Connecti
         return 0;
     }
     return 0;
+}
+
+// The caption of a "Connect" button in each state of the serial link: what
+// pressing it does next. Null for a state the connection manager does not
+// know, which leaves the caption as it is. The tool-bar strip and the
+// settings panel share it.
+inline QString connectButtonText(SerialConnection::ConnectionState state)
+{
+    switch (state) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed:
+        return QCoreApplication::translate("ConnectButton", "Connect");
+    case SerialConnection::Connecting:
+        return QCoreApplication::translate("ConnectButton", "Cancel");
+    case SerialConnection::Connected:
+        return QCoreApplication::translate("ConnectButton", "Disconnect");
+    }
+    return QString();
+}
+
+// Whether the link is down, so that a port (or a listener) can be chosen.
+inline bool linkIsDown(SerialConnection::ConnectionState state)
+{
+    return state == SerialConnection::Disconnected || state == SerialConnection::ConnectionFailed;
 }

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include "link/serial_connection.h"
-
-class QPropertyDataWidgetMapper;
-class QTimer;
+class DeviceControls;
+class DisplayOptions;
+class FloorPlanControls;
+class GeoFencingControls;
+class GraphicsWidget;
+class IconSizeControl;
+class LinkControls;
+class LocationChoices;
+class LoggingControls;
+class PublishPanel;
 
 namespace Ui {
 class ViewSettingsWidget;
@@ -16,13 +23,17 @@ class ViewSettingsWidget;
 // The panel of the "Settings" dock, with three tabs:
 // - "System": serial and TCP connection controls, display mode (tracking or
 //   geo-fencing with two zones and an alarm rule), logging, the location
-//   filter, tag history, table visibility and the anchor icon size;
+//   filter and solver, tag history, table visibility, the anchor icon size
+//   and publishing;
 // - "Device": the device's parameters and the commands that change them;
 // - "Floor Plan": the floor-plan image with its placement, the origin and
 //   scale tools, saving of the view settings, and the grid.
 //
-// The Floor Plan tab's widgets are bound to the view settings by property
-// name. The device-link slots live in view_settings_widget_device.cpp.
+// The panel owns the form and builds one part per concern, each of which
+// wires and runs its own widgets of the form: LinkControls, DeviceControls,
+// DisplayOptions, GeoFencingControls, LoggingControls, LocationChoices,
+// IconSizeControl, FloorPlanControls and PublishPanel. Its texts keep the
+// panel's translation context, whichever part shows them.
 class ViewSettingsWidget : public QWidget
 {
     Q_OBJECT
@@ -35,9 +46,11 @@ public:
     // widgets need and the dock would open too narrow to show them.
     QSize sizeHint() const override;
 
-    // Loads the image at path as the floor plan: 0 when it was loaded, -1
-    // when it could not be read (then nothing changes).
-    int loadFloorplanPicture(const QString &path);
+    // The scene the panel's display options, tools, tag size and SYNC work
+    // on; the main window gives its own. Without one those controls change
+    // nothing.
+    void setGraphicsWidget(GraphicsWidget *scene);
+    GraphicsWidget *graphicsWidget() const;
 
     // The program the anchor icon size restart starts, with its arguments.
     // By default the station's own executable with its current arguments.
@@ -49,6 +62,11 @@ public:
     // Puts port into the listening-port box and presses the TCP "Connect";
     // false while that button is switched off.
     bool listenOnTcpPort(quint16 port);
+
+    // The parts.
+    LinkControls *linkControls() const { return m_link; }
+    DeviceControls *deviceControls() const { return m_device; }
+    FloorPlanControls *floorPlanControls() const { return m_floorPlan; }
 
 signals:
     // The user ticked "Save Settings": write the view configuration now.
@@ -65,101 +83,19 @@ public slots:
     // Shows h as the tag history length (the tag configuration reader's).
     void setTagHistory(int h);
 
-    // Device link.
-    void connectionStateChanged(SerialConnection::ConnectionState state);
-    void serialError();
-    // Returns the number of entries in the port list.
-    int updateDeviceList();
-    void connectButtonClicked();
-    void dataupdate();
-    // The device buttons' handlers, named after their buttons. They are
-    // connected explicitly (setUpDeviceLink()); the form is compiled without
-    // connection by name, so none of them runs twice per click.
-    void on_socket_pb_clicked(bool checked);
-    void on_BTN_getdata_clicked();
-    void on_BTN_addr_clicked();
-    void Settimeout();
-    void on_BTN_ant_dly_ok_clicked();
-    void on_lE_tx_power_ok_clicked();
-    void on_BTN_Restore_clicked();
-    void on_BTN_jizhan_clicked();
-    void on_BTN_tongbu_clicked();
-
 protected slots:
     void onReady();
-    void floorplanOpenClicked();
-    void updateLocationFilter(int index);
-    void enableFiltering();
-    void originClicked();
-    void scaleClicked();
-    void gridShowClicked();
-    void originShowClicked();
-    void tagHistoryShowClicked();
-    void saveFPClicked();
-    void tagAncTableShowClicked();
-    void showGeoFencingModeClicked();
-    void showNavigationModeClicked();
-    void alarmSetClicked();
-    void zone1ValueChanged(double v);
-    void zone2ValueChanged(double v);
-    void zone1EditFinished();
-    void zone2EditFinished();
-    void tagHistoryNumberValueChanged(int v);
-    void showOriginGrid(bool orig, bool grid);
-    void getFloorPlanPic();
-    void showSave(bool b);
-    void loggingClicked();
-    // The location engine ended logging by itself (e.g. the link was lost).
-    void engineStoppedLogging();
-
-private slots:
-    // The anchor icon size's "OK": writes the size into the tag
-    // configuration file.
-    void on_pushButton_clicked();
 
 private:
-    void addSolverChoice();
-    // Why the image at path cannot be the floor plan, for the user.
-    static QString floorplanProblem(const QString &path);
-    // Bounds the zone boxes so that zone 1 stays smaller than zone 2.
-    void keepZonesOrdered();
-    // Logging widgets in their "not logging" state.
-    void showLoggingDisabled();
-    // Geo-fencing (true) or navigation mode widgets.
-    void showModeWidgets(bool geoFencing);
-    // Appends the serial ports that can be opened (and closes them again).
-    void listOpenablePorts();
-    // Saves every configuration file, starts a new instance, then quits.
-    void restartStation();
-
-    // Device link: start-up parts, in view_settings_widget_device.cpp.
-    // Called by the constructor after the panel's own connections.
-    void setUpDeviceLink();
-    // Called at the end of onReady(): device list, timers, first state.
-    void startDeviceLink();
-
     Ui::ViewSettingsWidget *ui = nullptr;
+    QPointer<GraphicsWidget> m_scene;
 
-    bool m_loggingActive = false;
-    bool m_floorplanLoaded = false;
-    QPropertyDataWidgetMapper *m_propertyMapper = nullptr;
-
-    QString m_restartProgram;
-    QStringList m_restartArguments;
-
-    // Device link state.
-    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
-    // Port names shown in comPort, and the newest list fetched.
-    QStringList m_shownPorts;
-    QStringList m_fetchedPorts;
-    // Refreshes the port list every 1000 ms; created in onReady().
-    QTimer *m_portRefreshTimer = nullptr;
-    // Waits for the device's acknowledgement of a command.
-    QTimer *m_replyTimer = nullptr;
-    // The command waiting for its acknowledgement is a factory reset: the
-    // device's parameters are read again once it is acknowledged.
-    bool m_rereadAfterAcknowledgement = false;
+    LinkControls *m_link = nullptr;
+    DeviceControls *m_device = nullptr;
+    DisplayOptions *m_displayOptions = nullptr;
+    GeoFencingControls *m_geoFencing = nullptr;
+    LoggingControls *m_logging = nullptr;
+    LocationChoices *m_locationChoices = nullptr;
+    IconSizeControl *m_iconSize = nullptr;
+    FloorPlanControls *m_floorPlan = nullptr;
 };
-
-// The settings panel of this process (set by its constructor); null before.
-extern ViewSettingsWidget *viewSettingsWidgetInstance;

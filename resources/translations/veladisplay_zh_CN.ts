@@ -37,15 +37,7 @@
     </message>
 </context>
 <context>
-    <name>ConnectionWidget</name>
-    <message>
-        <source>Form</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Serial port</source>
-        <translation>串口</translation>
-    </message>
+    <name>ConnectButton</name>
     <message>
         <source>Connect</source>
         <translation>连接</translation>
@@ -57,6 +49,17 @@
     <message>
         <source>Disconnect</source>
         <translation>断开</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial port</source>
+        <translation>串口</translation>
     </message>
 </context>
 <context>
@@ -994,10 +997,6 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Input error, please check the correctness of the parameters</source>
         <translation>输入错误,请检查参数是否正确</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
     </message>
     <message>
         <source>Disconnect</source>

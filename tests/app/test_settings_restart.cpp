@@ -584,7 +584,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
         QCOMPARE(answer.answered(), 1);
         QCOMPARE(answer.title(), QStringLiteral("Information"));
-        QCOMPARE(tagSize(), 0.37f);
+        QCOMPARE(scene()->tagSize(), 0.37f);
     }
 };
 
@@ -597,7 +597,7 @@ private slots:
     void iconSize()
     {
         QCOMPARE(child<QLineEdit>("tag_size")->text(), QLatin1String(kIconSize));
-        QCOMPARE(tagSize(), 0.37f);
+        QCOMPARE(scene()->tagSize(), 0.37f);
         const AnchorRecord *record = scene()->anchorRecord(0);
         QVERIFY(record && record->disc);
         QCOMPARE(float(record->disc->rect().width()), 0.37f);

@@ -146,11 +146,6 @@ class TestDashedCircleItem : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setTagSize(0.3f);
-    }
-
     void paintsTheSamePictureAsAPlainEllipse_data()
     {
         QTest::addColumn<qreal>("pixelsPerMetre");
@@ -479,6 +474,7 @@ private slots:
     void sceneCirclesPaintTheirOwnDashesAndLookTheSame()
     {
         GraphicsWidget widget;
+        widget.setTagSize(0.3f);
         widget.resize(1200, 700);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));

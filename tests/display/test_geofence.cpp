@@ -111,7 +111,6 @@ class TestGeoFence : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { setTagSize(0.3f); }
 
     void zoneCirclesFollowRadiiAndAlarmRule_data()
     {

@@ -58,10 +58,11 @@ bool isDrawn(const QGraphicsEllipseItem *item)
         && (item->pen().style() != Qt::NoPen || item->brush().style() != Qt::NoBrush);
 }
 
-// The disc of every tag and anchor: a square of tagSize around its origin.
-QRectF discRect()
+// The disc of every tag and anchor: a square of the widget's tag size
+// around its origin.
+QRectF discRect(const GraphicsWidget &widget)
 {
-    const qreal size = tagSize();
+    const qreal size = widget.tagSize();
     return QRectF(-size / 2, -size / 2, size, size);
 }
 
@@ -87,11 +88,6 @@ class TestGraphicsWidget : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setTagSize(0.3f);
-    }
-
     void trailFadesOldestFirstAndReusesDiscs_data()
     {
         QTest::addColumn<int>("length");
@@ -128,7 +124,7 @@ private slots:
             QVERIFY2(age < length, "a disc shows a position older than the trail");
             QVERIFY2(near(disc->opacity(), 1.0 - double(age) / length),
                      qPrintable(QString("report %1 opacity %2").arg(report).arg(disc->opacity())));
-            QCOMPARE(disc->rect(), discRect());
+            QCOMPARE(disc->rect(), discRect(widget));
             QCOMPARE(disc->pen().style(), Qt::NoPen);
             QCOMPARE(disc->toolTip(), QStringLiteral("0x2b"));
         }
@@ -258,7 +254,7 @@ private slots:
     void tagsTakeSuccessiveHuesAndDarkenedDiscs()
     {
         GraphicsWidget widget;
-        setTagHue(0.1);
+        QVERIFY(near(widget.tagHue(), 0.1));
         const double hues[] = {0.668034, 0.236068, 0.804102};
         for (quint64 id = 1; id <= 3; ++id) {
             widget.tagPos(id, 0, 0, 0);
@@ -270,7 +266,7 @@ private slots:
             QCOMPARE(tag->labelItem->pen().color(), dark);
             QCOMPARE(tag->labelItem->pen().widthF(), 0.04);
         }
-        QVERIFY(near(tagHue(), 0.804102));
+        QVERIFY(near(widget.tagHue(), 0.804102));
 
         widget.clearTags();
         widget.tagPos(1, 0, 0, 0);
@@ -457,7 +453,7 @@ private slots:
 
         const AnchorRecord *shownAnchor = widget.anchorRecord(2);
         QVERIFY(shownAnchor && shownAnchor->disc && shownAnchor->labelItem);
-        QCOMPARE(shownAnchor->disc->rect(), discRect());
+        QCOMPARE(shownAnchor->disc->rect(), discRect(widget));
         QCOMPARE(shownAnchor->disc->brush().color(), QColor(246, 134, 86, 255));
         QCOMPARE(shownAnchor->disc->pen().style(), Qt::NoPen);
         QCOMPARE(shownAnchor->disc->toolTip(), QStringLiteral("0x2"));
@@ -554,15 +550,49 @@ private slots:
         QCOMPARE(trail(widget.tagRecord(1)).size(), 1);
     }
 
-    void latestWidgetIsTheCurrentOneWhileItLives()
+    // Each widget sizes and colours its items by its own values: one widget's
+    // size and new tags leave the other's alone.
+    void twoWidgetsKeepTheirOwnTagSizeAndHue()
+    {
+        GraphicsWidget small;
+        GraphicsWidget large;
+        QCOMPARE(small.tagSize(), kDefaultTagSize);
+        small.setTagSize(0.2f);
+        large.setTagSize(0.8f);
+        QCOMPARE(small.tagSize(), 0.2f);
+        QCOMPARE(large.tagSize(), 0.8f);
+
+        // Two tags in one widget, one in the other: each widget's hue moves
+        // on only with its own tags.
+        small.tagPos(1, 0, 0, 0);
+        small.tagPos(2, 1, 0, 0);
+        large.tagPos(1, 0, 0, 0);
+        large.anchPos(0, 2, 2, 3, true, false);
+        small.anchPos(0, 2, 2, 3, true, false);
+
+        QCOMPARE(trail(small.tagRecord(1)).first()->rect(), QRectF(-0.1f, -0.1f, 0.2f, 0.2f));
+        QCOMPARE(trail(large.tagRecord(1)).first()->rect(), QRectF(-0.4f, -0.4f, 0.8f, 0.8f));
+        QCOMPARE(small.anchorRecord(0)->disc->rect().width(), qreal(0.2f));
+        QCOMPARE(large.anchorRecord(0)->disc->rect().width(), qreal(0.8f));
+
+        QVERIFY(near(small.tagRecord(1)->hue, 0.668034));
+        QVERIFY(near(small.tagRecord(2)->hue, 0.236068));
+        QVERIFY(near(large.tagRecord(1)->hue, 0.668034));
+        QCOMPARE(trail(large.tagRecord(1)).first()->brush().color(), tagColour(0.668034).darker(200));
+        QCOMPARE(trail(small.tagRecord(2)).first()->brush().color(), tagColour(0.236068).darker(200));
+        QVERIFY(near(small.tagHue(), 0.236068));
+        QVERIFY(near(large.tagHue(), 0.668034));
+
+        // The next tag of the second widget takes the second colour of the
+        // sequence, not the third.
+        large.tagPos(3, 0, 1, 0);
+        QVERIFY(near(large.tagRecord(3)->hue, 0.236068));
+    }
+
+    void stationWidgetAndViewNames()
     {
         GraphicsWidget *stationWidget = RTLSDisplayApplication::graphicsWidget();
         QVERIFY(stationWidget);
-        {
-            GraphicsWidget widget;
-            QCOMPARE(currentGraphicsWidget(), &widget);
-        }
-        QVERIFY(currentGraphicsWidget() == nullptr);
         QCOMPARE(stationWidget->objectName(), QStringLiteral("graphicsWidget"));
         QCOMPARE(stationWidget->graphicsView()->objectName(), QStringLiteral("graphicsView"));
         QCOMPARE(RTLSDisplayApplication::graphicsView(), stationWidget->graphicsView());

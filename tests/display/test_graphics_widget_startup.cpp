@@ -19,8 +19,8 @@ private slots:
     void reportsBeforeReadyAreIgnored()
     {
         StationContext context;
-        setTagSize(0.3f);
         GraphicsWidget widget;
+        widget.setTagSize(0.3f);
 
         widget.tagPos(419, 1, 2, 0);
         widget.tagStats(419, 1, 2, 0, 0.5);

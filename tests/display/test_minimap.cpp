@@ -146,8 +146,10 @@ private slots:
         s->setFloorplanPixmap(plan(1000, 500));
         mainView()->setVisibleRect(QRectF(2, 1, 4, 2));
 
-        // Made after the station is ready: it wires itself up at once.
+        // Made after the station is ready: it wires itself up at once. It
+        // follows the station's view, as the one in the main window does.
         m_minimap.reset(new MinimapView);
+        m_minimap->setMainView(mainView());
         m_minimap->resize(400, 300);
         m_minimap->show();
         // The plan was set before this minimap existed: showing it fits the

@@ -42,7 +42,6 @@ class TestTables : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { setTagSize(0.3f); }
 
     void tagTableColumns_data()
     {

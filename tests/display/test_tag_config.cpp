@@ -75,8 +75,6 @@ private slots:
         QVERIFY(m_folder.isValid());
     }
 
-    void init() { setTagSize(0.0f); }
-
     void writtenLayout()
     {
         const QString path = m_folder.filePath("layout.xml");
@@ -116,7 +114,7 @@ private slots:
         GraphicsWidget widget;
         QSignalSpy history(&widget, &GraphicsWidget::setTagHistory);
         widget.loadConfigFile(first);
-        QCOMPARE(tagSize(), 0.45f);
+        QCOMPARE(widget.tagSize(), 0.45f);
         QCOMPARE(widget.historyLength(), 33);
         QCOMPARE(widget.tagLabels(), labels);
         QCOMPARE(history.count(), 1);
@@ -188,7 +186,7 @@ private slots:
         QSignalSpy historySpy(&widget, &GraphicsWidget::setTagHistory);
         widget.loadConfigFile(path);
 
-        QCOMPARE(tagSize(), size);
+        QCOMPARE(widget.tagSize(), size);
         QCOMPARE(widget.historyLength(), history);
         QCOMPARE(widget.tagLabels(), labels);
         QList<int> emitted;
@@ -234,7 +232,7 @@ private slots:
         QVERIFY(writeFile(path, previous));
 
         GraphicsWidget widget;
-        setTagSize(0.5f);
+        widget.setTagSize(0.5f);
         QString longLabel(4000, QLatin1Char('x'));
         TagConfigValues values;
         values.size = 0.5f;

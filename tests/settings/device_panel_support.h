@@ -19,6 +19,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "settings/device_command_check.h"
+#include "settings/link_controls.h"
 #include "settings/view_settings_widget.h"
 
 namespace DevicePanelTest {
@@ -54,9 +55,7 @@ inline bool enabledInPanel(const char *name)
 
 inline int refreshPortList()
 {
-    int count = -1;
-    QMetaObject::invokeMethod(panel(), "updateDeviceList", Qt::DirectConnection, Q_RETURN_ARG(int, count));
-    return count;
+    return panel()->linkControls()->updateDeviceList();
 }
 
 // The panel's wait for an acknowledgement, if it has started one.

@@ -86,7 +86,7 @@ bool canConnectTo(quint16 port)
 
 QTableWidget *anchorTable()
 {
-    GraphicsWidget *graphics = currentGraphicsWidget();
+    GraphicsWidget *graphics = RTLSDisplayApplication::graphicsWidget();
     return graphics ? graphics->anchorTable() : nullptr;
 }
 
@@ -574,7 +574,7 @@ private slots:
     // the connect button back.
     void anOpenFailureSwitchesTheSerialControlsOff()
     {
-        QMetaObject::invokeMethod(panel(), "serialError", Qt::DirectConnection);
+        panel()->linkControls()->serialError();
         QVERIFY(!enabledInPanel("connect_pb"));
         QVERIFY(!enabledInPanel("label_16"));
         QVERIFY(!enabledInPanel("comPort"));

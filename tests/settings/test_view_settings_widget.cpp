@@ -21,11 +21,15 @@
 #include "app/main_window.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
+#include "display/minimap_view.h"
 #include "display/origin_tool.h"
 #include "display/scale_tool.h"
 #include "location/rtls_client.h"
 #include "modal_answer.h"
 #include "config/view_settings.h"
+#include "settings/device_controls.h"
+#include "settings/floor_plan_controls.h"
+#include "settings/link_controls.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
 #include "support/wiring_check.h"
@@ -83,49 +87,63 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
     }
 
-    void panelIsTheProcessWideInstance()
+    // The window hands its own scene to the panel and its own view to the
+    // minimap; neither looks for one elsewhere.
+    void panelAndMinimapWorkOnTheWindowsScene()
     {
         QVERIFY(panel());
-        QCOMPARE(viewSettingsWidgetInstance, panel());
+        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        QCOMPARE(panel()->graphicsWidget(), scene);
+        auto *minimap = RTLSDisplayApplication::mainWindow()->findChild<MinimapView *>(QStringLiteral("minimap"));
+        QVERIFY(minimap);
+        QCOMPARE(minimap->mainView(), scene->graphicsView());
     }
 
-    // Each button reaches its handler through one written-out connection;
-    // the form connects nothing by slot name (a handler connected both ways
-    // would run twice per click: two commands, two boxes).
+    // Each button reaches its handler, on the panel part that runs it,
+    // through one written-out connection; the form connects nothing by slot
+    // name (a handler connected both ways would run twice per click: two
+    // commands, two boxes).
     void buttonHandlersAreConnectedOnceNotByName_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("handler");
+        QTest::addColumn<QObject *>("receiver");
         QTest::addColumn<WiringCheck>("connection");
-        using W = ViewSettingsWidget;
-        auto row = [](const char *button, const char *handler, auto slot) {
+        auto row = [](const char *button, const char *handler, auto *receiver, auto slot) {
             QTest::newRow(button) << QString::fromLatin1(button) << QByteArray(handler)
+                                  << static_cast<QObject *>(receiver)
                                   << typedConnection(child<QAbstractButton>(button), &QAbstractButton::clicked,
-                                                     panel(), slot);
+                                                     receiver, slot);
         };
-        row("socket_pb", "on_socket_pb_clicked(bool)", &W::on_socket_pb_clicked);
-        row("BTN_getdata", "on_BTN_getdata_clicked()", &W::on_BTN_getdata_clicked);
-        row("BTN_addr", "on_BTN_addr_clicked()", &W::on_BTN_addr_clicked);
-        row("BTN_ant_dly_ok", "on_BTN_ant_dly_ok_clicked()", &W::on_BTN_ant_dly_ok_clicked);
-        row("lE_tx_power_ok", "on_lE_tx_power_ok_clicked()", &W::on_lE_tx_power_ok_clicked);
-        row("BTN_Restore", "on_BTN_Restore_clicked()", &W::on_BTN_Restore_clicked);
-        row("BTN_jizhan", "on_BTN_jizhan_clicked()", &W::on_BTN_jizhan_clicked);
-        row("BTN_tongbu", "on_BTN_tongbu_clicked()", &W::on_BTN_tongbu_clicked);
-        row("connect_pb", "connectButtonClicked()", &W::connectButtonClicked);
+        using L = LinkControls;
+        using D = DeviceControls;
+        LinkControls *link = panel()->linkControls();
+        DeviceControls *device = panel()->deviceControls();
+        row("socket_pb", "on_socket_pb_clicked(bool)", link, &L::on_socket_pb_clicked);
+        row("BTN_getdata", "on_BTN_getdata_clicked()", device, &D::on_BTN_getdata_clicked);
+        row("BTN_addr", "on_BTN_addr_clicked()", device, &D::on_BTN_addr_clicked);
+        row("BTN_ant_dly_ok", "on_BTN_ant_dly_ok_clicked()", device, &D::on_BTN_ant_dly_ok_clicked);
+        row("lE_tx_power_ok", "on_lE_tx_power_ok_clicked()", device, &D::on_lE_tx_power_ok_clicked);
+        row("BTN_Restore", "on_BTN_Restore_clicked()", device, &D::on_BTN_Restore_clicked);
+        row("BTN_jizhan", "on_BTN_jizhan_clicked()", device, &D::on_BTN_jizhan_clicked);
+        row("BTN_tongbu", "on_BTN_tongbu_clicked()", device, &D::on_BTN_tongbu_clicked);
+        row("connect_pb", "connectButtonClicked()", link, &L::connectButtonClicked);
     }
 
     void buttonHandlersAreConnectedOnceNotByName()
     {
         QFETCH(QString, button);
         QFETCH(QByteArray, handler);
+        QFETCH(QObject *, receiver);
         QFETCH(WiringCheck, connection);
         QObject *sender = child<QAbstractButton>(qPrintable(button));
         QVERIFY(sender);
+        QVERIFY(receiver);
         // A connection by name is found by the handler's signature; a typed
         // one is not.
-        QVERIFY(panel()->metaObject()->indexOfMethod(handler.constData()) >= 0);
+        QVERIFY(receiver->metaObject()->indexOfMethod(handler.constData()) >= 0);
         const QByteArray byName = QByteArray("1") + handler;
-        QVERIFY(!QObject::disconnect(sender, nullptr, panel(), byName.constData()));
+        QVERIFY(!QObject::disconnect(sender, nullptr, receiver, byName.constData()));
         QVERIFY(connection());
     }
 
@@ -352,7 +370,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
         QPointer<AbstractTool> tool = view->tool();
         QVERIFY(tool);
-        QVERIFY(QMetaObject::invokeMethod(panel(), "scaleClicked"));
+        panel()->floorPlanControls()->scaleClicked();
         QVERIFY(!view->tool());
         QTRY_VERIFY_WITH_TIMEOUT(tool.isNull(), 20000);
     }

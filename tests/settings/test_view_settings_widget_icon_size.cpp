@@ -8,7 +8,7 @@
 
 #include "app/main_window.h"
 #include "display/graphics_widget.h"
-#include "display/scene_values.h"
+#include "app/rtls_display_application.h"
 #include "config/tag_config_file.h"
 #include "modal_answer.h"
 #include "settings/view_settings_widget.h"
@@ -21,7 +21,12 @@ const QString kAnchorConfig = QStringLiteral("VELAanc_config.xml");
 
 ViewSettingsWidget *panel()
 {
-    return viewSettingsWidgetInstance;
+    return RTLSDisplayApplication::mainWindow()->settingsPanel();
+}
+
+GraphicsWidget *scene()
+{
+    return RTLSDisplayApplication::graphicsWidget();
 }
 
 template <typename T>
@@ -99,7 +104,7 @@ private slots:
         QFETCH(QString, typed);
         const QByteArray content = "<config>\n <tag_cfg size=\"0.3\" history=\"20\"/>\n</config>\n";
         writeFile(kTagConfig, content);
-        setTagSize(0.3f);
+        scene()->setTagSize(0.3f);
         child<QLineEdit>("tag_size")->setText(typed);
         ModalAnswer answer(ModalAnswer::closeIt());
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
@@ -107,7 +112,7 @@ private slots:
         QCOMPARE(answer.title(), QStringLiteral("Warning"));
         QCOMPARE(answer.text(), QStringLiteral("The anchor icon size must be a number of metres above 0 and at most 10."));
         QCOMPARE(readAll(kTagConfig), content);
-        QCOMPARE(tagSize(), 0.3f);
+        QCOMPARE(scene()->tagSize(), 0.3f);
     }
 
     void writesTheSizeAndOffersARestart()
@@ -121,7 +126,7 @@ private slots:
         QFile::remove(kTagConfig);
         if (!content.isEmpty())
             writeFile(kTagConfig, content);
-        setTagSize(0.3f);
+        scene()->setTagSize(0.3f);
         child<QLineEdit>("tag_size")->setText(typed);
 
         ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
@@ -135,7 +140,7 @@ private slots:
         QCOMPARE(tagConfigAttribute(kTagConfig, "size"), sizeInFile);
         if (content.isEmpty()) // the station's trail length came with it
             QCOMPARE(tagConfigAttribute(kTagConfig, "history"),
-                     QString::number(currentGraphicsWidget()->historyLength()));
+                     QString::number(scene()->historyLength()));
         else if (!offered)
             QCOMPARE(readAll(kTagConfig), content); // left as it was
         else
@@ -143,10 +148,10 @@ private slots:
                      content.contains("history") ? QStringLiteral("20") : QStringLiteral("<none>"));
 
         if (sizeTaken) {
-            QCOMPARE(tagSizeText(tagSize()), sizeInFile);
+            QCOMPARE(tagSizeText(scene()->tagSize()), sizeInFile);
             QCOMPARE(child<QLineEdit>("tag_size")->text(), sizeInFile);
         } else {
-            QCOMPARE(tagSize(), 0.3f);
+            QCOMPARE(scene()->tagSize(), 0.3f);
         }
     }
 

@@ -1,0 +1,303 @@
+#include "settings/device_controls.h"
+#include "ui_view_settings_widget.h"
+
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "display/graphics_widget.h"
+#include "link/device_commands.h"
+#include "link/device_parameters.h"
+#include "settings/device_command_check.h"
+#include "settings/panel_message.h"
+#include "settings/settings_logging.h"
+#include "settings/view_settings_widget.h"
+
+namespace {
+
+const char kSetSuccess[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Set Success!");
+const char kParametersAcquired[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
+
+// The twelve anchor coordinate line edits, A0.X, A0.Y, A0.Z .. A3.Z.
+QList<QLineEdit *> coordinateEdits(const Ui::ViewSettingsWidget *ui)
+{
+    return { ui->lE_A0X, ui->lE_A0Y, ui->lE_A0Z, ui->lE_A1X, ui->lE_A1Y, ui->lE_A1Z,
+             ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z };
+}
+
+// The commands whose buttons need a live serial link, whatever the role.
+QList<QWidget *> linkedDeviceButtons(const Ui::ViewSettingsWidget *ui)
+{
+    return { ui->BTN_getdata, ui->BTN_Restore, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok };
+}
+
+// The controls that only a tag accepts: its address and the anchor
+// coordinates it locates itself against.
+QList<QWidget *> tagOnlyControls(const Ui::ViewSettingsWidget *ui)
+{
+    QList<QWidget *> controls { ui->BTN_addr, ui->BTN_jizhan, ui->BTN_tongbu, ui->lE_addr };
+    for (QLineEdit *edit : coordinateEdits(ui))
+        controls.append(edit);
+    return controls;
+}
+
+void setWidgetsEnabled(const QList<QWidget *> &widgets, bool enabled)
+{
+    for (QWidget *widget : widgets)
+        widget->setEnabled(enabled);
+}
+
+QValidator *digitsValidator(int count, QObject *parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), parent);
+}
+
+} // namespace
+
+DeviceControls::DeviceControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link)
+    : PanelPart(ui, panel)
+    , m_link(link)
+    , m_acknowledgement(new CommandAcknowledgement(this))
+{
+    // What cannot be valid cannot be typed either. A value the device
+    // reported is shown as it came; the check before sending still judges
+    // whatever the edit holds.
+    ui->lE_addr->setValidator(digitsValidator(3, this));
+    ui->lE_ant_dly->setValidator(digitsValidator(5, this));
+    ui->lE_tx_power->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
+    auto *coordinate = new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(DeviceInputCheck::kCoordinatePattern)), this);
+    for (QLineEdit *edit : coordinateEdits(ui))
+        edit->setValidator(coordinate);
+
+    if (m_link)
+        connect(m_link, &SerialConnection::dataupdate, this, &DeviceControls::dataupdate);
+    connect(ui->BTN_getdata, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_getdata_clicked);
+    connect(ui->BTN_addr, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_addr_clicked);
+    connect(ui->BTN_ant_dly_ok, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_ant_dly_ok_clicked);
+    connect(ui->lE_tx_power_ok, &QAbstractButton::clicked, this, &DeviceControls::on_lE_tx_power_ok_clicked);
+    connect(ui->BTN_Restore, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_Restore_clicked);
+    connect(ui->BTN_jizhan, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_jizhan_clicked);
+    connect(ui->BTN_tongbu, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_tongbu_clicked);
+}
+
+void DeviceControls::start()
+{
+    if (m_link)
+        connect(m_link, &SerialConnection::connectionStateChanged, this, &DeviceControls::connectionStateChanged);
+    connectionStateChanged(SerialConnection::Disconnected);
+
+    // The end of the reply window of a device command; the device's
+    // acknowledgement may end the wait before it.
+    m_replyTimer = new QTimer(this);
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_replyTimer, &QTimer::timeout, this, &DeviceControls::Settimeout);
+    if (m_link)
+        connect(m_link, &SerialConnection::acknowledged, this, &DeviceControls::Settimeout);
+}
+
+void DeviceControls::connectionStateChanged(SerialConnection::ConnectionState state)
+{
+    switch (state) {
+    case SerialConnection::Disconnected:
+    case SerialConnection::ConnectionFailed:
+        setWidgetsEnabled(linkedDeviceButtons(ui), false);
+        setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu }, false);
+        break;
+    case SerialConnection::Connected:
+        // The address and anchor-coordinate commands follow the device's
+        // role instead (dataupdate()); SYNC, which fills the tag's anchor
+        // coordinates, is on only for a tag.
+        setWidgetsEnabled(linkedDeviceButtons(ui), true);
+        ui->BTN_tongbu->setEnabled(m_link && m_link->deviceParameters().role == QLatin1String("TAG"));
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceControls::dataupdate()
+{
+    if (!m_link)
+        return;
+    const DeviceParameters &parameters = m_link->deviceParameters();
+    ui->lE_model->setText(parameters.model);
+    ui->lE_firmware->setText(parameters.firmware);
+    ui->lE_role->setText(parameters.role);
+    ui->lE_addr->setText(parameters.addr);
+    ui->lE_blink->setText(parameters.blink);
+    ui->lE_max_anc_num->setText(parameters.max_anc_num);
+    ui->lE_max_tag_num->setText(parameters.max_tag_num);
+    ui->lE_uwb_data_rate->setText(parameters.uwb_data_rate);
+    ui->lE_channel->setText(parameters.channel);
+    ui->lE_updata_frequency->setText(parameters.updata_frequency);
+    ui->lE_updata_Period->setText(parameters.updata_Period);
+    ui->lE_kalmanfilter->setText(parameters.kalmanfilter);
+    ui->lE_ant_dly->setText(parameters.ant_dly);
+    ui->lE_tx_power->setText(parameters.tx_power);
+    ui->lE_use_ext_eeprom->setText(parameters.use_ext_eeprom);
+    ui->lE_use_imu->setText(parameters.use_imu);
+    ui->lE_use_oled->setText(parameters.use_oled);
+
+    const QList<QLineEdit *> edits = coordinateEdits(ui);
+    for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+        for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis)
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(parameters.anchorCoordinates[anchor][axis]);
+    }
+
+    // Any other role, empty included, leaves the controls as they are.
+    if (parameters.role == QLatin1String("TAG"))
+        setWidgetsEnabled(tagOnlyControls(ui), true);
+    else if (parameters.role == QLatin1String("ANCHOR"))
+        setWidgetsEnabled(tagOnlyControls(ui), false);
+}
+
+// The device's "$setok" says nothing about which command it answers. The
+// stored reply is therefore emptied before the command is written, so an
+// acknowledgement left from an earlier command (the one sent on connecting,
+// or one that came too late) cannot count for this one; and while a command
+// still waits, no further command is written, so every command is judged
+// exactly once, on its own answer.
+void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText)
+{
+    if (m_acknowledgement->isWaiting()) {
+        qCDebug(lcSettings).noquote() << "a device command still waits for its acknowledgement; not sent:"
+                                      << QString::fromUtf8(command.trimmed());
+        return;
+    }
+    if (!m_link || !m_replyTimer) {
+        qCDebug(lcSettings) << "device link not ready; command not sent";
+        return;
+    }
+
+    // Refused input changes nothing, not even the link's reply capture.
+    if (!inputValid) {
+        showPanelWarning(m_panel, ViewSettingsWidget::tr("Input error, please check the correctness of the parameters"));
+        return;
+    }
+    m_link->startReplyCapture();
+
+    m_link->deviceParameters().lastReply.clear();
+    m_link->writeData(command);
+    m_acknowledgement->commandWritten(successText);
+
+    // Settimeout() gives the verdict when the device acknowledges
+    // (acknowledged()) or when the reply window closes (the timer), whichever
+    // comes first.
+    m_replyTimer->start(CommandAcknowledgement::kReplyWindowMs);
+}
+
+void DeviceControls::on_BTN_getdata_clicked()
+{
+    sendDeviceCommand(true, DeviceCommands::reportConfiguration(), ViewSettingsWidget::tr(kParametersAcquired));
+}
+
+void DeviceControls::on_BTN_addr_clicked()
+{
+    const QString address = ui->lE_addr->text();
+    sendDeviceCommand(DeviceInputCheck::isValidAddress(address), DeviceCommands::setAddress(address),
+                      ViewSettingsWidget::tr(kSetSuccess));
+}
+
+void DeviceControls::on_BTN_ant_dly_ok_clicked()
+{
+    const QString delay = ui->lE_ant_dly->text();
+    sendDeviceCommand(DeviceInputCheck::isValidAntennaDelay(delay), DeviceCommands::setAntennaDelay(delay),
+                      ViewSettingsWidget::tr(kSetSuccess));
+}
+
+void DeviceControls::on_lE_tx_power_ok_clicked()
+{
+    const QString power = ui->lE_tx_power->text();
+    sendDeviceCommand(DeviceInputCheck::isValidTxPower(power), DeviceCommands::setTxPower(power),
+                      ViewSettingsWidget::tr(kSetSuccess));
+}
+
+void DeviceControls::on_BTN_Restore_clicked()
+{
+    // A factory reset throws away the device's address, delay, power and
+    // anchor coordinates: nothing is sent without a yes.
+    if (m_acknowledgement->isWaiting())
+        return;
+    QMessageBox question(QMessageBox::Question, ViewSettingsWidget::tr("Restore factory"),
+                         ViewSettingsWidget::tr("Reset the device to its factory settings?"),
+                         QMessageBox::Yes | QMessageBox::No, m_panel);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    m_rereadAfterAcknowledgement = true;
+    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(), ViewSettingsWidget::tr(kSetSuccess));
+}
+
+void DeviceControls::on_BTN_jizhan_clicked()
+{
+    QStringList coordinates;
+    bool allValid = true;
+    for (QLineEdit *edit : coordinateEdits(ui)) {
+        coordinates.append(edit->text());
+        allValid = allValid && DeviceInputCheck::isValidCoordinate(edit->text());
+    }
+    sendDeviceCommand(allValid, DeviceCommands::setAnchorCoordinates(coordinates), ViewSettingsWidget::tr(kSetSuccess));
+}
+
+void DeviceControls::Settimeout()
+{
+    const CommandAcknowledgement::Verdict verdict =
+        m_acknowledgement->judge(m_link ? m_link->deviceParameters().lastReply : QString());
+    if (verdict == CommandAcknowledgement::Verdict::Waiting) {
+        // Not the acknowledgement, and the window is still open: wait for
+        // the rest of it.
+        if (m_replyTimer && !m_replyTimer->isActive())
+            m_replyTimer->start(qMax(1, m_acknowledgement->remainingMs()));
+        return;
+    }
+    if (verdict == CommandAcknowledgement::Verdict::Idle)
+        return;
+
+    // The wait is over before any box opens: the box runs its own event
+    // loop, in which the window's end must not be judged again.
+    if (m_replyTimer)
+        m_replyTimer->stop();
+    if (m_link)
+        m_link->deviceParameters().lastReply.clear();
+    const bool reread = m_rereadAfterAcknowledgement;
+    m_rereadAfterAcknowledgement = false;
+    if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {
+        // A command sent on the user's behalf (the read after a reset) has
+        // no success text and tells only of a failure.
+        if (!m_acknowledgement->successText().isEmpty())
+            showPanelMessage(m_panel, QMessageBox::Information, ViewSettingsWidget::tr("Information"),
+                             m_acknowledgement->successText());
+        // After a reset the Device tab shows the device as it now is.
+        if (reread)
+            sendDeviceCommand(true, DeviceCommands::reportConfiguration(), QString());
+    } else {
+        showPanelWarning(m_panel, ViewSettingsWidget::tr("The device is not responding, please try again!"));
+    }
+}
+
+void DeviceControls::on_BTN_tongbu_clicked()
+{
+    if (!scene() || !scene()->anchorTable()) {
+        qCDebug(lcSettings) << "SYNC: no anchor table to read";
+        return;
+    }
+    const QTableWidget *table = scene()->anchorTable();
+    const QList<QLineEdit *> edits = coordinateEdits(ui);
+    for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+        for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis) {
+            const int column = axis + 1; // columns 1, 2, 3: X, Y, Z
+            const QTableWidgetItem *cell = table->item(anchor, column);
+            // An anchor not reported yet has no cells: its line edit keeps
+            // what it shows.
+            if (!cell) {
+                qCDebug(lcSettings).noquote()
+                    << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept").arg(anchor).arg(column);
+                continue;
+            }
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(cell->text());
+        }
+    }
+}

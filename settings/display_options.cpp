@@ -1,0 +1,44 @@
+#include "settings/display_options.h"
+#include "ui_view_settings_widget.h"
+
+#include "display/graphics_widget.h"
+
+DisplayOptions::DisplayOptions(Ui::ViewSettingsWidget *ui, QWidget *panel)
+    : PanelPart(ui, panel)
+{
+    connect(ui->showTagHistory, &QAbstractButton::clicked, this, &DisplayOptions::tagHistoryShowClicked);
+    connect(ui->showTagTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->showAnchorTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->showAnchorTagCorrectionTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->tagHistoryN, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &DisplayOptions::tagHistoryNumberValueChanged);
+}
+
+void DisplayOptions::start()
+{
+    ui->showTagHistory->setChecked(true);
+}
+
+void DisplayOptions::tagHistoryShowClicked()
+{
+    if (scene())
+        scene()->setShowTagHistory(ui->showTagHistory->isChecked());
+}
+
+void DisplayOptions::tagHistoryNumberValueChanged(int v)
+{
+    if (scene())
+        scene()->tagHistoryNumber(v);
+}
+
+void DisplayOptions::setTagHistory(int h)
+{
+    ui->tagHistoryN->setValue(h);
+}
+
+void DisplayOptions::tagAncTableShowClicked()
+{
+    if (scene())
+        scene()->setShowTagAncTable(ui->showAnchorTable->isChecked(), ui->showTagTable->isChecked(),
+                                    ui->showAnchorTagCorrectionTable->isChecked());
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "settings/panel_part.h"
+
+// What the scene shows, on the settings panel's "System" tab: the tag trails
+// and their length, and which of the anchor, tag and correction tables are
+// shown.
+class DisplayOptions : public PanelPart
+{
+    Q_OBJECT
+public:
+    DisplayOptions(Ui::ViewSettingsWidget *ui, QWidget *panel);
+
+    // Once the station is ready: trails are shown.
+    void start();
+
+public slots:
+    void tagHistoryShowClicked();
+    void tagHistoryNumberValueChanged(int v);
+    // Shows h as the tag history length (the tag configuration reader's).
+    void setTagHistory(int h);
+    void tagAncTableShowClicked();
+
+private:
+};

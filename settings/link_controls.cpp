@@ -1,0 +1,222 @@
+#include "settings/link_controls.h"
+#include "ui_view_settings_widget.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QRegularExpressionValidator>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+#include "link/connect_button.h"
+#include "settings/device_port_refresh.h"
+#include "settings/panel_message.h"
+#include "settings/settings_logging.h"
+#include "settings/view_settings_widget.h"
+
+namespace {
+
+const int kPortRefreshIntervalMs = 1000;
+
+// The IPv4 addresses among `addresses`, network addresses before loopback
+// ones, each once.
+QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
+{
+    QStringList network;
+    QStringList loopback;
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QStringList &list = address.isLoopback() ? loopback : network;
+        if (!list.contains(address.toString()))
+            list << address.toString();
+    }
+    return network + loopback;
+}
+
+} // namespace
+
+LinkControls::LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link)
+    : PanelPart(ui, panel)
+    , m_link(link)
+{
+    // A port number cannot be typed with more than five digits.
+    ui->tcp_port->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
+    listListenAddresses();
+
+    connect(ui->connect_pb, &QAbstractButton::clicked, this, &LinkControls::connectButtonClicked);
+    connect(ui->socket_pb, &QAbstractButton::clicked, this, &LinkControls::on_socket_pb_clicked);
+    ui->connect_pb->setEnabled(true);
+    ui->comPort->setEnabled(true);
+    listOpenablePorts();
+}
+
+void LinkControls::listListenAddresses()
+{
+    // Every IPv4 address of the PC, the network ones first: a device can
+    // reach the listener on any of them.
+    ui->ip_address->addItems(localIpv4Addresses(QNetworkInterface::allAddresses()));
+    ui->ip_address->setToolTip(ViewSettingsWidget::tr("The listener accepts connections on all of these addresses."));
+}
+
+void LinkControls::listOpenablePorts()
+{
+    // A port another program holds cannot be opened and is left out until
+    // the first refresh of the port list.
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        QSerialPort port(info);
+        if (port.open(QIODevice::ReadWrite)) {
+            ui->comPort->addItem(info.portName());
+            port.close();
+        }
+    }
+}
+
+void LinkControls::start()
+{
+    if (m_link)
+        connect(m_link, &SerialConnection::connectionStateChanged, this, &LinkControls::connectionStateChanged);
+    // The shown list starts empty, so the first refresh fills comPort with
+    // every port the connection manager offers.
+    updateDeviceList();
+    if (m_link)
+        m_shownPorts = m_link->portNames();
+
+    m_portRefreshTimer = new QTimer(this);
+    m_portRefreshTimer->setInterval(kPortRefreshIntervalMs);
+    connect(m_portRefreshTimer, &QTimer::timeout, this, &LinkControls::updateDeviceList);
+    m_portRefreshTimer->start();
+
+    connectionStateChanged(SerialConnection::Disconnected);
+}
+
+void LinkControls::connectionStateChanged(SerialConnection::ConnectionState state)
+{
+    m_connectionState = state;
+    const QString caption = connectButtonText(state);
+    if (!caption.isNull())
+        ui->connect_pb->setText(caption);
+    ui->comPort->setEnabled(linkIsDown(state));
+    ui->socket_pb->setEnabled(linkIsDown(state));
+}
+
+void LinkControls::serialError()
+{
+    ui->connect_pb->setEnabled(false);
+    ui->label_16->setEnabled(false);
+    ui->comPort->setEnabled(false);
+}
+
+int LinkControls::updateDeviceList()
+{
+    if (!m_link)
+        return ui->comPort->count();
+
+    m_link->refreshPortList();
+    const QStringList fetchedPorts = m_link->portNames();
+    const QString connectedPort = m_link->deviceParameters().connectedPortName;
+
+    // Only a change in the number of ports refreshes the box.
+    if (fetchedPorts.size() != m_shownPorts.size()) {
+        const bool boxWasEmpty = ui->comPort->count() == 0;
+        m_shownPorts = fetchedPorts;
+        ui->comPort->clear();
+        ui->comPort->addItems(m_shownPorts);
+        // Ports are back after a time without any: they can be chosen again.
+        if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
+                                                m_connectionState)) {
+            ui->label_16->setEnabled(true);
+            ui->comPort->setEnabled(true);
+        }
+    }
+
+    const int count = ui->comPort->count();
+    switch (DevicePortRefresh::actionFor(count, fetchedPorts, connectedPort)) {
+    case DevicePortRefresh::Action::KeepLink:
+        break;
+    case DevicePortRefresh::Action::SwitchOffPortBox:
+        // No port and nothing in use: there is no connection to close.
+        ui->label_16->setEnabled(false);
+        ui->comPort->setEnabled(false);
+        break;
+    case DevicePortRefresh::Action::CloseVanishedPort:
+        qCDebug(lcSettings) << "close serial port";
+        ui->label_16->setEnabled(false);
+        ui->comPort->setEnabled(false);
+        m_link->closeConnection(); // its Disconnected switches the box on again
+        m_link->deviceParameters().connectedPortName.clear();
+        break;
+    }
+    return count;
+}
+
+void LinkControls::connectButtonClicked()
+{
+    if (!m_link)
+        return;
+    const int index = ui->comPort->currentIndex();
+    if (pressConnectButton(*m_link, m_connectionState, index) < 0)
+        qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
+}
+
+bool LinkControls::connectToPort(const QString &portName)
+{
+    updateDeviceList();
+    const int index = ui->comPort->findText(portName);
+    if (index < 0)
+        return false;
+    ui->comPort->setCurrentIndex(index);
+    ui->connect_pb->click();
+    return true;
+}
+
+bool LinkControls::listenOnTcpPort(quint16 port)
+{
+    if (!ui->socket_pb->isEnabled())
+        return false;
+    ui->tcp_port->setText(QString::number(port));
+    ui->socket_pb->click();
+    return true;
+}
+
+void LinkControls::on_socket_pb_clicked(bool checked)
+{
+    if (!m_link)
+        return;
+    // Non-checkable at first, so the first click arrives unchecked and
+    // starts the listener; from then on checking stops it.
+    const bool firstClick = !ui->socket_pb->isCheckable();
+    ui->socket_pb->setCheckable(true);
+    if (checked) {
+        m_link->netClose();
+        ui->socket_pb->setText(ViewSettingsWidget::tr("Connect"));
+        ui->connect_pb->setEnabled(true);
+        return;
+    }
+
+    // A listener that did not start leaves the button as it was before the
+    // click, so the next click tries again.
+    auto notStarted = [this, firstClick] {
+        if (firstClick)
+            ui->socket_pb->setCheckable(false);
+        else
+            ui->socket_pb->setChecked(true);
+    };
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString text = ui->tcp_port->text();
+    const int port = digits.match(text).hasMatch() ? text.toInt() : 0;
+    if (port < 1 || port > 65535) {
+        notStarted();
+        showPanelWarning(m_panel,
+                         ViewSettingsWidget::tr("The listening port must be a number from 1 to 65535, not \"%1\".").arg(text));
+        return;
+    }
+    if (!m_link->netConnect(port)) {
+        notStarted();
+        showPanelWarning(m_panel, ViewSettingsWidget::tr("Cannot listen on TCP port %1: %2").arg(port).arg(m_link->listenError()));
+        return;
+    }
+    ui->socket_pb->setText(ViewSettingsWidget::tr("Disconnect"));
+    ui->connect_pb->setEnabled(false);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QStringList>
+
+#include "link/serial_connection.h"
+#include "settings/panel_part.h"
+
+class QTimer;
+
+// The device link on the settings panel's "System" tab: the serial port list
+// (refreshed every second) with its connect button, and the TCP listener with
+// its port and button. The controls follow the connection manager's state.
+// The handlers keep the names the panel's buttons give them.
+class LinkControls : public PanelPart
+{
+    Q_OBJECT
+public:
+    // `link` may be null: the controls then change nothing.
+    LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link);
+
+    // Once the station is ready: the first port list, the refresh timer and
+    // the first state.
+    void start();
+
+    // Picks portName in the port list (refreshed first) and presses
+    // "Connect", as a user would; false when the list does not offer it.
+    bool connectToPort(const QString &portName);
+    // Puts port into the listening-port box and presses the TCP "Connect";
+    // false while that button is switched off.
+    bool listenOnTcpPort(quint16 port);
+
+public slots:
+    void connectionStateChanged(SerialConnection::ConnectionState state);
+    // Switches the serial controls off (after an open failure).
+    void serialError();
+    // Returns the number of entries in the port list.
+    int updateDeviceList();
+    void connectButtonClicked();
+    void on_socket_pb_clicked(bool checked);
+
+private:
+    // Appends the serial ports that can be opened (and closes them again).
+    void listOpenablePorts();
+    // Lists the PC's addresses a device can reach the listener on.
+    void listListenAddresses();
+
+    SerialConnection *m_link;
+    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
+    // Port names shown in comPort.
+    QStringList m_shownPorts;
+    // Refreshes the port list every second; created by start().
+    QTimer *m_portRefreshTimer = nullptr;
+};

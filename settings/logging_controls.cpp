@@ -1,0 +1,56 @@
+#include "settings/logging_controls.h"
+#include "ui_view_settings_widget.h"
+
+#include "location/rtls_client.h"
+#include "settings/settings_logging.h"
+#include "settings/view_settings_widget.h"
+
+LoggingControls::LoggingControls(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine)
+    : PanelPart(ui, panel)
+    , m_engine(engine)
+{
+    // Logging can end without the panel asking (the link went away).
+    if (m_engine)
+        connect(m_engine, &RTLSClient::loggingStopped, this, &LoggingControls::engineStoppedLogging);
+    connect(ui->logging_pb, &QAbstractButton::clicked, this, &LoggingControls::loggingClicked);
+    showLoggingDisabled();
+}
+
+void LoggingControls::showLoggingDisabled()
+{
+    ui->logging_pb->setText(ViewSettingsWidget::tr("Start"));
+    ui->label_logingstatus->setText(ViewSettingsWidget::tr("Logging disabled."));
+    ui->label_logfile->setText(QString());
+}
+
+void LoggingControls::loggingClicked()
+{
+    if (!m_engine)
+        return;
+    if (!m_loggingActive) {
+        // A log file that cannot be opened leaves logging off, and the panel
+        // says so instead of claiming it is on.
+        if (!m_engine->startLogging(QString())) {
+            qCDebug(lcSettings) << "Logging could not be started";
+            showLoggingDisabled();
+            return;
+        }
+        m_loggingActive = true;
+        ui->logging_pb->setText(ViewSettingsWidget::tr("Stop"));
+        ui->label_logingstatus->setText(ViewSettingsWidget::tr("Logging enabled."));
+        ui->label_logfile->setText(m_engine->logFileName());
+        return;
+    }
+    m_engine->stopLogging();
+    engineStoppedLogging();
+}
+
+void LoggingControls::engineStoppedLogging()
+{
+    if (!m_loggingActive)
+        return;
+    showLoggingDisabled();
+    // Only the tick: the stored flag still decides the next save.
+    ui->saveFP->setChecked(false);
+    m_loggingActive = false;
+}

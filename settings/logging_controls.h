@@ -1,0 +1,28 @@
+#pragma once
+
+#include "settings/panel_part.h"
+
+class RTLSClient;
+
+// Logging on the settings panel's "System" tab: the start/stop button, the
+// state and the name of the log file. The location engine writes the log and
+// may end it by itself (the link was lost).
+class LoggingControls : public PanelPart
+{
+    Q_OBJECT
+public:
+    // `engine` may be null: the button then does nothing.
+    LoggingControls(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine);
+
+public slots:
+    void loggingClicked();
+    // The location engine ended logging by itself (e.g. the link was lost).
+    void engineStoppedLogging();
+
+private:
+    // Logging widgets in their "not logging" state.
+    void showLoggingDisabled();
+
+    RTLSClient *m_engine;
+    bool m_loggingActive = false;
+};
