@@ -172,6 +172,10 @@ bool positivePivots(const typename Problem<D>::Mat &matrix, double floor)
 // Levenberg-Marquardt on the range residuals (measured minus predicted
 // distance), from an evaluated starting point. Converged once a step is
 // shorter than the step tolerance, or once no step lowers the cost any more.
+// A step that short is not taken: the point is a minimum to within it, and
+// its cost is known; testing the step would cost an evaluation, and near
+// the minimum rounding makes the cost there look higher, which only led to
+// ever more damped steps that were shorter still.
 template<int D>
 Solution<D> refine(const Problem<D> &problem, quint8 active, const Evaluation<D> &start,
                    double stepTolerance, int maxIterations)
@@ -218,13 +222,17 @@ Solution<D> refine(const Problem<D> &problem, quint8 active, const Evaluation<D>
         // J^T J then.
         const Mat base = useNewton ? hessian : problem.normalMatrix(*current, active);
         bool stepped = false;
-        Vec step = Vec::Zero();
+        bool settled = false;
         // Raise the damping until a step lowers the cost (a few tries).
         for (int attempt = 0; attempt < 12; ++attempt) {
             Mat damped = base;
             damped.diagonal() += lambda * (normalDiagonal.array() + 1e-9).matrix();
             // Positive definite for either base; closed-form inverse.
-            step = damped.inverse() * gradient;
+            const Vec step = damped.inverse() * gradient;
+            if (step.norm() < stepTolerance) {
+                settled = true;
+                break;
+            }
             problem.evaluate(current->p + step, active, next);
             if (std::isfinite(next->cost) && next->cost <= current->cost) {
                 std::swap(current, next);
@@ -236,9 +244,9 @@ Solution<D> refine(const Problem<D> &problem, quint8 active, const Evaluation<D>
         }
         if (!current->p.allFinite())
             break;
-        if (!stepped || step.norm() < stepTolerance) {
-            // No step lowers the cost: a minimum to the precision of the
-            // arithmetic.
+        if (settled || !stepped) {
+            // A step shorter than the tolerance, or no step lowers the cost:
+            // a minimum to the precision of the arithmetic.
             solution.converged = true;
             break;
         }
