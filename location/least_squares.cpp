@@ -285,7 +285,10 @@ Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool pl
         scatter.noalias() += d * d.transpose();
     }
     scatter /= n;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(scatter);
+    // Closed form for a 3 x 3 matrix: the spreads and axes only classify the
+    // layout and orient the starting point, so its last digits do not matter.
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen;
+    eigen.computeDirect(scatter);
     // Eigen values come in increasing order.
     for (int k = 0; k < 3; ++k) {
         spread.sigma(k) = std::sqrt(std::max(eigen.eigenvalues()(2 - k), 0.0));
@@ -294,14 +297,27 @@ Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool pl
     return spread;
 }
 
+// The solution of the normal equations of a small linear least-squares
+// problem (closed-form inverse; the anchors' spread, tested before, keeps
+// them well conditioned), NaN when they are singular.
+template<int N>
+Eigen::Matrix<double, N, 1> solveNormal(const Eigen::Matrix<double, N, N> &normal,
+                                        const Eigen::Matrix<double, N, 1> &right)
+{
+    Eigen::Matrix<double, N, N> inverse;
+    bool invertible = false;
+    normal.computeInverseWithCheck(inverse, invertible, 0.0);
+    if (!invertible)
+        return Eigen::Matrix<double, N, 1>::Constant(kNaN);
+    return inverse * right;
+}
+
 // Linear least squares over differences of squared ranges, in the plane of
 // the first two axes of `spread` (x/y for a fixed height): the in-plane
 // position that best fits |q - a_i|^2 = rho_i^2.
 Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
                             const Spread &spread, const double *rhoSquared)
 {
-    Eigen::Matrix<double, Eigen::Dynamic, 2, 0, kTrilaterationSlots, 2> a(kTrilaterationSlots, 2);
-    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
     double meanRho = 0.0;
     double meanNorm = 0.0;
     int n = 0;
@@ -317,23 +333,25 @@ Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
     }
     meanRho /= n;
     meanNorm /= n;
-    a.resize(n, 2);
-    b.resize(n);
-    int row = 0;
     Eigen::Vector2d meanCoord = Eigen::Vector2d::Zero();
     for (int i = 0; i < count; ++i)
         if (active & (1u << i))
             meanCoord += coords[i];
     meanCoord /= n;
+    // |q|^2 - 2 c_i.q + |c_i|^2 = rho_i^2, minus its mean over i: rows
+    // a_i q = b_i, solved through the normal equations (two unknowns,
+    // centred coordinates: well conditioned for anchors that span a plane).
+    Eigen::Matrix2d normal = Eigen::Matrix2d::Zero();
+    Eigen::Vector2d right = Eigen::Vector2d::Zero();
     for (int i = 0; i < count; ++i) {
         if (!(active & (1u << i)))
             continue;
-        // |q|^2 - 2 c_i.q + |c_i|^2 = rho_i^2, minus its mean over i.
-        a.row(row) = -2.0 * (coords[i] - meanCoord).transpose();
-        b(row) = (rhoSquared[i] - meanRho) - (coords[i].squaredNorm() - meanNorm);
-        ++row;
+        const Eigen::Vector2d a = -2.0 * (coords[i] - meanCoord);
+        const double b = (rhoSquared[i] - meanRho) - (coords[i].squaredNorm() - meanNorm);
+        normal.noalias() += a * a.transpose();
+        right += a * b;
     }
-    return a.colPivHouseholderQr().solve(b);
+    return solveNormal(normal, right);
 }
 
 // The starting point in three unknowns: the full linear guess for anchors
@@ -350,8 +368,6 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
     // share a plane.
     Vector3 linear = Vector3::Constant(std::numeric_limits<double>::quiet_NaN());
     if (spread.sigma(2) > kCollinearSpread) {
-        Eigen::Matrix<double, Eigen::Dynamic, 3, 0, kTrilaterationSlots, 3> a(kTrilaterationSlots, 3);
-        Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
         int n = 0;
         double meanRho = 0.0;
         double meanNorm = 0.0;
@@ -364,18 +380,18 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
         }
         meanRho /= n;
         meanNorm /= n;
-        a.resize(n, 3);
-        b.resize(n);
-        int row = 0;
+        Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
+        Vector3 right = Vector3::Zero();
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
             const Vector3 c = Problem<3>::anchorOf(m[i]) - spread.centre;
-            a.row(row) = -2.0 * c.transpose();
-            b(row) = (rhoSquared[i] - meanRho) - (c.squaredNorm() - meanNorm);
-            ++row;
+            const Vector3 a = -2.0 * c;
+            const double b = (rhoSquared[i] - meanRho) - (c.squaredNorm() - meanNorm);
+            normal.noalias() += a * a.transpose();
+            right += a * b;
         }
-        linear = spread.centre + a.colPivHouseholderQr().solve(b);
+        linear = spread.centre + solveNormal(normal, right);
     }
     Vector3 down = spread.axes.col(2);
     if (down.z() > 0.0)
