@@ -545,7 +545,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             break;
 
         // Each range measured longer than the full solution predicts is
-        // solved without, from the full solution, and judged by how much
+        // solved without, and judged by how much
         // better the others fit without it: the fall of the sum of squared
         // residuals, in σ^2 (for a linear problem the square of its
         // studentised residual). A blocked path lengthens a range, never
@@ -568,20 +568,20 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
                 continue;
             const quint8 others = quint8(active & ~(1u << i));
             // Started where the full solution's linearisation puts the
-            // solution without it (a rank-one downdate of J^T J), or from the
-            // full solution when that point fits the others worse.
+            // solution without it: one Gauss-Newton step on J^T J less the
+            // range's own row (Sherman-Morrison), -Q u r / (1 - h). That
+            // saves a step or two of each candidate's solve. From the full
+            // solution instead when that point fits the others better (a
+            // range of high leverage, or a step too far).
             Evaluation<D> from = full;
             from.cost = fullCost - full.residual[i] * full.residual[i];
-            {
-                const Vec &u = full.u[i];
-                const Vec qu = q.template topLeftCorner<D, D>() * u;
-                const double leverage = u.dot(qu);
-                if (leverage < 0.99) {
-                    Evaluation<D> predicted;
-                    problem.evaluate(full.p - qu * (full.residual[i] / (1.0 - leverage)), others, &predicted);
-                    if (predicted.cost < from.cost)
-                        from = predicted;
-                }
+            const Vec qu = q.template topLeftCorner<D, D>() * full.u[i];
+            const double leverage = full.u[i].dot(qu);
+            if (leverage < 0.99) {
+                Evaluation<D> predicted;
+                problem.evaluate(full.p - qu * (full.residual[i] / (1.0 - leverage)), others, &predicted);
+                if (predicted.cost < from.cost)
+                    from = predicted;
             }
             const Solution<D> without = refine<D>(problem, others, from, candidateTolerance, options.maxIterations);
             if (!without.converged)
