@@ -47,6 +47,23 @@ constexpr int kMinimumRanges = 3;
 
 using Vector3 = Eigen::Vector3d;
 
+// The ranges at one point of a problem in D unknowns: each active range's
+// unit direction from its anchor to the point (reduced to the unknowns), the
+// distance, the residual (measured minus predicted), and the cost there.
+// Ranges that are not active keep stale entries. One evaluation serves the
+// step from a point, the test of a step to it and the residuals after a
+// solve, so that no distance is computed twice.
+template<int D>
+struct Evaluation
+{
+    using Vec = Eigen::Matrix<double, D, 1>;
+    Vec p;
+    double cost = 0.0;
+    Vec u[kTrilaterationSlots];
+    double distance[kTrilaterationSlots];
+    double residual[kTrilaterationSlots];
+};
+
 // A problem in D unknowns: x, y (and z when D is 3).
 template<int D>
 struct Problem
@@ -67,63 +84,60 @@ struct Problem
     }
     static Vector3 anchorOf(const RangeMeasurement &r) { return Vector3(r.anchor.x, r.anchor.y, r.anchor.z); }
 
-    // Unit direction from anchor i to p, reduced to the unknowns, and the
-    // distance.
-    Vec direction(const Vec &p, int i, double *distance) const
-    {
-        const Vector3 d = point(p) - anchorOf(m[i]);
-        const double n = d.norm();
-        *distance = n;
-        Vec u;
-        if (n == 0.0) {
-            u.setZero();
-            return u;
-        }
-        for (int k = 0; k < D; ++k)
-            u(k) = d(k) / n;
-        return u;
-    }
-
     // A soft prior on the height (three unknowns only): weight (σ / prior
     // σ)^2 on the squared distance from priorZ; 0: none.
     double priorWeight = 0.0;
     double priorZ = 0.0;
 
-    double cost(const Vec &p, quint8 active) const
+    double priorCost(const Vec &p) const
     {
-        double sum = 0.0;
         if constexpr (D == 3)
-            sum += priorWeight * (p(2) - priorZ) * (p(2) - priorZ);
+            return priorWeight * (p(2) - priorZ) * (p(2) - priorZ);
+        else
+            return 0.0;
+    }
+
+    // The active ranges at p, and the cost: the sum of their squared
+    // residuals and the height prior's term.
+    void evaluate(const Vec &p, quint8 active, Evaluation<D> *e) const
+    {
+        e->p = p;
+        double sum = priorCost(p);
+        const Vector3 q = point(p);
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
-            const double r = m[i].range - (point(p) - anchorOf(m[i])).norm();
+            const Vector3 d = q - anchorOf(m[i]);
+            const double n = d.norm();
+            e->distance[i] = n;
+            if (n == 0.0)
+                e->u[i].setZero();
+            else
+                e->u[i] = d.template head<D>() / n;
+            const double r = m[i].range - n;
+            e->residual[i] = r;
             sum += r * r;
         }
-        return sum;
+        e->cost = sum;
     }
 
-    // Sum of the squared range residuals alone.
-    double rangeCost(const Vec &p, quint8 active) const
+    double cost(const Vec &p, quint8 active) const
     {
-        double sum = cost(p, active);
-        if constexpr (D == 3)
-            sum -= priorWeight * (p(2) - priorZ) * (p(2) - priorZ);
-        return std::max(sum, 0.0);
+        Evaluation<D> e;
+        evaluate(p, active, &e);
+        return e.cost;
     }
 
-    // J^T J at p over the active ranges (and the height prior).
-    Mat normalMatrix(const Vec &p, quint8 active) const
+    // J^T J over the active ranges (and the height prior) at an evaluated
+    // point.
+    Mat normalMatrix(const Evaluation<D> &e, quint8 active) const
     {
         Mat n = Mat::Zero();
         if constexpr (D == 3)
             n(2, 2) = priorWeight;
         for (int i = 0; i < count; ++i) {
-            if (!(active & (1u << i)))
-                continue;
-            double distance = 0.0;
-            const Vec u = direction(p, i, &distance);
-            n.noalias() += u * u.transpose();
+            if (active & (1u << i))
+                n.noalias() += e.u[i] * e.u[i].transpose();
         }
         return n;
     }
@@ -132,84 +146,112 @@ struct Problem
 template<int D>
 struct Solution
 {
-    typename Problem<D>::Vec p;
+    Evaluation<D> at; // the point reached and its ranges
     bool converged = false;
     int iterations = 0;
 };
 
-// Levenberg-Marquardt on the range residuals (measured minus predicted
-// distance), from `start`. Converged once a step is shorter than the step
-// tolerance, or once no step lowers the cost any more.
+// Whether a symmetric matrix is positive definite with every pivot of its
+// LDL^T factorisation above `floor`: the pivots are the ratios of the
+// leading principal minors (closed-form determinants for these sizes).
 template<int D>
-Solution<D> refine(const Problem<D> &problem, quint8 active, typename Problem<D>::Vec start,
-                   const LeastSquaresOptions &options)
+bool positivePivots(const typename Problem<D>::Mat &matrix, double floor)
+{
+    const double first = matrix(0, 0);
+    if (!(first > floor))
+        return false;
+    const double second = matrix.template topLeftCorner<2, 2>().determinant();
+    if (!(second > floor * first))
+        return false;
+    if constexpr (D == 3)
+        return matrix.determinant() > floor * second;
+    else
+        return true;
+}
+
+// Levenberg-Marquardt on the range residuals (measured minus predicted
+// distance), from an evaluated starting point. Converged once a step is
+// shorter than the step tolerance, or once no step lowers the cost any more.
+// A step that short is not taken: the point is a minimum to within it, and
+// its cost is known; testing the step would cost an evaluation, and near
+// the minimum rounding makes the cost there look higher, which only led to
+// ever more damped steps that were shorter still.
+template<int D>
+Solution<D> refine(const Problem<D> &problem, quint8 active, const Evaluation<D> &start,
+                   double stepTolerance, int maxIterations)
 {
     using Vec = typename Problem<D>::Vec;
     using Mat = typename Problem<D>::Mat;
     Solution<D> solution;
-    solution.p = start;
-    Vec p = start;
-    double cost = problem.cost(p, active);
+    // The point reached and the one tried next, swapped when a step is taken.
+    Evaluation<D> buffers[2] = {start, Evaluation<D>()};
+    Evaluation<D> *current = &buffers[0];
+    Evaluation<D> *next = &buffers[1];
     double lambda = 1e-6;
-    for (int iteration = 0; iteration < options.maxIterations; ++iteration) {
+    for (int iteration = 0; iteration < maxIterations; ++iteration) {
         solution.iterations = iteration + 1;
-        Mat normal = Mat::Zero();
-        Mat curvature = Mat::Zero();
+        // Newton's Hessian of half the cost: J^T J plus each range's second
+        // derivative of its distance, -(I - u u^T) / d, weighted by its
+        // residual; with it the step keeps converging fast when ranges are
+        // far off (large residuals). Gathered as sum (1 + r/d) u u^T minus
+        // (sum r/d) I.
+        Mat hessian = Mat::Zero();
+        Vec normalDiagonal = Vec::Zero();
         Vec gradient = Vec::Zero();
+        double bend = 0.0;
         if constexpr (D == 3) {
-            normal(2, 2) = problem.priorWeight;
-            gradient(2) = problem.priorWeight * (problem.priorZ - p(2));
+            hessian(2, 2) = problem.priorWeight;
+            normalDiagonal(2) = problem.priorWeight;
+            gradient(2) = problem.priorWeight * (problem.priorZ - current->p(2));
         }
         for (int i = 0; i < problem.count; ++i) {
             if (!(active & (1u << i)))
                 continue;
-            double distance = 0.0;
-            const Vec u = problem.direction(p, i, &distance);
-            const double residual = problem.m[i].range - distance;
-            normal.noalias() += u * u.transpose();
+            const Vec &u = current->u[i];
+            const double residual = current->residual[i];
+            const double distance = current->distance[i];
+            const double weight = distance > 0.0 ? residual / distance : 0.0;
+            bend += weight;
+            hessian.noalias() += ((1.0 + weight) * u) * u.transpose();
+            normalDiagonal += u.cwiseAbs2();
             gradient += u * residual;
-            // The second derivative of a distance, (I - u u^T) / d, weighted
-            // by its residual: with it the step is Newton's, which keeps
-            // converging fast when ranges are far off (large residuals).
-            if (distance > 0.0)
-                curvature.noalias() -= (residual / distance) * (Mat::Identity() - u * u.transpose());
         }
-        const Mat hessian = normal + curvature;
-        const Eigen::LDLT<Mat> newton(hessian);
-        const bool useNewton = newton.info() == Eigen::Success && newton.isPositive()
-            && (newton.vectorD().array() > 1e-12).all();
+        hessian.diagonal().array() -= bend;
+        const bool useNewton = positivePivots<D>(hessian, 1e-12);
+        // Far from a minimum the Hessian need not be positive: Gauss-Newton's
+        // J^T J then.
+        const Mat base = useNewton ? hessian : problem.normalMatrix(*current, active);
         bool stepped = false;
-        Vec step = Vec::Zero();
+        bool settled = false;
         // Raise the damping until a step lowers the cost (a few tries).
         for (int attempt = 0; attempt < 12; ++attempt) {
-            const Mat &base = useNewton ? hessian : normal;
             Mat damped = base;
-            for (int k = 0; k < D; ++k)
-                damped(k, k) += lambda * (normal(k, k) + 1e-9);
-            step = damped.ldlt().solve(gradient);
-            const Vec next = p + step;
-            const double nextCost = problem.cost(next, active);
-            if (std::isfinite(nextCost) && nextCost <= cost) {
-                p = next;
-                cost = nextCost;
+            damped.diagonal() += lambda * (normalDiagonal.array() + 1e-9).matrix();
+            // Positive definite for either base; closed-form inverse.
+            const Vec step = damped.inverse() * gradient;
+            if (step.norm() < stepTolerance) {
+                settled = true;
+                break;
+            }
+            problem.evaluate(current->p + step, active, next);
+            if (std::isfinite(next->cost) && next->cost <= current->cost) {
+                std::swap(current, next);
                 lambda = std::max(lambda * 0.1, 1e-9);
                 stepped = true;
                 break;
             }
             lambda *= 10.0;
         }
-        if (!p.allFinite()) {
-            solution.p = p;
-            return solution;
-        }
-        if (!stepped || step.norm() < options.stepTolerance) {
-            // No step lowers the cost: a minimum to the precision of the
-            // arithmetic.
+        if (!current->p.allFinite())
+            break;
+        if (settled || !stepped) {
+            // A step shorter than the tolerance, or no step lowers the cost:
+            // a minimum to the precision of the arithmetic.
             solution.converged = true;
             break;
         }
     }
-    solution.p = p;
+    solution.at = *current;
     return solution;
 }
 
@@ -243,7 +285,10 @@ Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool pl
         scatter.noalias() += d * d.transpose();
     }
     scatter /= n;
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(scatter);
+    // Closed form for a 3 x 3 matrix: the spreads and axes only classify the
+    // layout and orient the starting point, so its last digits do not matter.
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen;
+    eigen.computeDirect(scatter);
     // Eigen values come in increasing order.
     for (int k = 0; k < 3; ++k) {
         spread.sigma(k) = std::sqrt(std::max(eigen.eigenvalues()(2 - k), 0.0));
@@ -252,14 +297,27 @@ Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool pl
     return spread;
 }
 
+// The solution of the normal equations of a small linear least-squares
+// problem (closed-form inverse; the anchors' spread, tested before, keeps
+// them well conditioned), NaN when they are singular.
+template<int N>
+Eigen::Matrix<double, N, 1> solveNormal(const Eigen::Matrix<double, N, N> &normal,
+                                        const Eigen::Matrix<double, N, 1> &right)
+{
+    Eigen::Matrix<double, N, N> inverse;
+    bool invertible = false;
+    normal.computeInverseWithCheck(inverse, invertible, 0.0);
+    if (!invertible)
+        return Eigen::Matrix<double, N, 1>::Constant(kNaN);
+    return inverse * right;
+}
+
 // Linear least squares over differences of squared ranges, in the plane of
 // the first two axes of `spread` (x/y for a fixed height): the in-plane
 // position that best fits |q - a_i|^2 = rho_i^2.
 Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
                             const Spread &spread, const double *rhoSquared)
 {
-    Eigen::Matrix<double, Eigen::Dynamic, 2, 0, kTrilaterationSlots, 2> a(kTrilaterationSlots, 2);
-    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
     double meanRho = 0.0;
     double meanNorm = 0.0;
     int n = 0;
@@ -275,23 +333,25 @@ Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
     }
     meanRho /= n;
     meanNorm /= n;
-    a.resize(n, 2);
-    b.resize(n);
-    int row = 0;
     Eigen::Vector2d meanCoord = Eigen::Vector2d::Zero();
     for (int i = 0; i < count; ++i)
         if (active & (1u << i))
             meanCoord += coords[i];
     meanCoord /= n;
+    // |q|^2 - 2 c_i.q + |c_i|^2 = rho_i^2, minus its mean over i: rows
+    // a_i q = b_i, solved through the normal equations (two unknowns,
+    // centred coordinates: well conditioned for anchors that span a plane).
+    Eigen::Matrix2d normal = Eigen::Matrix2d::Zero();
+    Eigen::Vector2d right = Eigen::Vector2d::Zero();
     for (int i = 0; i < count; ++i) {
         if (!(active & (1u << i)))
             continue;
-        // |q|^2 - 2 c_i.q + |c_i|^2 = rho_i^2, minus its mean over i.
-        a.row(row) = -2.0 * (coords[i] - meanCoord).transpose();
-        b(row) = (rhoSquared[i] - meanRho) - (coords[i].squaredNorm() - meanNorm);
-        ++row;
+        const Eigen::Vector2d a = -2.0 * (coords[i] - meanCoord);
+        const double b = (rhoSquared[i] - meanRho) - (coords[i].squaredNorm() - meanNorm);
+        normal.noalias() += a * a.transpose();
+        right += a * b;
     }
-    return a.colPivHouseholderQr().solve(b);
+    return solveNormal(normal, right);
 }
 
 // The starting point in three unknowns: the full linear guess for anchors
@@ -308,8 +368,6 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
     // share a plane.
     Vector3 linear = Vector3::Constant(std::numeric_limits<double>::quiet_NaN());
     if (spread.sigma(2) > kCollinearSpread) {
-        Eigen::Matrix<double, Eigen::Dynamic, 3, 0, kTrilaterationSlots, 3> a(kTrilaterationSlots, 3);
-        Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kTrilaterationSlots, 1> b(kTrilaterationSlots);
         int n = 0;
         double meanRho = 0.0;
         double meanNorm = 0.0;
@@ -322,18 +380,18 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
         }
         meanRho /= n;
         meanNorm /= n;
-        a.resize(n, 3);
-        b.resize(n);
-        int row = 0;
+        Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
+        Vector3 right = Vector3::Zero();
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
             const Vector3 c = Problem<3>::anchorOf(m[i]) - spread.centre;
-            a.row(row) = -2.0 * c.transpose();
-            b(row) = (rhoSquared[i] - meanRho) - (c.squaredNorm() - meanNorm);
-            ++row;
+            const Vector3 a = -2.0 * c;
+            const double b = (rhoSquared[i] - meanRho) - (c.squaredNorm() - meanNorm);
+            normal.noalias() += a * a.transpose();
+            right += a * b;
         }
-        linear = spread.centre + a.colPivHouseholderQr().solve(b);
+        linear = spread.centre + solveNormal(normal, right);
     }
     Vector3 down = spread.axes.col(2);
     if (down.z() > 0.0)
@@ -452,7 +510,9 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         }
     }
 
-    Solution<D> solution = refine<D>(problem, active, start, options);
+    Evaluation<D> startAt;
+    problem.evaluate(start, active, &startAt);
+    Solution<D> solution = refine<D>(problem, active, startAt, options.stepTolerance, options.maxIterations);
     fix.iterations = solution.iterations;
     if (!solution.converged) {
         fix.failure = FixFailure::NotConverged;
@@ -467,17 +527,17 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
     // it is beyond the threshold, and solve again.
     while (countBits(active) >= D + 2) {
         Eigen::Matrix3d q;
-        if (!inverseNormal<D>(problem.normalMatrix(solution.p, active), &q))
+        const Evaluation<D> &full = solution.at;
+        if (!inverseNormal<D>(problem.normalMatrix(full, active), &q))
             break;
         double largest = 0.0;
         double studentised[kTrilaterationSlots] = {};
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
-            double distance = 0.0;
-            const Vec u = problem.direction(solution.p, i, &distance);
+            const Vec &u = full.u[i];
             const double leverage = u.dot(q.template topLeftCorner<D, D>() * u);
-            const double residual = m[i].range - distance;
+            const double residual = full.residual[i];
             studentised[i] = residual / (sigma * std::sqrt(std::max(1.0 - leverage, 1e-6)));
             largest = std::max(largest, std::fabs(studentised[i]));
         }
@@ -485,17 +545,17 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             break;
 
         // Each range measured longer than the full solution predicts is
-        // solved without, from the full solution, and judged by how much
+        // solved without, and judged by how much
         // better the others fit without it: the fall of the sum of squared
         // residuals, in σ^2 (for a linear problem the square of its
         // studentised residual). A blocked path lengthens a range, never
         // shortens it, so ranges measured shorter are no candidates, neither
         // before nor after the solve without them; that halves the solves.
-        const double fullCost = problem.cost(solution.p, active);
-        // A candidate's solve stops at a micrometre: its cost is then exact
-        // far beyond what the choice needs. The chosen one is finished below.
-        LeastSquaresOptions candidateOptions = options;
-        candidateOptions.stepTolerance = std::max(options.stepTolerance, 1e-6);
+        const double fullCost = full.cost;
+        // A candidate's solve stops at a tenth of a millimetre: its cost is
+        // then off by less than 1e-7 m^2, far below what the choice needs
+        // (σ^2). The chosen one is finished below.
+        const double candidateTolerance = std::max(options.stepTolerance, 1e-4);
         quint8 chosen = 0;
         for (int i = 0; i < count; ++i)
             if ((active & (1u << i)) && studentised[i] > 0.0)
@@ -507,14 +567,29 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             if (!(chosen & (1u << i)))
                 continue;
             const quint8 others = quint8(active & ~(1u << i));
-            const Solution<D> without = refine<D>(problem, others, solution.p, candidateOptions);
+            // Started where the full solution's linearisation puts the
+            // solution without it: one Gauss-Newton step on J^T J less the
+            // range's own row (Sherman-Morrison), -Q u r / (1 - h). That
+            // saves a step or two of each candidate's solve. From the full
+            // solution instead when that point fits the others better (a
+            // range of high leverage, or a step too far).
+            Evaluation<D> from = full;
+            from.cost = fullCost - full.residual[i] * full.residual[i];
+            const Vec qu = q.template topLeftCorner<D, D>() * full.u[i];
+            const double leverage = full.u[i].dot(qu);
+            if (leverage < 0.99) {
+                Evaluation<D> predicted;
+                problem.evaluate(full.p - qu * (full.residual[i] / (1.0 - leverage)), others, &predicted);
+                if (predicted.cost < from.cost)
+                    from = predicted;
+            }
+            const Solution<D> without = refine<D>(problem, others, from, candidateTolerance, options.maxIterations);
             if (!without.converged)
                 continue;
-            double distance = 0.0;
-            problem.direction(without.p, i, &distance);
+            const double distance = (problem.point(without.at.p) - Problem<D>::anchorOf(m[i])).norm();
             if (m[i].range - distance <= 0.0)
                 continue;
-            const double score = std::sqrt(std::max(fullCost - problem.cost(without.p, others), 0.0)) / sigma;
+            const double score = std::sqrt(std::max(fullCost - without.at.cost, 0.0)) / sigma;
             if (score > worstScore) {
                 worstScore = score;
                 worst = i;
@@ -527,7 +602,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         fix.droppedMask = quint8(fix.droppedMask | (1u << m[worst].slot));
         // Finished to the full tolerance from where the candidate's solve
         // stopped: a step or two.
-        solution = refine<D>(problem, active, worstSolution.p, options);
+        solution = refine<D>(problem, active, worstSolution.at, options.stepTolerance, options.maxIterations);
         fix.iterations += worstSolution.iterations + solution.iterations;
         if (!solution.converged) {
             fix.failure = FixFailure::NotConverged;
@@ -535,7 +610,8 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         }
     }
 
-    const Vector3 position = problem.point(solution.p);
+    const Evaluation<D> &final = solution.at;
+    const Vector3 position = problem.point(final.p);
     if (!position.allFinite()) {
         fix.failure = FixFailure::NotConverged;
         return fix;
@@ -546,10 +622,11 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
     for (int i = 0; i < count; ++i)
         if (active & (1u << i))
             fix.usedMask = quint8(fix.usedMask | (1u << m[i].slot));
-    fix.residualRms = std::sqrt(problem.rangeCost(solution.p, active) / fix.anchorsUsed);
+    const double rangeCost = std::max(final.cost - problem.priorCost(final.p), 0.0);
+    fix.residualRms = std::sqrt(rangeCost / fix.anchorsUsed);
 
     Eigen::Matrix3d q;
-    if (inverseNormal<D>(problem.normalMatrix(solution.p, active), &q)) {
+    if (inverseNormal<D>(problem.normalMatrix(final, active), &q)) {
         fix.hdop = std::sqrt(std::max(q(0, 0) + q(1, 1), 0.0));
         fix.covXX = sigma * sigma * q(0, 0);
         fix.covXY = sigma * sigma * q(0, 1);

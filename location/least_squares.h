@@ -31,7 +31,8 @@ struct LeastSquaresOptions
     bool hasStart = false;
     Point3 start;
     int maxIterations = 50;
-    // The iteration has converged once a step moves the point less than this.
+    // The iteration has converged once its next step would move the point
+    // less than this (that step is not taken).
     double stepTolerance = 1e-9;
 };
 

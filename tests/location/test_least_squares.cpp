@@ -124,12 +124,19 @@ void TestLeastSquares::blockedRangeIsDropped_data()
     QTest::addColumn<bool>("fixedHeight");
     QTest::addColumn<int>("blocked");
     QTest::addColumn<double>("bias");
+    // Started from the tag's previous position, a few centimetres off;
+    // with every anchor at one height that also holds the height softly.
+    QTest::addColumn<bool>("fromPrevious");
 
     for (int slot = 0; slot < 6; ++slot) {
-        QTest::addRow("mixed heights, slot %d, +1.5 m", slot) << kMixed.mid(0, 6) << false << slot << 1.5;
-        QTest::addRow("one height, slot %d, +0.6 m", slot) << kFlat.mid(0, 6) << true << slot << 0.6;
+        QTest::addRow("mixed heights, slot %d, +1.5 m", slot) << kMixed.mid(0, 6) << false << slot << 1.5 << false;
+        QTest::addRow("one height, slot %d, +0.6 m", slot) << kFlat.mid(0, 6) << true << slot << 0.6 << false;
+        QTest::addRow("one height, 3-D from the previous position, slot %d, +1.0 m", slot)
+            << kFlat.mid(0, 6) << false << slot << 1.0 << true;
     }
-    QTest::newRow("eight anchors, slot 7, +0.5 m") << kMixed << false << 7 << 0.5;
+    QTest::newRow("eight anchors, slot 7, +0.5 m") << kMixed << false << 7 << 0.5 << false;
+    QTest::newRow("eight anchors, slot 7, +1.5 m, from the previous position")
+        << kMixed << false << 7 << 1.5 << true;
 }
 
 void TestLeastSquares::blockedRangeIsDropped()
@@ -138,6 +145,7 @@ void TestLeastSquares::blockedRangeIsDropped()
     QFETCH(bool, fixedHeight);
     QFETCH(int, blocked);
     QFETCH(double, bias);
+    QFETCH(bool, fromPrevious);
 
     const Point3 tag = pt(2.6, 2.1, 1.0);
     QVector<RangeMeasurement> ranges = exactRanges(anchors, tag);
@@ -147,6 +155,8 @@ void TestLeastSquares::blockedRangeIsDropped()
     options.rangeSigma = 0.05;
     options.fixedHeight = fixedHeight;
     options.tagHeight = tag.z;
+    options.hasStart = fromPrevious;
+    options.start = pt(tag.x + 0.04, tag.y - 0.03, tag.z);
     const PositionFix fix = solveLeastSquares(ranges.constData(), ranges.size(), options);
 
     QVERIFY(fix.valid);
