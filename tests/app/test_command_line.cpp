@@ -1,8 +1,9 @@
 // Runs the real programs with their command lines: --version of all three,
 // the station's --help without a display, its errors, --workdir (created,
-// used for the configuration files, "~" as the menu entry writes it) and
-// --connect to a pseudo-terminal and to a TCP port. Every station run ends
-// with SIGTERM, which must end it as closing the window does.
+// used for the configuration files, "~" as the menu entry writes it),
+// --connect to a pseudo-terminal and to a TCP port, and --replay of a
+// recording. Every station run ends with SIGTERM, which must end it as
+// closing the window does.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "location/input_report_lines.h"
+#include "recording/recording_file.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -62,17 +65,19 @@ Outcome runToEnd(const QString &program, const QStringList &arguments,
 }
 
 // The station under the offscreen platform, with its per-user settings and
-// home folder inside `home`.
+// home folder inside `home`. `loggingRules` switches further debug output on.
 class StationRun
 {
 public:
-    StationRun(const QString &home, const QString &folder, const QStringList &arguments)
+    StationRun(const QString &home, const QString &folder, const QStringList &arguments,
+               const QString &loggingRules = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        environment.insert("QT_LOGGING_RULES", "*.debug=false\nvela.app.station.info=true");
+        environment.insert("QT_LOGGING_RULES", "*.debug=false\nvela.app.station.info=true"
+                                                   + (loggingRules.isEmpty() ? QString() : "\n" + loggingRules));
         environment.remove("VELA_DEMO_PORT");
         environment.remove("VELA_SERIAL_PORTS");
         m_process.setProcessEnvironment(environment);
@@ -214,6 +219,7 @@ private slots:
         QVERIFY2(help.startsWith("Usage: veladisplay [options]"), qPrintable(help));
         QVERIFY(help.contains("--workdir <DIR>"));
         QVERIFY(help.contains("--connect <serial:PATH|tcp-listen:PORT>"));
+        QVERIFY(help.contains("--replay <FILE>"));
         QVERIFY(help.contains("--version"));
         // Printing help starts nothing: no configuration file is written.
         QCOMPARE(configFilesIn(folder.path()), QStringList());
@@ -236,6 +242,12 @@ private slots:
         QTest::newRow("two working folders") << QStringList { "--workdir", "a", "--workdir", "b" }
                                              << "may each be given once";
         QTest::newRow("empty working folder") << QStringList { "--workdir=" } << "--workdir needs a folder";
+        QTest::newRow("replay while connecting") << QStringList { "--replay", "walk.velarec", "--connect", "tcp-listen:5555" }
+                                                 << "--replay takes one file and goes without --connect";
+        QTest::newRow("two recordings") << QStringList { "--replay", "a.velarec", "--replay", "b.velarec" }
+                                        << "--replay takes one file and goes without --connect";
+        QTest::newRow("replay without a file") << QStringList { "--replay=" }
+                                               << "--replay takes one file and goes without --connect";
         // Found once the toolkit has taken its own options out.
         QTest::newRow("unknown option") << QStringList { "--bogus" } << "Unknown option 'bogus'";
         QTest::newRow("working folder missing") << QStringList { "--workdir" }
@@ -400,6 +412,34 @@ private slots:
             return device.waitForConnected(1000);
         };
         QTRY_VERIFY_WITH_TIMEOUT(deviceConnects(), kTimeoutMs);
+        QVERIFY(station.terminate());
+    }
+
+    // --replay FILE plays the recording once the window is up: the recorded
+    // tag reaches the scene. A relative FILE is found from the folder the
+    // station was started in, although --workdir moves it elsewhere.
+    void replayPlaysTheRecording()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath("start"));
+        const QString startFolder = home.filePath("start");
+        RecordingHeader header;
+        header.startUtc = QDateTime::currentDateTimeUtc();
+        header.source = QStringLiteral("/dev/ttyACM0");
+        RecordingWriter writer;
+        QVERIFY2(writer.create(QDir(startFolder).filePath("walk.velarec"), header), qPrintable(writer.errorString()));
+        const int recordedTag = 37;
+        for (int sequence = 0; sequence < 20; ++sequence)
+            QVERIFY(writer.append(sequence * 50000, testlines::report().tag(recordedTag).seq(sequence).line()));
+        writer.close();
+
+        StationRun station(home.path(), startFolder, { "--workdir", home.filePath("site"), "--replay", "walk.velarec" },
+                           QStringLiteral("vela.display.debug=true"));
+        const QByteArray tagAdded = QStringLiteral("Add new Tag: 0x%1 %2")
+                                        .arg(QString::number(recordedTag, 16)).arg(recordedTag).toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(station.errorOutput().contains(tagAdded) || !station.running(), kTimeoutMs);
+        QVERIFY2(station.running(), station.errorOutput().constData());
+        QCOMPARE(QDir(station.reportedFolder()).canonicalPath(), QDir(home.filePath("site")).canonicalPath());
         QVERIFY(station.terminate());
     }
 };

@@ -12,6 +12,7 @@
 #include "app/rtls_display_application.h"
 #include "config/view_config_file.h"
 #include "link/serial_connection.h"
+#include "location/rtls_client.h"
 #include "config/view_settings.h"
 #include "support/station_test_main.h"
 
@@ -575,19 +576,31 @@ private slots:
     }
 
     // A failed connection re-reads nothing: a change made since the last
-    // save stays, and so does the file.
+    // save stays (the view, an anchor's coordinate and its correction, as
+    // the anchor table hands them to the engine), and so do the files.
     void connectionFailedKeepsUnsavedChanges()
     {
+        RTLSClient *engine = RTLSDisplayApplication::client();
         view()->setGridWidth(1.5);
-        saveStationViewFile();
+        engine->updateAnchorXYZ(2, 1, 4.25);
+        engine->updateTagCorrection(2, 5, 12);
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveSettings"));
         const QByteArray saved = readAll(kStationFile);
+        const QByteArray savedAnchors = readAll(QStringLiteral("VELAanc_config.xml"));
+        QVERIFY(savedAnchors.contains("x=\"4.25\""));
+
         view()->setGridWidth(2.5);
         view()->setShowOrigin(!view()->showOrigin());
         const bool origin = view()->showOrigin();
+        engine->updateAnchorXYZ(2, 1, -7.5);
+        engine->updateTagCorrection(2, 5, -30);
         emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
         QCOMPARE(view()->gridWidth(), 2.5);
         QCOMPARE(view()->showOrigin(), origin);
+        QCOMPARE(engine->anchor(2).x, -7.5);
+        QCOMPARE(engine->anchor(2).corrections[5], -30);
         QCOMPARE(readAll(kStationFile), saved);
+        QCOMPARE(readAll(QStringLiteral("VELAanc_config.xml")), savedAnchors);
     }
 };
 

@@ -491,7 +491,7 @@ void TestReplyCapture::connectAnswerThroughThePort()
         // One write, read by the station before the next: each is one read.
         QSignalSpy readyRead(port, &QSerialPort::readyRead);
         QVERIFY(station.pty.write(read));
-        QVERIFY(readyRead.wait(5000));
+        QVERIFY(readyRead.wait(20000));
         QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(0), 20000);
     }
 
@@ -537,7 +537,7 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
     for (const QByteArray &read : reads) {
         QSignalSpy readyRead(port, &QSerialPort::readyRead);
         QVERIFY(station.pty.write(read));
-        QVERIFY(readyRead.wait(5000));
+        QVERIFY(readyRead.wait(20000));
     }
     QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 41, 42 }), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(3));

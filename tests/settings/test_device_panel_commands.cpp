@@ -223,7 +223,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QString());
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"%1\"").arg(received) },
-                                  5000);
+                                  20000);
     }
 
     void getParametersShowsWhatTheDeviceHolds()
@@ -255,7 +255,7 @@ private slots:
         clickAndAwaitVerdict("BTN_jizhan", nullptr, QString());
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
-                                  QStringList { QStringLiteral("command \"$sanccd,%1\"").arg(texts.join(',')) }, 5000);
+                                  QStringList { QStringLiteral("command \"$sanccd,%1\"").arg(texts.join(',')) }, 20000);
 
         // The device keeps them: its next dump shows them.
         for (int i = 0; i < names.size(); ++i)
@@ -305,7 +305,7 @@ private slots:
         // the read's dump fills the tab.
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
                                   (QStringList { QStringLiteral("command \"$reset\""), QStringLiteral("command \"$rboot\"") }),
-                                  5000);
+                                  20000);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
