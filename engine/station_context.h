@@ -12,7 +12,8 @@ class ViewSettings;
 // The non-widget half of the application object: it knows the long-lived
 // engine objects and runs the deferred wiring. Every EngineAssembly creates
 // one; the one created last is the current one, which the static functions
-// below use (the station has exactly one). The engine objects themselves
+// below use (the station has exactly one, one per process like the
+// application object that forwards to it). The engine objects themselves
 // never look anything up here: the assembly wires them directly.
 //
 // The GUI's RTLSDisplayApplication forwards its connectReady() here, so every

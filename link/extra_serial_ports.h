@@ -9,6 +9,10 @@
 //
 // The paths come from the environment variable VELA_SERIAL_PORTS (paths
 // separated by ':') and from setExtraSerialPorts().
+//
+// One list per process, like the environment variable it extends: it names
+// devices of the machine, which every connection manager in the process may
+// offer alike.
 
 extern const char kExtraSerialPortsVariable[]; // "VELA_SERIAL_PORTS"
 

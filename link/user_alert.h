@@ -7,6 +7,8 @@
 // open, a log file that cannot be created). The engine has no widgets, so it
 // reports through this hook: the station installs a handler that shows a
 // modal message box; without one the notice goes to the debug output.
+// One handler per process: a process has one user interface, and a modal
+// notice blocks all of it, whichever engine raised it.
 enum class AlertKind { Warning, Critical };
 
 struct UserAlert

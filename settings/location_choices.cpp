@@ -47,9 +47,10 @@ void LocationChoices::enableFiltering()
 }
 
 // The position solver, on the "System" tab with the filter choice: the
-// panel's fixed width leaves no room beside the filter, so the choice takes
-// a row of its own below the tab's last one, aligned with the filter. The
-// choice is kept in the per-user settings and given to the engine at once.
+// panel's fixed width leaves no room beside the filter, and the solvers'
+// names are longer than the filters', so the caption and the choice take a
+// row each below the tab's last one. The choice is kept in the per-user
+// settings and given to the engine at once.
 void LocationChoices::addSolverChoice()
 {
     if (!m_engine)
@@ -64,14 +65,18 @@ void LocationChoices::addSolverChoice()
     const int top = lowest + 9;
     auto *label = new QLabel(ViewSettingsWidget::tr("Solver:"), tab);
     label->setObjectName(QStringLiteral("solver_lb"));
-    label->setGeometry(10, top, filterGeometry.left() - 12, filterGeometry.height());
+    // Wide enough for the longer name, and inside the page at the panel's
+    // narrowest.
+    const int left = 10;
+    const int width = 190;
+    label->setGeometry(left, top, width, filterGeometry.height());
     auto *choice = new QComboBox(tab);
     choice->setObjectName(QStringLiteral("solver_cb"));
     choice->addItems(RTLSClient::solverNames());
     choice->setToolTip(ViewSettingsWidget::tr("Sphere: three or four anchors, the shortest ranges.\n"
                                               "Least squares: every anchor, blocked ranges dropped, "
                                               "with an accuracy radius per position."));
-    choice->setGeometry(filterGeometry.left(), top, 131, filterGeometry.height());
+    choice->setGeometry(left, top + filterGeometry.height() + 2, width, filterGeometry.height());
     // The open list shows the names in full.
     choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 8);
     const int saved = QSettings().value(QLatin1String(kSolverSettingsKey), 0).toInt();

@@ -19,18 +19,24 @@
 #include "publish/mqtt_publisher.h"
 #include "support/mosquitto_broker.h"
 
+#include <mutex>
+
 namespace {
 constexpr int kWaitMs = 20000;
 
 // Debug output of the publisher's category, kept for the tests that check
-// what it says (and what it must never say).
+// what it says (and what it must never say). The publisher also logs from
+// its network thread, so the list is only touched under its lock.
+std::mutex capturedMutex;
 QStringList capturedDebug;
 QtMessageHandler previousHandler = nullptr;
 
 void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (context.category && qstrcmp(context.category, "vela.publish") == 0)
+    if (context.category && qstrcmp(context.category, "vela.publish") == 0) {
+        std::lock_guard<std::mutex> lock(capturedMutex);
         capturedDebug.append(text);
+    }
     if (previousHandler)
         previousHandler(type, context, text);
 }
@@ -344,7 +350,10 @@ void TestMqttPublisher::refusedLoginIsReportedAndNotRetried()
     QVERIFY2(broker.start("allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n'),
              broker.error().constData());
 
-    capturedDebug.clear();
+    {
+        std::lock_guard<std::mutex> lock(capturedMutex);
+        capturedDebug.clear();
+    }
     MqttPublisher publisher;
     QSignalSpy states(&publisher, &MqttPublisher::stateChanged);
     PublisherSettings settings = settingsFor(broker);
@@ -371,9 +380,14 @@ void TestMqttPublisher::refusedLoginIsReportedAndNotRetried()
     }
     publisher.stop();
     // The debug output tells what happened, never the password.
-    QVERIFY(!capturedDebug.isEmpty());
+    QStringList lines;
+    {
+        std::lock_guard<std::mutex> lock(capturedMutex);
+        lines = capturedDebug;
+    }
+    QVERIFY(!lines.isEmpty());
     if (!password.isEmpty()) {
-        for (const QString &line : qAsConst(capturedDebug))
+        for (const QString &line : qAsConst(lines))
             QVERIFY2(!line.contains(password), qPrintable(line));
     }
 }

@@ -148,8 +148,12 @@ private slots:
         QTRY_VERIFY(RTLSDisplayApplication::mainWindow()->windowState() & Qt::WindowMaximized);
         QVERIFY(panel());
         // The offscreen screen is small, so the maximised window squeezes the
-        // panel to its minimum width; give it the width it takes on a full HD
-        // screen, where nothing squeezes it below its preferred width.
+        // panel to its minimum width and cuts its pages short; give the
+        // window the size of a full HD screen, and the panel the width it
+        // takes there, where nothing squeezes it below its preferred width.
+        RTLSDisplayApplication::mainWindow()->showNormal();
+        RTLSDisplayApplication::mainWindow()->resize(1920, 1080);
+        QTRY_VERIFY(panel()->height() > panel()->sizeHint().height());
         auto *dock = RTLSDisplayApplication::mainWindow()->findChild<QDockWidget *>(QStringLiteral("viewSettings_dw"));
         QVERIFY(dock);
         RTLSDisplayApplication::mainWindow()->resizeDocks({dock}, {panel()->sizeHint().width()}, Qt::Horizontal);
@@ -172,6 +176,9 @@ private slots:
         QTest::newRow("listening port caption") << "config_tab" << "label_14" << QString();
         QTest::newRow("filter choice") << "config_tab" << "filtering" << "Moving Avg. Ex";
         QTest::newRow("filter choice average") << "config_tab" << "filtering" << "Moving Average";
+        QTest::newRow("solver caption") << "config_tab" << "solver_lb" << QString();
+        QTest::newRow("solver choice sphere") << "config_tab" << "solver_cb" << "Sphere (3-4 anchors)";
+        QTest::newRow("solver choice least squares") << "config_tab" << "solver_cb" << "Least squares (all anchors)";
         QTest::newRow("device note") << "tab" << "label_52" << QString();
         QTest::newRow("model caption") << "tab" << "label_19" << QString();
         QTest::newRow("maximum anchors caption") << "tab" << "label_24" << QString();

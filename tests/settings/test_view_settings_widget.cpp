@@ -399,12 +399,16 @@ private slots:
         RTLSClient *client = RTLSDisplayApplication::client();
         auto *filter = child<QComboBox>("filtering");
         auto *solver = child<QComboBox>("solver_cb");
-        // On the filter's tab, in a row of its own below the others,
-        // aligned with the filter.
+        // On the filter's tab, below the others: its caption in a row of its
+        // own, the choice under the caption (wide enough for the solvers'
+        // names, which test_panel_texts checks).
+        auto *caption = child<QLabel>("solver_lb");
         QCOMPARE(solver->parentWidget(), filter->parentWidget());
-        QCOMPARE(solver->geometry().left(), filter->geometry().left());
-        QVERIFY(solver->geometry().top() > child<QWidget>("tag_size")->geometry().bottom());
-        QCOMPARE(child<QLabel>("solver_lb")->text(), QStringLiteral("Solver:"));
+        QCOMPARE(caption->parentWidget(), filter->parentWidget());
+        QVERIFY(caption->geometry().top() > child<QWidget>("tag_size")->geometry().bottom());
+        QVERIFY(solver->geometry().top() > caption->geometry().bottom());
+        QCOMPARE(solver->geometry().left(), caption->geometry().left());
+        QCOMPARE(caption->text(), QStringLiteral("Solver:"));
         QStringList items;
         for (int i = 0; i < solver->count(); ++i)
             items << solver->itemText(i);
