@@ -65,5 +65,17 @@ click 783 118 0.5     # circles off again
 click 178 87 2        # "Floor Plan" tab
 shot floor-plan-tab.png
 click 40 87 1         # "System" tab
+click 120 743 1       # "Solver" choice
+xdotool key Down Return
+sleep 1               # "Least squares (all anchors)"
+for row in 98 116 135 154 173; do click 1483 "$row" 0.3; done   # "Accuracy (m)" boxes
+xdotool mousemove 1100 700 click --repeat 2 --delay 200 4   # zoom in: the circles are
+sleep 4                                                   # about a disc wide
+shot solver-and-accuracy.png
+xdotool mousemove 1100 700 click --repeat 2 --delay 200 5
+for row in 98 116 135 154 173; do click 1483 "$row" 0.3; done
+click 120 743 1
+xdotool key Up Return
+sleep 1               # back to the sphere solver
 click 29 330 5        # "Geo-Fencing Mode"
 shot geo-fencing.png
