@@ -26,7 +26,7 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
     static const QRegularExpression listening(QStringLiteral("listening on TCP port (\\d+)"));
     QByteArray err;
     QRegularExpressionMatch match;
-    QTest::qWaitFor(
+    const bool ended = QTest::qWaitFor(
         [&] {
             err += locate.readAllStandardError();
             match = listening.match(QString::fromLocal8Bit(err));
@@ -35,5 +35,5 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
         timeoutMs);
     if (errorOutput)
         *errorOutput += err;
-    return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    return ended && match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
 }
