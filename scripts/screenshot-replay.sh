@@ -8,15 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELA_BUILD_DIR:-$root/build}"
 out="${1:-$root/docs/screenshots/replay.png}"
 bash "$root/scripts/deps.sh" xvfb openbox xdotool imagemagick python3
-
-if [ -z "${VELA_SCREENSHOTS_INNER:-}" ]; then
-  exec env VELA_SCREENSHOTS_INNER=1 xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" "$out"
-fi
-
-work="$(mktemp -d)"
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
+source "$root/scripts/screenshot-common.sh"
+screenshots_under_xvfb 1600x900 "$0" "$out"
+screenshots_workspace
 
 # The working folder starts with the recording's own anchors, so the scene
 # shows them from the start.
@@ -27,8 +21,7 @@ length = struct.unpack('<I', data[12:16])[0]
 open(sys.argv[2], 'w').write(json.loads(data[16:16 + length])['anchorConfig'])
 PY
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
+start_window_manager
 "$build/veladisplay" --workdir "$work" --replay "$root/tests/data/sample-walk.velarec" >/dev/null 2>&1 &
 pids+=($!)
 # The question about the recording's anchors: "Apply" is the default button.

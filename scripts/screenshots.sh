@@ -10,15 +10,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELA_BUILD_DIR:-$root/build}"
 out="$(cd "${1:-$root/docs/screenshots}" && pwd)"
 bash "$root/scripts/deps.sh" xvfb openbox xdotool imagemagick
-
-if [ -z "${VELA_SCREENSHOTS_INNER:-}" ]; then
-  exec env VELA_SCREENSHOTS_INNER=1 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$out"
-fi
-
-work="$(mktemp -d)"
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
+source "$root/scripts/screenshot-common.sh"
+screenshots_under_xvfb 1920x1080 "$0" "$out"
+screenshots_workspace
 
 # A floor plan 17 m x 7 m at 100 pixels per metre; the anchors' origin is
 # the pixel (100, 650).
@@ -33,23 +27,13 @@ cat > "$work/VELAview_config.xml" <<XML
 </config>
 XML
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-"$build/tools/vela-sim/vela-sim" --tags 5 --rate 10 --seed 7 >"$work/sim.out" &
-pids+=($!)
-for _ in $(seq 1 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-port="$(head -n 1 "$work/sim.out")"
+start_window_manager
+start_simulated_device "$build/tools/vela-sim/vela-sim" --tags 5 --rate 10 --seed 7
 HOME="$work" VELA_SERIAL_PORTS="$port" VELA_DEMO_PORT="$port" \
   "$build/veladisplay" --workdir "$work" >"$work/station.log" 2>&1 &
 pids+=($!)
 
-window=""
-for _ in $(seq 1 100); do
-  window="$(xdotool search --name 'KV-LOCS1|VELA' 2>/dev/null | head -n 1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "screenshots: the station did not open a window" >&2; cat "$work/station.log" >&2; exit 1; }
+wait_for_station_window "$work/station.log"
 sleep 12
 
 shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
