@@ -59,8 +59,8 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
 
 void ConnectionWidget::onReady()
 {
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
-            &ConnectionWidget::connectionStateChanged);
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
+            this, &ConnectionWidget::connectionStateChanged);
     updateDeviceList();
     connectionStateChanged(SerialConnection::Disconnected);
 }
@@ -91,7 +91,8 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
 
 void ConnectionWidget::connectButtonClicked()
 {
-    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState, m_comPort->currentIndex());
+    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState,
+                       m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)

@@ -30,7 +30,7 @@ void showAllAnchors(MainWindow *window)
     scene->centreOnShownAnchors();
 }
 
-}
+} // namespace
 
 void startDemoMode(MainWindow *window, const QString &portPath)
 {

@@ -21,7 +21,7 @@ int commandLineError(const QString &message)
     std::fprintf(stderr, "veladisplay: %s\nTry 'veladisplay --help'.\n", qPrintable(message));
     return 2;
 }
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
 
     // The toolkit has taken its own options out; anything else unknown is
     // an error.
-    if (checkAfterStart(QCoreApplication::arguments(), &message) == StationCommandLine::Outcome::Error)
+    if (checkAfterStart(QCoreApplication::arguments(), &message)
+        == StationCommandLine::Outcome::Error)
         return commandLineError(message);
 
     // Held until the station ends. A station that is not to run here quits
@@ -67,7 +68,8 @@ int main(int argc, char *argv[])
                          &QCoreApplication::quit);
 
     startStation(app);
-    qCInfo(lcStation).noquote() << "working folder" << QDir::toNativeSeparators(QDir::currentPath());
+    qCInfo(lcStation).noquote() << "working folder"
+                                << QDir::toNativeSeparators(QDir::currentPath());
 
     connectAsCommandLineAsks(app.mainWindow(), commandLine);
     if (!commandLine.replayPath.isEmpty())

@@ -32,7 +32,7 @@ const char kAnchorConfigPath[] = "./VELAanc_config.xml";
 const char kSettingsGroup[] = "MainWindow";
 const char kStateKey[] = "window-state";
 const char kGeometryKey[] = "window-geometry";
-}
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -52,7 +52,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->viewMenu->addAction(ui->minimap_dw->toggleViewAction());
     QAction *centre = ui->viewMenu->addAction(tr("Centre on anchors"));
     centre->setObjectName(QStringLiteral("centreOnAnchors_action"));
-    connect(centre, &QAction::triggered, this, [this] { graphicsWidget()->centreOnShownAnchors(); });
+    connect(centre, &QAction::triggered, this,
+            [this] { graphicsWidget()->centreOnShownAnchors(); });
 
     m_connectionWidget = new ConnectionWidget(this);
     ui->mainToolBar->addWidget(m_connectionWidget);
@@ -68,9 +69,10 @@ MainWindow::MainWindow(QWidget *parent)
     ui->viewSettings_dw->close();
     ui->minimap_dw->close();
 
-    connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this, &MainWindow::onMiniMapView);
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged, this,
-            &MainWindow::connectionStateChanged);
+    connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this,
+            &MainWindow::onMiniMapView);
+    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
+            this, &MainWindow::connectionStateChanged);
 
     // The networked device stays named at the status bar's right end while
     // it is connected: the messages on the left move on (the engine names
@@ -110,16 +112,19 @@ ViewSettingsWidget *MainWindow::settingsPanel()
 
 void MainWindow::onReady()
 {
-    connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w, &ViewSettingsWidget::setTagHistory);
+    connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w,
+            &ViewSettingsWidget::setTagHistory);
     connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,
             &ViewSettingsWidget::setLinetext);
-    connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this, &MainWindow::saveViewConfigSettings);
+    connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this,
+            &MainWindow::saveViewConfigSettings);
     connect(ui->viewSettings_w, &ViewSettingsWidget::restartPending, this, [this](bool pending) {
         if (pending) {
             disconnect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
             saveSettings();
         } else {
-            connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings, Qt::UniqueConnection);
+            connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings,
+                    Qt::UniqueConnection);
         }
     });
 
@@ -131,8 +136,10 @@ void MainWindow::onReady()
 
     // Without a saved layout the dock would open at its smallest width, too
     // narrow for the panel's widgets: give it the panel's own width.
-    if (!QSettings().contains(QStringLiteral("%1/%2").arg(QLatin1String(kSettingsGroup), QLatin1String(kStateKey))))
-        resizeDocks({ ui->viewSettings_dw }, { ui->viewSettings_w->sizeHint().width() }, Qt::Horizontal);
+    if (!QSettings().contains(
+            QStringLiteral("%1/%2").arg(QLatin1String(kSettingsGroup), QLatin1String(kStateKey))))
+        resizeDocks({ui->viewSettings_dw}, {ui->viewSettings_w->sizeHint().width()},
+                    Qt::Horizontal);
 }
 
 QMenu *MainWindow::createPopupMenu()
@@ -183,9 +190,9 @@ void MainWindow::onAboutAction()
 {
     QMessageBox::about(this, tr("About"),
                        tr("<b>VELA Display</b><br>"
-                                      "Version %1<br>"
-                                      "UWB real-time location display and control station. "
-                                      "Copyright Corvanta. corvanta.example")
+                          "Version %1<br>"
+                          "UWB real-time location display and control station. "
+                          "Copyright Corvanta. corvanta.example")
                            .arg(QLatin1String(VELA_VERSION)));
 }
 

@@ -21,7 +21,8 @@ namespace {
 // Engine notices become modal message boxes with no parent window.
 void showAlertBox(const UserAlert &alert)
 {
-    QMessageBox box(alert.kind == AlertKind::Critical ? QMessageBox::Critical : QMessageBox::Warning,
+    QMessageBox box(alert.kind == AlertKind::Critical ? QMessageBox::Critical
+                                                      : QMessageBox::Warning,
                     alert.title, alert.text, QMessageBox::NoButton);
     if (alert.button.isEmpty())
         box.addButton(QMessageBox::Ok);
@@ -29,7 +30,7 @@ void showAlertBox(const UserAlert &alert)
         box.addButton(alert.button, QMessageBox::AcceptRole);
     box.exec();
 }
-}
+} // namespace
 
 RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -74,7 +75,8 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
     connect(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
     connect(client, &RTLSClient::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
     connect(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
-    connect(connection, &SerialConnection::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
+    connect(connection, &SerialConnection::statusBarMessage, m_mainWindow,
+            &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
     connect(connection, &SerialConnection::tcpDeviceConnected, client,
@@ -146,7 +148,8 @@ GraphicsView *RTLSDisplayApplication::graphicsView()
     return graphicsWidget()->graphicsView();
 }
 
-void RTLSDisplayApplication::connectReady(QObject *receiver, std::function<void()> slot, Qt::ConnectionType type)
+void RTLSDisplayApplication::connectReady(QObject *receiver, std::function<void()> slot,
+                                          Qt::ConnectionType type)
 {
     StationContext::connectReady(receiver, std::move(slot), type);
 }

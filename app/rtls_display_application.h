@@ -40,12 +40,12 @@ public:
 
     // Runs receiver's `slot` on ready(), or at once when ready() has
     // already been emitted.
-    template <typename Receiver>
+    template<typename Receiver>
     static void connectReady(Receiver *receiver, void (Receiver::*slot)(),
                              Qt::ConnectionType type = Qt::AutoConnection)
     {
-        connectReady(static_cast<QObject *>(receiver), std::function<void()>([receiver, slot] { (receiver->*slot)(); }),
-                     type);
+        connectReady(static_cast<QObject *>(receiver),
+                     std::function<void()>([receiver, slot] { (receiver->*slot)(); }), type);
     }
     static void connectReady(QObject *receiver, std::function<void()> slot,
                              Qt::ConnectionType type = Qt::AutoConnection);

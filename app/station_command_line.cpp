@@ -15,54 +15,50 @@ const char kTcpListenPrefix[] = "tcp-listen:";
 
 struct StationOptions
 {
-    QCommandLineOption help { { QStringLiteral("h"), QStringLiteral("help") },
-                              StationCommandLine::tr("Shows this help.") };
-    QCommandLineOption version { { QStringLiteral("v"), QStringLiteral("version") },
-                                 StationCommandLine::tr("Shows the version.") };
-    QCommandLineOption workdir {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            StationCommandLine::tr("Shows this help.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               StationCommandLine::tr("Shows the version.")};
+    QCommandLineOption workdir{
         QStringLiteral("workdir"),
         StationCommandLine::tr("Working folder for the configuration files (VELAview_config.xml, "
                                "VELAtag_config.xml, VELAanc_config.xml) and the Logs/ folder; "
                                "created when missing. A leading ~ stands for the home folder. "
                                "Default: the current folder."),
-        QStringLiteral("DIR")
-    };
-    QCommandLineOption connect {
+        QStringLiteral("DIR")};
+    QCommandLineOption connect{
         QStringLiteral("connect"),
         StationCommandLine::tr("Connects once the window is up, as the settings panel's Connect "
                                "buttons do: serial:PATH opens that serial port, tcp-listen:PORT "
                                "waits for a networked device on that TCP port."),
-        QStringLiteral("serial:PATH|tcp-listen:PORT")
-    };
-    QCommandLineOption replay {
+        QStringLiteral("serial:PATH|tcp-listen:PORT")};
+    QCommandLineOption replay{
         QStringLiteral("replay"),
         StationCommandLine::tr("Plays the recording FILE (.velarec) once the window is up, as "
                                "\"Replay…\" does."),
-        QStringLiteral("FILE")
-    };
+        QStringLiteral("FILE")};
 
     void addTo(QCommandLineParser *parser) const
     {
-        parser->setApplicationDescription(
-            StationCommandLine::tr(
-                "VELA Display: the display and control station of a UWB real-time location "
-                "system.\n"
-                "\n"
-                "It reads and writes its three configuration files in its working folder and "
-                "writes log files into its Logs/ folder. Started from the desktop menu, the "
-                "working folder is ~/VELADisplay.\n"
-                "\n"
-                "Qt's own options (-platform, -style, ...) are accepted as well.\n"
-                "\n"
-                "SIGINT and SIGTERM end the station as closing its window does: the "
-                "configuration files are saved.\n"
-                "\n"
-                "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
-                "2 for a bad command line."));
+        parser->setApplicationDescription(StationCommandLine::tr(
+            "VELA Display: the display and control station of a UWB real-time location "
+            "system.\n"
+            "\n"
+            "It reads and writes its three configuration files in its working folder and "
+            "writes log files into its Logs/ folder. Started from the desktop menu, the "
+            "working folder is ~/VELADisplay.\n"
+            "\n"
+            "Qt's own options (-platform, -style, ...) are accepted as well.\n"
+            "\n"
+            "SIGINT and SIGTERM end the station as closing its window does: the "
+            "configuration files are saved.\n"
+            "\n"
+            "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
+            "2 for a bad command line."));
         // Single-dash words are Qt's own options: -platform must not read
         // as -p -l -a ... (nor -reverse as -v).
         parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser->addOptions({ help, version, workdir, connect, replay });
+        parser->addOptions({help, version, workdir, connect, replay});
     }
 };
 
@@ -123,7 +119,7 @@ StationCommandLine::Outcome readBeforeStart(const QStringList &arguments,
             // object; a plain one will do, no display is needed for it.
             int count = 1;
             char name[] = "veladisplay";
-            char *names[] = { name, nullptr };
+            char *names[] = {name, nullptr};
             const QCoreApplication core(count, names);
             *message = parser.helpText();
         }
@@ -191,8 +187,9 @@ bool enterWorkdir(const QString &path, QString *message)
     const QString folder = expandWorkdir(path);
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("Logs"))) {
-        *message = StationCommandLine::tr("cannot create the working folder %1 with its Logs folder")
-                       .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+        *message
+            = StationCommandLine::tr("cannot create the working folder %1 with its Logs folder")
+                  .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
         return false;
     }
     if (!QDir::setCurrent(folder)) {

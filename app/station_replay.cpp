@@ -64,8 +64,9 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
     connect(m_player, &RecordingPlayer::positionChanged, this, &StationReplay::showReplayStatus);
     connect(m_player, &RecordingPlayer::stateChanged, this, &StationReplay::showReplayStatus);
     connect(m_player, &RecordingPlayer::damaged, window, [window](const QString &reason) {
-        QMessageBox::warning(window, tr("Replay"),
-                             tr("The recording is damaged; it was played up to there.\n%1").arg(reason));
+        QMessageBox::warning(
+            window, tr("Replay"),
+            tr("The recording is damaged; it was played up to there.\n%1").arg(reason));
     });
 
     // "Replay…" in a File menu ahead of the others.
@@ -109,9 +110,11 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
         m_replayButton->show();
         m_recordLabel->show();
         connect(m_recordButton.data(), &QPushButton::clicked, this, &StationReplay::setRecording);
-        connect(m_replayButton.data(), &QPushButton::clicked, this, &StationReplay::chooseReplayFile);
+        connect(m_replayButton.data(), &QPushButton::clicked, this,
+                &StationReplay::chooseReplayFile);
     } else {
-        qCWarning(lcStationReplay) << "no logging button on the System tab; Record is in the File menu only";
+        qCWarning(lcStationReplay)
+            << "no logging button on the System tab; Record is in the File menu only";
         auto *record = new QAction(tr("Record"), this);
         record->setCheckable(true);
         connect(record, &QAction::toggled, this, &StationReplay::setRecording);
@@ -173,7 +176,8 @@ void StationReplay::setRecording(bool on)
     // source and the configuration dump are known for its header.
     const QString path = EngineRecorder::newRecordingPath(m_client->logDirectory());
     m_recorder->startOnFirstRead(path, [this] {
-        return recordingHeaderFor(*m_client, recordingSource(), m_connection->lastConfigurationDump());
+        return recordingHeaderFor(*m_client, recordingSource(),
+                                  m_connection->lastConfigurationDump());
     });
 }
 
@@ -186,19 +190,21 @@ void StationReplay::showRecording()
         m_recordButton->setText(on ? tr("Stop rec.") : tr("Record"));
     }
     if (m_recordLabel) {
-        m_recordLabel->setText(on ? tr("Recording %1 (%2)")
-                                        .arg(QFileInfo(m_recorder->fileName()).fileName(),
-                                             QLocale().formattedDataSize(m_recorder->bytesWritten()))
-                                  : QString());
-        m_recordLabel->setToolTip(on ? QDir::toNativeSeparators(m_recorder->fileName()) : QString());
+        m_recordLabel->setText(
+            on ? tr("Recording %1 (%2)")
+                     .arg(QFileInfo(m_recorder->fileName()).fileName(),
+                          QLocale().formattedDataSize(m_recorder->bytesWritten()))
+               : QString());
+        m_recordLabel->setToolTip(on ? QDir::toNativeSeparators(m_recorder->fileName())
+                                     : QString());
     }
 }
 
 void StationReplay::chooseReplayFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        m_window, tr("Replay a recording"), m_client->logDirectory(),
-        tr("Recordings (*.velarec);;All files (*)"));
+    const QString path
+        = QFileDialog::getOpenFileName(m_window, tr("Replay a recording"), m_client->logDirectory(),
+                                       tr("Recordings (*.velarec);;All files (*)"));
     if (!path.isEmpty())
         openReplay(path);
 }
@@ -218,8 +224,8 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
 
     if (!m_player->open(path)) {
         QMessageBox::warning(m_window, tr("Replay"),
-                             tr("Cannot replay %1:\n%2").arg(QDir::toNativeSeparators(path),
-                                                             m_player->errorString()));
+                             tr("Cannot replay %1:\n%2")
+                                 .arg(QDir::toNativeSeparators(path), m_player->errorString()));
         setLiveInputsEnabled(true);
         return false;
     }
@@ -237,8 +243,8 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
                                      tr("The recording carries the anchors it was made with. "
                                         "Apply them, or keep the current anchors?"),
                                      QMessageBox::NoButton, m_window);
-                QPushButton *applyButton =
-                    question.addButton(tr("Apply the recording's anchors"), QMessageBox::AcceptRole);
+                QPushButton *applyButton = question.addButton(tr("Apply the recording's anchors"),
+                                                              QMessageBox::AcceptRole);
                 question.addButton(tr("Keep the current anchors"), QMessageBox::RejectRole);
                 question.exec();
                 apply = question.clickedButton() == applyButton;
@@ -273,13 +279,14 @@ void StationReplay::showReplayStatus()
 {
     if (!isReplaying())
         return;
-    m_window->statusBar()->showMessage(tr("Replaying %1 %2 / %3 (%4)")
-                                   .arg(QFileInfo(m_player->fileName()).fileName(),
-                                        ReplayBar::timeText(m_player->positionUs()),
-                                        ReplayBar::timeText(m_player->totalUs()),
-                                        m_player->speed() == RecordingPlayer::kAsFastAsPossible
-                                            ? ReplayBar::speedText(m_player->speed())
-                                            : tr("×%1").arg(m_player->speed())));
+    m_window->statusBar()->showMessage(
+        tr("Replaying %1 %2 / %3 (%4)")
+            .arg(QFileInfo(m_player->fileName()).fileName(),
+                 ReplayBar::timeText(m_player->positionUs()),
+                 ReplayBar::timeText(m_player->totalUs()),
+                 m_player->speed() == RecordingPlayer::kAsFastAsPossible
+                     ? ReplayBar::speedText(m_player->speed())
+                     : tr("×%1").arg(m_player->speed())));
 }
 
 void StationReplay::setLiveInputsEnabled(bool enabled)

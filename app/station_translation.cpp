@@ -10,7 +10,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcTranslation, "vela.app.translation")
 
 const char kChineseTranslation[] = ":/translations/veladisplay_zh_CN.qm";
-}
+} // namespace
 
 // The compiled translations live in a resource of this static library: the
 // linker keeps it only when something names it.

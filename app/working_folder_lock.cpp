@@ -13,7 +13,7 @@ const char WorkingFolderLock::kFileName[] = ".veladisplay.lock";
 namespace {
 // How long a lock that names no process may take to get its contents.
 constexpr qint64 kUnreadableGraceMs = 500;
-}
+} // namespace
 
 WorkingFolderLock::WorkingFolderLock(const QString &folder)
     : m_folder(QDir(folder).absolutePath())
@@ -54,7 +54,8 @@ WorkingFolderLock::Claim WorkingFolderLock::claim()
     // Still empty: left so by a station that died while writing it, and
     // taken over. Anything else in the lock file's place is no station's.
     const QFileInfo lockFile(QDir(m_folder).absoluteFilePath(QLatin1String(kFileName)));
-    if (lockFile.isFile() && lockFile.size() == 0 && m_lock.removeStaleLockFile() && m_lock.tryLock(0))
+    if (lockFile.isFile() && lockFile.size() == 0 && m_lock.removeStaleLockFile()
+        && m_lock.tryLock(0))
         return Claim::Claimed;
     m_unreadable = true;
     return Claim::Failed;
@@ -73,7 +74,8 @@ QString WorkingFolderLock::holderText() const
 QString WorkingFolderLock::errorText() const
 {
     if (m_unreadable)
-        return QCoreApplication::translate("WorkingFolderLock", "%1 is in the way and is not a lock file")
+        return QCoreApplication::translate("WorkingFolderLock",
+                                           "%1 is in the way and is not a lock file")
             .arg(QLatin1String(kFileName));
     switch (m_lock.error()) {
     case QLockFile::NoError:
@@ -81,7 +83,8 @@ QString WorkingFolderLock::errorText() const
     case QLockFile::LockFailedError:
         return QCoreApplication::translate("WorkingFolderLock", "the folder is in use");
     case QLockFile::PermissionError:
-        return QCoreApplication::translate("WorkingFolderLock", "the lock file cannot be written here");
+        return QCoreApplication::translate("WorkingFolderLock",
+                                           "the lock file cannot be written here");
     case QLockFile::UnknownError:
         break;
     }
@@ -95,9 +98,10 @@ bool confirmWorkingFolder(WorkingFolderLock &lock, QWidget *parent)
     case WorkingFolderLock::Claim::Claimed:
         return true;
     case WorkingFolderLock::Claim::HeldByOther:
-        text = QCoreApplication::translate("WorkingFolderLock",
-                                           "Another VELA Display (%1) is already running in the folder %2.\n"
-                                           "Both would overwrite each other's configuration files and logs.")
+        text = QCoreApplication::translate(
+                   "WorkingFolderLock",
+                   "Another VELA Display (%1) is already running in the folder %2.\n"
+                   "Both would overwrite each other's configuration files and logs.")
                    .arg(lock.holderText(), QDir::toNativeSeparators(lock.folder()));
         break;
     case WorkingFolderLock::Claim::Failed:
@@ -107,11 +111,13 @@ bool confirmWorkingFolder(WorkingFolderLock &lock, QWidget *parent)
                    .arg(QDir::toNativeSeparators(lock.folder()), lock.errorText());
         break;
     }
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("WorkingFolderLock", "VELA Display"), text,
+    QMessageBox box(QMessageBox::Warning,
+                    QCoreApplication::translate("WorkingFolderLock", "VELA Display"), text,
                     QMessageBox::NoButton, parent);
     QPushButton *quit = box.addButton(QCoreApplication::translate("WorkingFolderLock", "Quit"),
                                       QMessageBox::RejectRole);
-    box.addButton(QCoreApplication::translate("WorkingFolderLock", "Start anyway"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("WorkingFolderLock", "Start anyway"),
+                  QMessageBox::AcceptRole);
     box.setDefaultButton(quit);
     box.setEscapeButton(quit);
     box.exec();

@@ -31,8 +31,8 @@ double threadSeconds()
 
 constexpr double kNoiseSigma = 0.05; // range noise of every case, metres
 
-const velasim::AnchorPosition kOneHeight[8] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
-                                               {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
+const velasim::AnchorPosition kOneHeight[8]
+    = {{0, 0, 3}, {5, 0, 3}, {0, 5, 3}, {5, 5, 3}, {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
 const velasim::AnchorPosition kMixed[8] = {{0, 0, 3.0},  {5, 0, 0.4},  {0, 5, 2.2},  {5, 5, 3.4},
                                            {10, 0, 1.1}, {10, 5, 2.8}, {15, 0, 3.2}, {15, 5, 0.8}};
 
@@ -158,7 +158,7 @@ double solverSpeed(const Case &c, SolverKind solver, int reports)
         RangeReport parsed;
         if (!scanRangeReport(report.line.constData(), report.line.size(), parsed))
             continue;
-        std::array<int, 8> r {};
+        std::array<int, 8> r{};
         for (int n = 0; n < 8; ++n)
             r[size_t(n)] = parsed.validMask() & (1 << n) ? int(parsed.range(n)) : 0;
         ranges.append(r);
@@ -172,8 +172,9 @@ double solverSpeed(const Case &c, SolverKind solver, int reports)
     const double start = threadSeconds();
     for (int i = 0; i < reports; ++i) {
         const int *r = ranges.at(i % ranges.size()).data();
-        const PositionFix fix = solver == SolverKind::LeastSquares ? solveLeastSquaresMm(anchors, r, options)
-                                                                   : solveSphereMm(anchors, r, kNoiseSigma);
+        const PositionFix fix = solver == SolverKind::LeastSquares
+            ? solveLeastSquaresMm(anchors, r, options)
+            : solveSphereMm(anchors, r, kNoiseSigma);
         sink += fix.position.x;
     }
     const double seconds = threadSeconds() - start;
@@ -225,7 +226,8 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
         const Point3 truth = {7.5 + radius * std::cos(angle), 2.5 + radius * std::sin(angle), 1.0};
         qint32 ranges[8];
         for (int n = 0; n < 8; ++n) {
-            const double d = std::sqrt(std::pow(truth.x - kOneHeight[n].x, 2) + std::pow(truth.y - kOneHeight[n].y, 2)
+            const double d = std::sqrt(std::pow(truth.x - kOneHeight[n].x, 2)
+                                       + std::pow(truth.y - kOneHeight[n].y, 2)
                                        + std::pow(truth.z - kOneHeight[n].z, 2));
             ranges[n] = qint32(std::lround((d + noise(engine)) * 1000.0));
         }
@@ -256,8 +258,10 @@ int main(int argc, char **argv)
     const int reports = argc > 1 ? std::max(1000, atoi(argv[1])) : 40000;
 
     std::printf("Range noise sigma %.2f m (the solvers are told the same), tag at 1.0 m, "
-                "%d reports per case, filter off.\n\n", kNoiseSigma, reports);
-    std::printf("| Case | Solver | RMSE (m) | 95th pct (m) | No position | Calibration | Mean radius (m) |\n");
+                "%d reports per case, filter off.\n\n",
+                kNoiseSigma, reports);
+    std::printf("| Case | Solver | RMSE (m) | 95th pct (m) | No position | Calibration | Mean "
+                "radius (m) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Case &c : kCases) {
         for (SolverKind solver : {SolverKind::Sphere, SolverKind::LeastSquares}) {
@@ -267,8 +271,9 @@ int main(int argc, char **argv)
                         100 * s.calibration, s.meanAccuracy);
         }
         const Score s = scoreCase(c, SolverKind::LeastSquares, reports, 1.0);
-        std::printf("| %s | least-squares, tag height 1.0 m | %.3f | %.3f | %.2f %% | %.1f %% | %.3f |\n",
-                    c.name, s.rmse, s.p95, 100 * s.noPosition, 100 * s.calibration, s.meanAccuracy);
+        std::printf(
+            "| %s | least-squares, tag height 1.0 m | %.3f | %.3f | %.2f %% | %.1f %% | %.3f |\n",
+            c.name, s.rmse, s.p95, 100 * s.noPosition, 100 * s.calibration, s.meanAccuracy);
     }
 
     std::printf("\n| Case | Sphere (reports/s) | Least squares (reports/s) |\n|---|---|---|\n");
@@ -285,7 +290,8 @@ int main(int argc, char **argv)
             for (int filter : {0, 2, 3}) {
                 const FilterScore s = scoreFilter(filter, walking, solver, 3000);
                 std::printf("| %s | %s | %s | %.3f | %.3f |\n", solverKindName(solver),
-                            walking ? "walking" : "standing", filterNames[filter], s.meanError, s.jitter);
+                            walking ? "walking" : "standing", filterNames[filter], s.meanError,
+                            s.jitter);
             }
         }
     }

@@ -75,30 +75,30 @@ struct Result
     quint64 sent = 0;
     double parsedPerSecond = 0;
     bool allParsed = false;
-    qint64 missing = 0;           // sent reports never parsed
-    double sentPerSecond = 0;     // what the simulator achieved over its whole run
-    double drainSeconds = 0;      // from the simulator's end to the last report parsed
-    double simLateSeconds = 0;    // how much longer than planned the simulator needed
-    qint64 backlogFirst = 0;      // bytes waiting, first and last sample, largest
+    qint64 missing = 0;        // sent reports never parsed
+    double sentPerSecond = 0;  // what the simulator achieved over its whole run
+    double drainSeconds = 0;   // from the simulator's end to the last report parsed
+    double simLateSeconds = 0; // how much longer than planned the simulator needed
+    qint64 backlogFirst = 0;   // bytes waiting, first and last sample, largest
     qint64 backlogLast = 0;
     qint64 backlogMax = 0;
-    double lateMeanMs = 0;        // 10 ms timer: mean, 95th percentile and largest lateness
+    double lateMeanMs = 0; // 10 ms timer: mean, 95th percentile and largest lateness
     double lateP95Ms = 0;
     double lateMaxMs = 0;
-    double lateShare = 0;         // share of the window the loop was late
-    double cpuShare = 0;          // GUI thread CPU seconds per wall second
-    double cpuPerReportUs = 0;    // GUI thread CPU microseconds per parsed report
+    double lateShare = 0;      // share of the window the loop was late
+    double cpuShare = 0;       // GUI thread CPU seconds per wall second
+    double cpuPerReportUs = 0; // GUI thread CPU microseconds per parsed report
     double paintsPerSecond = 0;
     bool sustained = false;
-    double frameCpuMs = 0;        // GUI thread CPU time of one full repaint of the view at the end
-    double pixelsPerMetre = 0;    // the view's scale
-    int rangeCircles = 0;         // range circles tag 1 had at the end
+    double frameCpuMs = 0;     // GUI thread CPU time of one full repaint of the view at the end
+    double pixelsPerMetre = 0; // the view's scale
+    int rangeCircles = 0;      // range circles tag 1 had at the end
     bool r95Shown = false;
 };
 
 double threadCpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
         + usage.ru_stime.tv_usec / 1e6;
@@ -260,9 +260,9 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
 
     QProcess sim;
     sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-    sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--tags", QString::number(load.tags),
-                       "--rate", QString::number(load.rate), "--seed", "11", "--count",
-                       QString::number(result.sent) });
+    sim.setArguments({"--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--tags",
+                      QString::number(load.tags), "--rate", QString::number(load.rate), "--seed",
+                      "11", "--count", QString::number(result.sent)});
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const quint64 parsedAtStart = reportsParsed();
     QElapsedTimer simClock;
@@ -333,7 +333,8 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
     result.sentPerSecond = result.sent / simSeconds;
     QElapsedTimer drain;
     drain.start();
-    result.allParsed = runUntil([&] { return reportsParsed() - parsedAtStart >= result.sent; }, 20000);
+    result.allParsed
+        = runUntil([&] { return reportsParsed() - parsedAtStart >= result.sent; }, 20000);
     result.drainSeconds = drain.elapsed() / 1000.0;
     result.missing = qint64(result.sent) - qint64(reportsParsed() - parsedAtStart);
     if (sim.state() != QProcess::NotRunning) {
@@ -365,7 +366,7 @@ QVector<Case> parseCases(const QString &text)
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('x'));
         if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
-            cases.append({ parts[0].toInt(), parts[1].toInt() });
+            cases.append({parts[0].toInt(), parts[1].toInt()});
         else
             std::fprintf(stderr, "ignored case \"%s\" (TAGSxHZ)\n", qPrintable(item));
     }
@@ -392,8 +393,9 @@ int main(int argc, char *argv[])
     QDir().mkpath("Logs");
 
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    QVector<Case> cases = parseCases(argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                              : QStringLiteral("10x10,50x10,100x10,200x10,200x20,400x20"));
+    QVector<Case> cases
+        = parseCases(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                              : QStringLiteral("10x10,50x10,100x10,200x10,200x20,400x20"));
     const bool circles = !(argc > 3 && qstrcmp(argv[3], "plain") == 0);
 
     RTLSDisplayApplication app(argc, argv);
@@ -407,7 +409,8 @@ int main(int argc, char *argv[])
     const quint16 port = freeTcpPort();
     auto *panel = window->findChild<ViewSettingsWidget *>();
     auto *portEdit = panel ? panel->findChild<QLineEdit *>(QStringLiteral("tcp_port")) : nullptr;
-    auto *listenButton = panel ? panel->findChild<QPushButton *>(QStringLiteral("socket_pb")) : nullptr;
+    auto *listenButton
+        = panel ? panel->findChild<QPushButton *>(QStringLiteral("socket_pb")) : nullptr;
     if (!port || !portEdit || !listenButton) {
         std::fprintf(stderr, "no free port or no listener controls\n");
         return 1;
@@ -431,20 +434,24 @@ int main(int argc, char *argv[])
         QString error;
         MqttPublisher *publisher = RTLSDisplayApplication::publisher();
         if (!publisher->start(settings, &error) || !publisher->waitForConnection(10000)) {
-            std::fprintf(stderr, "cannot publish to %s: %s\n", qPrintable(broker), qPrintable(error));
+            std::fprintf(stderr, "cannot publish to %s: %s\n", qPrintable(broker),
+                         qPrintable(error));
             return 1;
         }
     }
 
     double loadAverage[3] = {};
     getloadavg(loadAverage, 3);
-    std::printf("display_bench: %d s per case (+%d s warm-up), platform %s, listening on %u, trails%s,"
-                " load average %.1f\n",
-                seconds, kWarmUpSeconds, qPrintable(QGuiApplication::platformName()), port,
-                circles ? " + R95 + range circles" : " only", loadAverage[0]);
-    std::printf("%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s %8s | %s\n", "tags",
-                "Hz", "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN", "max", "late ms", "p95",
-                "max", "late%", "cpu", "us/rep", "paint/s", "frame ms", "sustained");
+    std::printf(
+        "display_bench: %d s per case (+%d s warm-up), platform %s, listening on %u, trails%s,"
+        " load average %.1f\n",
+        seconds, kWarmUpSeconds, qPrintable(QGuiApplication::platformName()), port,
+        circles ? " + R95 + range circles" : " only", loadAverage[0]);
+    std::printf(
+        "%5s %4s %8s | %9s %8s %9s %6s | %8s %8s %8s | %7s %7s %7s %5s | %5s %8s %7s %8s | %s\n",
+        "tags", "Hz", "offered", "sent", "sent/s", "parsed/s", "lost", "backlog0", "backlogN",
+        "max", "late ms", "p95", "max", "late%", "cpu", "us/rep", "paint/s", "frame ms",
+        "sustained");
     if (!broker.isEmpty())
         std::printf("display_bench: publishing every position to %s\n", qPrintable(broker));
     std::fflush(stdout);
@@ -453,14 +460,17 @@ int main(int argc, char *argv[])
     for (const Case &load : cases) {
         const Result r = runCase(load, seconds, port, paints, circles);
         getloadavg(loadAverage, 3);
-        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f %4.0f%% | %4.0f%% %8.0f %7.1f %8.1f | %s"
-                    " (drain %.1f s, sim late %.1f s; tag 1: %d range circles, R95 %s; %.0f px/m; load %.1f)\n",
+        std::printf("%5d %4d %8d | %9llu %8.0f %9.0f %6lld | %8lld %8lld %8lld | %7.1f %7.1f %7.1f "
+                    "%4.0f%% | %4.0f%% %8.0f %7.1f %8.1f | %s"
+                    " (drain %.1f s, sim late %.1f s; tag 1: %d range circles, R95 %s; %.0f px/m; "
+                    "load %.1f)\n",
                     load.tags, load.rate, load.offered(), static_cast<unsigned long long>(r.sent),
-                    r.sentPerSecond, r.parsedPerSecond, static_cast<long long>(r.missing), static_cast<long long>(r.backlogFirst),
-                    static_cast<long long>(r.backlogLast), static_cast<long long>(r.backlogMax), r.lateMeanMs,
-                    r.lateP95Ms, r.lateMaxMs, r.lateShare * 100, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond, r.frameCpuMs,
-                    r.sustained ? "yes" : "no", r.drainSeconds, r.simLateSeconds, r.rangeCircles, r.r95Shown ? "on" : "off",
-                    r.pixelsPerMetre, loadAverage[0]);
+                    r.sentPerSecond, r.parsedPerSecond, static_cast<long long>(r.missing),
+                    static_cast<long long>(r.backlogFirst), static_cast<long long>(r.backlogLast),
+                    static_cast<long long>(r.backlogMax), r.lateMeanMs, r.lateP95Ms, r.lateMaxMs,
+                    r.lateShare * 100, r.cpuShare * 100, r.cpuPerReportUs, r.paintsPerSecond,
+                    r.frameCpuMs, r.sustained ? "yes" : "no", r.drainSeconds, r.simLateSeconds,
+                    r.rangeCircles, r.r95Shown ? "on" : "off", r.pixelsPerMetre, loadAverage[0]);
         std::fflush(stdout);
         if (r.sustained)
             best = std::max(best, load.offered());
@@ -470,9 +480,10 @@ int main(int argc, char *argv[])
             bestResponsive = std::max(bestResponsive, load.offered());
     }
     std::printf("highest sustained rate: %d reports/s\n", best);
-    std::printf("highest sustained rate with the event loop at most %.0f ms late (95th percentile) and late"
-                " less than 10 %% of the time: %d reports/s\n",
-                kResponsiveLatenessMs, bestResponsive);
+    std::printf(
+        "highest sustained rate with the event loop at most %.0f ms late (95th percentile) and late"
+        " less than 10 %% of the time: %d reports/s\n",
+        kResponsiveLatenessMs, bestResponsive);
     listenButton->click();
     return 0;
 }

@@ -34,7 +34,7 @@ constexpr int kMovingAvgEx = 2;
 
 double threadSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
@@ -147,14 +147,15 @@ int main(int argc, char **argv)
         int bytes;
     };
     const Chunk chunks[] = {
-        { "64 B (serial read)", 64 },
-        { "1460 B (TCP segment)", 1460 },
-        { "64 KiB (file read)", 64 * 1024 },
+        {"64 B (serial read)", 64},
+        {"1460 B (TCP segment)", 1460},
+        {"64 KiB (file read)", 64 * 1024},
     };
     bool ok = true;
     for (const Chunk &chunk : chunks) {
-        for (const bool log : { false, true }) {
-            const Result result = run(recording, chunk.bytes, reports, log ? logFolder.path() : QString());
+        for (const bool log : {false, true}) {
+            const Result result
+                = run(recording, chunk.bytes, reports, log ? logFolder.path() : QString());
             if (log && !result.logged) {
                 std::fprintf(stderr, "engine_bench: the log file could not be started\n");
                 ok = false;

@@ -27,7 +27,7 @@ public:
 private:
     static double now()
     {
-        timespec t {};
+        timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + t.tv_nsec / 1e9;
     }
@@ -68,8 +68,8 @@ double scanLoop(bool useSscanf, const QVector<QByteArray> &lines, int rounds)
                             &r[4], &r[5], &r[6], &r[7], &t1, &seq, &t3, &role, &tag, &anchor,
                             &power);
             } else {
-                void *targets[] = { &kind, &h, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
-                                    &r[7], &t1, &seq, &t3, &role, &tag, &anchor, &power };
+                void *targets[] = {&kind, &h,  &r[0], &r[1], &r[2], &r[3], &r[4],   &r[5], &r[6],
+                                   &r[7], &t1, &seq,  &t3,   &role, &tag,  &anchor, &power};
                 scanFields(line.constData(), line.size(), layout->format, targets);
             }
             sink += r[7] + power + unsigned(tag);
@@ -117,10 +117,10 @@ int main(int argc, char **argv)
 
     std::printf("engine, log off, %d reports\n", reports);
     std::printf("  input side only (2 valid ranges, no position computed):\n");
-    for (int tags : { 1, 100, 500 })
+    for (int tags : {1, 100, 500})
         std::printf("    %3d tags: %12.0f reports/s\n", tags, engineLoop(tags, reports, 2));
     std::printf("  with the position step (8 valid ranges):\n");
-    for (int tags : { 1, 100, 500 })
+    for (int tags : {1, 100, 500})
         std::printf("    %3d tags: %12.0f reports/s\n", tags, engineLoop(tags, reports, 8));
     return 0;
 }

@@ -24,7 +24,7 @@
 namespace {
 double threadCpuSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
@@ -72,7 +72,8 @@ CaseResult runCase(quint16 port, int rate, double seconds, int qos)
     qint64 now = 0;
     while ((now = clock.nsecsElapsed()) < endNs) {
         // Catch up with the rate (or run flat out), then yield a little.
-        const quint64 due = rate > 0 ? quint64(double(now) * 1e-9 * rate) + 1 : result.offered + 100;
+        const quint64 due
+            = rate > 0 ? quint64(double(now) * 1e-9 * rate) + 1 : result.offered + 100;
         while (result.offered < due) {
             location.tagId = 100 + result.offered % 50;
             location.sequence = int(result.offered & 0xFF);
@@ -86,7 +87,8 @@ CaseResult runCase(quint16 port, int rate, double seconds, int qos)
         if (rate > 0)
             QThread::usleep(200);
     }
-    result.cpuPerPosition = (threadCpuSeconds() - cpuStart) / double(qMax<quint64>(1, result.offered));
+    result.cpuPerPosition
+        = (threadCpuSeconds() - cpuStart) / double(qMax<quint64>(1, result.offered));
     publisher.flush(10000);
     result.seconds = double(clock.nsecsElapsed()) * 1e-9;
     result.sent = publisher.sent();
@@ -108,15 +110,16 @@ CaseResult runCase(quint16 port, int rate, double seconds, int qos)
     publisher.stop();
     return result;
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const double seconds = arguments.size() > 1 ? arguments.at(1).toDouble() : 5.0;
-    QStringList rates = arguments.size() > 2 ? arguments.at(2).split(',')
-                                             : QStringList { "10000", "20000", "40000", "80000", "max" };
+    QStringList rates = arguments.size() > 2
+        ? arguments.at(2).split(',')
+        : QStringList{"10000", "20000", "40000", "80000", "max"};
     const int qos = arguments.size() > 3 ? arguments.at(3).toInt() : 0;
 
     MosquittoBroker broker;
@@ -127,16 +130,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "publish_bench: %s\n", broker.error().constData());
         return 1;
     }
-    std::printf("| offered rate | offered | sent | dropped | received | lost | sent/s | CPU per position |\n");
+    std::printf("| offered rate | offered | sent | dropped | received | lost | sent/s | CPU per "
+                "position |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const QString &text : rates) {
         const int rate = text == QLatin1String("max") ? 0 : text.toInt();
         const CaseResult r = runCase(broker.port(), rate, seconds, qos);
         std::printf("| %s | %llu | %llu | %llu | %d | %lld | %.0f | %.1f us |\n",
-                    rate > 0 ? qPrintable(QString::number(rate) + "/s") : "max", (unsigned long long)r.offered,
-                    (unsigned long long)r.sent, (unsigned long long)r.dropped, r.received,
-                    (long long)r.sent - r.received, double(r.sent) / qMax(1e-9, r.seconds),
-                    r.cpuPerPosition * 1e6);
+                    rate > 0 ? qPrintable(QString::number(rate) + "/s") : "max",
+                    (unsigned long long)r.offered, (unsigned long long)r.sent,
+                    (unsigned long long)r.dropped, r.received, (long long)r.sent - r.received,
+                    double(r.sent) / qMax(1e-9, r.seconds), r.cpuPerPosition * 1e6);
         std::fflush(stdout);
     }
     return 0;

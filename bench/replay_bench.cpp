@@ -90,7 +90,8 @@ void concatenate(const QString &source, const QString &target, qint64 bytes)
     for (qint64 round = 0; out.size() < bytes; ++round) {
         QByteArray block;
         for (const RecordedRead &r : qAsConst(reads))
-            block += recording::encodeRecord(r.timeUs + round * span, r.bytes.constData(), r.bytes.size());
+            block += recording::encodeRecord(r.timeUs + round * span, r.bytes.constData(),
+                                             r.bytes.size());
         out.write(block);
     }
 }
@@ -110,17 +111,19 @@ LocateRun runLocate(const QStringList &arguments)
 {
     LocateRun run;
     const QByteArray program = QByteArrayLiteral(VELA_LOCATE_PATH);
-    QList<QByteArray> words {program, "--quiet"};
+    QList<QByteArray> words{program, "--quiet"};
     for (const QString &argument : arguments)
         words << QFile::encodeName(argument);
     std::vector<char *> argv;
     for (QByteArray &word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const QByteArray outPath = QFile::encodeName(QDir::current().filePath(QStringLiteral("locate.out")));
+    const QByteArray outPath
+        = QFile::encodeName(QDir::current().filePath(QStringLiteral("locate.out")));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     QElapsedTimer wall;
     wall.start();
     pid_t pid = 0;
@@ -134,7 +137,8 @@ LocateRun runLocate(const QStringList &arguments)
         if (procStatus.open(QIODevice::ReadOnly)) {
             for (const QByteArray &line : procStatus.readAll().split('\n')) {
                 if (line.startsWith("VmHWM:"))
-                    run.peakRssKb = qMax(run.peakRssKb, line.mid(6).trimmed().split(' ').first().toLong());
+                    run.peakRssKb
+                        = qMax(run.peakRssKb, line.mid(6).trimmed().split(' ').first().toLong());
             }
         }
         ::usleep(20000);
@@ -142,7 +146,8 @@ LocateRun runLocate(const QStringList &arguments)
     run.seconds = wall.nsecsElapsed() / 1e9;
     QFile out(QString::fromLocal8Bit(outPath));
     out.open(QIODevice::ReadOnly);
-    const QJsonObject summary = QJsonDocument::fromJson(out.readAll().trimmed().split('\n').last()).object();
+    const QJsonObject summary
+        = QJsonDocument::fromJson(out.readAll().trimmed().split('\n').last()).object();
     run.reports = qint64(summary.value(QStringLiteral("reports")).toDouble());
     return run;
 }
@@ -169,8 +174,8 @@ int main(int argc, char *argv[])
     const qint64 smallUs = makeRecording(small, reports, 12500);
     const qint64 smallBytes = QFileInfo(small).size();
 
-    std::printf("## As fast as possible (%lld reports, %.1f MB, %.0f s recorded)\n\n",
-                reports, smallBytes / 1e6, smallUs / 1e6);
+    std::printf("## As fast as possible (%lld reports, %.1f MB, %.0f s recorded)\n\n", reports,
+                smallBytes / 1e6, smallUs / 1e6);
     std::printf("| through | reports | seconds | reports/s |\n|---|---:|---:|---:|\n");
     const LocateRun locate = runLocate({small});
     std::printf("| vela-locate | %lld | %.2f | %.0f |\n", locate.reports, locate.seconds,
@@ -190,7 +195,8 @@ int main(int argc, char *argv[])
         waitFor([&] { return replay->player()->state() == RecordingPlayer::State::Finished; });
         const double seconds = wall.nsecsElapsed() / 1e9;
         const quint64 parsed = RTLSDisplayApplication::client()->reportsParsed();
-        std::printf("| station, display on | %llu | %.2f | %.0f |\n\n", parsed, seconds, parsed / seconds);
+        std::printf("| station, display on | %llu | %.2f | %.0f |\n\n", parsed, seconds,
+                    parsed / seconds);
         std::fflush(stdout);
         replay->endReplay();
     }
@@ -200,7 +206,8 @@ int main(int argc, char *argv[])
         const QString timed = dir.filePath(QStringLiteral("timed.velarec"));
         const qint64 timedUs = makeRecording(timed, 1600, 12500);
         QProcess listener;
-        listener.start(QStringLiteral(VELA_LOCATE_PATH), {"--quiet", "tcp-listen:0", "--bind", "127.0.0.1"});
+        listener.start(QStringLiteral(VELA_LOCATE_PATH),
+                       {"--quiet", "tcp-listen:0", "--bind", "127.0.0.1"});
         QByteArray err;
         while (!err.contains("listening on TCP port")) {
             listener.waitForReadyRead(100);
@@ -211,12 +218,14 @@ int main(int argc, char *argv[])
         wall.start();
         QProcess sim;
         sim.start(QStringLiteral(VELA_SIM_PATH),
-                  {"--replay", timed, "--tcp", QStringLiteral("127.0.0.1:%1").arg(QString::fromLatin1(port))});
+                  {"--replay", timed, "--tcp",
+                   QStringLiteral("127.0.0.1:%1").arg(QString::fromLatin1(port))});
         sim.waitForFinished(-1);
         const double seconds = wall.nsecsElapsed() / 1e9;
         listener.terminate();
         listener.waitForFinished(-1);
-        std::printf("## Recorded timing (vela-sim --replay at 1x into vela-locate tcp-listen:)\n\n");
+        std::printf(
+            "## Recorded timing (vela-sim --replay at 1x into vela-locate tcp-listen:)\n\n");
         std::printf("| recorded s | played s | deviation |\n|---:|---:|---:|\n");
         std::printf("| %.2f | %.2f | %+.1f %% |\n\n", timedUs / 1e6, seconds,
                     100.0 * (seconds - timedUs / 1e6) / (timedUs / 1e6));
@@ -231,8 +240,9 @@ int main(int argc, char *argv[])
         std::printf("## Memory (vela-locate, as fast as possible)\n\n");
         std::printf("| recording | size MB | reports | seconds | reports/s | peak RSS MB |\n"
                     "|---|---:|---:|---:|---:|---:|\n");
-        std::printf("| small | %.1f | %lld | %.2f | %.0f | %.1f |\n", smallBytes / 1e6, locate.reports,
-                    locate.seconds, locate.reports / locate.seconds, locate.peakRssKb / 1024.0);
+        std::printf("| small | %.1f | %lld | %.2f | %.0f | %.1f |\n", smallBytes / 1e6,
+                    locate.reports, locate.seconds, locate.reports / locate.seconds,
+                    locate.peakRssKb / 1024.0);
         std::printf("| concatenated | %.1f | %lld | %.2f | %.0f | %.1f |\n",
                     QFileInfo(big).size() / 1e6, bigRun.reports, bigRun.seconds,
                     bigRun.reports / bigRun.seconds, bigRun.peakRssKb / 1024.0);

@@ -25,8 +25,8 @@ double threadSeconds()
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-const Point3 kHall[kAnchorSlots] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
-                                    {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
+const Point3 kHall[kAnchorSlots]
+    = {{0, 0, 3}, {5, 0, 3}, {0, 5, 3}, {5, 5, 3}, {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
 
 QByteArray hex(quint32 value, int width)
 {
@@ -57,8 +57,8 @@ double reportsPerSecond(int validRanges, int filter, int reports)
     for (int i = 0; i < distinct; ++i) {
         const int tagId = i % tags;
         const double t = 0.01 * i + tagId;
-        const Point3 tag = {7.5 + 6 * std::sin(t * 0.3), 2.5 + 2 * std::cos(t * 0.7),
-                            1 + 0.3 * std::sin(t)};
+        const Point3 tag
+            = {7.5 + 6 * std::sin(t * 0.3), 2.5 + 2 * std::cos(t * 0.7), 1 + 0.3 * std::sin(t)};
         stream += reportLine(tagId, i / tags, tag, validRanges);
     }
 

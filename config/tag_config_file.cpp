@@ -14,7 +14,8 @@ const char kTagConfigFileName[] = "./VELAtag_config.xml";
 
 void reportFileError(const QString &path, const QString &errorText)
 {
-    qCDebug(lcConfig).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, errorText);
+    qCDebug(lcConfig).noquote()
+        << QStringLiteral("Error: Cannot read file %1 %2").arg(path, errorText);
 }
 
 // Replaces the file at path with the document, through a temporary file that
@@ -36,7 +37,7 @@ bool saveDocument(const QString &path, const QDomDocument &document)
     }
     return true;
 }
-}
+} // namespace
 
 QString tagSizeText(float size)
 {
@@ -58,7 +59,8 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
     QString parseError;
     int line = 0;
     if (!document.setContent(&file, &parseError, &line)) {
-        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML:" << parseError << "line" << line;
+        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML:" << parseError
+                          << "line" << line;
         return TagConfigReadResult::NotWellFormed;
     }
 
@@ -113,7 +115,8 @@ bool rewriteTagConfigSize(const QString &path, float size)
     }
     QDomDocument document;
     if (!document.setContent(&file)) {
-        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML; size not written";
+        qCDebug(lcConfig) << "Tag configuration" << path
+                          << "is not well-formed XML; size not written";
         return false;
     }
     file.close();

@@ -16,7 +16,8 @@ const char kSection[] = "view_cfg";
 
 void reportCannotAccess(const QString &path, const QString &error)
 {
-    qCWarning(lcConfig).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCWarning(lcConfig).noquote()
+        << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 double numberAttribute(const QDomElement &element, const char *name)
@@ -98,11 +99,12 @@ ViewConfigContent readViewConfigFile(const QString &path)
     QString parseError;
     int errorLine = 0;
     if (!document.setContent(&file, &parseError, &errorLine) && file.size() > 0) {
-        qCDebug(lcConfig).noquote() << QStringLiteral("View configuration %1 is not well-formed XML "
-                                             "(line %2: %3); ignored")
-                                  .arg(path)
-                                  .arg(errorLine)
-                                  .arg(parseError);
+        qCDebug(lcConfig).noquote()
+            << QStringLiteral("View configuration %1 is not well-formed XML "
+                              "(line %2: %3); ignored")
+                   .arg(path)
+                   .arg(errorLine)
+                   .arg(parseError);
     }
     file.close();
 

@@ -17,29 +17,29 @@ class ViewSettings : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridWidthChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
+                   STORED true DESIGNABLE true SCRIPTABLE true)
     Q_PROPERTY(double gridHeight READ gridHeight WRITE setGridHeight NOTIFY gridHeightChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(bool floorplanFlipX READ floorplanFlipX WRITE floorplanFlipX NOTIFY floorplanFlipXChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(bool floorplanFlipY READ floorplanFlipY WRITE floorplanFlipY NOTIFY floorplanFlipYChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(double floorplanXScale READ floorplanXScale WRITE setFloorplanXScale NOTIFY floorplanXScaleChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(double floorplanYScale READ floorplanYScale WRITE setFloorplanYScale NOTIFY floorplanYScaleChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(double floorplanXOffset READ floorplanXOffset WRITE setFloorplanXOffset NOTIFY floorplanXOffsetChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(double floorplanYOffset READ floorplanYOffset WRITE setFloorplanYOffset NOTIFY floorplanYOffsetChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
+                   STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(bool floorplanFlipX READ floorplanFlipX WRITE floorplanFlipX NOTIFY
+                   floorplanFlipXChanged STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(bool floorplanFlipY READ floorplanFlipY WRITE floorplanFlipY NOTIFY
+                   floorplanFlipYChanged STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(double floorplanXScale READ floorplanXScale WRITE setFloorplanXScale NOTIFY
+                   floorplanXScaleChanged STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(double floorplanYScale READ floorplanYScale WRITE setFloorplanYScale NOTIFY
+                   floorplanYScaleChanged STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(double floorplanXOffset READ floorplanXOffset WRITE setFloorplanXOffset NOTIFY
+                   floorplanXOffsetChanged STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(double floorplanYOffset READ floorplanYOffset WRITE setFloorplanYOffset NOTIFY
+                   floorplanYOffsetChanged STORED true DESIGNABLE true SCRIPTABLE true)
     Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY showGridChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
+                   STORED true DESIGNABLE true SCRIPTABLE true)
     Q_PROPERTY(bool showOrigin READ showOrigin WRITE setShowOrigin NOTIFY showOriginChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
-    Q_PROPERTY(QPixmap floorplanPixmap READ floorplanPixmap WRITE setFloorplanPixmap NOTIFY floorplanPixmapChanged
-               STORED true DESIGNABLE true SCRIPTABLE true)
+                   STORED true DESIGNABLE true SCRIPTABLE true)
+    Q_PROPERTY(QPixmap floorplanPixmap READ floorplanPixmap WRITE setFloorplanPixmap NOTIFY
+                   floorplanPixmapChanged STORED true DESIGNABLE true SCRIPTABLE true)
     Q_PROPERTY(QTransform floorplanTransform READ floorplanTransform
-               STORED true DESIGNABLE true SCRIPTABLE true)
+                   STORED true DESIGNABLE true SCRIPTABLE true)
 
 public:
     explicit ViewSettings(QObject *parent = nullptr);

@@ -4,8 +4,7 @@
 
 AbstractTool::AbstractTool(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 AbstractTool::~AbstractTool() = default;
 
@@ -24,26 +23,18 @@ QCursor AbstractTool::cursor() const
     return QCursor();
 }
 
-void AbstractTool::draw(QPainter *, const QRectF &, const QPointF &)
-{
-}
+void AbstractTool::draw(QPainter *, const QRectF &, const QPointF &) {}
 
-void AbstractTool::clicked(const QPointF &)
-{
-}
+void AbstractTool::clicked(const QPointF &) {}
 
 bool AbstractTool::mousePressEvent(const QPointF &)
 {
     return false;
 }
 
-void AbstractTool::mouseMoveEvent(const QPointF &)
-{
-}
+void AbstractTool::mouseMoveEvent(const QPointF &) {}
 
-void AbstractTool::mouseReleaseEvent(const QPointF &)
-{
-}
+void AbstractTool::mouseReleaseEvent(const QPointF &) {}
 
 void AbstractTool::cancel()
 {

@@ -41,9 +41,10 @@ bool isUniformAffine(const QTransform &t, qreal *scale)
     *scale = sx;
     return true;
 }
-}
+} // namespace
 
-void DashedCircleItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+void DashedCircleItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                             QWidget *widget)
 {
     const bool selected = option && (option->state & QStyle::State_Selected);
     if (selected || !paintDashes(painter))
@@ -61,8 +62,8 @@ bool DashedCircleItem::paintsOwnDashes(const QTransform &toDevice, QPaintEngine:
 // Whether the fast path covers this circle painted through toDevice on the
 // given engine; if so, the device scale, the outline width in device pixels
 // and the dash pattern.
-bool DashedCircleItem::fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine, qreal *scale,
-                                      qreal *width, QVector<qreal> *pattern) const
+bool DashedCircleItem::fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine,
+                                      qreal *scale, qreal *width, QVector<qreal> *pattern) const
 {
     const QPen outline = pen();
     const Qt::PenStyle style = outline.style();
@@ -76,9 +77,11 @@ bool DashedCircleItem::fastPathCovers(const QTransform &toDevice, QPaintEngine::
         return false;
     if (engine != QPaintEngine::Raster || !isUniformAffine(toDevice, scale))
         return false;
-    *width = outline.isCosmetic() ? (outline.widthF() > 0 ? outline.widthF() : 1.0) : outline.widthF() * *scale;
+    *width = outline.isCosmetic() ? (outline.widthF() > 0 ? outline.widthF() : 1.0)
+                                  : outline.widthF() * *scale;
     const qreal radius = circle.width() / 2 * *scale;
-    if (!(*width > kThinOutlinePixels) || !std::isfinite(radius) || radius < kSmallestRadiusInWidths * *width)
+    if (!(*width > kThinOutlinePixels) || !std::isfinite(radius)
+        || radius < kSmallestRadiusInWidths * *width)
         return false;
 
     *pattern = outline.dashPattern();
@@ -97,8 +100,8 @@ struct Turn
 {
     qreal c = 1;
     qreal s = 0;
-    static Turn of(qreal angle) { return { std::cos(angle), std::sin(angle) }; }
-    Turn operator*(const Turn &o) const { return { c * o.c - s * o.s, s * o.c + c * o.s }; }
+    static Turn of(qreal angle) { return {std::cos(angle), std::sin(angle)}; }
+    Turn operator*(const Turn &o) const { return {c * o.c - s * o.s, s * o.c + c * o.s}; }
 };
 
 // One on-entry of the dash pattern: the directions of its outline points
@@ -111,10 +114,11 @@ struct DashShape
 
 // Calls addDash(points, count) with the outline of every dash of the circle
 // that can reach into visibleArea (see DashedCircleItem::dashLoops()).
-template <typename AddDash>
-void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth, const QVector<qreal> &pattern,
-                 qreal patternOffset, bool squareCaps, const QPointF &axisX, const QPointF &axisY,
-                 const QRectF &visibleArea, AddDash addDash)
+template<typename AddDash>
+void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth,
+                 const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
+                 const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea,
+                 AddDash addDash)
 {
     qreal patternLength = 0;
     for (qreal entry : pattern)
@@ -141,13 +145,14 @@ void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth, const QV
     // direction `middleOffset` relative to `base`; skipped when it cannot
     // reach into the visible area.
     QVarLengthArray<QPointF, 2 * (kMostPiecesPerDash + 1)> outline;
-    const auto emitDash = [&](const Turn &base, const Turn *offsets, int points, const Turn &middleOffset,
-                              qreal length) {
+    const auto emitDash = [&](const Turn &base, const Turn *offsets, int points,
+                              const Turn &middleOffset, qreal length) {
         const Turn mid = base * middleOffset;
         const QPointF middle = centre + radius * (mid.c * axisX + mid.s * axisY);
         const qreal margin = length / 2 + pixelWidth;
         if (middle.x() < visibleArea.left() - margin || middle.x() > visibleArea.right() + margin
-            || middle.y() < visibleArea.top() - margin || middle.y() > visibleArea.bottom() + margin)
+            || middle.y() < visibleArea.top() - margin
+            || middle.y() > visibleArea.bottom() + margin)
             return;
         // Outer edge forwards, inner edge backwards.
         outline.resize(2 * points);
@@ -195,7 +200,8 @@ void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth, const QV
         if (index % 2 == 0 && (end > 0 || (end == 0 && cap > 0))) {
             if (start >= 0 && end <= circumference) {
                 const DashShape &shape = shapes.at(index);
-                emitDash(here, shape.offsets.constData(), shape.offsets.size(), shape.middle, length + 2 * cap);
+                emitDash(here, shape.offsets.constData(), shape.offsets.size(), shape.middle,
+                         length + 2 * cap);
             } else {
                 // The dash the start point cuts, with its caps.
                 const qreal from = qMax<qreal>(start, 0) - cap;
@@ -214,7 +220,7 @@ void forEachDash(const QPointF &centre, qreal radius, qreal pixelWidth, const QV
         if (index == entries - 1) {
             // Keep the running direction on the unit circle.
             const qreal norm = std::sqrt(here.c * here.c + here.s * here.s);
-            here = { here.c / norm, here.s / norm };
+            here = {here.c / norm, here.s / norm};
         }
     }
 }
@@ -249,7 +255,7 @@ void addPixelRows(const QPointF *points, int count, const QRect &area, QVector<Q
         if (a.y() == b.y())
             continue;
         const qreal slope = (b.x() - a.x()) / (b.y() - a.y());
-        edges[edgeCount++] = { a.x() - a.y() * slope, slope, qMin(a.y(), b.y()), qMax(a.y(), b.y()) };
+        edges[edgeCount++] = {a.x() - a.y() * slope, slope, qMin(a.y(), b.y()), qMax(a.y(), b.y())};
     }
     qreal crossings[kMostPoints];
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -280,7 +286,7 @@ void addPixelRows(const QPointF *points, int count, const QRect &area, QVector<Q
         }
     }
 }
-}
+} // namespace
 
 // Paints the outline as filled dashes when the fast path covers this circle
 // and this painter; returns false to leave it to the plain ellipse item.
@@ -299,7 +305,8 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
     if (!fastPathCovers(toDevice, engine->type(), &scale, &width, &pattern))
         return false;
     bool invertible = false;
-    const QTransform logicalToDevice = painter->combinedTransform().inverted(&invertible) * toDevice;
+    const QTransform logicalToDevice
+        = painter->combinedTransform().inverted(&invertible) * toDevice;
     // Only where a logical pixel is a device pixel: with a device pixel
     // ratio other than 1 the plain item paints at the device's resolution.
     if (!invertible || logicalToDevice.type() > QTransform::TxTranslate
@@ -327,7 +334,8 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
     if (!reach.intersects(QRectF(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer)))
         return true; // nothing of the circle shows
     const qreal inner = radius - width;
-    const QPointF corners[] = { reach.topLeft(), reach.topRight(), reach.bottomLeft(), reach.bottomRight() };
+    const QPointF corners[]
+        = {reach.topLeft(), reach.topRight(), reach.bottomLeft(), reach.bottomRight()};
     bool allInside = true;
     for (const QPointF &corner : corners) {
         const QPointF d = corner - centre;
@@ -343,16 +351,17 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
     const QPointF axisY(toDevice.m21() / scale, toDevice.m22() / scale);
     // Whole pixels; the transforms leave rounding noise on whole numbers.
     constexpr qreal kNoise = 1e-6;
-    const QRect pixels(QPoint(qFloor(visible.left() + kNoise), qFloor(visible.top() + kNoise)),
-                       QPoint(qCeil(visible.right() - kNoise) - 1, qCeil(visible.bottom() - kNoise) - 1));
+    const QRect pixels(
+        QPoint(qFloor(visible.left() + kNoise), qFloor(visible.top() + kNoise)),
+        QPoint(qCeil(visible.right() - kNoise) - 1, qCeil(visible.bottom() - kNoise) - 1));
     const bool squareCaps = outline.capStyle() == Qt::SquareCap;
     // A circle that has not changed since the last paint, painted through
     // the same transform into the same area, reuses its rows: most circles
     // keep their place from one frame to the next.
     RowCache &cache = m_rowCache;
-    if (!(cache.rect == circle && cache.toDevice == toDevice && cache.pixels == pixels && cache.width == width
-          && cache.pattern == pattern && cache.patternOffset == outline.dashOffset()
-          && cache.squareCaps == squareCaps)) {
+    if (!(cache.rect == circle && cache.toDevice == toDevice && cache.pixels == pixels
+          && cache.width == width && cache.pattern == pattern
+          && cache.patternOffset == outline.dashOffset() && cache.squareCaps == squareCaps)) {
         cache.rect = circle;
         cache.toDevice = toDevice;
         cache.pixels = pixels;
@@ -362,8 +371,10 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
         cache.squareCaps = squareCaps;
         cache.rows.resize(0);
         cache.rows.reserve(int(2 * M_PI * radius / width) * 2 + 16);
-        forEachDash(centre, radius, width, pattern, outline.dashOffset(), squareCaps, axisX, axisY, visible,
-                    [&](const QPointF *points, int count) { addPixelRows(points, count, pixels, &cache.rows); });
+        forEachDash(centre, radius, width, pattern, outline.dashOffset(), squareCaps, axisX, axisY,
+                    visible, [&](const QPointF *points, int count) {
+                        addPixelRows(points, count, pixels, &cache.rows);
+                    });
     }
     const QVector<QRect> &rows = cache.rows;
     if (rows.isEmpty())
@@ -378,13 +389,15 @@ bool DashedCircleItem::paintDashes(QPainter *painter)
     return true;
 }
 
-QVector<QPolygonF> DashedCircleItem::dashLoops(const QPointF &centre, qreal radius, qreal pixelWidth,
-                                               const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
-                                               const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea)
+QVector<QPolygonF> DashedCircleItem::dashLoops(const QPointF &centre, qreal radius,
+                                               qreal pixelWidth, const QVector<qreal> &pattern,
+                                               qreal patternOffset, bool squareCaps,
+                                               const QPointF &axisX, const QPointF &axisY,
+                                               const QRectF &visibleArea)
 {
     QVector<QPolygonF> dashes;
-    forEachDash(centre, radius, pixelWidth, pattern, patternOffset, squareCaps, axisX, axisY, visibleArea,
-                [&dashes](const QPointF *points, int count) {
+    forEachDash(centre, radius, pixelWidth, pattern, patternOffset, squareCaps, axisX, axisY,
+                visibleArea, [&dashes](const QPointF *points, int count) {
                     dashes.append(QPolygonF(QVector<QPointF>(points, points + count)));
                 });
     return dashes;

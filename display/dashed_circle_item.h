@@ -35,7 +35,8 @@ class DashedCircleItem : public QGraphicsEllipseItem
 public:
     using QGraphicsEllipseItem::QGraphicsEllipseItem;
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget = nullptr) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget = nullptr) override;
 
     // True when paint() draws the outline itself through a painter whose
     // item-to-device transform is toDevice, on a paint engine of the given
@@ -53,12 +54,13 @@ public:
     // dashes start and run the way a stroked ellipse's do. paint() fills
     // the same outlines; public so the geometry can be checked on its own.
     static QVector<QPolygonF> dashLoops(const QPointF &centre, qreal radius, qreal pixelWidth,
-                                        const QVector<qreal> &pattern, qreal patternOffset, bool squareCaps,
-                                        const QPointF &axisX, const QPointF &axisY, const QRectF &visibleArea);
+                                        const QVector<qreal> &pattern, qreal patternOffset,
+                                        bool squareCaps, const QPointF &axisX, const QPointF &axisY,
+                                        const QRectF &visibleArea);
 
 private:
-    bool fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine, qreal *scale, qreal *width,
-                        QVector<qreal> *pattern) const;
+    bool fastPathCovers(const QTransform &toDevice, QPaintEngine::Type engine, qreal *scale,
+                        qreal *width, QVector<qreal> *pattern) const;
     bool paintDashes(QPainter *painter);
 
     // The pixel rows of the last paint and what they were computed from.

@@ -9,14 +9,26 @@
 namespace GeoFence {
 
 // Outline of a zone circle that is not the alarm zone.
-inline QColor zoneGreen() { return QColor(0, 255, 0); }
+inline QColor zoneGreen()
+{
+    return QColor(0, 255, 0);
+}
 // Outline of the alarm zone and of a ring in the alarm area.
-inline QColor alarmRed() { return QColor(255, 0, 0); }
+inline QColor alarmRed()
+{
+    return QColor(255, 0, 0);
+}
 // Ring of a tag well away from the alarm area.
-inline QColor safeDarkGreen() { return QColor(0, 128, 0); }
+inline QColor safeDarkGreen()
+{
+    return QColor(0, 128, 0);
+}
 // Ring of a tag between the inner and the outer radius: amber, so it reads
 // as a warning next to red and dark green.
-inline QColor middleBandAmber() { return QColor(255, 160, 0); }
+inline QColor middleBandAmber()
+{
+    return QColor(255, 160, 0);
+}
 
 constexpr qreal kZonePenWidth = 0.03;
 constexpr qreal kRingPenWidth = 0.04;

@@ -34,7 +34,7 @@ constexpr double crossArm = 0.025;
 constexpr double minGridPixels = 2.0;
 // Grid lines handed to the painter at once.
 constexpr int gridLineBatch = 4096;
-}
+} // namespace
 
 GraphicsView::GraphicsView(QWidget *parent)
     : QGraphicsView(parent)
@@ -62,7 +62,8 @@ void GraphicsView::onReady()
 {
     m_viewSettings = StationContext::viewSettings();
     if (!m_viewSettings) {
-        qCWarning(lcDisplay) << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
+        qCWarning(lcDisplay)
+            << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
         return;
     }
     connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
@@ -404,7 +405,7 @@ void GraphicsView::drawGrid(QPainter *painter, const QRectF &rect) const
         if (!m_toldGridTooFine) {
             m_toldGridTooFine = true;
             qCDebug(lcDisplay) << "Grid of" << gw << "x" << gh << "m is finer than" << minGridPixels
-                     << "pixels at this zoom; not drawn";
+                               << "pixels at this zoom; not drawn";
         }
         return;
     }

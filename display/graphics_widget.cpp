@@ -25,7 +25,7 @@ QFont labelFont()
     return font;
 }
 
-}
+} // namespace
 
 GraphicsWidget::GraphicsWidget(QWidget *parent)
     : QWidget(parent)
@@ -63,11 +63,15 @@ GraphicsWidget::~GraphicsWidget() = default;
 void GraphicsWidget::onReady()
 {
     connect(m_ui.tagTable, &QTableWidget::cellChanged, this, &GraphicsWidget::tagTableChanged);
-    connect(m_ui.anchorTable, &QTableWidget::cellChanged, this, &GraphicsWidget::anchorTableChanged);
+    connect(m_ui.anchorTable, &QTableWidget::cellChanged, this,
+            &GraphicsWidget::anchorTableChanged);
     connect(m_ui.tagTable, &QTableWidget::cellClicked, this, &GraphicsWidget::tagTableClicked);
-    connect(m_ui.anchorTable, &QTableWidget::cellClicked, this, &GraphicsWidget::anchorTableClicked);
-    connect(m_ui.tagTable, &QTableWidget::itemSelectionChanged, this, &GraphicsWidget::itemSelectionChanged);
-    connect(m_ui.anchorTable, &QTableWidget::itemSelectionChanged, this, &GraphicsWidget::itemSelectionChangedAnc);
+    connect(m_ui.anchorTable, &QTableWidget::cellClicked, this,
+            &GraphicsWidget::anchorTableClicked);
+    connect(m_ui.tagTable, &QTableWidget::itemSelectionChanged, this,
+            &GraphicsWidget::itemSelectionChanged);
+    connect(m_ui.anchorTable, &QTableWidget::itemSelectionChanged, this,
+            &GraphicsWidget::itemSelectionChangedAnc);
     connect(this, &GraphicsWidget::centerRect, m_ui.graphicsView, &GraphicsView::centerRect);
     m_busy = false;
     m_staleTimer.start();
@@ -96,7 +100,8 @@ void GraphicsWidget::dropItem(QGraphicsItem *item)
 
 // --- anchors -----------------------------------------------------------------
 
-void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable)
+void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool show,
+                             bool updatetable)
 {
     if (m_busy)
         return;
@@ -114,7 +119,8 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
         m_scene->addItem(anchor.labelItem);
         if (anchId < kAnchorTableRows) {
             const RTLSClient *client = StationContext::client();
-            insertAnchor(int(anchId), x, y, z, client ? client->tagCorrections(int(anchId)) : nullptr, show);
+            insertAnchor(int(anchId), x, y, z,
+                         client ? client->tagCorrections(int(anchId)) : nullptr, show);
         }
     }
     AnchorRecord &anchor = it->second;

@@ -142,14 +142,16 @@ private:
     void dropTrail(TagRecord &tag);
     void dropTagItems(TagRecord &tag);
     void dropItem(QGraphicsItem *item);
-    template <typename Item> void drop(Item *&item)
+    template<typename Item>
+    void drop(Item *&item)
     {
         dropItem(item);
         item = nullptr;
     }
 
     void setUpTables();
-    void insertTag(int row, const QString &idText, bool r95Box, bool labelBox, const QString &label);
+    void insertTag(int row, const QString &idText, bool r95Box, bool labelBox,
+                   const QString &label);
     void insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show);
     void writeTagPosition(int row, double x, double y, double z);
     void writeTagR95(int row, double r95);

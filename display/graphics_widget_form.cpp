@@ -58,7 +58,7 @@ QTableWidget *createTagTable(QWidget *form)
     table->verticalHeader()->setDefaultSectionSize(18);
     return table;
 }
-}
+} // namespace
 
 void GraphicsWidgetForm::setupUi(QWidget *form)
 {

@@ -21,13 +21,13 @@ namespace {
 // with one anchor. The label, the anchor-0 range and the received power
 // stay.
 constexpr int kColumnsHiddenByGeoFencing[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13};
-}
+} // namespace
 
 void GraphicsWidget::zone(int zone, double radius, bool red)
 {
     Zone &target = zoneOf(zone);
-    const QPen pen(QBrush(red ? GeoFence::alarmRed() : GeoFence::zoneGreen()), GeoFence::kZonePenWidth,
-                   Qt::SolidLine);
+    const QPen pen(QBrush(red ? GeoFence::alarmRed() : GeoFence::zoneGreen()),
+                   GeoFence::kZonePenWidth, Qt::SolidLine);
     target.red = red;
 
     // An existing item keeps its size: whoever changes a radius drops the
@@ -67,7 +67,8 @@ void GraphicsWidget::setAlarm(bool in, bool out)
     drop(m_zone1.item);
     drop(m_zone2.item);
     m_alarmOut = out;
-    const GeoFence::ZoneColours colours = GeoFence::zoneColours(m_zone1.radius, m_zone2.radius, out);
+    const GeoFence::ZoneColours colours
+        = GeoFence::zoneColours(m_zone1.radius, m_zone2.radius, out);
     zone(0, m_zone1.radius, colours.zone1Red);
     zone(1, m_zone2.radius, colours.zone2Red);
 }
@@ -76,7 +77,8 @@ void GraphicsWidget::setAlarm(bool in, bool out)
 // ring is created once per tag and reshaped by every later range.
 void GraphicsWidget::drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range)
 {
-    const GeoFence::RingBand band = GeoFence::ringBand(range, m_innerRadius, m_outerRadius, m_alarmOut);
+    const GeoFence::RingBand band
+        = GeoFence::ringBand(range, m_innerRadius, m_outerRadius, m_alarmOut);
     const QPen pen(QBrush(GeoFence::ringColour(band)), GeoFence::kRingPenWidth, Qt::DashDotDotLine);
 
     if (!tag.geoFenceRing) {

@@ -64,7 +64,8 @@ int r95ColumnWidth(const QTableWidget *table)
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.checkState = Qt::Checked;
     option.text = QStringLiteral("9999.99");
-    const QSize needed = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+    const QSize needed
+        = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
     const int slack = 6; // room for a style sheet or font applied after start-up
     return std::max(60, needed.width() + slack);
 }
@@ -92,7 +93,7 @@ QString withDecimals(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
-}
+} // namespace
 
 void GraphicsWidget::setUpTables()
 {
@@ -156,7 +157,8 @@ int GraphicsWidget::findTagRow(const QString &idText) const
     return -1;
 }
 
-void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool labelBox, const QString &label)
+void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool labelBox,
+                               const QString &label)
 {
     QTableWidget *table = m_ui.tagTable;
     m_tableUpdating = true;
@@ -182,7 +184,8 @@ void GraphicsWidget::insertTag(int row, const QString &idText, bool r95Box, bool
     m_tableUpdating = false;
 }
 
-void GraphicsWidget::insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show)
+void GraphicsWidget::insertAnchor(int row, double x, double y, double z, const qint32 *corrections,
+                                  bool show)
 {
     QTableWidget *table = m_ui.anchorTable;
     m_tableUpdating = true;
@@ -279,7 +282,8 @@ void GraphicsWidget::tagTableChanged(int r, int c)
         tag->label = cell->text();
         tag->labelItem->setText(tag->label);
         // Kept for the tag configuration file.
-        m_tagLabels[m_ui.tagTable->item(r, kTagIdColumn)->text().toULongLong(nullptr, 16)] = tag->label;
+        m_tagLabels[m_ui.tagTable->item(r, kTagIdColumn)->text().toULongLong(nullptr, 16)]
+            = tag->label;
     } else {
         tag->rangeCirclesShown = isChecked(cell);
     }
@@ -331,7 +335,8 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
 {
     if (m_tableUpdating)
         return;
-    if (r < 0 || m_anchors.find(quint64(r)) == m_anchors.end() || c <= 0 || c > kLastCorrectionColumn)
+    if (r < 0 || m_anchors.find(quint64(r)) == m_anchors.end() || c <= 0
+        || c > kLastCorrectionColumn)
         return;
 
     // Cells written below must not come back here as edits.
@@ -384,7 +389,8 @@ bool GraphicsWidget::isDecimalNumber(const QString &text)
 {
     // Digits with an optional sign and point: no exponent, "nan" or "inf",
     // so a coordinate is always a finite number of sensible size.
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]{1,9}(\\.[0-9]*)?|\\.[0-9]+)$"));
     return number.match(text).hasMatch();
 }
 

@@ -39,7 +39,7 @@ public:
     QRectF boundingRect() const override { return QRectF(); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 };
-}
+} // namespace
 
 TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
 {
@@ -49,7 +49,8 @@ TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
     QString label = m_tagLabels.value(tagId);
     if (label.trimmed().isEmpty())
         label = tr("Tag %1").arg(qint32(quint32(tagId)));
-    qCDebug(lcDisplay).noquote() << QStringLiteral("Add new Tag: 0x%1 %2").arg(QString::number(tagId, 16)).arg(tagId);
+    qCDebug(lcDisplay).noquote()
+        << QStringLiteral("Add new Tag: 0x%1 %2").arg(QString::number(tagId, 16)).arg(tagId);
 
     TagRecord &tag = m_tags[tagId];
     tag.items = new TagItems();
@@ -425,7 +426,8 @@ void GraphicsWidget::setShowTagHistory(bool on)
 void GraphicsWidget::tagHistoryNumber(int value)
 {
     if (value < 1) {
-        qCWarning(lcDisplay) << "Tag history length" << value << "ignored: a trail needs at least one disc";
+        qCWarning(lcDisplay) << "Tag history length" << value
+                             << "ignored: a trail needs at least one disc";
         return;
     }
     const bool wasShowingHistory = m_showHistory;

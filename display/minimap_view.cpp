@@ -18,7 +18,7 @@
 namespace {
 // Width of the red frame around the main view's rectangle, in metres.
 constexpr double visibleFrameWidth = 0.1;
-}
+} // namespace
 
 MinimapView::MinimapView(QWidget *parent)
     : QGraphicsView(parent)
@@ -40,7 +40,6 @@ void MinimapView::onReady()
         connect(settings, &ViewSettings::floorplanChanged, this, &MinimapView::floorplanChanged);
     else
         qCWarning(lcDisplay) << "MinimapView: no view settings; the floor plan is not shown";
-
 }
 
 GraphicsView *MinimapView::mainView() const

@@ -11,8 +11,7 @@
 
 OriginTool::OriginTool(QObject *parent)
     : AbstractTool(parent)
-{
-}
+{}
 
 QCursor OriginTool::cursor() const
 {
@@ -32,13 +31,15 @@ void OriginTool::clicked(const QPointF &scenePos)
     bool invertible = false;
     const QTransform sceneToImage = settings->floorplanTransform().inverted(&invertible);
     if (!invertible) {
-        qCWarning(lcDisplay) << "OriginTool: the floor-plan transform cannot be inverted; origin not set";
+        qCWarning(lcDisplay)
+            << "OriginTool: the floor-plan transform cannot be inverted; origin not set";
         emit done(false);
         return;
     }
     const QPointF imagePoint = sceneToImage.map(scenePos);
     if (!std::isfinite(imagePoint.x()) || !std::isfinite(imagePoint.y())) {
-        qCWarning(lcDisplay) << "OriginTool: the floor-plan placement is not a number; origin not set";
+        qCWarning(lcDisplay)
+            << "OriginTool: the floor-plan placement is not a number; origin not set";
         emit done(false);
         return;
     }

@@ -9,12 +9,11 @@ namespace {
 // The style draws into an integer rectangle: painting at a hundredth of the
 // scale keeps centimetre detail of the scene in it.
 constexpr double styleUnitsPerMetre = 100.0;
-}
+} // namespace
 
 RubberBandTool::RubberBandTool(QObject *parent)
     : AbstractTool(parent)
-{
-}
+{}
 
 bool RubberBandTool::mousePressEvent(const QPointF &scenePos)
 {
@@ -28,7 +27,8 @@ void RubberBandTool::draw(QPainter *painter, const QRectF &rect, const QPointF &
     painter->setClipRect(rect);
     painter->scale(1.0 / styleUnitsPerMetre, 1.0 / styleUnitsPerMetre);
 
-    const QRectF band = QRectF(m_start * styleUnitsPerMetre, cursorPos * styleUnitsPerMetre).normalized();
+    const QRectF band
+        = QRectF(m_start * styleUnitsPerMetre, cursorPos * styleUnitsPerMetre).normalized();
     QStyleOptionRubberBand option;
     option.shape = QRubberBand::Rectangle;
     option.opaque = false;

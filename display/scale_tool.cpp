@@ -19,13 +19,12 @@ namespace {
 constexpr double minDistance = 0.0;
 constexpr double maxDistance = 1000.0;
 constexpr int distanceDecimals = 3;
-}
+} // namespace
 
 ScaleTool::ScaleTool(Axis axis, QObject *parent)
     : AbstractTool(parent)
     , m_axis(axis)
-{
-}
+{}
 
 QCursor ScaleTool::cursor() const
 {
@@ -56,8 +55,9 @@ void ScaleTool::clicked(const QPointF &scenePos)
     // would make the scale 0: the click is ignored and the first point kept,
     // so the next click is another try at the second point.
     if (!(measured > 0.0) || !std::isfinite(measured)) {
-        qCDebug(lcDisplay) << "ScaleTool: the two points are at the same" << (m_axis == XAxis ? "x" : "y")
-                 << "coordinate; click the second point again";
+        qCDebug(lcDisplay) << "ScaleTool: the two points are at the same"
+                           << (m_axis == XAxis ? "x" : "y")
+                           << "coordinate; click the second point again";
         return;
     }
     applyDistance(measured);
@@ -82,7 +82,8 @@ void ScaleTool::applyDistance(double measured)
         // A true distance of 0 would make the scale infinite: ask again.
         if (!confirmed || distance > 0.0)
             break;
-        qCDebug(lcDisplay) << "ScaleTool: a distance of 0 cannot set the scale; enter the distance again";
+        qCDebug(lcDisplay)
+            << "ScaleTool: a distance of 0 cannot set the scale; enter the distance again";
     }
 
     if (confirmed) {
@@ -93,10 +94,12 @@ void ScaleTool::applyDistance(double measured)
         if (!settings) {
             qCWarning(lcDisplay) << "ScaleTool: no view settings; scale not set";
         } else {
-            const double current = m_axis == XAxis ? settings->floorplanXScale() : settings->floorplanYScale();
+            const double current
+                = m_axis == XAxis ? settings->floorplanXScale() : settings->floorplanYScale();
             const double scale = current * ratio;
             if (!(scale > 0.0) || !std::isfinite(scale)) {
-                qCDebug(lcDisplay) << "ScaleTool: a scale of" << current << "pixels/m cannot be corrected; left as it is";
+                qCDebug(lcDisplay) << "ScaleTool: a scale of" << current
+                                   << "pixels/m cannot be corrected; left as it is";
             } else if (m_axis == XAxis) {
                 settings->setFloorplanXScale(scale);
             } else {

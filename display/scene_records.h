@@ -19,14 +19,14 @@ struct TagRecord
     // Parent of every item of the tag (trail, label, circles, ring), so the
     // whole tag fades at once when it has not been heard for a while.
     QGraphicsItem *items = nullptr;
-    qint64 lastHeardMs = 0;                        // widget clock at the tag's last report
-    bool stale = false;                            // drawn faded, row greyed
-    int staleSecondsShown = -1;                    // age the row's tooltip shows
-    int historyIndex = 0;                          // trail slot the next position writes
-    int row = -1;                                  // tag-table row, -1 while the tag has none
-    QVector<QGraphicsEllipseItem *> history;       // the trail, a ring of discs; null = unused
+    qint64 lastHeardMs = 0;                  // widget clock at the tag's last report
+    bool stale = false;                      // drawn faded, row greyed
+    int staleSecondsShown = -1;              // age the row's tooltip shows
+    int historyIndex = 0;                    // trail slot the next position writes
+    int row = -1;                            // tag-table row, -1 while the tag has none
+    QVector<QGraphicsEllipseItem *> history; // the trail, a ring of discs; null = unused
     QGraphicsEllipseItem *r95Circle = nullptr;
-    QGraphicsEllipseItem *geoFenceRing = nullptr;  // ring around anchor 0 in geo-fencing mode
+    QGraphicsEllipseItem *geoFenceRing = nullptr; // ring around anchor 0 in geo-fencing mode
     QGraphicsEllipseItem *rangeCircles[kRangeCircles] = {};
     // The tag's own latest valid corrected range to anchor 0..7, in metres;
     // -1 until the tag has reported a valid range to that anchor.

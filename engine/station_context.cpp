@@ -23,7 +23,8 @@ StationContext *StationContext::instance()
     return g_context;
 }
 
-void StationContext::connectReady(QObject *receiver, std::function<void()> slot, Qt::ConnectionType type)
+void StationContext::connectReady(QObject *receiver, std::function<void()> slot,
+                                  Qt::ConnectionType type)
 {
     StationContext *context = g_context;
     if (!context || !receiver || !slot)

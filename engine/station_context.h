@@ -32,12 +32,12 @@ public:
     // Runs receiver's `slot` when ready() is emitted, or at once when it
     // already has been. The call is tied to the receiver: once it is
     // destroyed, nothing runs.
-    template <typename Receiver>
+    template<typename Receiver>
     static void connectReady(Receiver *receiver, void (Receiver::*slot)(),
                              Qt::ConnectionType type = Qt::AutoConnection)
     {
-        connectReady(static_cast<QObject *>(receiver), std::function<void()>([receiver, slot] { (receiver->*slot)(); }),
-                     type);
+        connectReady(static_cast<QObject *>(receiver),
+                     std::function<void()>([receiver, slot] { (receiver->*slot)(); }), type);
     }
     static void connectReady(QObject *receiver, std::function<void()> slot,
                              Qt::ConnectionType type = Qt::AutoConnection);

@@ -10,7 +10,8 @@
 // while connecting it cancels, when connected it closes. The tool-bar strip
 // and the settings panel share it. Returns openConnection()'s result after
 // an open (negative when there is no port at `index`), 0 otherwise.
-inline int pressConnectButton(SerialConnection &link, SerialConnection::ConnectionState state, int index)
+inline int pressConnectButton(SerialConnection &link, SerialConnection::ConnectionState state,
+                              int index)
 {
     switch (state) {
     case SerialConnection::Disconnected:

@@ -23,30 +23,30 @@ struct DumpValue
 };
 
 const DumpValue kDumpValues[] = {
-    { "model", 5, &DeviceParameters::model },
-    { "firmware", 3, &DeviceParameters::firmware },
-    { "role", 6, &DeviceParameters::role },
-    { "addr", 3, &DeviceParameters::addr },
-    { "blink", 1, &DeviceParameters::blink },
-    { "max_anc_num", 1, &DeviceParameters::max_anc_num },
-    { "max_tag_num", 2, &DeviceParameters::max_tag_num },
-    { "uwb_data_rate", 4, &DeviceParameters::uwb_data_rate },
-    { "channel", 3, &DeviceParameters::channel },
-    { "updata_frequency", 5, &DeviceParameters::updata_frequency },
-    { "updata_Period", 6, &DeviceParameters::updata_Period },
-    { "kalmanfilter", 1, &DeviceParameters::kalmanfilter },
-    { "ant_dly", 5, &DeviceParameters::ant_dly },
-    { "tx_power", 8, &DeviceParameters::tx_power },
-    { "use_ext_eeprom", 1, &DeviceParameters::use_ext_eeprom },
-    { "use_imu", 1, &DeviceParameters::use_imu },
-    { "use_oled", 1, &DeviceParameters::use_oled },
+    {"model", 5, &DeviceParameters::model},
+    {"firmware", 3, &DeviceParameters::firmware},
+    {"role", 6, &DeviceParameters::role},
+    {"addr", 3, &DeviceParameters::addr},
+    {"blink", 1, &DeviceParameters::blink},
+    {"max_anc_num", 1, &DeviceParameters::max_anc_num},
+    {"max_tag_num", 2, &DeviceParameters::max_tag_num},
+    {"uwb_data_rate", 4, &DeviceParameters::uwb_data_rate},
+    {"channel", 3, &DeviceParameters::channel},
+    {"updata_frequency", 5, &DeviceParameters::updata_frequency},
+    {"updata_Period", 6, &DeviceParameters::updata_Period},
+    {"kalmanfilter", 1, &DeviceParameters::kalmanfilter},
+    {"ant_dly", 5, &DeviceParameters::ant_dly},
+    {"tx_power", 8, &DeviceParameters::tx_power},
+    {"use_ext_eeprom", 1, &DeviceParameters::use_ext_eeprom},
+    {"use_imu", 1, &DeviceParameters::use_imu},
+    {"use_oled", 1, &DeviceParameters::use_oled},
 };
 constexpr int kSeparatorLength = 3;
 
 // An anchor group spans at most this many characters after "(", up to and
 // including ")".
 constexpr int kAnchorGroupWidth = 21;
-}
+} // namespace
 
 namespace DeviceCommands {
 QByteArray reportConfiguration()
@@ -78,7 +78,7 @@ QByteArray restoreFactorySettings()
 {
     return QByteArrayLiteral("$reset\r\n");
 }
-}
+} // namespace DeviceCommands
 
 namespace DeviceReply {
 const QByteArray kAcknowledgement = QByteArrayLiteral("$setok");
@@ -88,8 +88,9 @@ const QString kDumpEnd = QStringLiteral("END");
 const QList<QByteArray> &dumpMarkers()
 {
     static const QList<QByteArray> markers = {
-        "DEVICE", "ONFIG", "odle", "role", "max_anc_num", "ag_num", "channel", "period", "ime",
-        "ant_dly", "use_ext_eeprom", "use_oled", "A1", "A2", ")\r\n**", "*", "END",
+        "DEVICE",  "ONFIG", "odle",    "role",           "max_anc_num", "ag_num", "channel",
+        "period",  "ime",   "ant_dly", "use_ext_eeprom", "use_oled",    "A1",     "A2",
+        ")\r\n**", "*",     "END",
     };
     return markers;
 }
@@ -102,7 +103,7 @@ bool containsDumpMarker(const QByteArray &chunk)
     }
     return false;
 }
-}
+} // namespace DeviceReply
 
 QString valueAfterKey(const QString &text, const QString &key, int offset, int width)
 {
@@ -139,7 +140,8 @@ void parseConfigurationDump(const QString &text, DeviceParameters &parameters)
     QStringList missing;
     for (const DumpValue &value : kDumpValues) {
         const QString key = QLatin1String(value.key);
-        parameters.*value.entry = valueAfterKey(text, key, key.length() + kSeparatorLength, value.width);
+        parameters.*value.entry
+            = valueAfterKey(text, key, key.length() + kSeparatorLength, value.width);
         if (!text.contains(key))
             missing.append(key);
     }
@@ -151,6 +153,6 @@ void parseConfigurationDump(const QString &text, DeviceParameters &parameters)
             missing.append(key);
     }
     if (!missing.isEmpty())
-        qCDebug(lcLink).noquote() << "configuration dump without" << missing.join(QLatin1String(", "));
+        qCDebug(lcLink).noquote() << "configuration dump without"
+                                  << missing.join(QLatin1String(", "));
 }
-

@@ -28,21 +28,21 @@ QByteArray setTxPower(const QString &power);
 QByteArray setAnchorCoordinates(const QStringList &coordinates);
 // "$reset\r\n"
 QByteArray restoreFactorySettings();
-}
+} // namespace DeviceCommands
 
 namespace DeviceReply {
 // The acknowledgement the device sends after every command.
-extern const QByteArray kAcknowledgement;  // "$setok"
+extern const QByteArray kAcknowledgement; // "$setok"
 // The start of a range report: its arrival ends reply capture.
 extern const QByteArray kRangeReportStart; // "mc "
 // The word that closes the configuration dump.
-extern const QString kDumpEnd;             // "END"
+extern const QString kDumpEnd; // "END"
 
 // The strings that mark a received chunk as part of the configuration dump
 // (plain case-sensitive substrings; one hit is enough).
 const QList<QByteArray> &dumpMarkers();
 bool containsDumpMarker(const QByteArray &chunk);
-}
+} // namespace DeviceReply
 
 // The value after `key`: `width` characters taken `offset` characters after
 // the start of the key's first occurrence; if they hold a carriage return,

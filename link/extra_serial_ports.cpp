@@ -30,7 +30,7 @@ bool isEnumerated(const QString &path, const QList<QSerialPortInfo> &enumerated)
     }
     return false;
 }
-}
+} // namespace
 
 void setExtraSerialPorts(const QStringList &paths)
 {

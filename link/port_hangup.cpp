@@ -11,7 +11,7 @@ bool serialPortHungUp(const QSerialPort &port)
 #ifdef Q_OS_UNIX
     if (!port.isOpen())
         return false;
-    pollfd descriptor { port.handle(), POLLIN, 0 };
+    pollfd descriptor{port.handle(), POLLIN, 0};
     return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLNVAL)) != 0;
 #else
     Q_UNUSED(port)

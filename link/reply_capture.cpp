@@ -31,9 +31,10 @@ class Scanner
 {
 public:
     Scanner(ReplyCaptureState &state, ReplyCaptureStep &step, const QByteArray &data)
-        : s(state), step(step), data(data)
-    {
-    }
+        : s(state)
+        , step(step)
+        , data(data)
+    {}
 
     void run()
     {
@@ -133,8 +134,9 @@ private:
         }
         if (lineFeed < 0) {
             if (line.size() > ReplyCapture::kHeldLineLimit) {
-                qCDebug(lcReplyCapture) << "dropped" << line.size() - kTokenTail
-                                        << "bytes of a line without end while awaiting the device's answer";
+                qCDebug(lcReplyCapture)
+                    << "dropped" << line.size() - kTokenTail
+                    << "bytes of a line without end while awaiting the device's answer";
                 return hold(data.size() - kTokenTail);
             }
             return hold(from);
@@ -152,8 +154,9 @@ private:
     {
         if (s.dumpLineStart) {
             const int available = qMin(data.size() - from, reportStart().size());
-            const bool report = std::memcmp(data.constData() + from, reportStart().constData(),
-                                            size_t(available)) == 0;
+            const bool report
+                = std::memcmp(data.constData() + from, reportStart().constData(), size_t(available))
+                == 0;
             if (report && available < reportStart().size())
                 return hold(from);
             s.dumpReportLine = report;
@@ -169,7 +172,8 @@ private:
             const int ack = s.acknowledgementPending
                 ? s.dump.indexOf(acknowledgement(), qMax(0, before - acknowledgement().size() + 1))
                 : -1;
-            const int dumpEnd = s.dump.indexOf(kDumpEndBytes, qMax(0, before - kDumpEndBytes.size() + 1));
+            const int dumpEnd
+                = s.dump.indexOf(kDumpEndBytes, qMax(0, before - kDumpEndBytes.size() + 1));
             if (ack >= 0 && (dumpEnd < 0 || ack < dumpEnd)) {
                 // A newer command's acknowledgement: after that of a
                 // configuration request the dump starts over.
@@ -185,8 +189,8 @@ private:
                 return resume;
             }
             if (s.dump.size() > ReplyCapture::kDumpLimit) {
-                qCDebug(lcReplyCapture) << "abandoned a configuration dump of" << s.dump.size()
-                                        << "bytes without END";
+                qCDebug(lcReplyCapture)
+                    << "abandoned a configuration dump of" << s.dump.size() << "bytes without END";
                 s.inDump = false;
                 s.dump.clear();
                 s.dumpLineStart = true;

@@ -66,7 +66,7 @@ constexpr int kHeldLineLimit = 1024;
 // A dump that grew this long without "END" is abandoned. Real dumps hold
 // under a kilobyte.
 constexpr int kDumpLimit = 16 * 1024;
-}
+} // namespace ReplyCapture
 
 // Whether the connection manager may need the port's bytes at all: false
 // outside capture with nothing awaited and nothing held back. Cheap, for

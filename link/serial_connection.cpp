@@ -125,11 +125,12 @@ void SerialConnection::applyPortSettings()
 
 int SerialConnection::reportOpenFailure()
 {
-    qCDebug(lcLink).noquote() << "Open error:" << m_serialPort->portName() << m_serialPort->errorString();
+    qCDebug(lcLink).noquote() << "Open error:" << m_serialPort->portName()
+                              << m_serialPort->errorString();
     emit statusBarMessage(tr("Open error"));
-    showUserAlert(UserAlert { AlertKind::Warning, tr("Notice"),
-                              tr("The serial port could not be opened. Is another program using it?"),
-                              tr("Close") });
+    showUserAlert(UserAlert{AlertKind::Warning, tr("Notice"),
+                            tr("The serial port could not be opened. Is another program using it?"),
+                            tr("Close")});
     if (m_serialPort->isOpen())
         m_serialPort->close();
     emit serialError();
@@ -202,21 +203,24 @@ void SerialConnection::writeData(QByteArray data)
     m_capture.acknowledgementPending = true;
     m_capture.dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
     if (m_serialPort->write(data) != data.size())
-        qCDebug(lcLink).noquote() << "write to" << m_serialPort->portName() << "failed:" << m_serialPort->errorString();
+        qCDebug(lcLink).noquote() << "write to" << m_serialPort->portName()
+                                  << "failed:" << m_serialPort->errorString();
     emit connectionStateChanged(Connected);
 }
 
 void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
 {
     m_deviceParameters.lastReply = acknowledgement;
-    qCDebug(lcLink).noquote().nospace() << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
+    qCDebug(lcLink).noquote().nospace()
+        << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
     emit acknowledged();
 }
 
 void SerialConnection::passReportBytes(const QByteArray &bytes)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&SerialConnection::reportBytesRead))) {
-        qCDebug(lcSerialLink) << "dropped" << bytes.size() << "report bytes: no location engine to take them";
+        qCDebug(lcSerialLink) << "dropped" << bytes.size()
+                              << "report bytes: no location engine to take them";
         return;
     }
     emit reportBytesRead(bytes);
@@ -343,7 +347,8 @@ void SerialConnection::server_New_Connect()
     if (previousPeer.isEmpty())
         emit statusBarMessage(tr("TCP device %1 connected.").arg(m_clientPeer));
     else
-        emit statusBarMessage(tr("TCP device %1 connected; %2 was closed.").arg(m_clientPeer, previousPeer));
+        emit statusBarMessage(
+            tr("TCP device %1 connected; %2 was closed.").arg(m_clientPeer, previousPeer));
 }
 
 void SerialConnection::socket_Read_Data()

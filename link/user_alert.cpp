@@ -10,7 +10,7 @@ UserAlertHandler &handlerSlot()
     static UserAlertHandler handler;
     return handler;
 }
-}
+} // namespace
 
 UserAlertHandler setUserAlertHandler(UserAlertHandler handler)
 {

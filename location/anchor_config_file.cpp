@@ -15,7 +15,8 @@ namespace {
 
 void reportCannotAccess(const QString &path, const QString &error)
 {
-    qCWarning(lcEngine).noquote() << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
+    qCWarning(lcEngine).noquote()
+        << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
 
 // Corrections are stored as decimal numbers and used as whole centimetres,
@@ -89,20 +90,22 @@ bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries
     int errorLine = 0;
     int errorColumn = 0;
     if (!document.setContent(&file, &parseError, &errorLine, &errorColumn)) {
-        qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1 is not well-formed XML "
-                                               "(line %2, column %3: %4); nothing loaded")
-                                    .arg(path)
-                                    .arg(errorLine)
-                                    .arg(errorColumn)
-                                    .arg(parseError);
+        qCWarning(lcEngine).noquote()
+            << QStringLiteral("Anchor configuration %1 is not well-formed XML "
+                              "(line %2, column %3: %4); nothing loaded")
+                   .arg(path)
+                   .arg(errorLine)
+                   .arg(errorColumn)
+                   .arg(parseError);
         return false;
     }
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("config")) {
-        qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1 has the root element "
-                                               "\"%2\" instead of \"config\"; nothing loaded")
-                                    .arg(path, root.tagName());
+        qCWarning(lcEngine).noquote()
+            << QStringLiteral("Anchor configuration %1 has the root element "
+                              "\"%2\" instead of \"config\"; nothing loaded")
+                   .arg(path, root.tagName());
         return false;
     }
 
@@ -115,9 +118,10 @@ bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries
         bool isNumber = false;
         const int id = idText.toInt(&isNumber, 10);
         if (!isNumber || id < 0 || id >= kAnchorSlots) {
-            qCWarning(lcEngine).noquote() << QStringLiteral("Anchor configuration %1: skipped an anchor "
-                                                   "with the unusable ID \"%2\"")
-                                        .arg(path, idText);
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral("Anchor configuration %1: skipped an anchor "
+                                  "with the unusable ID \"%2\"")
+                       .arg(path, idText);
             continue;
         }
 

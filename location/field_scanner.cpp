@@ -99,14 +99,14 @@ bool scanNumber(Input &in, int base, std::uint32_t *bits)
 
 int scanFields(const char *input, int length, const char *format, void *const *targets)
 {
-    Input in { reinterpret_cast<const unsigned char *>(input),
-               reinterpret_cast<const unsigned char *>(input) + (length > 0 ? length : 0) };
+    Input in{reinterpret_cast<const unsigned char *>(input),
+             reinterpret_cast<const unsigned char *>(input) + (length > 0 ? length : 0)};
     int done = 0;
     int nextTarget = 0;
     bool skipSpace = false;
     const int endOfInput = -1;
 
-    for (const char *f = format; *f; ) {
+    for (const char *f = format; *f;) {
         const unsigned char fc = static_cast<unsigned char>(*f++);
         if (fc != '%') {
             if (isSpace(fc)) {

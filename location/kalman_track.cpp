@@ -54,8 +54,10 @@ Point3 kalmanUpdate(KalmanTrack &track, int sequence, const KalmanMeasurement &m
     const double dt = gap * settings.reportInterval;
     // Normalised innovations above their mean of 2 move the noise from the
     // quiet level toward the full one.
-    const double share = std::clamp((track.innovationLevel - kInnovationCalm) / kInnovationSpan, 0.0, 1.0);
-    const double q = settings.quietProcessNoise + share * (settings.processNoise - settings.quietProcessNoise);
+    const double share
+        = std::clamp((track.innovationLevel - kInnovationCalm) / kInnovationSpan, 0.0, 1.0);
+    const double q
+        = settings.quietProcessNoise + share * (settings.processNoise - settings.quietProcessNoise);
     Covariance f = Covariance::Identity();
     Covariance noise = Covariance::Zero();
     for (int k = 0; k < 3; ++k) {
@@ -70,8 +72,8 @@ Point3 kalmanUpdate(KalmanTrack &track, int sequence, const KalmanMeasurement &m
     // Correct with the measured position (the first three state entries).
     Eigen::Matrix3d r;
     r << m.covXX, m.covXY, 0.0, m.covXY, m.covYY, 0.0, 0.0, 0.0, m.covZZ;
-    const Eigen::Vector3d innovation =
-        Eigen::Vector3d(m.position.x, m.position.y, m.position.z) - x.head<3>();
+    const Eigen::Vector3d innovation
+        = Eigen::Vector3d(m.position.x, m.position.y, m.position.z) - x.head<3>();
     const Eigen::Matrix3d s = p.topLeftCorner<3, 3>() + r;
     const Eigen::Matrix2d sHorizontal = s.topLeftCorner<2, 2>();
     const Eigen::Vector2d dHorizontal = innovation.head<2>();

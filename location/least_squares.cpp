@@ -82,7 +82,10 @@ struct Problem
         else
             return Vector3(p(0), p(1), height);
     }
-    static Vector3 anchorOf(const RangeMeasurement &r) { return Vector3(r.anchor.x, r.anchor.y, r.anchor.z); }
+    static Vector3 anchorOf(const RangeMeasurement &r)
+    {
+        return Vector3(r.anchor.x, r.anchor.y, r.anchor.z);
+    }
 
     // A soft prior on the height (three unknowns only): weight (σ / prior
     // σ)^2 on the squared distance from priorZ; 0: none.
@@ -403,7 +406,8 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
     // tag is taken below the plane, on the side its normal points down to;
     // a vertical plane has no lower side and the normal's own sign decides.
     const Eigen::Vector2d inPlane = planarGuess(m, count, active, spread, rhoSquared);
-    const Vector3 q = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
+    const Vector3 q
+        = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
     double offsetSquared = 0.0;
     int n = 0;
     for (int i = 0; i < count; ++i) {
@@ -438,7 +442,8 @@ Eigen::Vector2d startingPoint2(const RangeMeasurement *m, int count, quint8 acti
         rhoSquared[i] = m[i].range * m[i].range - dz * dz;
     }
     const Eigen::Vector2d inPlane = planarGuess(m, count, active, spread, rhoSquared);
-    const Vector3 q = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
+    const Vector3 q
+        = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
     return Eigen::Vector2d(q.x(), q.y());
 }
 
@@ -512,7 +517,8 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
 
     Evaluation<D> startAt;
     problem.evaluate(start, active, &startAt);
-    Solution<D> solution = refine<D>(problem, active, startAt, options.stepTolerance, options.maxIterations);
+    Solution<D> solution
+        = refine<D>(problem, active, startAt, options.stepTolerance, options.maxIterations);
     fix.iterations = solution.iterations;
     if (!solution.converged) {
         fix.failure = FixFailure::NotConverged;
@@ -579,14 +585,17 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             const double leverage = full.u[i].dot(qu);
             if (leverage < 0.99) {
                 Evaluation<D> predicted;
-                problem.evaluate(full.p - qu * (full.residual[i] / (1.0 - leverage)), others, &predicted);
+                problem.evaluate(full.p - qu * (full.residual[i] / (1.0 - leverage)), others,
+                                 &predicted);
                 if (predicted.cost < from.cost)
                     from = predicted;
             }
-            const Solution<D> without = refine<D>(problem, others, from, candidateTolerance, options.maxIterations);
+            const Solution<D> without
+                = refine<D>(problem, others, from, candidateTolerance, options.maxIterations);
             if (!without.converged)
                 continue;
-            const double distance = (problem.point(without.at.p) - Problem<D>::anchorOf(m[i])).norm();
+            const double distance
+                = (problem.point(without.at.p) - Problem<D>::anchorOf(m[i])).norm();
             if (m[i].range - distance <= 0.0)
                 continue;
             const double score = std::sqrt(std::max(fullCost - without.at.cost, 0.0)) / sigma;
@@ -602,7 +611,8 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         fix.droppedMask = quint8(fix.droppedMask | (1u << m[worst].slot));
         // Finished to the full tolerance from where the candidate's solve
         // stopped: a step or two.
-        solution = refine<D>(problem, active, worstSolution.at, options.stepTolerance, options.maxIterations);
+        solution = refine<D>(problem, active, worstSolution.at, options.stepTolerance,
+                             options.maxIterations);
         fix.iterations += worstSolution.iterations + solution.iterations;
         if (!solution.converged) {
             fix.failure = FixFailure::NotConverged;
@@ -767,7 +777,7 @@ constexpr int kFactorSteps = 128;
 const std::array<double, kFactorSteps + 1> &radius95Table()
 {
     static const std::array<double, kFactorSteps + 1> table = [] {
-        std::array<double, kFactorSteps + 1> t {};
+        std::array<double, kFactorSteps + 1> t{};
         for (int k = 0; k <= kFactorSteps; ++k)
             t[size_t(k)] = radius95Factor(double(k) / kFactorSteps);
         return t;
@@ -793,6 +803,7 @@ double horizontalRadius95(double xx, double xy, double yy)
     const int index = std::min(int(position), kFactorSteps - 1);
     const double weight = position - index;
     const auto &table = radius95Table();
-    const double factor = table[size_t(index)] + weight * (table[size_t(index) + 1] - table[size_t(index)]);
+    const double factor
+        = table[size_t(index)] + weight * (table[size_t(index) + 1] - table[size_t(index)]);
     return std::sqrt(major) * factor;
 }

@@ -26,19 +26,26 @@ QByteArray logLineTimeStamp()
     const int minutes = int(ms / 60000 % 60);
     const int seconds = int(ms / 1000 % 60);
     const int millis = int(ms % 1000);
-    const char stamp[13] = {
-        char('0' + hours / 10), char('0' + hours % 10), ':',
-        char('0' + minutes / 10), char('0' + minutes % 10), ':',
-        char('0' + seconds / 10), char('0' + seconds % 10), ':',
-        char('0' + millis / 100), char('0' + millis / 10 % 10), char('0' + millis % 10), ' '
-    };
+    const char stamp[13] = {char('0' + hours / 10),
+                            char('0' + hours % 10),
+                            ':',
+                            char('0' + minutes / 10),
+                            char('0' + minutes % 10),
+                            ':',
+                            char('0' + seconds / 10),
+                            char('0' + seconds % 10),
+                            ':',
+                            char('0' + millis / 100),
+                            char('0' + millis / 10 % 10),
+                            char('0' + millis % 10),
+                            ' '};
     return QByteArray(stamp, 13);
 }
 
 QByteArray logHeaderLine(const QDateTime &start)
 {
     return start.toString(QStringLiteral("yyyy-MM-dd_hh:mm:ss:zzz ")).toLatin1()
-           + QByteArrayLiteral("KV-LOCS1 LogFile\n");
+        + QByteArrayLiteral("KV-LOCS1 LogFile\n");
 }
 
 QByteArray anchorLogText(int slot, double x, double y, double z)
@@ -58,7 +65,7 @@ QByteArray anchorLogText(int slot, double x, double y, double z)
 QString logFilePath(const QString &directory, const QDateTime &start, int attempt)
 {
     QString path = directory + start.toString(QStringLiteral("yyyyMMdd_hhmmss"))
-                   + QStringLiteral("LOCS1_log");
+        + QStringLiteral("LOCS1_log");
     if (attempt > 1)
         path += QLatin1Char('_') + QString::number(attempt);
     return path + QStringLiteral(".txt");

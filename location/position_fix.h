@@ -16,9 +16,9 @@ enum class SolverKind {
 // Why a report gave no position.
 enum class FixFailure {
     None = 0,
-    TooFewAnchors, // fewer valid ranges than the solver needs
-    Collinear,     // the anchors lie on one line: the position is not determined
-    NotConverged,  // the iteration did not settle, or ended on a value that is not finite
+    TooFewAnchors,  // fewer valid ranges than the solver needs
+    Collinear,      // the anchors lie on one line: the position is not determined
+    NotConverged,   // the iteration did not settle, or ended on a value that is not finite
     NoIntersection, // the sphere solver found no meeting point
 };
 constexpr int kFixFailureKinds = 5;
@@ -32,10 +32,10 @@ struct PositionFix
     FixFailure failure = FixFailure::None;
     SolverKind solver = SolverKind::Sphere;
     Point3 position;
-    int sequence = -1;          // the report's sequence number
-    int anchorsUsed = 0;        // ranges that took part in the final solution
-    quint8 usedMask = 0;        // anchor slots that took part (bit n: slot n)
-    quint8 droppedMask = 0;     // anchor slots dropped as blocked
+    int sequence = -1;      // the report's sequence number
+    int anchorsUsed = 0;    // ranges that took part in the final solution
+    quint8 usedMask = 0;    // anchor slots that took part (bit n: slot n)
+    quint8 droppedMask = 0; // anchor slots dropped as blocked
     double residualRms = std::numeric_limits<double>::quiet_NaN(); // metres
     double hdop = std::numeric_limits<double>::quiet_NaN();        // no unit
     // Radius in metres of the horizontal circle around the position that

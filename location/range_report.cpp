@@ -8,10 +8,12 @@ Q_LOGGING_CATEGORY(lcReportInput, "vela.input")
 
 namespace {
 
-const RangeReportLayout kFourRanges = { "m%c %x %x %x %x %x %x %x %x %c%d:%d", 4, false };
-const RangeReportLayout kFourRangesPower = { "m%c %x %x %x %x %x %x %x %x %c%d:%d %x", 4, true };
-const RangeReportLayout kEightRanges = { "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d", 8, false };
-const RangeReportLayout kEightRangesPower = { "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d %x", 8, true };
+const RangeReportLayout kFourRanges = {"m%c %x %x %x %x %x %x %x %x %c%d:%d", 4, false};
+const RangeReportLayout kFourRangesPower = {"m%c %x %x %x %x %x %x %x %x %c%d:%d %x", 4, true};
+const RangeReportLayout kEightRanges
+    = {"m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d", 8, false};
+const RangeReportLayout kEightRangesPower
+    = {"m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d %x", 8, true};
 
 } // namespace
 

@@ -7,7 +7,7 @@ struct RangeReport
 {
     char kind = 0;
     unsigned int header = 0;
-    unsigned int ranges[kAnchorSlots] = { 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0 }; // R0 -1, R1 to R7 0
+    unsigned int ranges[kAnchorSlots] = {0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0}; // R0 -1, R1 to R7 0
     unsigned int firstTrailer = 0;
     unsigned int sequence = 0;
     unsigned int thirdTrailer = 0;

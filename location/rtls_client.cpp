@@ -39,7 +39,8 @@ void RTLSClient::onConnected(QString ver, QString conf)
 
 void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
+    qCDebug(lcEngine).noquote()
+        << QStringLiteral("RTLSClient::connectionStateChanged %1").arg(int(state));
     if (state != SerialConnection::Disconnected)
         return;
 
@@ -87,8 +88,8 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         const qint64 got = device->read(stretch, room);
         if (got < 0) {
-            qCDebug(lcEngine).noquote() << QStringLiteral("RTLSClient: cannot read input: %1")
-                                      .arg(device->errorString());
+            qCDebug(lcEngine).noquote()
+                << QStringLiteral("RTLSClient: cannot read input: %1").arg(device->errorString());
             break;
         }
         if (got == 0)

@@ -75,7 +75,8 @@ public:
     void updateTagStats(int tagIndex, double x, double y, double z);
     int solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const;
     // The chosen solver's fix of one report of a tag, with its figures.
-    PositionFix solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag, int sequence) const;
+    PositionFix solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag,
+                         int sequence) const;
     void setStatsEnabled(bool enabled);
     bool statsEnabled() const { return m_statsEnabled; }
     void setLocationFilter(int filter);

@@ -62,8 +62,7 @@ void RTLSClient::loadAnchorConfig(const QString &path)
         anchor.x = entry.x;
         anchor.y = entry.y;
         anchor.z = entry.z;
-        std::copy(std::begin(entry.corrections), std::end(entry.corrections),
-                  anchor.corrections);
+        std::copy(std::begin(entry.corrections), std::end(entry.corrections), anchor.corrections);
         // Anchors 0 to 2 are shown at once; the others stay hidden.
         emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, entry.id <= 2, false);
     }

@@ -15,7 +15,7 @@ namespace {
 // Upper bound on "_<n>" suffixes tried for one start; only reached when
 // something keeps creating files of exactly these names.
 constexpr int kMaxLogNameAttempts = 1000;
-}
+} // namespace
 
 bool RTLSClient::startLogging(const QString &userFileName)
 {

@@ -62,8 +62,8 @@ void RTLSClient::parseReport(const char *line, int length)
     // sign, as the conversion to quint64 does everywhere else.
     const quint64 tagId = quint64(qint64(report.tagId));
     const int sequence = int(report.sequence);
-    const int index = processRangesStamped(tagId, ranges, sequence, validMask, int(report.power),
-                                           timeStamp);
+    const int index
+        = processRangesStamped(tagId, ranges, sequence, validMask, int(report.power), timeStamp);
     if (index != -1)
         processPosition(tagId, sequence & 0xFF, index);
 }
@@ -102,9 +102,8 @@ const TagState *RTLSClient::tagById(quint64 id) const
     return nullptr;
 }
 
-int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots],
-                                     int sequence, int validMask, int power,
-                                     const QByteArray &timeStamp)
+int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
+                                     int validMask, int power, const QByteArray &timeStamp)
 {
     const bool logging = !timeStamp.isEmpty();
     // Records keep the ID as the device reports it, a 32-bit integer.
@@ -136,9 +135,10 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
             const qint64 correction = corrected ? m_anchors[n].corrections[tagId] : 0;
             const qint64 rangeMm = qint64(ranges[n]) + 10 * correction;
             if (logging) {
-                writeLogLine(timeStamp, QByteArrayLiteral("TAG") + QByteArray::number(recordId)
-                                            + QByteArrayLiteral("-ANC") + QByteArray::number(n)
-                                            + '=' + QByteArray::number(rangeMm) + '\n');
+                writeLogLine(timeStamp,
+                             QByteArrayLiteral("TAG") + QByteArray::number(recordId)
+                                 + QByteArrayLiteral("-ANC") + QByteArray::number(n) + '='
+                                 + QByteArray::number(rangeMm) + '\n');
             }
             emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
             ++tag->validCount[s];

@@ -81,7 +81,8 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
         return;
     }
     if (sequence < 0 || sequence >= kSequenceSlots) {
-        qCWarning(lcEngine) << "RTLSClient::processPosition: sequence number out of range" << sequence;
+        qCWarning(lcEngine) << "RTLSClient::processPosition: sequence number out of range"
+                            << sequence;
         return;
     }
     TagState &tag = *m_tags[tagIndex];
@@ -107,7 +108,8 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
 
     if (m_locationFilter == FilterNone) {
         if (isLogging())
-            writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
+            writeLogLine(logLineTimeStamp(),
+                         positionLine(tagId, position.x, position.y, position.z));
         emit tagPos(tagId, position.x, position.y, position.z);
     } else if (m_locationFilter == FilterKalman) {
         // The Kalman filter needs no history: it runs from a tag's first
@@ -150,7 +152,8 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     const int writeIndex = tag.historyIndex;
 
     // Statistics of the history as it stands before the new position.
-    const HistoryStatistics stats = computeHistoryStatistics(tag.xHistory, tag.yHistory, tag.zHistory);
+    const HistoryStatistics stats
+        = computeHistoryStatistics(tag.xHistory, tag.yHistory, tag.zHistory);
     tag.meanX = stats.meanX;
     tag.meanY = stats.meanY;
     tag.meanZ = stats.meanZ;
@@ -191,7 +194,8 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
         if (m_statsEnabled)
             emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
         if (isLogging())
-            writeLogLine(logLineTimeStamp(), positionLine(tagId, stats.meanX, stats.meanY, stats.meanZ));
+            writeLogLine(logLineTimeStamp(),
+                         positionLine(tagId, stats.meanX, stats.meanY, stats.meanZ));
     }
 }
 
@@ -256,7 +260,8 @@ void RTLSClient::setSolver(SolverKind solver)
 void RTLSClient::setRangeSigma(double metres)
 {
     if (!(metres > 0.0) || !std::isfinite(metres)) {
-        qCWarning(lcSolver) << "RTLSClient::setRangeSigma: not a positive number of metres" << metres;
+        qCWarning(lcSolver) << "RTLSClient::setRangeSigma: not a positive number of metres"
+                            << metres;
         return;
     }
     m_solverOptions.rangeSigma = metres;

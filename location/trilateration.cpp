@@ -24,8 +24,8 @@ double geometryQuality(const Point3 &t, const Point3 &p1, const Point3 &p2, cons
     return std::max(q12, std::max(q13, q23));
 }
 
-int sphereLineIntersect(const Point3 &a, const Point3 &b, const Point3 &c, double r,
-                        double &mu1, double &mu2)
+int sphereLineIntersect(const Point3 &a, const Point3 &b, const Point3 &c, double r, double &mu1,
+                        double &mu2)
 {
     const Point3 d = pointSub(b, a);
     const double qa = pointDot(d, d);
@@ -47,12 +47,11 @@ namespace {
 
 // The solution of the first three spheres when their centres lie on one
 // line: a point on that line at distance r1 from p1 that also fits r2 and r3.
-int solveCollinear(Point3 &result1, Point3 &result2, const Point3 &p1, double r1,
-                   const Point3 &p2, double r2, const Point3 &p3, double r3,
-                   const Point3 &ex, double tolerance)
+int solveCollinear(Point3 &result1, Point3 &result2, const Point3 &p1, double r1, const Point3 &p2,
+                   double r2, const Point3 &p3, double r3, const Point3 &ex, double tolerance)
 {
-    const Point3 candidates[2] = {pointAdd(p1, pointScale(ex, r1)),
-                                  pointSub(p1, pointScale(ex, r1))};
+    const Point3 candidates[2]
+        = {pointAdd(p1, pointScale(ex, r1)), pointSub(p1, pointScale(ex, r1))};
     for (const Point3 &q : candidates) {
         if (std::fabs(pointDistance(p2, q) - r2) <= tolerance
             && std::fabs(pointDistance(p3, q) - r3) <= tolerance) {
@@ -109,10 +108,9 @@ Point3 chooseOnLine(const Point3 &result1, const Point3 &result2, double mu1, do
 
 } // namespace
 
-int trilaterateSpheres(Point3 &result1, Point3 &result2, Point3 &best,
-                       const Point3 &p1, double r1, const Point3 &p2, double r2,
-                       const Point3 &p3, double r3, const Point3 &p4, double r4,
-                       double tolerance)
+int trilaterateSpheres(Point3 &result1, Point3 &result2, Point3 &best, const Point3 &p1, double r1,
+                       const Point3 &p2, double r2, const Point3 &p3, double r3, const Point3 &p4,
+                       double r4, double tolerance)
 {
     if (pointDistance(p3, p1) <= tolerance || pointDistance(p3, p2) <= tolerance)
         return -1;
@@ -169,9 +167,9 @@ int trilaterateSpheres(Point3 &result1, Point3 &result2, Point3 &best,
     return 4;
 }
 
-int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best,
-                       const Point3 &p1, double r1, const Point3 &p2, double r2,
-                       const Point3 &p3, double r3, const Point3 &p4, double r4)
+int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best, const Point3 &p1, double r1,
+                       const Point3 &p2, double r2, const Point3 &p3, double r3, const Point3 &p4,
+                       double r4)
 {
     Point3 points[4] = {p1, p2, p3, p4};
     double ranges[4] = {r1, r2, r3, r4};
@@ -186,10 +184,9 @@ int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best,
         Point3 candidate2;
         Point3 chosen;
         for (int attempt = 0; attempt < kAttemptsPerPass; ++attempt) {
-            code = trilaterateSpheres(candidate1, candidate2, chosen,
-                                      points[0], inflated[0], points[1], inflated[1],
-                                      points[2], inflated[2], points[3], inflated[3],
-                                      kTrilaterationTolerance);
+            code = trilaterateSpheres(candidate1, candidate2, chosen, points[0], inflated[0],
+                                      points[1], inflated[1], points[2], inflated[2], points[3],
+                                      inflated[3], kTrilaterationTolerance);
             if (code != -2 && code != -3)
                 break;
             for (double &range : inflated)
@@ -282,9 +279,8 @@ int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
     Point3 result1;
     Point3 result2;
     Point3 best;
-    const int code = locateWithRotation(result1, result2, best, points[0], ranges[0],
-                                        points[1], ranges[1], points[2], ranges[2],
-                                        points[3], ranges[3]);
+    const int code = locateWithRotation(result1, result2, best, points[0], ranges[0], points[1],
+                                        ranges[1], points[2], ranges[2], points[3], ranges[3]);
     if (code == 3) {
         // Of the two mirror solutions, take result1 when it lies below the
         // first chosen anchor, otherwise result2.

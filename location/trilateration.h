@@ -25,13 +25,34 @@ constexpr int kFourthSphereAttempts = 10;
 
 // --- vector helpers; each returns a new value ---------------------------------
 
-inline Point3 pointSub(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Point3 pointAdd(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Point3 pointScale(const Point3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Point3 pointDivide(const Point3 &a, double s) { return {a.x / s, a.y / s, a.z / s}; }
-inline double pointDot(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double pointNorm(const Point3 &a) { return std::sqrt(pointDot(a, a)); }
-inline double pointDistance(const Point3 &a, const Point3 &b) { return pointNorm(pointSub(a, b)); }
+inline Point3 pointSub(const Point3 &a, const Point3 &b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Point3 pointAdd(const Point3 &a, const Point3 &b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Point3 pointScale(const Point3 &a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Point3 pointDivide(const Point3 &a, double s)
+{
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline double pointDot(const Point3 &a, const Point3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline double pointNorm(const Point3 &a)
+{
+    return std::sqrt(pointDot(a, a));
+}
+inline double pointDistance(const Point3 &a, const Point3 &b)
+{
+    return pointNorm(pointSub(a, b));
+}
 inline Point3 pointCross(const Point3 &a, const Point3 &b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -45,8 +66,8 @@ double geometryQuality(const Point3 &t, const Point3 &p1, const Point3 &p2, cons
 // Intersects the line through a and b (a point is a + mu * (b - a)) with the
 // sphere around c of radius r. Returns 0 with both parameters set, or -1 with
 // both 0 when the line misses the sphere or a equals b.
-int sphereLineIntersect(const Point3 &a, const Point3 &b, const Point3 &c, double r,
-                        double &mu1, double &mu2);
+int sphereLineIntersect(const Point3 &a, const Point3 &b, const Point3 &c, double r, double &mu1,
+                        double &mu2);
 
 // Intersects the spheres (p1, r1), (p2, r2), (p3, r3) and uses (p4, r4) to
 // choose between the two mirror solutions.
@@ -57,19 +78,18 @@ int sphereLineIntersect(const Point3 &a, const Point3 &b, const Point3 &c, doubl
 //  -1: two of the first three centres coincide;
 //  -2: the first three centres are collinear and no solution fits;
 //  -3: the three spheres do not meet.
-int trilaterateSpheres(Point3 &result1, Point3 &result2, Point3 &best,
-                       const Point3 &p1, double r1, const Point3 &p2, double r2,
-                       const Point3 &p3, double r3, const Point3 &p4, double r4,
-                       double tolerance);
+int trilaterateSpheres(Point3 &result1, Point3 &result2, Point3 &best, const Point3 &p1, double r1,
+                       const Point3 &p2, double r2, const Point3 &p3, double r3, const Point3 &p4,
+                       double r4, double tolerance);
 
 // Runs up to four passes over the four (anchor, range) pairs, rotating their
 // order after every pass that reached the fourth sphere, inflating the ranges
 // when the spheres do not meet, and keeping the pass with the best geometry.
 // Returns 3 (result1/result2 set), 4 (result1, result2 and best of the
 // accepted pass) or -1.
-int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best,
-                       const Point3 &p1, double r1, const Point3 &p2, double r2,
-                       const Point3 &p3, double r3, const Point3 &p4, double r4);
+int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best, const Point3 &p1, double r1,
+                       const Point3 &p2, double r2, const Point3 &p3, double r3, const Point3 &p4,
+                       double r4);
 
 // The anchor slots the sphere solver takes from eight ranges in millimetres
 // (0 or less: no range): with three valid ranges those three in slot order

@@ -14,9 +14,10 @@ class PublisherLink : public QObject
 {
 public:
     PublisherLink(RTLSClient &engine, MqttPublisher &publisher)
-        : QObject(&publisher), m_engine(engine), m_publisher(publisher)
-    {
-    }
+        : QObject(&publisher)
+        , m_engine(engine)
+        , m_publisher(publisher)
+    {}
 
     void fix(quint64 id, const PositionFix &fix)
     {
@@ -56,7 +57,7 @@ private:
     int m_fixSequence = -1;
     double m_fixAccuracy = std::nan("");
 };
-}
+} // namespace
 
 void attachPublisher(RTLSClient &engine, MqttPublisher &publisher)
 {

@@ -38,7 +38,7 @@ bool isLoginRefusal(int rc)
     // MQTT 3.1.1 CONNACK codes: 4 bad user name or password, 5 not authorised.
     return rc == 4 || rc == 5;
 }
-}
+} // namespace
 
 MqttPublisher::MqttPublisher(QObject *parent)
     : QObject(parent)
@@ -60,7 +60,9 @@ QString MqttPublisher::defaultStationId()
 QString MqttPublisher::brokerText() const
 {
     const bool ipv6 = m_settings.host.contains(QLatin1Char(':'));
-    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(m_settings.host).arg(m_settings.port);
+    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+        .arg(m_settings.host)
+        .arg(m_settings.port);
 }
 
 bool MqttPublisher::start(PublisherSettings settings, QString *error)
@@ -138,7 +140,8 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
             != MOSQ_ERR_SUCCESS)
             return fail(translate("The user name cannot be used."));
     }
-    if (mosquitto_will_set(mosq, m_statusTopic.constData(), int(sizeof kOffline - 1), kOffline, 1, true)
+    if (mosquitto_will_set(mosq, m_statusTopic.constData(), int(sizeof kOffline - 1), kOffline, 1,
+                           true)
         != MOSQ_ERR_SUCCESS)
         return fail(translate("The status topic cannot be used."));
     if (m_settings.tls) {
@@ -149,15 +152,16 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
                                          cert.isEmpty() ? nullptr : cert.constData(),
                                          key.isEmpty() ? nullptr : key.constData(), nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
-            return fail(translate("TLS cannot be set up: %1.").arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            return fail(translate("TLS cannot be set up: %1.")
+                            .arg(QString::fromUtf8(mosquitto_strerror(rc))));
     }
 
     m_mosq = mosq;
     setState(State::Connecting);
     // Resolves the host here (a name that does not resolve is an error at
     // once); a broker that is not there yet is retried by the network thread.
-    const int rc = mosquitto_connect_async(mosq, m_settings.host.toUtf8().constData(), m_settings.port,
-                                           kKeepAliveSeconds);
+    const int rc = mosquitto_connect_async(mosq, m_settings.host.toUtf8().constData(),
+                                           m_settings.port, kKeepAliveSeconds);
     if (rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_TLS) {
         m_mosq = nullptr;
         setState(State::Off);
@@ -174,8 +178,8 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
         setState(State::Off);
         return fail(translate("The MQTT network thread did not start."));
     }
-    qCDebug(lcPublish) << "publishing to" << brokerText() << "as" << m_settings.stationId
-                       << "user" << (m_settings.user.isEmpty() ? QStringLiteral("(none)") : m_settings.user);
+    qCDebug(lcPublish) << "publishing to" << brokerText() << "as" << m_settings.stationId << "user"
+                       << (m_settings.user.isEmpty() ? QStringLiteral("(none)") : m_settings.user);
     return true;
 }
 
@@ -191,12 +195,13 @@ void MqttPublisher::stop(int waitMs)
         // looking at the message before its ID is known here.
         std::unique_lock<std::mutex> lock(m_waitMutex);
         int mid = -1;
-        if (mosquitto_publish(mosq, &mid, m_statusTopic.constData(), int(sizeof kOffline - 1), kOffline, 1, true)
+        if (mosquitto_publish(mosq, &mid, m_statusTopic.constData(), int(sizeof kOffline - 1),
+                              kOffline, 1, true)
             == MOSQ_ERR_SUCCESS) {
             m_statusMid = mid;
-            m_waitCondition.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), [this] {
-                return m_statusMid.load() == -1 || !m_connected.load();
-            });
+            m_waitCondition.wait_for(
+                lock, std::chrono::milliseconds(deadline.remainingTime()),
+                [this] { return m_statusMid.load() == -1 || !m_connected.load(); });
         }
         lock.unlock();
         flush(int(deadline.remainingTime()));
@@ -226,8 +231,8 @@ bool MqttPublisher::publish(const PublishedLocation &location)
     const QByteArray payload = omloxLocationJson(withZone);
     const QByteArray topic = locationTopic(m_settings.topicRoot, location.tagId);
     m_outstanding.fetch_add(1);
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.constData(), payload.size(), payload.constData(),
-                                     m_settings.qos, false);
+    const int rc = mosquitto_publish(m_mosq, nullptr, topic.constData(), payload.size(),
+                                     payload.constData(), m_settings.qos, false);
     if (rc != MOSQ_ERR_SUCCESS) {
         m_outstanding.fetch_sub(1);
         m_dropped.fetch_add(1, std::memory_order_relaxed);
@@ -241,8 +246,8 @@ bool MqttPublisher::waitForConnection(int waitMs)
     std::unique_lock<std::mutex> lock(m_waitMutex);
     return m_waitCondition.wait_for(lock, std::chrono::milliseconds(waitMs), [this] {
         const State state = m_state.load();
-        return state == State::Publishing || state == State::LoginRefused || state == State::TlsFailed
-            || state == State::Off;
+        return state == State::Publishing || state == State::LoginRefused
+            || state == State::TlsFailed || state == State::Off;
     }) && m_state.load() == State::Publishing;
 }
 
@@ -256,9 +261,10 @@ bool MqttPublisher::flush(int waitMs)
 bool MqttPublisher::waitForRoom(int count, int waitMs)
 {
     std::unique_lock<std::mutex> lock(m_waitMutex);
-    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [this, count] {
-        return m_outstanding.load() <= count || !m_connected.load();
-    }) && m_outstanding.load() <= count;
+    return m_waitCondition.wait_for(
+               lock, std::chrono::milliseconds(qMax(0, waitMs)),
+               [this, count] { return m_outstanding.load() <= count || !m_connected.load(); })
+        && m_outstanding.load() <= count;
 }
 
 void MqttPublisher::setState(State state)
@@ -269,7 +275,8 @@ void MqttPublisher::setState(State state)
             return;
     }
     m_waitCondition.notify_all();
-    QMetaObject::invokeMethod(this, [this, state] { emit stateChanged(state); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, state] { emit stateChanged(state); }, Qt::QueuedConnection);
 }
 
 void MqttPublisher::writeOffLost()
@@ -288,8 +295,8 @@ void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
         // Publish callbacks run in this same thread, so the ID is stored
         // before the status message's own callback can come.
         int mid = -1;
-        if (mosquitto_publish(mosq, &mid, publisher->m_statusTopic.constData(), int(sizeof kOnline - 1), kOnline,
-                              1, true)
+        if (mosquitto_publish(mosq, &mid, publisher->m_statusTopic.constData(),
+                              int(sizeof kOnline - 1), kOnline, 1, true)
             == MOSQ_ERR_SUCCESS)
             publisher->m_statusMid = mid;
         publisher->m_connected = true;

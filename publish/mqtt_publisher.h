@@ -52,7 +52,7 @@ public:
         Publishing,   // connected
         Unreachable,  // the connection failed or was lost; retrying
         LoginRefused, // the broker refused the user name or password; stopped
-        TlsFailed,    // the TLS handshake failed (e.g. the broker's certificate is not trusted); stopped
+        TlsFailed, // the TLS handshake failed (e.g. the broker's certificate is not trusted); stopped
     };
     Q_ENUM(State)
 

@@ -13,7 +13,7 @@ QString translate(const char *text)
 {
     return QCoreApplication::translate("BrokerAddress", text);
 }
-}
+} // namespace
 
 QString defaultTopicRoot()
 {
@@ -110,7 +110,8 @@ bool parseBrokerUrl(const QString &text, BrokerAddress *address, QString *error)
     const QString shown = url.isValid() ? url.toString(QUrl::RemoveUserInfo) : QStringLiteral("?");
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("mqtt") && scheme != QLatin1String("mqtts"))) {
-        *error = translate("\"%1\" is not a broker address (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])")
+        *error = translate(
+                     "\"%1\" is not a broker address (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])")
                      .arg(shown);
         return false;
     }
@@ -123,8 +124,10 @@ bool parseBrokerUrl(const QString &text, BrokerAddress *address, QString *error)
                            "use --mqtt-user and VELA_MQTT_PASSWORD");
         return false;
     }
-    if ((!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery() || url.hasFragment()) {
-        *error = translate("the broker address \"%1\" has a path; the topic root is set with --mqtt-root")
+    if ((!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery()
+        || url.hasFragment()) {
+        *error = translate(
+                     "the broker address \"%1\" has a path; the topic root is set with --mqtt-root")
                      .arg(shown);
         return false;
     }

@@ -17,10 +17,10 @@ struct PublishedLocation
     // Radius in metres that holds the true position with 95 % probability;
     // NaN when not known (the field is then left out).
     double accuracy = std::numeric_limits<double>::quiet_NaN();
-    int sequence = -1;      // the report's sequence number; negative: unknown
-    QString filter;         // the location filter's name
-    QString zone;           // the omlox "source": the site or zone name
-    QDateTime generated;    // when the position was computed (UTC)
+    int sequence = -1;   // the report's sequence number; negative: unknown
+    QString filter;      // the location filter's name
+    QString zone;        // the omlox "source": the site or zone name
+    QDateTime generated; // when the position was computed (UTC)
 };
 
 // The topic root that an omlox hub reads location updates from.

@@ -17,8 +17,7 @@ Q_LOGGING_CATEGORY(lcRecording, "vela.recording")
 
 EngineRecorder::EngineRecorder(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 EngineRecorder::~EngineRecorder() = default;
 
@@ -28,7 +27,8 @@ QString EngineRecorder::newRecordingPath(const QString &folder)
     const QDir dir(folder);
     QString path = dir.filePath(stem + QLatin1Char('.') + recording::fileSuffix());
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(recording::fileSuffix()));
+        path = dir.filePath(
+            QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(recording::fileSuffix()));
     return path;
 }
 
@@ -132,8 +132,8 @@ bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header)
         return false;
     const QString path = scratch.filePath(QStringLiteral("anchors.xml"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header.anchorConfig) != header.anchorConfig.size()
-        || !file.flush())
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(header.anchorConfig) != header.anchorConfig.size() || !file.flush())
         return false;
     file.close();
     client.loadAnchorConfig(path);

@@ -51,8 +51,7 @@ quint32 crc32Of(const char *data, qint64 size, quint32 start)
 QByteArray encodeHeader(const RecordingHeader &header)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("start"),
-                  header.startUtc.toUTC().toString(Qt::ISODateWithMs));
+    object.insert(QStringLiteral("start"), header.startUtc.toUTC().toString(Qt::ISODateWithMs));
     object.insert(QStringLiteral("source"), header.source);
     object.insert(QStringLiteral("anchorConfig"), QString::fromUtf8(header.anchorConfig));
     if (!header.configurationDump.isEmpty())
@@ -94,7 +93,8 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
         return DecodeResult::NeedMore;
     const quint16 version = qFromLittleEndian<quint16>(bytes.constData() + 8);
     if (version != kFormatVersion) {
-        *error = QStringLiteral("it is a recording of format version %1, this program reads version %2")
+        *error = QStringLiteral(
+                     "it is a recording of format version %1, this program reads version %2")
                      .arg(version)
                      .arg(kFormatVersion);
         return DecodeResult::Damaged;
@@ -116,8 +116,8 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
         return DecodeResult::Damaged;
     }
     QJsonParseError parseError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(json, int(length)), &parseError);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromRawData(json, int(length)), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *error = QStringLiteral("its header is not readable: %1").arg(parseError.errorString());
         return DecodeResult::Damaged;
@@ -133,8 +133,8 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
     decoded.startUtc = decoded.startUtc.toUTC();
     decoded.source = object.value(QStringLiteral("source")).toString();
     decoded.anchorConfig = object.value(QStringLiteral("anchorConfig")).toString().toUtf8();
-    decoded.configurationDump =
-        object.value(QStringLiteral("configurationDump")).toString().toLatin1();
+    decoded.configurationDump
+        = object.value(QStringLiteral("configurationDump")).toString().toLatin1();
     *header = decoded;
     *used = int(total);
     return DecodeResult::Complete;

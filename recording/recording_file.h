@@ -24,7 +24,7 @@ namespace recording {
 
 constexpr char kMagic[8] = {'V', 'E', 'L', 'A', 'R', 'E', 'C', '\n'};
 constexpr quint16 kFormatVersion = 1;
-constexpr int kPreambleSize = 16; // magic, version, reserved, header length
+constexpr int kPreambleSize = 16;   // magic, version, reserved, header length
 constexpr int kRecordHeadSize = 12; // time, length
 constexpr int kRecordTailSize = 4;  // CRC-32
 // Larger headers or records are taken for damage: a device read is at most
@@ -33,17 +33,20 @@ constexpr quint32 kMaxHeaderSize = 4 * 1024 * 1024;
 constexpr quint32 kMaxRecordSize = 1024 * 1024;
 
 // The file name extension of recordings (without the dot).
-inline QString fileSuffix() { return QStringLiteral("velarec"); }
+inline QString fileSuffix()
+{
+    return QStringLiteral("velarec");
+}
 
 } // namespace recording
 
 // What the header says about a recording.
 struct RecordingHeader
 {
-    QDateTime startUtc;            // when the first byte could have arrived
-    QString source;                // port name or TCP peer ("host:port")
-    QByteArray anchorConfig;       // the anchor configuration file in force, as its XML text
-    QByteArray configurationDump;  // the device's configuration dump, when one was read
+    QDateTime startUtc;           // when the first byte could have arrived
+    QString source;               // port name or TCP peer ("host:port")
+    QByteArray anchorConfig;      // the anchor configuration file in force, as its XML text
+    QByteArray configurationDump; // the device's configuration dump, when one was read
 
     bool operator==(const RecordingHeader &other) const;
 };
@@ -66,9 +69,9 @@ QByteArray encodeRecord(qint64 timeUs, const char *data, int size);
 quint32 crc32Of(const char *data, qint64 size, quint32 start = 0);
 
 enum class DecodeResult {
-    Complete,   // a whole, intact record (or header) was decoded
-    NeedMore,   // the bytes end inside it
-    Damaged,    // it cannot be right (bad length, check sum, magic or version)
+    Complete, // a whole, intact record (or header) was decoded
+    NeedMore, // the bytes end inside it
+    Damaged,  // it cannot be right (bad length, check sum, magic or version)
 };
 
 // Decodes the header from the start of `bytes`: on Complete `*used` is the
@@ -102,7 +105,10 @@ public:
     // Appends one read; reads larger than the record limit become several
     // records with the same time. False once a write failed.
     bool append(qint64 timeUs, const char *data, qint64 size);
-    bool append(qint64 timeUs, const QByteArray &bytes) { return append(timeUs, bytes.constData(), bytes.size()); }
+    bool append(qint64 timeUs, const QByteArray &bytes)
+    {
+        return append(timeUs, bytes.constData(), bytes.size());
+    }
     void close();
 
     bool isOpen() const { return m_device != nullptr; }

@@ -15,7 +15,7 @@ bool decimalWithin(const QString &text, qint64 lowest, qint64 highest)
     const qint64 value = text.toLongLong();
     return value >= lowest && value <= highest;
 }
-}
+} // namespace
 
 namespace DeviceInputCheck {
 bool isValidAddress(const QString &text)
@@ -40,12 +40,11 @@ bool isValidCoordinate(const QString &text)
                                            + QStringLiteral("$"));
     return number.match(text).hasMatch();
 }
-}
+} // namespace DeviceInputCheck
 
 CommandAcknowledgement::CommandAcknowledgement(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void CommandAcknowledgement::commandWritten(const QString &successText, int replyWindowMs)
 {

@@ -20,7 +20,7 @@ bool isValidTxPower(const QString &text);
 bool isValidCoordinate(const QString &text);
 // The same rule as a pattern, for the line edits' validators.
 constexpr const char kCoordinatePattern[] = "[+-]?([0-9]{1,9}(\\.[0-9]{0,6})?|\\.[0-9]{1,6})";
-}
+} // namespace DeviceInputCheck
 
 // The wait for the device's acknowledgement of one command.
 //
@@ -40,10 +40,10 @@ public:
     static constexpr int kReplyWindowMs = 1000;
 
     enum class Verdict {
-        Idle,          // no command is waiting
-        Waiting,       // no acknowledgement yet, the reply window is open
-        Acknowledged,  // the device answered; the wait is over
-        NotResponding  // the window closed without an answer; the wait is over
+        Idle,         // no command is waiting
+        Waiting,      // no acknowledgement yet, the reply window is open
+        Acknowledged, // the device answered; the wait is over
+        NotResponding // the window closed without an answer; the wait is over
     };
 
     explicit CommandAcknowledgement(QObject *parent = nullptr);

@@ -16,26 +16,27 @@
 namespace {
 
 const char kSetSuccess[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Set Success!");
-const char kParametersAcquired[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
+const char kParametersAcquired[]
+    = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
 
 // The twelve anchor coordinate line edits, A0.X, A0.Y, A0.Z .. A3.Z.
 QList<QLineEdit *> coordinateEdits(const Ui::ViewSettingsWidget *ui)
 {
-    return { ui->lE_A0X, ui->lE_A0Y, ui->lE_A0Z, ui->lE_A1X, ui->lE_A1Y, ui->lE_A1Z,
-             ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z };
+    return {ui->lE_A0X, ui->lE_A0Y, ui->lE_A0Z, ui->lE_A1X, ui->lE_A1Y, ui->lE_A1Z,
+            ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z};
 }
 
 // The commands whose buttons need a live serial link, whatever the role.
 QList<QWidget *> linkedDeviceButtons(const Ui::ViewSettingsWidget *ui)
 {
-    return { ui->BTN_getdata, ui->BTN_Restore, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok };
+    return {ui->BTN_getdata, ui->BTN_Restore, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok};
 }
 
 // The controls that only a tag accepts: its address and the anchor
 // coordinates it locates itself against.
 QList<QWidget *> tagOnlyControls(const Ui::ViewSettingsWidget *ui)
 {
-    QList<QWidget *> controls { ui->BTN_addr, ui->BTN_jizhan, ui->BTN_tongbu, ui->lE_addr };
+    QList<QWidget *> controls{ui->BTN_addr, ui->BTN_jizhan, ui->BTN_tongbu, ui->lE_addr};
     for (QLineEdit *edit : coordinateEdits(ui))
         controls.append(edit);
     return controls;
@@ -49,7 +50,8 @@ void setWidgetsEnabled(const QList<QWidget *> &widgets, bool enabled)
 
 QValidator *digitsValidator(int count, QObject *parent)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), parent);
+    return new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(count)), parent);
 }
 
 } // namespace
@@ -64,8 +66,8 @@ DeviceControls::DeviceControls(Ui::ViewSettingsWidget *ui, QWidget *panel, Seria
     // whatever the edit holds.
     ui->lE_addr->setValidator(digitsValidator(3, this));
     ui->lE_ant_dly->setValidator(digitsValidator(5, this));
-    ui->lE_tx_power->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
+    ui->lE_tx_power->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this));
     auto *coordinate = new QRegularExpressionValidator(
         QRegularExpression(QLatin1String(DeviceInputCheck::kCoordinatePattern)), this);
     for (QLineEdit *edit : coordinateEdits(ui))
@@ -73,19 +75,26 @@ DeviceControls::DeviceControls(Ui::ViewSettingsWidget *ui, QWidget *panel, Seria
 
     if (m_link)
         connect(m_link, &SerialConnection::dataupdate, this, &DeviceControls::dataupdate);
-    connect(ui->BTN_getdata, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_getdata_clicked);
+    connect(ui->BTN_getdata, &QAbstractButton::clicked, this,
+            &DeviceControls::on_BTN_getdata_clicked);
     connect(ui->BTN_addr, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_addr_clicked);
-    connect(ui->BTN_ant_dly_ok, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_ant_dly_ok_clicked);
-    connect(ui->lE_tx_power_ok, &QAbstractButton::clicked, this, &DeviceControls::on_lE_tx_power_ok_clicked);
-    connect(ui->BTN_Restore, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_Restore_clicked);
-    connect(ui->BTN_jizhan, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_jizhan_clicked);
-    connect(ui->BTN_tongbu, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_tongbu_clicked);
+    connect(ui->BTN_ant_dly_ok, &QAbstractButton::clicked, this,
+            &DeviceControls::on_BTN_ant_dly_ok_clicked);
+    connect(ui->lE_tx_power_ok, &QAbstractButton::clicked, this,
+            &DeviceControls::on_lE_tx_power_ok_clicked);
+    connect(ui->BTN_Restore, &QAbstractButton::clicked, this,
+            &DeviceControls::on_BTN_Restore_clicked);
+    connect(ui->BTN_jizhan, &QAbstractButton::clicked, this,
+            &DeviceControls::on_BTN_jizhan_clicked);
+    connect(ui->BTN_tongbu, &QAbstractButton::clicked, this,
+            &DeviceControls::on_BTN_tongbu_clicked);
 }
 
 void DeviceControls::start()
 {
     if (m_link)
-        connect(m_link, &SerialConnection::connectionStateChanged, this, &DeviceControls::connectionStateChanged);
+        connect(m_link, &SerialConnection::connectionStateChanged, this,
+                &DeviceControls::connectionStateChanged);
     connectionStateChanged(SerialConnection::Disconnected);
 
     // The end of the reply window of a device command; the device's
@@ -104,14 +113,15 @@ void DeviceControls::connectionStateChanged(SerialConnection::ConnectionState st
     case SerialConnection::Disconnected:
     case SerialConnection::ConnectionFailed:
         setWidgetsEnabled(linkedDeviceButtons(ui), false);
-        setWidgetsEnabled({ ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu }, false);
+        setWidgetsEnabled({ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu}, false);
         break;
     case SerialConnection::Connected:
         // The address and anchor-coordinate commands follow the device's
         // role instead (dataupdate()); SYNC, which fills the tag's anchor
         // coordinates, is on only for a tag.
         setWidgetsEnabled(linkedDeviceButtons(ui), true);
-        ui->BTN_tongbu->setEnabled(m_link && m_link->deviceParameters().role == QLatin1String("TAG"));
+        ui->BTN_tongbu->setEnabled(m_link
+                                   && m_link->deviceParameters().role == QLatin1String("TAG"));
         break;
     default:
         break;
@@ -144,7 +154,8 @@ void DeviceControls::dataupdate()
     const QList<QLineEdit *> edits = coordinateEdits(ui);
     for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
         for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis)
-            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(parameters.anchorCoordinates[anchor][axis]);
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)
+                ->setText(parameters.anchorCoordinates[anchor][axis]);
     }
 
     // Any other role, empty included, leaves the controls as they are.
@@ -160,11 +171,13 @@ void DeviceControls::dataupdate()
 // or one that came too late) cannot count for this one; and while a command
 // still waits, no further command is written, so every command is judged
 // exactly once, on its own answer.
-void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText)
+void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &command,
+                                       const QString &successText)
 {
     if (m_acknowledgement->isWaiting()) {
-        qCDebug(lcSettings).noquote() << "a device command still waits for its acknowledgement; not sent:"
-                                      << QString::fromUtf8(command.trimmed());
+        qCDebug(lcSettings).noquote()
+            << "a device command still waits for its acknowledgement; not sent:"
+            << QString::fromUtf8(command.trimmed());
         return;
     }
     if (!m_link || !m_replyTimer) {
@@ -174,7 +187,9 @@ void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &comman
 
     // Refused input changes nothing, not even the link's reply capture.
     if (!inputValid) {
-        showPanelWarning(m_panel, ViewSettingsWidget::tr("Input error, please check the correctness of the parameters"));
+        showPanelWarning(
+            m_panel,
+            ViewSettingsWidget::tr("Input error, please check the correctness of the parameters"));
         return;
     }
     m_link->startReplyCapture();
@@ -191,21 +206,22 @@ void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &comman
 
 void DeviceControls::on_BTN_getdata_clicked()
 {
-    sendDeviceCommand(true, DeviceCommands::reportConfiguration(), ViewSettingsWidget::tr(kParametersAcquired));
+    sendDeviceCommand(true, DeviceCommands::reportConfiguration(),
+                      ViewSettingsWidget::tr(kParametersAcquired));
 }
 
 void DeviceControls::on_BTN_addr_clicked()
 {
     const QString address = ui->lE_addr->text();
-    sendDeviceCommand(DeviceInputCheck::isValidAddress(address), DeviceCommands::setAddress(address),
-                      ViewSettingsWidget::tr(kSetSuccess));
+    sendDeviceCommand(DeviceInputCheck::isValidAddress(address),
+                      DeviceCommands::setAddress(address), ViewSettingsWidget::tr(kSetSuccess));
 }
 
 void DeviceControls::on_BTN_ant_dly_ok_clicked()
 {
     const QString delay = ui->lE_ant_dly->text();
-    sendDeviceCommand(DeviceInputCheck::isValidAntennaDelay(delay), DeviceCommands::setAntennaDelay(delay),
-                      ViewSettingsWidget::tr(kSetSuccess));
+    sendDeviceCommand(DeviceInputCheck::isValidAntennaDelay(delay),
+                      DeviceCommands::setAntennaDelay(delay), ViewSettingsWidget::tr(kSetSuccess));
 }
 
 void DeviceControls::on_lE_tx_power_ok_clicked()
@@ -228,7 +244,8 @@ void DeviceControls::on_BTN_Restore_clicked()
     if (question.exec() != QMessageBox::Yes)
         return;
     m_rereadAfterAcknowledgement = true;
-    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(), ViewSettingsWidget::tr(kSetSuccess));
+    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(),
+                      ViewSettingsWidget::tr(kSetSuccess));
 }
 
 void DeviceControls::on_BTN_jizhan_clicked()
@@ -239,13 +256,14 @@ void DeviceControls::on_BTN_jizhan_clicked()
         coordinates.append(edit->text());
         allValid = allValid && DeviceInputCheck::isValidCoordinate(edit->text());
     }
-    sendDeviceCommand(allValid, DeviceCommands::setAnchorCoordinates(coordinates), ViewSettingsWidget::tr(kSetSuccess));
+    sendDeviceCommand(allValid, DeviceCommands::setAnchorCoordinates(coordinates),
+                      ViewSettingsWidget::tr(kSetSuccess));
 }
 
 void DeviceControls::Settimeout()
 {
-    const CommandAcknowledgement::Verdict verdict =
-        m_acknowledgement->judge(m_link ? m_link->deviceParameters().lastReply : QString());
+    const CommandAcknowledgement::Verdict verdict
+        = m_acknowledgement->judge(m_link ? m_link->deviceParameters().lastReply : QString());
     if (verdict == CommandAcknowledgement::Verdict::Waiting) {
         // Not the acknowledgement, and the window is still open: wait for
         // the rest of it.
@@ -268,13 +286,15 @@ void DeviceControls::Settimeout()
         // A command sent on the user's behalf (the read after a reset) has
         // no success text and tells only of a failure.
         if (!m_acknowledgement->successText().isEmpty())
-            showPanelMessage(m_panel, QMessageBox::Information, ViewSettingsWidget::tr("Information"),
+            showPanelMessage(m_panel, QMessageBox::Information,
+                             ViewSettingsWidget::tr("Information"),
                              m_acknowledgement->successText());
         // After a reset the Device tab shows the device as it now is.
         if (reread)
             sendDeviceCommand(true, DeviceCommands::reportConfiguration(), QString());
     } else {
-        showPanelWarning(m_panel, ViewSettingsWidget::tr("The device is not responding, please try again!"));
+        showPanelWarning(m_panel,
+                         ViewSettingsWidget::tr("The device is not responding, please try again!"));
     }
 }
 
@@ -294,7 +314,9 @@ void DeviceControls::on_BTN_tongbu_clicked()
             // what it shows.
             if (!cell) {
                 qCDebug(lcSettings).noquote()
-                    << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept").arg(anchor).arg(column);
+                    << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
+                           .arg(anchor)
+                           .arg(column);
                 continue;
             }
             edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(cell->text());

@@ -14,8 +14,9 @@ Action actionFor(int listedCount, const QStringList &currentPorts, const QString
 bool portBoxComesBack(bool boxWasEmpty, int listedCount, const QString &connectedPort,
                       SerialConnection::ConnectionState state)
 {
-    const bool idle = state == SerialConnection::Disconnected || state == SerialConnection::ConnectionFailed;
+    const bool idle
+        = state == SerialConnection::Disconnected || state == SerialConnection::ConnectionFailed;
     return boxWasEmpty && listedCount > 0 && connectedPort.isEmpty() && idle;
 }
 
-}
+} // namespace DevicePortRefresh

@@ -28,4 +28,4 @@ Action actionFor(int listedCount, const QStringList &currentPorts, const QString
 bool portBoxComesBack(bool boxWasEmpty, int listedCount, const QString &connectedPort,
                       SerialConnection::ConnectionState state);
 
-}
+} // namespace DevicePortRefresh

@@ -6,10 +6,14 @@
 DisplayOptions::DisplayOptions(Ui::ViewSettingsWidget *ui, QWidget *panel)
     : PanelPart(ui, panel)
 {
-    connect(ui->showTagHistory, &QAbstractButton::clicked, this, &DisplayOptions::tagHistoryShowClicked);
-    connect(ui->showTagTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
-    connect(ui->showAnchorTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
-    connect(ui->showAnchorTagCorrectionTable, &QAbstractButton::clicked, this, &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->showTagHistory, &QAbstractButton::clicked, this,
+            &DisplayOptions::tagHistoryShowClicked);
+    connect(ui->showTagTable, &QAbstractButton::clicked, this,
+            &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->showAnchorTable, &QAbstractButton::clicked, this,
+            &DisplayOptions::tagAncTableShowClicked);
+    connect(ui->showAnchorTagCorrectionTable, &QAbstractButton::clicked, this,
+            &DisplayOptions::tagAncTableShowClicked);
     connect(ui->tagHistoryN, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DisplayOptions::tagHistoryNumberValueChanged);
 }

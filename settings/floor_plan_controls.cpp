@@ -21,13 +21,14 @@
 namespace {
 // Image pixels per metre of a plan opened without a usable placement.
 constexpr double kDefaultFloorplanScale = 100.0;
-}
+} // namespace
 
 FloorPlanControls::FloorPlanControls(Ui::ViewSettingsWidget *ui, QWidget *panel, ViewSettings *view)
     : PanelPart(ui, panel)
     , m_view(view)
 {
-    connect(ui->floorplanOpen_pb, &QAbstractButton::clicked, this, &FloorPlanControls::floorplanOpenClicked);
+    connect(ui->floorplanOpen_pb, &QAbstractButton::clicked, this,
+            &FloorPlanControls::floorplanOpenClicked);
     connect(ui->scaleX_pb, &QAbstractButton::clicked, this, &FloorPlanControls::scaleClicked);
     connect(ui->scaleY_pb, &QAbstractButton::clicked, this, &FloorPlanControls::scaleClicked);
     connect(ui->origin_pb, &QAbstractButton::clicked, this, &FloorPlanControls::originClicked);
@@ -48,8 +49,10 @@ void FloorPlanControls::start()
     m_propertyMapper = new QPropertyDataWidgetMapper(m_view, m_panel);
     m_propertyMapper->addMapping(ui->gridWidth_sb, QStringLiteral("gridWidth"));
     m_propertyMapper->addMapping(ui->gridHeight_sb, QStringLiteral("gridHeight"));
-    m_propertyMapper->addMapping(ui->floorplanFlipX_cb, QStringLiteral("floorplanFlipX"), "checked");
-    m_propertyMapper->addMapping(ui->floorplanFlipY_cb, QStringLiteral("floorplanFlipY"), "checked");
+    m_propertyMapper->addMapping(ui->floorplanFlipX_cb, QStringLiteral("floorplanFlipX"),
+                                 "checked");
+    m_propertyMapper->addMapping(ui->floorplanFlipY_cb, QStringLiteral("floorplanFlipY"),
+                                 "checked");
     m_propertyMapper->addMapping(ui->gridShow, QStringLiteral("showGrid"), "checked");
     m_propertyMapper->addMapping(ui->showOrigin, QStringLiteral("showOrigin"), "checked");
     m_propertyMapper->addMapping(ui->floorplanXOff_sb, QStringLiteral("floorplanXOffset"));
@@ -59,11 +62,12 @@ void FloorPlanControls::start()
     m_propertyMapper->toFirst();
 
     // Ticks go to the view settings at once; spin boxes when editing ends.
-    for (QAbstractButton *tick : { static_cast<QAbstractButton *>(ui->floorplanFlipX_cb),
-                                   static_cast<QAbstractButton *>(ui->floorplanFlipY_cb),
-                                   static_cast<QAbstractButton *>(ui->gridShow),
-                                   static_cast<QAbstractButton *>(ui->showOrigin) })
-        connect(tick, &QAbstractButton::clicked, m_propertyMapper, &QPropertyDataWidgetMapper::submit);
+    for (QAbstractButton *tick : {static_cast<QAbstractButton *>(ui->floorplanFlipX_cb),
+                                  static_cast<QAbstractButton *>(ui->floorplanFlipY_cb),
+                                  static_cast<QAbstractButton *>(ui->gridShow),
+                                  static_cast<QAbstractButton *>(ui->showOrigin)})
+        connect(tick, &QAbstractButton::clicked, m_propertyMapper,
+                &QPropertyDataWidgetMapper::submit);
 }
 
 void FloorPlanControls::floorplanOpenClicked()
@@ -83,8 +87,9 @@ void FloorPlanControls::floorplanOpenClicked()
         return;
     }
 
-    const QString path = QFileDialog::getOpenFileName(m_panel, ViewSettingsWidget::tr("Open Bitmap"), QString(),
-                                                      ViewSettingsWidget::tr("Image (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path
+        = QFileDialog::getOpenFileName(m_panel, ViewSettingsWidget::tr("Open Bitmap"), QString(),
+                                       ViewSettingsWidget::tr("Image (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
     if (loadFloorplanPicture(path) == 0) {
@@ -110,13 +115,15 @@ void FloorPlanControls::floorplanOpenClicked()
     }
     // Nothing was loaded: the plan shown before (if any) stays, and so does
     // the button.
-    showPanelMessage(m_panel, QMessageBox::Warning, ViewSettingsWidget::tr("Floor plan"), floorplanProblem(path));
+    showPanelMessage(m_panel, QMessageBox::Warning, ViewSettingsWidget::tr("Floor plan"),
+                     floorplanProblem(path));
 }
 
 QString FloorPlanControls::floorplanProblem(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return ViewSettingsWidget::tr("The floor plan %1 does not exist.").arg(QDir::toNativeSeparators(path));
+        return ViewSettingsWidget::tr("The floor plan %1 does not exist.")
+            .arg(QDir::toNativeSeparators(path));
     return ViewSettingsWidget::tr("The floor plan %1 is not an image that can be shown.")
         .arg(QDir::toNativeSeparators(path));
 }

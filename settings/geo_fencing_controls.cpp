@@ -8,10 +8,14 @@
 GeoFencingControls::GeoFencingControls(Ui::ViewSettingsWidget *ui, QWidget *panel)
     : PanelPart(ui, panel)
 {
-    connect(ui->showGeoFencingMode, &QAbstractButton::clicked, this, &GeoFencingControls::showGeoFencingModeClicked);
-    connect(ui->showNavigationMode, &QAbstractButton::clicked, this, &GeoFencingControls::showNavigationModeClicked);
-    connect(ui->zone1, &QAbstractSpinBox::editingFinished, this, &GeoFencingControls::zone1EditFinished);
-    connect(ui->zone2, &QAbstractSpinBox::editingFinished, this, &GeoFencingControls::zone2EditFinished);
+    connect(ui->showGeoFencingMode, &QAbstractButton::clicked, this,
+            &GeoFencingControls::showGeoFencingModeClicked);
+    connect(ui->showNavigationMode, &QAbstractButton::clicked, this,
+            &GeoFencingControls::showNavigationModeClicked);
+    connect(ui->zone1, &QAbstractSpinBox::editingFinished, this,
+            &GeoFencingControls::zone1EditFinished);
+    connect(ui->zone2, &QAbstractSpinBox::editingFinished, this,
+            &GeoFencingControls::zone2EditFinished);
     connect(ui->zone1, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &GeoFencingControls::zone1ValueChanged);
     connect(ui->zone2, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,

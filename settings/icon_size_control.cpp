@@ -26,14 +26,15 @@ void reportFileError(const QString &path, const QString &error)
 {
     qCDebug(lcSettings) << QStringLiteral("Error: Cannot read file %1 %2").arg(path, error);
 }
-}
+} // namespace
 
 IconSizeControl::IconSizeControl(Ui::ViewSettingsWidget *ui, QWidget *panel)
     : PanelPart(ui, panel)
     , m_restartProgram(QCoreApplication::applicationFilePath())
     , m_restartArguments(QCoreApplication::arguments().mid(1))
 {
-    connect(ui->pushButton, &QAbstractButton::clicked, this, &IconSizeControl::on_pushButton_clicked);
+    connect(ui->pushButton, &QAbstractButton::clicked, this,
+            &IconSizeControl::on_pushButton_clicked);
 }
 
 void IconSizeControl::setLinetext(QString s)
@@ -54,8 +55,11 @@ void IconSizeControl::on_pushButton_clicked()
     bool isNumber = false;
     const float size = ui->tag_size->text().toFloat(&isNumber);
     if (!isNumber || !(size > 0.0f) || size > kMaxAnchorIconSize) {
-        showPanelWarning(m_panel, ViewSettingsWidget::tr("The anchor icon size must be a number of metres above 0 and at most %1.")
-                                      .arg(double(kMaxAnchorIconSize)));
+        showPanelWarning(
+            m_panel,
+            ViewSettingsWidget::tr(
+                "The anchor icon size must be a number of metres above 0 and at most %1.")
+                .arg(double(kMaxAnchorIconSize)));
         return;
     }
     const QString path = QLatin1String(kTagConfigPath);

@@ -57,7 +57,8 @@ void LinkControls::listListenAddresses()
     // Every IPv4 address of the PC, the network ones first: a device can
     // reach the listener on any of them.
     ui->ip_address->addItems(localIpv4Addresses(QNetworkInterface::allAddresses()));
-    ui->ip_address->setToolTip(ViewSettingsWidget::tr("The listener accepts connections on all of these addresses."));
+    ui->ip_address->setToolTip(
+        ViewSettingsWidget::tr("The listener accepts connections on all of these addresses."));
 }
 
 void LinkControls::listOpenablePorts()
@@ -76,7 +77,8 @@ void LinkControls::listOpenablePorts()
 void LinkControls::start()
 {
     if (m_link)
-        connect(m_link, &SerialConnection::connectionStateChanged, this, &LinkControls::connectionStateChanged);
+        connect(m_link, &SerialConnection::connectionStateChanged, this,
+                &LinkControls::connectionStateChanged);
     // The shown list starts empty, so the first refresh fills comPort with
     // every port the connection manager offers.
     updateDeviceList();
@@ -209,12 +211,17 @@ void LinkControls::on_socket_pb_clicked(bool checked)
     if (port < 1 || port > 65535) {
         notStarted();
         showPanelWarning(m_panel,
-                         ViewSettingsWidget::tr("The listening port must be a number from 1 to 65535, not \"%1\".").arg(text));
+                         ViewSettingsWidget::tr(
+                             "The listening port must be a number from 1 to 65535, not \"%1\".")
+                             .arg(text));
         return;
     }
     if (!m_link->netConnect(port)) {
         notStarted();
-        showPanelWarning(m_panel, ViewSettingsWidget::tr("Cannot listen on TCP port %1: %2").arg(port).arg(m_link->listenError()));
+        showPanelWarning(m_panel,
+                         ViewSettingsWidget::tr("Cannot listen on TCP port %1: %2")
+                             .arg(port)
+                             .arg(m_link->listenError()));
         return;
     }
     ui->socket_pb->setText(ViewSettingsWidget::tr("Disconnect"));

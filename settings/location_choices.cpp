@@ -12,7 +12,7 @@
 namespace {
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
-}
+} // namespace
 
 LocationChoices::LocationChoices(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine)
     : PanelPart(ui, panel)
@@ -57,7 +57,8 @@ void LocationChoices::addSolverChoice()
         return;
     QWidget *tab = ui->filtering->parentWidget();
     int lowest = 0;
-    for (const QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (const QWidget *child :
+         tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child != ui->publishGroup) // placed below the solver afterwards
             lowest = std::max(lowest, child->geometry().bottom());
     }
@@ -73,9 +74,10 @@ void LocationChoices::addSolverChoice()
     auto *choice = new QComboBox(tab);
     choice->setObjectName(QStringLiteral("solver_cb"));
     choice->addItems(RTLSClient::solverNames());
-    choice->setToolTip(ViewSettingsWidget::tr("Sphere: three or four anchors, the shortest ranges.\n"
-                                              "Least squares: every anchor, blocked ranges dropped, "
-                                              "with an accuracy radius per position."));
+    choice->setToolTip(
+        ViewSettingsWidget::tr("Sphere: three or four anchors, the shortest ranges.\n"
+                               "Least squares: every anchor, blocked ranges dropped, "
+                               "with an accuracy radius per position."));
     choice->setGeometry(left, top + filterGeometry.height() + 2, width, filterGeometry.height());
     // The open list shows the names in full.
     choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 8);

@@ -11,7 +11,8 @@ LoggingControls::LoggingControls(Ui::ViewSettingsWidget *ui, QWidget *panel, RTL
 {
     // Logging can end without the panel asking (the link went away).
     if (m_engine)
-        connect(m_engine, &RTLSClient::loggingStopped, this, &LoggingControls::engineStoppedLogging);
+        connect(m_engine, &RTLSClient::loggingStopped, this,
+                &LoggingControls::engineStoppedLogging);
     connect(ui->logging_pb, &QAbstractButton::clicked, this, &LoggingControls::loggingClicked);
     showLoggingDisabled();
 }

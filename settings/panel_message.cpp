@@ -2,7 +2,8 @@
 
 #include "settings/view_settings_widget.h"
 
-void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title, const QString &text)
+void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title,
+                      const QString &text)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, panel);
     box.addButton(ViewSettingsWidget::tr("Close"), QMessageBox::AcceptRole);

@@ -7,7 +7,8 @@ class QWidget;
 
 // The settings panel's message boxes: modal, over the panel, with a title, a
 // text and one "Close" button.
-void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title, const QString &text);
+void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title,
+                      const QString &text);
 
 // A warning box titled "Warning".
 void showPanelWarning(QWidget *panel, const QString &text);

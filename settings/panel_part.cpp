@@ -8,8 +8,7 @@ PanelPart::PanelPart(Ui::ViewSettingsWidget *ui, QWidget *panel)
     : QObject(panel)
     , ui(ui)
     , m_panel(panel)
-{
-}
+{}
 
 void PanelPart::setScene(GraphicsWidget *scene)
 {

@@ -12,10 +12,11 @@
 namespace {
 const char kGroup[] = "publish";
 constexpr int kCountRefreshMs = 500;
-}
+} // namespace
 
 PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *parent)
-    : QObject(parent), m_publisher(publisher)
+    : QObject(parent)
+    , m_publisher(publisher)
 {
     auto *form = new QFormLayout(group);
     form->setContentsMargins(6, 6, 6, 6);
@@ -112,7 +113,8 @@ void PublishPanel::showState(MqttPublisher::State state)
     QString text;
     switch (state) {
     case MqttPublisher::State::Off:
-        text = m_startError.isEmpty() ? tr("Publishing off") : tr("Publishing off: %1").arg(m_startError);
+        text = m_startError.isEmpty() ? tr("Publishing off")
+                                      : tr("Publishing off: %1").arg(m_startError);
         break;
     case MqttPublisher::State::Connecting:
         text = tr("Connecting to %1").arg(m_publisher->brokerText());
@@ -142,13 +144,14 @@ void PublishPanel::showCounts()
         m_counts->clear();
         return;
     }
-    m_counts->setText(tr("Sent %1, dropped %2").arg(m_publisher->sent()).arg(m_publisher->dropped()));
+    m_counts->setText(
+        tr("Sent %1, dropped %2").arg(m_publisher->sent()).arg(m_publisher->dropped()));
 }
 
 void PublishPanel::setFieldsEditable(bool editable)
 {
-    for (QWidget *field : std::initializer_list<QWidget *> { m_host, m_port, m_root, m_zone, m_stationId, m_user,
-                                                             m_password })
+    for (QWidget *field : std::initializer_list<QWidget *>{m_host, m_port, m_root, m_zone,
+                                                           m_stationId, m_user, m_password})
         field->setEnabled(editable);
 }
 
@@ -173,6 +176,7 @@ void PublishPanel::loadFields()
     m_port->setValue(settings.value(QStringLiteral("port"), int(defaults.port)).toInt());
     m_root->setText(settings.value(QStringLiteral("topicRoot"), defaults.topicRoot).toString());
     m_zone->setText(settings.value(QStringLiteral("zone"), defaults.zone).toString());
-    m_stationId->setText(settings.value(QStringLiteral("stationId"), MqttPublisher::defaultStationId()).toString());
+    m_stationId->setText(
+        settings.value(QStringLiteral("stationId"), MqttPublisher::defaultStationId()).toString());
     m_user->setText(settings.value(QStringLiteral("user")).toString());
 }

@@ -39,8 +39,10 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     m_locationChoices = new LocationChoices(ui, this, engine);
     m_iconSize = new IconSizeControl(ui, this);
     m_floorPlan = new FloorPlanControls(ui, this, StationContext::viewSettings());
-    connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this, &ViewSettingsWidget::saveViewSettings);
-    connect(m_iconSize, &IconSizeControl::restartPending, this, &ViewSettingsWidget::restartPending);
+    connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this,
+            &ViewSettingsWidget::saveViewSettings);
+    connect(m_iconSize, &IconSizeControl::restartPending, this,
+            &ViewSettingsWidget::restartPending);
 
     StationContext::connectReady(this, &ViewSettingsWidget::onReady);
 }

@@ -21,7 +21,7 @@ public:
 public slots:
     void onReady() { ++calls; }
 };
-}
+} // namespace
 
 class TestApplication : public QObject
 {
@@ -36,7 +36,8 @@ private slots:
         QVERIFY(RTLSDisplayApplication::mainWindow());
         QCOMPARE(RTLSDisplayApplication::mainWindow()->objectName(), QStringLiteral("MainWindow"));
         QCOMPARE(RTLSDisplayApplication::mainWindow()->windowTitle(), QStringLiteral("KV-LOCS1"));
-        QCOMPARE(RTLSDisplayApplication::graphicsWidget()->objectName(), QStringLiteral("graphicsWidget"));
+        QCOMPARE(RTLSDisplayApplication::graphicsWidget()->objectName(),
+                 QStringLiteral("graphicsWidget"));
         // The engine side reaches the same objects without the widget library.
         QCOMPARE(StationContext::client(), RTLSDisplayApplication::client());
         QCOMPARE(StationContext::serialConnection(), RTLSDisplayApplication::serialConnection());
@@ -71,22 +72,27 @@ private slots:
         SerialConnection *serial = RTLSDisplayApplication::serialConnection();
         GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
         MainWindow *window = RTLSDisplayApplication::mainWindow();
-        QTest::newRow("anchPos") << typedConnection(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
-        QTest::newRow("tagPos") << typedConnection(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
-        QTest::newRow("tagStats") << typedConnection(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
-        QTest::newRow("tagRange") << typedConnection(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
-        QTest::newRow("client status")
-            << typedConnection(client, &RTLSClient::statusBarMessage, window, &MainWindow::statusBarMessage);
-        QTest::newRow("centerOnAnchors")
-            << typedConnection(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
-        QTest::newRow("serial status")
-            << typedConnection(serial, &SerialConnection::statusBarMessage, window, &MainWindow::statusBarMessage);
-        QTest::newRow("state to engine") << typedConnection(serial, &SerialConnection::connectionStateChanged, client,
-                                                            &RTLSClient::connectionStateChanged);
-        QTest::newRow("anchor edit")
-            << typedConnection(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
-        QTest::newRow("correction edit")
-            << typedConnection(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
+        QTest::newRow("anchPos") << typedConnection(client, &RTLSClient::anchPos, scene,
+                                                    &GraphicsWidget::anchPos);
+        QTest::newRow("tagPos") << typedConnection(client, &RTLSClient::tagPos, scene,
+                                                   &GraphicsWidget::tagPos);
+        QTest::newRow("tagStats") << typedConnection(client, &RTLSClient::tagStats, scene,
+                                                     &GraphicsWidget::tagStats);
+        QTest::newRow("tagRange") << typedConnection(client, &RTLSClient::tagRange, scene,
+                                                     &GraphicsWidget::tagRange);
+        QTest::newRow("client status") << typedConnection(client, &RTLSClient::statusBarMessage,
+                                                          window, &MainWindow::statusBarMessage);
+        QTest::newRow("centerOnAnchors") << typedConnection(
+            client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+        QTest::newRow("serial status") << typedConnection(
+            serial, &SerialConnection::statusBarMessage, window, &MainWindow::statusBarMessage);
+        QTest::newRow("state to engine")
+            << typedConnection(serial, &SerialConnection::connectionStateChanged, client,
+                               &RTLSClient::connectionStateChanged);
+        QTest::newRow("anchor edit") << typedConnection(scene, &GraphicsWidget::updateAnchorXYZ,
+                                                        client, &RTLSClient::updateAnchorXYZ);
+        QTest::newRow("correction edit") << typedConnection(
+            scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
     }
 
     void theSubsystemsAreWired()
@@ -105,8 +111,10 @@ private slots:
                                     &RTLSClient::connectionStateChanged));
         QVERIFY(QObject::connect(serial, &SerialConnection::connectionStateChanged, client,
                                  &RTLSClient::connectionStateChanged));
-        QVERIFY(QObject::disconnect(serial, &SerialConnection::serialOpened, client, &RTLSClient::onConnected));
-        QVERIFY(QObject::connect(serial, &SerialConnection::serialOpened, client, &RTLSClient::onConnected));
+        QVERIFY(QObject::disconnect(serial, &SerialConnection::serialOpened, client,
+                                    &RTLSClient::onConnected));
+        QVERIFY(QObject::connect(serial, &SerialConnection::serialOpened, client,
+                                 &RTLSClient::onConnected));
     }
 
     void connectionStatesReachTheStatusBarAndEnableStatistics_data()
@@ -114,10 +122,14 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("statsOn");
-        QTest::newRow("connecting") << int(SerialConnection::Connecting) << "Connecting to Tag/Anchor..." << false;
-        QTest::newRow("connected") << int(SerialConnection::Connected) << "Connection successful." << true;
-        QTest::newRow("disconnected") << int(SerialConnection::Disconnected) << "Connection disconnected." << true;
-        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << "Connection failed." << true;
+        QTest::newRow("connecting")
+            << int(SerialConnection::Connecting) << "Connecting to Tag/Anchor..." << false;
+        QTest::newRow("connected")
+            << int(SerialConnection::Connected) << "Connection successful." << true;
+        QTest::newRow("disconnected")
+            << int(SerialConnection::Disconnected) << "Connection disconnected." << true;
+        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << "Connection failed."
+                                << true;
     }
 
     void connectionStatesReachTheStatusBarAndEnableStatistics()

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-const char *const kConfigFiles[] = { "VELAview_config.xml", "VELAtag_config.xml",
-                                     "VELAanc_config.xml" };
+const char *const kConfigFiles[]
+    = {"VELAview_config.xml", "VELAtag_config.xml", "VELAanc_config.xml"};
 
 // An environment without any display: what a terminal over ssh, or a
 // package build running help2man, offers.
@@ -76,8 +76,9 @@ public:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        environment.insert("QT_LOGGING_RULES", "*.debug=false\nvela.app.station.info=true"
-                                                   + (loggingRules.isEmpty() ? QString() : "\n" + loggingRules));
+        environment.insert("QT_LOGGING_RULES",
+                           "*.debug=false\nvela.app.station.info=true"
+                               + (loggingRules.isEmpty() ? QString() : "\n" + loggingRules));
         environment.remove("VELA_DEMO_PORT");
         environment.remove("VELA_SERIAL_PORTS");
         m_process.setProcessEnvironment(environment);
@@ -114,8 +115,8 @@ public:
     bool terminate()
     {
         m_process.terminate();
-        return m_process.waitForFinished(kTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit
-            && m_process.exitCode() == 0;
+        return m_process.waitForFinished(kTimeoutMs)
+            && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
     QByteArray errorOutput()
@@ -184,10 +185,14 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("option");
-        QTest::newRow("veladisplay --version") << VELA_DISPLAY_PATH << "veladisplay" << "--version";
-        QTest::newRow("veladisplay -v") << VELA_DISPLAY_PATH << "veladisplay" << "-v";
-        QTest::newRow("vela-sim") << VELA_SIM_PATH << "vela-sim" << "--version";
-        QTest::newRow("vela-locate") << VELA_LOCATE_PATH << "vela-locate" << "--version";
+        QTest::newRow("veladisplay --version") << VELA_DISPLAY_PATH << "veladisplay"
+                                               << "--version";
+        QTest::newRow("veladisplay -v") << VELA_DISPLAY_PATH << "veladisplay"
+                                        << "-v";
+        QTest::newRow("vela-sim") << VELA_SIM_PATH << "vela-sim"
+                                  << "--version";
+        QTest::newRow("vela-locate") << VELA_LOCATE_PATH << "vela-locate"
+                                     << "--version";
     }
 
     // The version is CMake's project version, printed without a display.
@@ -196,7 +201,7 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, name);
         QFETCH(QString, option);
-        const Outcome outcome = runToEnd(program, { option }, withoutDisplay());
+        const Outcome outcome = runToEnd(program, {option}, withoutDisplay());
         QCOMPARE(outcome.exitStatus, QProcess::NormalExit);
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(QString::fromUtf8(outcome.out), name + " " VELA_EXPECTED_VERSION "\n");
@@ -213,7 +218,8 @@ private slots:
     {
         QFETCH(QString, option);
         QTemporaryDir folder;
-        const Outcome outcome = runToEnd(VELA_DISPLAY_PATH, { option }, withoutDisplay(), folder.path());
+        const Outcome outcome
+            = runToEnd(VELA_DISPLAY_PATH, {option}, withoutDisplay(), folder.path());
         QCOMPARE(outcome.exitCode, 0);
         const QString help = QString::fromUtf8(outcome.out);
         QVERIFY2(help.startsWith("Usage: veladisplay [options]"), qPrintable(help));
@@ -229,30 +235,33 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("connect to something else") << QStringList { "--connect", "usb:1" }
-                                                   << "serial:PATH or tcp-listen:PORT, not \"usb:1\"";
-        QTest::newRow("serial without a path") << QStringList { "--connect", "serial:" }
-                                               << "needs the path of a serial port";
-        QTest::newRow("port above 65535") << QStringList { "--connect", "tcp-listen:65536" }
-                                          << "port number from 0 to 65535";
-        QTest::newRow("port not a number") << QStringList { "--connect", "tcp-listen:http" }
-                                           << "port number from 0 to 65535";
-        QTest::newRow("negative port") << QStringList { "--connect", "tcp-listen:-1" }
-                                       << "port number from 0 to 65535";
-        QTest::newRow("two working folders") << QStringList { "--workdir", "a", "--workdir", "b" }
-                                             << "may each be given once";
-        QTest::newRow("empty working folder") << QStringList { "--workdir=" } << "--workdir needs a folder";
-        QTest::newRow("replay while connecting") << QStringList { "--replay", "walk.velarec", "--connect", "tcp-listen:5555" }
-                                                 << "--replay takes one file and goes without --connect";
-        QTest::newRow("two recordings") << QStringList { "--replay", "a.velarec", "--replay", "b.velarec" }
-                                        << "--replay takes one file and goes without --connect";
-        QTest::newRow("replay without a file") << QStringList { "--replay=" }
-                                               << "--replay takes one file and goes without --connect";
+        QTest::newRow("connect to something else")
+            << QStringList{"--connect", "usb:1"} << "serial:PATH or tcp-listen:PORT, not \"usb:1\"";
+        QTest::newRow("serial without a path")
+            << QStringList{"--connect", "serial:"} << "needs the path of a serial port";
+        QTest::newRow("port above 65535")
+            << QStringList{"--connect", "tcp-listen:65536"} << "port number from 0 to 65535";
+        QTest::newRow("port not a number")
+            << QStringList{"--connect", "tcp-listen:http"} << "port number from 0 to 65535";
+        QTest::newRow("negative port")
+            << QStringList{"--connect", "tcp-listen:-1"} << "port number from 0 to 65535";
+        QTest::newRow("two working folders")
+            << QStringList{"--workdir", "a", "--workdir", "b"} << "may each be given once";
+        QTest::newRow("empty working folder")
+            << QStringList{"--workdir="} << "--workdir needs a folder";
+        QTest::newRow("replay while connecting")
+            << QStringList{"--replay", "walk.velarec", "--connect", "tcp-listen:5555"}
+            << "--replay takes one file and goes without --connect";
+        QTest::newRow("two recordings")
+            << QStringList{"--replay", "a.velarec", "--replay", "b.velarec"}
+            << "--replay takes one file and goes without --connect";
+        QTest::newRow("replay without a file")
+            << QStringList{"--replay="} << "--replay takes one file and goes without --connect";
         // Found once the toolkit has taken its own options out.
-        QTest::newRow("unknown option") << QStringList { "--bogus" } << "Unknown option 'bogus'";
-        QTest::newRow("working folder missing") << QStringList { "--workdir" }
-                                                << "--workdir needs a folder";
-        QTest::newRow("stray argument") << QStringList { "-platform", "offscreen", "plan.png" }
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+        QTest::newRow("working folder missing")
+            << QStringList{"--workdir"} << "--workdir needs a folder";
+        QTest::newRow("stray argument") << QStringList{"-platform", "offscreen", "plan.png"}
                                         << "unexpected argument \"plan.png\"";
     }
 
@@ -278,8 +287,9 @@ private slots:
     {
         QTemporaryDir home;
         StationRun station(home.path(), home.path(),
-                           { "-platform", "offscreen", "-style", "fusion", "-reverse" });
-        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(), kTimeoutMs);
+                           {"-platform", "offscreen", "-style", "fusion", "-reverse"});
+        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
         QVERIFY(station.terminate());
     }
@@ -288,8 +298,9 @@ private slots:
     {
         QTemporaryDir home;
         QVERIFY(writeFile(home.filePath("plain-file"), "not a folder"));
-        const Outcome outcome = runToEnd(VELA_DISPLAY_PATH, { "--workdir", home.filePath("plain-file/station") },
-                                         withoutDisplay(), home.path());
+        const Outcome outcome
+            = runToEnd(VELA_DISPLAY_PATH, {"--workdir", home.filePath("plain-file/station")},
+                       withoutDisplay(), home.path());
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY2(outcome.err.contains("cannot create the working folder"), outcome.err.constData());
         QCOMPARE(configFilesIn(home.path()), QStringList());
@@ -314,18 +325,19 @@ private slots:
         QVERIFY(QDir(home.path()).mkpath("start"));
         const QString startFolder = home.filePath("start");
         const QString workdir = home.filePath(relativeFolder);
-        const QByteArray anchors =
-            "<config>\n"
-            " <anc ID=\"0\" label=\"Workshop\" x=\"12.25\" y=\"-3.5\" z=\"2\" t0=\"7\" t1=\"0\" t2=\"0\" t3=\"0\""
-            " t4=\"0\" t5=\"0\" t6=\"0\" t7=\"0\"/>\n"
-            "</config>\n";
+        const QByteArray anchors = "<config>\n"
+                                   " <anc ID=\"0\" label=\"Workshop\" x=\"12.25\" y=\"-3.5\" "
+                                   "z=\"2\" t0=\"7\" t1=\"0\" t2=\"0\" t3=\"0\""
+                                   " t4=\"0\" t5=\"0\" t6=\"0\" t7=\"0\"/>\n"
+                                   "</config>\n";
         if (withAnchors) {
             QVERIFY(QDir().mkpath(workdir));
             QVERIFY(writeFile(QDir(workdir).filePath("VELAanc_config.xml"), anchors));
         }
 
-        StationRun station(home.path(), startFolder, { "--workdir", workdir });
-        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(), kTimeoutMs);
+        StationRun station(home.path(), startFolder, {"--workdir", workdir});
+        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
         QCOMPARE(QDir(station.reportedFolder()).canonicalPath(), QDir(workdir).canonicalPath());
         QVERIFY(QFileInfo(QDir(workdir).filePath("Logs")).isDir());
@@ -333,7 +345,8 @@ private slots:
         QVERIFY(station.terminate());
         QCOMPARE(configFilesIn(workdir), allConfigFiles());
         QCOMPARE(configFilesIn(startFolder), QStringList());
-        QCOMPARE(QDir(startFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(startFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         if (withAnchors) {
             // Read from the working folder and written back with its values.
             const QByteArray saved = readFile(QDir(workdir).filePath("VELAanc_config.xml"));
@@ -356,7 +369,8 @@ private slots:
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath("elsewhere"));
         StationRun station(home.path(), home.filePath("elsewhere"), command);
-        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
         const QString expected = home.filePath("VELADisplay");
         QCOMPARE(station.reportedFolder(), QDir::toNativeSeparators(expected));
@@ -372,10 +386,10 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.isOpen());
         QTemporaryDir home;
-        StationRun station(home.path(), home.path(), { "--connect", "serial:" + pty.slavePath() });
+        StationRun station(home.path(), home.path(), {"--connect", "serial:" + pty.slavePath()});
         QByteArray received;
-        QTRY_VERIFY_WITH_TIMEOUT((received += pty.read(50)).contains("$rboot\r\n") || !station.running(),
-                                 kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received += pty.read(50)).contains("$rboot\r\n") || !station.running(), kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
         QCOMPARE(received, QByteArray("$rboot\r\n"));
         QVERIFY(station.terminate());
@@ -385,8 +399,10 @@ private slots:
     void connectSerialToAMissingPort()
     {
         QTemporaryDir home;
-        StationRun station(home.path(), home.path(), { "--connect", "serial:" + home.filePath("no-such-tty") });
-        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(), kTimeoutMs);
+        StationRun station(home.path(), home.path(),
+                           {"--connect", "serial:" + home.filePath("no-such-tty")});
+        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
         QVERIFY(station.terminate());
     }
@@ -402,8 +418,10 @@ private slots:
             port = probe.serverPort();
         }
         QTemporaryDir home;
-        StationRun station(home.path(), home.path(), { "--connect", QStringLiteral("tcp-listen:%1").arg(port) });
-        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(), kTimeoutMs);
+        StationRun station(home.path(), home.path(),
+                           {"--connect", QStringLiteral("tcp-listen:%1").arg(port)});
+        QTRY_VERIFY_WITH_TIMEOUT(!station.reportedFolder().isEmpty() || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
 
         auto deviceConnects = [port] {
@@ -427,19 +445,26 @@ private slots:
         header.startUtc = QDateTime::currentDateTimeUtc();
         header.source = QStringLiteral("/dev/ttyACM0");
         RecordingWriter writer;
-        QVERIFY2(writer.create(QDir(startFolder).filePath("walk.velarec"), header), qPrintable(writer.errorString()));
+        QVERIFY2(writer.create(QDir(startFolder).filePath("walk.velarec"), header),
+                 qPrintable(writer.errorString()));
         const int recordedTag = 37;
         for (int sequence = 0; sequence < 20; ++sequence)
-            QVERIFY(writer.append(sequence * 50000, testlines::report().tag(recordedTag).seq(sequence).line()));
+            QVERIFY(writer.append(sequence * 50000,
+                                  testlines::report().tag(recordedTag).seq(sequence).line()));
         writer.close();
 
-        StationRun station(home.path(), startFolder, { "--workdir", home.filePath("site"), "--replay", "walk.velarec" },
+        StationRun station(home.path(), startFolder,
+                           {"--workdir", home.filePath("site"), "--replay", "walk.velarec"},
                            QStringLiteral("vela.display.debug=true"));
         const QByteArray tagAdded = QStringLiteral("Add new Tag: 0x%1 %2")
-                                        .arg(QString::number(recordedTag, 16)).arg(recordedTag).toLatin1();
-        QTRY_VERIFY_WITH_TIMEOUT(station.errorOutput().contains(tagAdded) || !station.running(), kTimeoutMs);
+                                        .arg(QString::number(recordedTag, 16))
+                                        .arg(recordedTag)
+                                        .toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(station.errorOutput().contains(tagAdded) || !station.running(),
+                                 kTimeoutMs);
         QVERIFY2(station.running(), station.errorOutput().constData());
-        QCOMPARE(QDir(station.reportedFolder()).canonicalPath(), QDir(home.filePath("site")).canonicalPath());
+        QCOMPARE(QDir(station.reportedFolder()).canonicalPath(),
+                 QDir(home.filePath("site")).canonicalPath());
         QVERIFY(station.terminate());
     }
 };

@@ -16,10 +16,11 @@ namespace {
 
 ConnectionWidget *strip()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ConnectionWidget *>(QStringLiteral("ConnectionWidget"));
+    return RTLSDisplayApplication::mainWindow()->findChild<ConnectionWidget *>(
+        QStringLiteral("ConnectionWidget"));
 }
 
-template <typename T>
+template<typename T>
 T *part(const char *name)
 {
     return strip()->findChild<T *>(QLatin1String(name));
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
                  QStringLiteral("Connection disconnected."));
         // Nothing switches button and caption on again.
-        QCOMPARE(strip()->showDeviceList({ QStringLiteral("ttyX") }), 1);
+        QCOMPARE(strip()->showDeviceList({QStringLiteral("ttyX")}), 1);
         QVERIFY(!enabledInStrip("connect_pb"));
         QVERIFY(!enabledInStrip("label"));
     }
@@ -96,12 +97,15 @@ private slots:
         QCOMPARE(part<QLabel>("label")->text(), QStringLiteral("Serial port"));
         // The caption reads in full and the drop-down does not cover it.
         QVERIFY(part<QLabel>("label")->width() >= part<QLabel>("label")->sizeHint().width());
-        QVERIFY(part<QLabel>("label")->geometry().right() < part<QComboBox>("comPort")->geometry().left());
-        QVERIFY(part<QComboBox>("comPort")->geometry().right() < part<QPushButton>("connect_pb")->geometry().left());
+        QVERIFY(part<QLabel>("label")->geometry().right()
+                < part<QComboBox>("comPort")->geometry().left());
+        QVERIFY(part<QComboBox>("comPort")->geometry().right()
+                < part<QPushButton>("connect_pb")->geometry().left());
         QCOMPARE(part<QComboBox>("comPort")->minimumWidth(), 100);
         QCOMPARE(part<QPushButton>("connect_pb")->minimumSize(), QSize(50, 22));
         // The disabled strip takes no clicks.
-        QSignalSpy states(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged);
+        QSignalSpy states(RTLSDisplayApplication::serialConnection(),
+                          &SerialConnection::connectionStateChanged);
         QTest::mouseClick(part<QPushButton>("connect_pb"), Qt::LeftButton);
         QCOMPARE(states.count(), 0);
     }
@@ -113,25 +117,29 @@ private slots:
         QTest::addColumn<QString>("buttonText");
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("portBoxOn");
-        QTest::newRow("disconnected") << int(SerialConnection::Connecting) << int(SerialConnection::Disconnected)
-                                      << "Connect" << false << true;
-        QTest::newRow("failed") << int(SerialConnection::Connecting) << int(SerialConnection::ConnectionFailed)
-                                << "Connect" << false << true;
-        QTest::newRow("connecting") << int(SerialConnection::Disconnected) << int(SerialConnection::Connecting)
-                                    << "Cancel" << false << false;
-        QTest::newRow("connected") << int(SerialConnection::Connecting) << int(SerialConnection::Connected)
-                                   << "Disconnect" << true << false;
-        QTest::newRow("disconnected after connected") << int(SerialConnection::Connected)
-                                                      << int(SerialConnection::Disconnected) << "Connect" << false
-                                                      << true;
-        QTest::newRow("failed after connected") << int(SerialConnection::Connected)
-                                                << int(SerialConnection::ConnectionFailed) << "Connect" << false
-                                                << true;
+        QTest::newRow("disconnected")
+            << int(SerialConnection::Connecting) << int(SerialConnection::Disconnected) << "Connect"
+            << false << true;
+        QTest::newRow("failed") << int(SerialConnection::Connecting)
+                                << int(SerialConnection::ConnectionFailed) << "Connect" << false
+                                << true;
+        QTest::newRow("connecting")
+            << int(SerialConnection::Disconnected) << int(SerialConnection::Connecting) << "Cancel"
+            << false << false;
+        QTest::newRow("connected")
+            << int(SerialConnection::Connecting) << int(SerialConnection::Connected) << "Disconnect"
+            << true << false;
+        QTest::newRow("disconnected after connected")
+            << int(SerialConnection::Connected) << int(SerialConnection::Disconnected) << "Connect"
+            << false << true;
+        QTest::newRow("failed after connected")
+            << int(SerialConnection::Connected) << int(SerialConnection::ConnectionFailed)
+            << "Connect" << false << true;
         // A value the manager does not know changes only the port box.
-        QTest::newRow("unknown after connecting") << int(SerialConnection::Connecting) << 7 << "Cancel" << false
-                                                  << false;
-        QTest::newRow("unknown after connected") << int(SerialConnection::Connected) << 7 << "Disconnect" << true
-                                                 << false;
+        QTest::newRow("unknown after connecting")
+            << int(SerialConnection::Connecting) << 7 << "Cancel" << false << false;
+        QTest::newRow("unknown after connected")
+            << int(SerialConnection::Connected) << 7 << "Disconnect" << true << false;
     }
 
     void followsTheConnectionState()
@@ -169,7 +177,7 @@ private slots:
     {
         PtyPair device;
         QVERIFY(device.isOpen());
-        setExtraSerialPorts({ device.slavePath() });
+        setExtraSerialPorts({device.slavePath()});
         auto *box = part<QComboBox>("comPort");
         const int before = box->count();
         QCOMPARE(box->findText(device.slavePath()), -1);
@@ -187,7 +195,7 @@ private slots:
     {
         PtyPair device;
         QVERIFY(device.isOpen());
-        setExtraSerialPorts({ device.slavePath() });
+        setExtraSerialPorts({device.slavePath()});
         strip()->updateDeviceList();
         auto *box = part<QComboBox>("comPort");
         box->setCurrentIndex(box->findText(device.slavePath()));

@@ -29,7 +29,8 @@ private slots:
 
     void everyAnchorIsShownAndTheTagsStayOnScreen()
     {
-        const QString port = startSimulatedDevice(m_sim, { "--tags", "5", "--rate", "20", "--seed", "4" });
+        const QString port
+            = startSimulatedDevice(m_sim, {"--tags", "5", "--rate", "20", "--seed", "4"});
         QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
         MainWindow *window = RTLSDisplayApplication::mainWindow();
@@ -47,7 +48,8 @@ private slots:
         for (quint64 id = 0; id < 8; ++id) {
             const AnchorRecord *anchor = scene->anchorRecord(id);
             QVERIFY(anchor && anchor->disc);
-            QVERIFY2(anchor->disc->opacity() > 0.0, qPrintable(QStringLiteral("anchor %1 hidden").arg(id)));
+            QVERIFY2(anchor->disc->opacity() > 0.0,
+                     qPrintable(QStringLiteral("anchor %1 hidden").arg(id)));
             QVERIFY2(shown.contains(anchor->disc->pos()),
                      qPrintable(QStringLiteral("anchor %1 off screen").arg(id)));
         }
@@ -57,7 +59,8 @@ private slots:
         for (int row = 0; row < tags->rowCount(); ++row) {
             const double x = tags->item(row, 1)->text().toDouble();
             const double y = tags->item(row, 2)->text().toDouble();
-            QVERIFY2(shown.contains(QPointF(x, y)), qPrintable(QStringLiteral("tag row %1 at %2, %3").arg(row).arg(x).arg(y)));
+            QVERIFY2(shown.contains(QPointF(x, y)),
+                     qPrintable(QStringLiteral("tag row %1 at %2, %3").arg(row).arg(x).arg(y)));
         }
     }
 };

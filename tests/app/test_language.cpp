@@ -36,7 +36,8 @@
 
 namespace {
 // Han ideographs and the full-width punctuation that goes with them.
-const QRegularExpression kChinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+const QRegularExpression
+    kChinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
 
 #if !VELA_TEST_CHINESE
 void addActionTexts(const QList<QAction *> &actions, QStringList *texts)
@@ -70,7 +71,8 @@ QStringList everyText(QWidget *root)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *widget : widgets) {
-        texts << widget->windowTitle() << widget->toolTip() << widget->statusTip() << widget->whatsThis();
+        texts << widget->windowTitle() << widget->toolTip() << widget->statusTip()
+              << widget->whatsThis();
         addActionTexts(widget->actions(), &texts);
         if (auto *label = qobject_cast<QLabel *>(widget))
             texts << label->text();
@@ -115,7 +117,7 @@ MainWindow *window()
     return RTLSDisplayApplication::mainWindow();
 }
 
-template <typename T>
+template<typename T>
 T *part(const char *name)
 {
     T *found = window()->findChild<T *>(QLatin1String(name));
@@ -126,7 +128,7 @@ T *part(const char *name)
 
 // A part of the connection strip in the tool bar (the settings panel has
 // parts of the same names).
-template <typename T>
+template<typename T>
 T *strip(const char *name)
 {
     QWidget *connectionStrip = window()->findChild<QWidget *>(QStringLiteral("ConnectionWidget"));
@@ -165,7 +167,7 @@ AlertSeen failToOpenAPort(const QString &folder)
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot make the port stand-in");
     file.close();
-    setExtraSerialPorts({ path });
+    setExtraSerialPorts({path});
     SerialConnection *link = RTLSDisplayApplication::serialConnection();
     link->refreshPortList();
     const int index = link->portNames().indexOf(path);
@@ -197,7 +199,7 @@ void loadFloorPlan(const QString &folder)
     RTLSDisplayApplication::viewSettings()->setFloorplanPath(path);
     RTLSDisplayApplication::viewSettings()->requestFloorPlanPic();
 }
-}
+} // namespace
 
 class TestLanguage : public QObject
 {
@@ -221,11 +223,13 @@ private slots:
 #if VELA_TEST_CHINESE
         QCOMPARE(seen.title, QString::fromUtf8("提示"));
         QCOMPARE(seen.text, QString::fromUtf8("串口打开失败,请检查是否被占用"));
-        QCOMPARE(seen.buttons, QStringList { QString::fromUtf8("关闭") });
+        QCOMPARE(seen.buttons, QStringList{QString::fromUtf8("关闭")});
 #else
         QCOMPARE(seen.title, QStringLiteral("Notice"));
-        QCOMPARE(seen.text, QStringLiteral("The serial port could not be opened. Is another program using it?"));
-        QCOMPARE(seen.buttons, QStringList { QStringLiteral("Close") });
+        QCOMPARE(
+            seen.text,
+            QStringLiteral("The serial port could not be opened. Is another program using it?"));
+        QCOMPARE(seen.buttons, QStringList{QStringLiteral("Close")});
 #endif
     }
 
@@ -235,13 +239,16 @@ private slots:
     {
         QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        const QStringList texts { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
-                                  box.button(QMessageBox::Cancel)->text() };
+        const QStringList texts{box.button(QMessageBox::Yes)->text(),
+                                box.button(QMessageBox::No)->text(),
+                                box.button(QMessageBox::Cancel)->text()};
 #if VELA_TEST_CHINESE
         for (const QString &text : texts)
             QVERIFY2(text.contains(kChinese), qPrintable(text));
 #else
-        QCOMPARE(texts, (QStringList { QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel") }));
+        QCOMPARE(
+            texts,
+            (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}));
 #endif
     }
 
@@ -265,16 +272,19 @@ private slots:
             << strip<QLabel>("label")->text() << "Serial port" << QString::fromUtf8("串口");
         QTest::newRow("connect button")
             << strip<QPushButton>("connect_pb")->text() << "Connect" << QString::fromUtf8("连接");
-        QTest::newRow("system tab") << tabTitle("config_tab") << "System" << QString::fromUtf8("系统");
+        QTest::newRow("system tab")
+            << tabTitle("config_tab") << "System" << QString::fromUtf8("系统");
         QTest::newRow("device tab") << tabTitle("tab") << "Device" << QString::fromUtf8("设备");
-        QTest::newRow("floor plan tab") << tabTitle("floorplan_tab") << "Floor Plan" << QString::fromUtf8("平面图");
+        QTest::newRow("floor plan tab")
+            << tabTitle("floorplan_tab") << "Floor Plan" << QString::fromUtf8("平面图");
         QTest::newRow("display menu")
             << part<QMenu>("viewMenu")->title() << "Display" << QString::fromUtf8("显示");
-        QTest::newRow("help menu") << part<QMenu>("helpMenu")->title() << "Help" << QString::fromUtf8("帮助");
-        QTest::newRow("settings dock")
-            << part<QDockWidget>("viewSettings_dw")->windowTitle() << "Settings" << QString::fromUtf8("设置");
-        QTest::newRow("save floor plan")
-            << part<QAbstractButton>("saveFP")->text() << "Save Settings" << QString::fromUtf8("保存设置");
+        QTest::newRow("help menu")
+            << part<QMenu>("helpMenu")->title() << "Help" << QString::fromUtf8("帮助");
+        QTest::newRow("settings dock") << part<QDockWidget>("viewSettings_dw")->windowTitle()
+                                       << "Settings" << QString::fromUtf8("设置");
+        QTest::newRow("save floor plan") << part<QAbstractButton>("saveFP")->text()
+                                         << "Save Settings" << QString::fromUtf8("保存设置");
     }
 
     void theWindowSpeaksTheLanguage()
@@ -319,7 +329,7 @@ private slots:
         if (where == "label")
             new QLabel(chinese, &root);
         if (where == "combo")
-            (new QComboBox(&root))->addItems({ QStringLiteral("COM1"), chinese });
+            (new QComboBox(&root))->addItems({QStringLiteral("COM1"), chinese});
         if (where == "group")
             new QGroupBox(chinese, &root);
         if (where == "menu")
@@ -328,7 +338,7 @@ private slots:
             (new QTabWidget(&root))->addTab(new QWidget, chinese);
         QStringList found = chineseTexts(everyText(&root));
         found.removeDuplicates();
-        QCOMPARE(found, QStringList { chinese });
+        QCOMPARE(found, QStringList{chinese});
     }
 
     // The translation is chosen by the locale's language, whatever its
@@ -350,10 +360,12 @@ private slots:
         QFETCH(bool, installed);
         const QString notice = QStringLiteral("Notice");
         QCOMPARE(installStationTranslation(qApp, locale), installed);
-        const QList<QTranslator *> translators = qApp->findChildren<QTranslator *>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QTranslator *> translators
+            = qApp->findChildren<QTranslator *>(QString(), Qt::FindDirectChildrenOnly);
         // The station's own translation and Qt's.
         QCOMPARE(translators.size(), installed ? 2 : 0);
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes") != QStringLiteral("&Yes"), installed);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes") != QStringLiteral("&Yes"),
+                 installed);
         QCOMPARE(QCoreApplication::translate("SerialConnection", "Notice"),
                  installed ? QString::fromUtf8("提示") : notice);
         QCOMPARE(QCoreApplication::translate("ViewSettingsWidget", "Clear"),

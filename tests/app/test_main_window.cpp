@@ -48,7 +48,8 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            m_seen.append({ box->windowTitle(), box->text(), box->parentWidget(), int(box->buttons().size()) });
+            m_seen.append(
+                {box->windowTitle(), box->text(), box->parentWidget(), int(box->buttons().size())});
             box->done(QMessageBox::Ok);
         });
         m_timer.start(20);
@@ -64,7 +65,11 @@ private:
 class ConnectionLines
 {
 public:
-    ConnectionLines() { s_lines.clear(); m_previous = qInstallMessageHandler(handler); }
+    ConnectionLines()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(handler);
+    }
     ~ConnectionLines() { qInstallMessageHandler(m_previous); }
     QStringList lines() const { return s_lines; }
 
@@ -79,9 +84,12 @@ private:
 };
 QStringList ConnectionLines::s_lines;
 
-MainWindow *window() { return RTLSDisplayApplication::mainWindow(); }
+MainWindow *window()
+{
+    return RTLSDisplayApplication::mainWindow();
+}
 
-template <typename T = QWidget>
+template<typename T = QWidget>
 T *child(const char *name)
 {
     return window()->findChild<T *>(QLatin1String(name));
@@ -134,15 +142,24 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
-        QTest::newRow("scene") << "graphicsWidget" << "GraphicsWidget";
-        QTest::newRow("menu bar") << "menuBar" << "QMenuBar";
-        QTest::newRow("status bar") << "statusBar" << "QStatusBar";
-        QTest::newRow("minimap dock") << "minimap_dw" << "QDockWidget";
-        QTest::newRow("minimap") << "minimap" << "MinimapView";
-        QTest::newRow("tool bar") << "mainToolBar" << "QToolBar";
-        QTest::newRow("settings dock") << "viewSettings_dw" << "QDockWidget";
-        QTest::newRow("settings panel") << "viewSettings_w" << "ViewSettingsWidget";
-        QTest::newRow("connection panel") << "ConnectionWidget" << "ConnectionWidget";
+        QTest::newRow("scene") << "graphicsWidget"
+                               << "GraphicsWidget";
+        QTest::newRow("menu bar") << "menuBar"
+                                  << "QMenuBar";
+        QTest::newRow("status bar") << "statusBar"
+                                    << "QStatusBar";
+        QTest::newRow("minimap dock") << "minimap_dw"
+                                      << "QDockWidget";
+        QTest::newRow("minimap") << "minimap"
+                                 << "MinimapView";
+        QTest::newRow("tool bar") << "mainToolBar"
+                                  << "QToolBar";
+        QTest::newRow("settings dock") << "viewSettings_dw"
+                                       << "QDockWidget";
+        QTest::newRow("settings panel") << "viewSettings_w"
+                                        << "ViewSettingsWidget";
+        QTest::newRow("connection panel") << "ConnectionWidget"
+                                          << "ConnectionWidget";
     }
 
     void formBuildsTheNamedChildren()
@@ -184,12 +201,13 @@ private slots:
 
     void menusListTheirEntries()
     {
-        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()), QStringList({ "File", "Display", "Help" }));
-        QCOMPARE(actionTexts(child<QMenu>("fileMenu")->actions()), QStringList({ "Replay…" }));
+        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()),
+                 QStringList({"File", "Display", "Help"}));
+        QCOMPARE(actionTexts(child<QMenu>("fileMenu")->actions()), QStringList({"Replay…"}));
         QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()),
-                 QStringList({ "Settings", "miniMap", "Centre on anchors" }));
+                 QStringList({"Settings", "miniMap", "Centre on anchors"}));
         // The About action is added twice but listed once.
-        QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({ "About" }));
+        QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({"About"}));
     }
 
     void popupMenuListsSettingsThenMinimap()
@@ -197,7 +215,7 @@ private slots:
         QScopedPointer<QMenu> menu(window()->createPopupMenu());
         QVERIFY(menu);
         QVERIFY(!menu->parent());
-        QCOMPARE(actionTexts(menu->actions()), QStringList({ "Settings", "miniMap" }));
+        QCOMPARE(actionTexts(menu->actions()), QStringList({"Settings", "miniMap"}));
         QCOMPARE(menu->actions().at(0), child<QDockWidget>("viewSettings_dw")->toggleViewAction());
         QCOMPARE(menu->actions().at(1), child<QDockWidget>("minimap_dw")->toggleViewAction());
     }
@@ -211,7 +229,8 @@ private slots:
         QCOMPARE(closer.seen().first().parent, window());
         QVERIFY(closer.seen().first().text.contains(QLatin1String("<b>")));
         // The version is CMake's project version, not a copy of it.
-        QVERIFY2(closer.seen().first().text.contains(QLatin1String("Version " VELA_EXPECTED_VERSION "<br>")),
+        QVERIFY2(closer.seen().first().text.contains(
+                     QLatin1String("Version " VELA_EXPECTED_VERSION "<br>")),
                  qPrintable(closer.seen().first().text));
     }
 
@@ -250,8 +269,10 @@ private slots:
         entry->trigger();
         QCOMPARE(framed.count(), 1);
         const QRectF shown = view->shownRect();
-        for (const QPointF &anchor : { QPointF(0, 0), QPointF(8, 0), QPointF(0, 6), QPointF(8, 6) })
-            QVERIFY2(shown.contains(anchor), qPrintable(QStringLiteral("(%1, %2) outside").arg(anchor.x()).arg(anchor.y())));
+        for (const QPointF &anchor : {QPointF(0, 0), QPointF(8, 0), QPointF(0, 6), QPointF(8, 6)})
+            QVERIFY2(
+                shown.contains(anchor),
+                qPrintable(QStringLiteral("(%1, %2) outside").arg(anchor.x()).arg(anchor.y())));
         // Framed, not lost in a view of everything, and the hidden anchor
         // plays no part.
         QVERIFY(shown.width() < 100 && shown.height() < 100);
@@ -277,7 +298,8 @@ private slots:
         QCOMPARE(closer.seen().size(), 1);
         const BoxSeen box = closer.seen().first();
         QCOMPARE(box.title, QStringLiteral("Error"));
-        QCOMPARE(box.text, QStringLiteral("No floorplan loaded. Please upload floorplan to use mini-map."));
+        QCOMPARE(box.text,
+                 QStringLiteral("No floorplan loaded. Please upload floorplan to use mini-map."));
         QCOMPARE(box.parent, nullptr);
         QCOMPARE(box.buttons, 1);
         QVERIFY(dock->isHidden());
@@ -308,13 +330,14 @@ private slots:
         QTest::addColumn<bool>("statsOn");
         QTest::newRow("connecting") << int(SerialConnection::Connecting) << QStringList()
                                     << "Connecting to Tag/Anchor..." << false;
-        QTest::newRow("connected") << int(SerialConnection::Connected)
-                                   << QStringList { "Connection successful" } << "Connection successful." << true;
-        QTest::newRow("disconnected") << int(SerialConnection::Disconnected)
-                                      << QStringList { "Connection disconnected" } << "Connection disconnected."
-                                      << true;
-        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << QStringList() << "Connection failed."
-                                << true;
+        QTest::newRow("connected")
+            << int(SerialConnection::Connected) << QStringList{"Connection successful"}
+            << "Connection successful." << true;
+        QTest::newRow("disconnected")
+            << int(SerialConnection::Disconnected) << QStringList{"Connection disconnected"}
+            << "Connection disconnected." << true;
+        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << QStringList()
+                                << "Connection failed." << true;
         QTest::newRow("unknown value") << 9 << QStringList() << "before" << true;
     }
 
@@ -346,7 +369,8 @@ private slots:
         window()->statusBar()->clearMessage();
         emit RTLSDisplayApplication::client()->statusBarMessage(QStringLiteral("from the engine"));
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the engine"));
-        emit RTLSDisplayApplication::serialConnection()->statusBarMessage(QStringLiteral("from the link"));
+        emit RTLSDisplayApplication::serialConnection()->statusBarMessage(
+            QStringLiteral("from the link"));
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));
     }
 
@@ -355,12 +379,13 @@ private slots:
         QTest::addColumn<WiringCheck>("connection");
         auto *scene = child<GraphicsWidget>("graphicsWidget");
         auto *panel = child<ViewSettingsWidget>("viewSettings_w");
-        QTest::newRow("trail length")
-            << typedConnection(scene, &GraphicsWidget::setTagHistory, panel, &ViewSettingsWidget::setTagHistory);
-        QTest::newRow("disc size")
-            << typedConnection(scene, &GraphicsWidget::tagSizeTextChanged, panel, &ViewSettingsWidget::setLinetext);
+        QTest::newRow("trail length") << typedConnection(scene, &GraphicsWidget::setTagHistory,
+                                                         panel, &ViewSettingsWidget::setTagHistory);
+        QTest::newRow("disc size") << typedConnection(scene, &GraphicsWidget::tagSizeTextChanged,
+                                                      panel, &ViewSettingsWidget::setLinetext);
         QTest::newRow("save from the panel")
-            << typedConnection(panel, &ViewSettingsWidget::saveViewSettings, window(), &MainWindow::saveViewConfigSettings);
+            << typedConnection(panel, &ViewSettingsWidget::saveViewSettings, window(),
+                               &MainWindow::saveViewConfigSettings);
     }
 
     void panelAndSceneAreWiredAtReady()
@@ -407,20 +432,21 @@ private slots:
         tags.close();
         QFile anchors("VELAanc_config.xml");
         QVERIFY(anchors.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        anchors.write("<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
+        anchors.write(
+            "<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
         anchors.close();
 
-        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(), &GraphicsWidget::setTagHistory);
-        QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(),
-                                    &RTLSClient::anchPos);
+        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(),
+                           &GraphicsWidget::setTagHistory);
+        QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(), &RTLSClient::anchPos);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());
         QCOMPARE(history.last().at(0).toInt(), 37);
         bool anchorZeroRead = false;
         for (const QList<QVariant> &announced : qAsConst(anchorsAnnounced))
-            anchorZeroRead |= announced.at(0).toULongLong() == 0 && announced.at(1).toDouble() == 1.5
-                && announced.at(2).toDouble() == 2.5;
+            anchorZeroRead |= announced.at(0).toULongLong() == 0
+                && announced.at(1).toDouble() == 1.5 && announced.at(2).toDouble() == 2.5;
         QVERIFY(anchorZeroRead);
     }
 
@@ -436,19 +462,20 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(window(), "saveSettings"));
 
         // Moved and resized (never below the window's minimum size).
-        const QRect moved(QPoint(300, 250), QSize(640, 480).expandedTo(window()->minimumSize()) + QSize(10, 10));
+        const QRect moved(QPoint(300, 250),
+                          QSize(640, 480).expandedTo(window()->minimumSize()) + QSize(10, 10));
         window()->setGeometry(moved);
         QTRY_COMPARE(window()->geometry(), moved);
         minimapDock->hide();
 
-        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
+        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+            SerialConnection::ConnectionFailed);
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Connection failed."));
         QCoreApplication::processEvents();
         QCOMPARE(window()->geometry(), moved);
         QVERIFY(minimapDock->isHidden());
     }
 };
-
 
 VELA_STATION_TEST_MAIN(TestMainWindow)
 

@@ -44,7 +44,8 @@
 
 namespace {
 
-template <typename Widget> Widget *child(const char *name)
+template<typename Widget>
+Widget *child(const char *name)
 {
     return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
 }
@@ -68,7 +69,8 @@ RTLSClient *engine()
 // non-ASCII letter, so the stored path must survive the XML file as UTF-8.
 QString planPath()
 {
-    return QDir(StationPhases::folder()).filePath(QStringLiteral("plans/Floor plan \u00f6stlich.png"));
+    return QDir(StationPhases::folder())
+        .filePath(QStringLiteral("plans/Floor plan \u00f6stlich.png"));
 }
 const QSize kPlanSize(640, 480);
 
@@ -85,7 +87,8 @@ const char kYOffsetNote[] = "y-offset";
 // the station's files.
 QSettings testNotes()
 {
-    return QSettings(QDir(StationPhases::folder()).filePath(QStringLiteral("test-notes.ini")), QSettings::IniFormat);
+    return QSettings(QDir(StationPhases::folder()).filePath(QStringLiteral("test-notes.ini")),
+                     QSettings::IniFormat);
 }
 
 // Doubles go into the notes as text with every digit, so they come back
@@ -112,10 +115,10 @@ struct SpinEntry
     double restored;
 };
 const SpinEntry kSpinEntries[] = {
-    { "floorplanXScale_sb", "floorplanXScale", "987.65", 987.65 },
-    { "floorplanYScale_sb", "floorplanYScale", "37.79", 37.79 },
-    { "gridWidth_sb", "gridWidth", "12.34", 12.34 },
-    { "gridHeight_sb", "gridHeight", "0.07", 0.07 },
+    {"floorplanXScale_sb", "floorplanXScale", "987.65", 987.65},
+    {"floorplanYScale_sb", "floorplanYScale", "37.79", 37.79},
+    {"gridWidth_sb", "gridWidth", "12.34", 12.34},
+    {"gridHeight_sb", "gridHeight", "0.07", 0.07},
 };
 
 // Check boxes of the Floor Plan tab, each the opposite of its start state
@@ -127,10 +130,10 @@ struct TickEntry
     bool ticked;
 };
 const TickEntry kTickEntries[] = {
-    { "floorplanFlipX_cb", "floorplanFlipX", true },
-    { "floorplanFlipY_cb", "floorplanFlipY", false },
-    { "gridShow", "showGrid", false },
-    { "showOrigin", "showOrigin", false },
+    {"floorplanFlipX_cb", "floorplanFlipX", true},
+    {"floorplanFlipY_cb", "floorplanFlipY", false},
+    {"gridShow", "showGrid", false},
+    {"showOrigin", "showOrigin", false},
 };
 
 // Anchor table edits: row (anchor), column (1-3 coordinates, 4-11 the
@@ -142,16 +145,16 @@ struct CellEdit
     const char *typed;
 };
 const CellEdit kAnchorEdits[] = {
-    { 1, 1, "12.345678" },
-    { 0, 2, "-0.0123" },
-    { 7, 1, "1234.5678" },
-    { 4, 2, "-0.0035" },
-    { 3, 3, "2.71828" },
+    {1, 1, "12.345678"},
+    {0, 2, "-0.0123"},
+    {7, 1, "1234.5678"},
+    {4, 2, "-0.0035"},
+    {3, 3, "2.71828"},
     // A height typed for anchor 0, 1 or 2 is shared by all three.
-    { 2, 3, "1.875" },
-    { 2, 4 + 3, "-17" },
-    { 5, 4 + 0, "42" },
-    { 7, 4 + 7, "3" },
+    {2, 3, "1.875"},
+    {2, 4 + 3, "-17"},
+    {5, 4 + 0, "42"},
+    {7, 4 + 7, "3"},
 };
 
 struct AnchorExpectation
@@ -161,9 +164,9 @@ struct AnchorExpectation
 };
 // Every slot after the edits above; untouched values are the defaults.
 const AnchorExpectation kAnchors[] = {
-    { 0, 0.0, -0.0123, 1.875 },  { 1, 12.345678, 0.0, 1.875 }, { 2, 0.0, 5.0, 1.875 },
-    { 3, 5.0, 5.0, 2.71828 },    { 4, 10.0, -0.0035, 3.0 },     { 5, 10.0, 5.0, 3.0 },
-    { 6, 15.0, 0.0, 3.0 },       { 7, 1234.5678, 5.0, 3.0 },
+    {0, 0.0, -0.0123, 1.875}, {1, 12.345678, 0.0, 1.875}, {2, 0.0, 5.0, 1.875},
+    {3, 5.0, 5.0, 2.71828},   {4, 10.0, -0.0035, 3.0},    {5, 10.0, 5.0, 3.0},
+    {6, 15.0, 0.0, 3.0},      {7, 1234.5678, 5.0, 3.0},
 };
 
 struct CorrectionExpectation
@@ -172,7 +175,7 @@ struct CorrectionExpectation
     int tag;
     int centimetres;
 };
-const CorrectionExpectation kCorrections[] = { { 2, 3, -17 }, { 5, 0, 42 }, { 7, 7, 3 } };
+const CorrectionExpectation kCorrections[] = {{2, 3, -17}, {5, 0, 42}, {7, 7, 3}};
 
 // Tag labels typed into the tag table, by tag ID: XML-special characters and
 // a non-ASCII letter.
@@ -181,7 +184,7 @@ struct TagLabel
     int id;
     const char *label;
 };
-const TagLabel kTagLabels[] = { { 5, "Forklift S\u00fcd" }, { 12, "Crane <A&B> \"7\"" } };
+const TagLabel kTagLabels[] = {{5, "Forklift S\u00fcd"}, {12, "Crane <A&B> \"7\""}};
 
 QMap<quint64, QString> expectedTagLabels()
 {
@@ -203,7 +206,8 @@ bool editCell(QTableWidget *table, int row, int column, const QString &text)
         return false;
     table->setCurrentItem(item);
     table->editItem(item);
-    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(row, column)));
+    QPointer<QLineEdit> editor
+        = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(row, column)));
     if (!editor)
         return false;
     editor->selectAll();
@@ -250,7 +254,8 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("VELAanc_config.xml")));
         QCOMPARE(view()->gridWidth(), 0.5);
         QVERIFY(view()->showGrid());
-        QVERIFY(!child<QDockWidget>("minimap_dw")->isVisibleTo(RTLSDisplayApplication::mainWindow()));
+        QVERIFY(
+            !child<QDockWidget>("minimap_dw")->isVisibleTo(RTLSDisplayApplication::mainWindow()));
     }
 
     void openFloorPlan()
@@ -291,7 +296,8 @@ private slots:
         auto *spin = child<QAbstractSpinBox>(qPrintable(box));
         QVERIFY(spin);
         typeInto(spin, typed);
-        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(), typed.toDouble(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->property(qPrintable(property)).toDouble(),
+                                  typed.toDouble(), 20000);
     }
 
     void tickBoxes_data()
@@ -322,11 +328,13 @@ private slots:
     {
         QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
         QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 3, viewport->height() / 3));
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
+                          QPoint(viewport->width() / 3, viewport->height() / 3));
         QTRY_VERIFY_WITH_TIMEOUT(view()->floorplanXOffset() != 0.0, 20000);
         const double x = view()->floorplanXOffset();
         const double y = view()->floorplanYOffset();
-        QVERIFY2(x != std::round(x) && y != std::round(y), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        QVERIFY2(x != std::round(x) && y != std::round(y),
+                 qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
         noteNumber(kXOffsetNote, x);
         noteNumber(kYOffsetNote, y);
         // The integer boxes show them rounded.
@@ -357,7 +365,8 @@ private slots:
             QCOMPARE(engine()->anchor(anchor.slot).z, anchor.z);
         }
         for (const CorrectionExpectation &correction : kCorrections)
-            QCOMPARE(engine()->tagCorrections(correction.anchor)[correction.tag], correction.centimetres);
+            QCOMPARE(engine()->tagCorrections(correction.anchor)[correction.tag],
+                     correction.centimetres);
     }
 
     void labelTags()
@@ -394,7 +403,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), kNormalGeometry, 20000);
         QVERIFY(!window->isMaximized());
         const int defaultWidth = minimap->width();
-        window->resizeDocks({ minimap }, { kMinimapWidth }, Qt::Horizontal);
+        window->resizeDocks({minimap}, {kMinimapWidth}, Qt::Horizontal);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(minimap->width() - kMinimapWidth) < 10, 20000);
         QVERIFY(qAbs(defaultWidth - minimap->width()) >= 10);
         testNotes().setValue(QLatin1String(kMinimapWidthNote), minimap->width());
@@ -408,10 +417,7 @@ class RestoredRun : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(waitForStation());
-    }
+    void initTestCase() { QVERIFY(waitForStation()); }
 
     void windowPlacement()
     {
@@ -525,7 +531,8 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("z");
         for (const AnchorExpectation &anchor : kAnchors)
-            QTest::addRow("anchor %d", anchor.slot) << anchor.slot << anchor.x << anchor.y << anchor.z;
+            QTest::addRow("anchor %d", anchor.slot)
+                << anchor.slot << anchor.x << anchor.y << anchor.z;
     }
     void anchors()
     {
@@ -566,10 +573,7 @@ private slots:
 
     // Labels are kept for the tags' next configuration save (and put on the
     // tags when they are reported).
-    void tagLabels()
-    {
-        QCOMPARE(scene()->tagLabels(), expectedTagLabels());
-    }
+    void tagLabels() { QCOMPARE(scene()->tagLabels(), expectedTagLabels()); }
 };
 
 // Run 2: everything is back; the icon size is set, for the next run.
@@ -619,10 +623,7 @@ class FourthRun : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(waitForStation());
-    }
+    void initTestCase() { QVERIFY(waitForStation()); }
 
     void floorPlanForgotten()
     {
@@ -632,16 +633,18 @@ private slots:
         QVERIFY(view()->floorplanPixmap().isNull());
         QCOMPARE(child<QLabel>("floorplanPath_lb")->text(), QStringLiteral("No Floor Plan"));
         QCOMPARE(child<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Open"));
-        for (const char *box : { "floorplanXOff_sb", "floorplanYOff_sb" })
+        for (const char *box : {"floorplanXOff_sb", "floorplanYOff_sb"})
             QCOMPARE(child<QAbstractSpinBox>(box)->property("value").toDouble(), 0.0);
         // A scale box cannot show 0: it rests at its smallest value, which
         // no plan is placed with.
-        for (const char *box : { "floorplanXScale_sb", "floorplanYScale_sb" }) {
+        for (const char *box : {"floorplanXScale_sb", "floorplanYScale_sb"}) {
             auto *scale = child<QDoubleSpinBox>(box);
             QCOMPARE(scale->value(), scale->minimum());
         }
-        QVERIFY(view()->floorplanXScale() <= child<QDoubleSpinBox>("floorplanXScale_sb")->minimum());
-        QVERIFY(view()->floorplanYScale() <= child<QDoubleSpinBox>("floorplanYScale_sb")->minimum());
+        QVERIFY(view()->floorplanXScale()
+                <= child<QDoubleSpinBox>("floorplanXScale_sb")->minimum());
+        QVERIFY(view()->floorplanYScale()
+                <= child<QDoubleSpinBox>("floorplanYScale_sb")->minimum());
         QVERIFY(!child<QCheckBox>("floorplanFlipX_cb")->isChecked());
         QVERIFY(!child<QCheckBox>("floorplanFlipY_cb")->isChecked());
     }
@@ -658,7 +661,8 @@ private slots:
         QCOMPARE(engine()->anchor(7).x, 1234.5678);
         QCOMPARE(engine()->tagCorrections(2)[3], -17);
         QCOMPARE(RTLSDisplayApplication::mainWindow()->normalGeometry(), kNormalGeometry);
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->dockWidgetArea(child<QDockWidget>("viewSettings_dw")),
+        QCOMPARE(RTLSDisplayApplication::mainWindow()->dockWidgetArea(
+                     child<QDockWidget>("viewSettings_dw")),
                  Qt::RightDockWidgetArea);
     }
 };

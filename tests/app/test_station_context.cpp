@@ -7,14 +7,18 @@ class Recorder : public QObject
 {
     Q_OBJECT
 public:
-    Recorder(QStringList *log, QString name) : m_log(log), m_name(std::move(name)) {}
+    Recorder(QStringList *log, QString name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {}
 public slots:
     void onReady() { m_log->append(m_name); }
+
 private:
     QStringList *m_log;
     QString m_name;
 };
-}
+} // namespace
 
 class TestStationContext : public QObject
 {

@@ -149,7 +149,8 @@ private:
         while (!file.atEnd()) {
             const QJsonObject point = QJsonDocument::fromJson(file.readLine()).object();
             if (quint64(point.value(QStringLiteral("tag")).toDouble(-1)) == tagId)
-                path << QPointF(point.value(QStringLiteral("x")).toDouble(), point.value(QStringLiteral("y")).toDouble());
+                path << QPointF(point.value(QStringLiteral("x")).toDouble(),
+                                point.value(QStringLiteral("y")).toDouble());
         }
         return path;
     }
@@ -166,9 +167,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_simFolder.isValid());
-        m_simPort = startSimulatedDevice(m_sim, { "--seed", "5", "--tags", QString::number(kTags), "--rate", "20", "--anchor-id",
-                             QString::number(kDeviceAddress), "--truth",
-                             m_simFolder.filePath(QStringLiteral("truth.jsonl")) });
+        m_simPort
+            = startSimulatedDevice(m_sim,
+                                   {"--seed", "5", "--tags", QString::number(kTags), "--rate", "20",
+                                    "--anchor-id", QString::number(kDeviceAddress), "--truth",
+                                    m_simFolder.filePath(QStringLiteral("truth.jsonl"))});
         QVERIFY2(!m_simPort.isEmpty(), "the simulator did not start");
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
@@ -195,13 +198,14 @@ private slots:
     {
         QCOMPARE(connectButton()->text(), QStringLiteral("Connect"));
         QCOMPARE(reportsParsed(), quint64(0));
-        setExtraSerialPorts({ m_simPort });
+        setExtraSerialPorts({m_simPort});
         QTRY_VERIFY_WITH_TIMEOUT(portBox()->findText(m_simPort) >= 0, kWait);
 
         portBox()->setCurrentIndex(portBox()->findText(m_simPort));
         clickWithMouse(connectButton());
 
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, m_simPort);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+                 m_simPort);
         QTRY_COMPARE_WITH_TIMEOUT(connectButton()->text(), QStringLiteral("Disconnect"), kWait);
         QVERIFY(!portBox()->isEnabledTo(stationPanel()));
         QVERIFY(!panelPart<QPushButton>("socket_pb")->isEnabledTo(stationPanel()));
@@ -212,8 +216,8 @@ private slots:
     {
         QTRY_COMPARE_WITH_TIMEOUT(deviceValue("lE_role")->text(), QStringLiteral("ANCHOR"), kWait);
         QCOMPARE(deviceValue("lE_addr")->text(), QString::number(kDeviceAddress));
-        for (const char *name : { "lE_model", "lE_firmware", "lE_channel", "lE_ant_dly", "lE_tx_power", "lE_A0X",
-                                  "lE_A3Z" })
+        for (const char *name : {"lE_model", "lE_firmware", "lE_channel", "lE_ant_dly",
+                                 "lE_tx_power", "lE_A0X", "lE_A3Z"})
             QVERIFY2(!deviceValue(name)->text().isEmpty(), name);
         // An anchor's address and coordinates are not for the user to set;
         // the general commands are on while connected.
@@ -227,8 +231,8 @@ private slots:
     void tagsAppearInTheTableAndTheScene()
     {
         QTRY_COMPARE_WITH_TIMEOUT(scene()->tagRecordCount(), kTags, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(), QStringLiteral("Connected to Anchor ID %1.").arg(kDeviceAddress),
-                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            statusText(), QStringLiteral("Connected to Anchor ID %1.").arg(kDeviceAddress), kWait);
         QVERIFY(reportsParsed() > 0);
         QCOMPARE(scene()->tagTable()->rowCount(), kTags);
 
@@ -243,10 +247,12 @@ private slots:
             QCOMPARE(tag->labelItem->text(), QStringLiteral("Tag %1").arg(tagId));
             // The first report only makes the record; a position follows
             // from the second on.
-            QTRY_VERIFY_WITH_TIMEOUT(newestDisc(tagId) && newestDisc(tagId)->scene() == scene()->scene(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                newestDisc(tagId) && newestDisc(tagId)->scene() == scene()->scene(), kWait);
             // The report's ranges reach the table: anchors 0 to 3 at least.
             QTRY_VERIFY_WITH_TIMEOUT(!tagCell(tag->row, kFirstRangeColumn + 3).trimmed().isEmpty()
-                                         && tagCell(tag->row, kFirstRangeColumn + 3).trimmed() != QLatin1String("-"),
+                                         && tagCell(tag->row, kFirstRangeColumn + 3).trimmed()
+                                             != QLatin1String("-"),
                                      kWait);
         }
     }

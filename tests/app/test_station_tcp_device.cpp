@@ -61,9 +61,9 @@ QStringList shownMessages(const QSignalSpy &spy)
 void startDevice(QProcess &device, quint16 port, const QStringList &extra)
 {
     device.setProgram(QStringLiteral(VELA_SIM_PATH));
-    device.setArguments(QStringList { "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--seed", "3",
-                                      "--tags", "2" }
-                        + extra);
+    device.setArguments(
+        QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--seed", "3", "--tags", "2"}
+        + extra);
     device.start();
 }
 
@@ -101,17 +101,23 @@ private slots:
     void aDeviceIsNamedAndGetsStatistics()
     {
         QSignalSpy stats(RTLSDisplayApplication::client(), &RTLSClient::tagStats);
-        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(), &QStatusBar::messageChanged);
-        QSignalSpy came(RTLSDisplayApplication::serialConnection(), &SerialConnection::tcpDeviceConnected);
+        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(),
+                         &QStatusBar::messageChanged);
+        QSignalSpy came(RTLSDisplayApplication::serialConnection(),
+                        &SerialConnection::tcpDeviceConnected);
         QProcess device;
-        startDevice(device, m_port, { "--rate", "100" });
+        startDevice(device, m_port, {"--rate", "100"});
         QTRY_COMPARE_WITH_TIMEOUT(came.count(), 1, kWait);
         const QString peer = came.at(0).at(0).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1:\\d+$")).match(peer).hasMatch(), qPrintable(peer));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^127\\.0\\.0\\.1:\\d+$")).match(peer).hasMatch(),
+            qPrintable(peer));
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.first().at(0).toString(), QStringLiteral("TCP device %1 connected.").arg(peer));
+        QCOMPARE(shown.first().at(0).toString(),
+                 QStringLiteral("TCP device %1 connected.").arg(peer));
         // It stays named at the right end while the messages move on.
-        auto *named = RTLSDisplayApplication::mainWindow()->findChild<QLabel *>(QStringLiteral("tcpDevice_lb"));
+        auto *named = RTLSDisplayApplication::mainWindow()->findChild<QLabel *>(
+            QStringLiteral("tcpDevice_lb"));
         QVERIFY(named);
         QVERIFY(named->isVisible());
         QCOMPARE(named->text(), QStringLiteral("TCP device %1").arg(peer));
@@ -119,10 +125,12 @@ private slots:
         // Fifty positions fill a history; then tagStats brings the R95.
         QTRY_VERIFY_WITH_TIMEOUT(stats.count() > 0, 3 * kWait);
         QTableWidget *tags = RTLSDisplayApplication::graphicsWidget()->tagTable();
-        QTRY_VERIFY_WITH_TIMEOUT(tags->item(0, kR95Column) && !tags->item(0, kR95Column)->text().isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tags->item(0, kR95Column) && !tags->item(0, kR95Column)->text().isEmpty(), kWait);
 
         stop(device);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(), QStringLiteral("TCP device %1 disconnected.").arg(peer), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(),
+                                  QStringLiteral("TCP device %1 disconnected.").arg(peer), kWait);
         QCOMPARE(RTLSDisplayApplication::serialConnection()->tcpClient(), nullptr);
         QVERIFY(!named->isVisible());
     }
@@ -134,17 +142,19 @@ private slots:
     {
         SerialConnection *link = RTLSDisplayApplication::serialConnection();
         QProcess first;
-        startDevice(first, m_port, { "--fast" });
+        startDevice(first, m_port, {"--fast"});
         QTRY_VERIFY_WITH_TIMEOUT(link->tcpClient() != nullptr, kWait);
         const quint64 earlier = RTLSDisplayApplication::client()->reportsParsed();
-        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > earlier + 1000, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > earlier + 1000,
+                                 kWait);
         const qint64 before = residentKb();
 
         QSignalSpy gone(link, &SerialConnection::tcpDeviceDisconnected);
         QSignalSpy came(link, &SerialConnection::tcpDeviceConnected);
-        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(), &QStatusBar::messageChanged);
+        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(),
+                         &QStatusBar::messageChanged);
         QProcess second;
-        startDevice(second, m_port, { "--rate", "20" });
+        startDevice(second, m_port, {"--rate", "20"});
         QTRY_COMPARE_WITH_TIMEOUT(came.count(), 1, kWait);
         QCOMPARE(gone.count(), 1);
         const QString firstPeer = gone.at(0).at(0).toString();
@@ -152,21 +162,26 @@ private slots:
         QVERIFY(firstPeer != secondPeer);
         QVERIFY(shownMessages(shown).contains(
             QStringLiteral("TCP device %1 connected; %2 was closed.").arg(secondPeer, firstPeer)));
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->findChild<QLabel *>(QStringLiteral("tcpDevice_lb"))->text(),
+        QCOMPARE(RTLSDisplayApplication::mainWindow()
+                     ->findChild<QLabel *>(QStringLiteral("tcpDevice_lb"))
+                     ->text(),
                  QStringLiteral("TCP device %1").arg(secondPeer));
 
         // The first device learns that the station closed it, and ends.
         QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, kWait);
-        QVERIFY2(first.readAllStandardError().contains("closed the connection"), "first device not closed");
+        QVERIFY2(first.readAllStandardError().contains("closed the connection"),
+                 "first device not closed");
 
         // Only the second device's socket is left, and it is read: the
         // station holds no unread bytes, and its memory stays flat.
         QTRY_COMPARE_WITH_TIMEOUT(link->tcpServer()->findChildren<QTcpSocket *>().size(), 1, kWait);
         QCOMPARE(link->tcpClient()->bytesAvailable(), qint64(0));
         const quint64 parsed = RTLSDisplayApplication::client()->reportsParsed();
-        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > parsed + 10, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > parsed + 10,
+                                 kWait);
         const qint64 after = residentKb();
-        QVERIFY2(after - before < 32 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(after)));
+        QVERIFY2(after - before < 32 * 1024,
+                 qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(after)));
         stop(second);
     }
 };

@@ -76,8 +76,8 @@ constexpr int kHistory = 50;
 constexpr double kAnchorShift = 2.0;
 constexpr int kMovedAnchors = 4;
 // Anchor x before the move: the station's defaults, which the simulator uses too.
-constexpr double kDefaultAnchorX[kMovedAnchors] = { 0.0, 5.0, 0.0, 5.0 };
-constexpr double kDefaultAnchorY[kMovedAnchors] = { 0.0, 0.0, 5.0, 5.0 };
+constexpr double kDefaultAnchorX[kMovedAnchors] = {0.0, 5.0, 0.0, 5.0};
+constexpr double kDefaultAnchorY[kMovedAnchors] = {0.0, 0.0, 5.0, 5.0};
 constexpr double kAnchorZ = 3.0;
 const QString kRenamedTag = QStringLiteral("Forklift");
 constexpr quint64 kRenamedTagId = 1;
@@ -90,13 +90,13 @@ constexpr int kTagXColumn = 1;
 constexpr int kTagYColumn = 2;
 constexpr int kAnchor0RangeColumn = 6;
 // Columns geo-fencing hides: X, Y, Z, Ranging Circle, R95, ranges to anchors 1-3.
-const QList<int> kGeoFencingHiddenColumns = { 1, 2, 3, 4, 5, 7, 8, 9 };
+const QList<int> kGeoFencingHiddenColumns = {1, 2, 3, 4, 5, 7, 8, 9};
 
 // The floor plan: four quadrants of clearly different colours.
 constexpr int kPlanWidth = 400;
 constexpr int kPlanHeight = 300;
-const QColor kQuadrantColours[4] = { QColor(230, 40, 40), QColor(40, 190, 40), QColor(40, 40, 230),
-                                     QColor(230, 200, 40) };
+const QColor kQuadrantColours[4]
+    = {QColor(230, 40, 40), QColor(40, 190, 40), QColor(40, 40, 230), QColor(230, 200, 40)};
 
 QString stationFile(const QString &name)
 {
@@ -228,7 +228,8 @@ QImage makePlanImage()
 
 bool sameColour(QColor a, QColor b)
 {
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40
+        && qAbs(a.blue() - b.blue()) < 40;
 }
 
 // How the plan appears in the view: for sample points spread over each
@@ -251,7 +252,8 @@ PlanOnScreen planOnScreen()
         const double top = (quadrant / 2) * kPlanHeight / 2.0;
         for (int i = 1; i <= 4; ++i) {
             for (int j = 1; j <= 4; ++j) {
-                const QPointF imagePoint(left + i * kPlanWidth / 10.0, top + j * kPlanHeight / 10.0);
+                const QPointF imagePoint(left + i * kPlanWidth / 10.0,
+                                         top + j * kPlanHeight / 10.0);
                 const QPoint pixel = view()->mapFromScene(toScene.map(imagePoint));
                 if (!shown.rect().contains(pixel))
                     continue;
@@ -276,7 +278,8 @@ std::map<quint64, QVector<QPointF>> recentTruth(const QString &path, int perTag)
         if (point.isEmpty())
             continue;
         QVector<QPointF> &track = truth[quint64(point.value(QStringLiteral("tag")).toDouble(-1))];
-        track << QPointF(point.value(QStringLiteral("x")).toDouble(), point.value(QStringLiteral("y")).toDouble());
+        track << QPointF(point.value(QStringLiteral("x")).toDouble(),
+                         point.value(QStringLiteral("y")).toDouble());
         if (track.size() > perTag)
             track.removeFirst();
     }
@@ -310,7 +313,7 @@ public:
 
     void expect(const QString &what, Handler handler)
     {
-        m_expected.append({ what, std::move(handler) });
+        m_expected.append({what, std::move(handler)});
     }
     bool allAnswered() const { return m_expected.isEmpty(); }
     QStringList problems() const { return m_problems; }
@@ -328,7 +331,8 @@ private:
         if (!modal || !modal->isVisible())
             return;
         const auto *box = qobject_cast<QMessageBox *>(modal);
-        const QString seen = modal->windowTitle() + QLatin1String(" / ") + (box ? box->text() : QString());
+        const QString seen
+            = modal->windowTitle() + QLatin1String(" / ") + (box ? box->text() : QString());
         if (m_expected.isEmpty()) {
             m_problems << QStringLiteral("unexpected dialog: ") + seen;
             modal->close();
@@ -350,7 +354,8 @@ private:
             return;
         }
         if (m_since.elapsed() > 2 * kWait) {
-            m_problems << QStringLiteral("could not finish %1: %2").arg(m_expected.takeFirst().what, seen);
+            m_problems
+                << QStringLiteral("could not finish %1: %2").arg(m_expected.takeFirst().what, seen);
             m_current = nullptr;
             modal->close();
         }
@@ -467,8 +472,10 @@ private slots:
 
         QVERIFY(m_simFolder.isValid());
         // Four-range reports: anchors 0 to 3 span the simulated area.
-        m_simPort = startSimulatedDevice(m_sim, { "--seed", "11", "--tags", QString::number(kTags), "--rate",
-                                                  QString::number(kRate), "--format", "4", "--truth", truthPath() });
+        m_simPort = startSimulatedDevice(m_sim,
+                                         {"--seed", "11", "--tags", QString::number(kTags),
+                                          "--rate", QString::number(kRate), "--format", "4",
+                                          "--truth", truthPath()});
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
         QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -479,7 +486,8 @@ private slots:
     void cleanupTestCase()
     {
         if (m_desk) {
-            QVERIFY2(m_desk->problems().isEmpty(), qPrintable(m_desk->problems().join(QLatin1String("; "))));
+            QVERIFY2(m_desk->problems().isEmpty(),
+                     qPrintable(m_desk->problems().join(QLatin1String("; "))));
             QVERIFY(m_desk->allAnswered());
         }
         delete m_desk;
@@ -494,12 +502,13 @@ private slots:
     // the tags show up in the tag table and the scene.
     void connectsAndTagsAppear()
     {
-        setExtraSerialPorts({ m_simPort });
+        setExtraSerialPorts({m_simPort});
         auto *ports = panelPart<QComboBox>("comPort");
         QTRY_VERIFY_WITH_TIMEOUT(ports->findText(m_simPort) >= 0, kWait);
         ports->setCurrentIndex(ports->findText(m_simPort));
         clickWithMouse(panelPart<QPushButton>("connect_pb"));
-        QTRY_COMPARE_WITH_TIMEOUT(panelPart<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(panelPart<QPushButton>("connect_pb")->text(),
+                                  QStringLiteral("Disconnect"), kWait);
 
         QTRY_COMPARE_WITH_TIMEOUT(scene()->tagRecordCount(), kTags, kWait);
         QCOMPARE(scene()->tagTable()->rowCount(), kTags);
@@ -514,7 +523,8 @@ private slots:
         QTableWidget *anchors = scene()->anchorTable();
         for (int slot = 0; slot < kMovedAnchors; ++slot) {
             const QString typed = QString::number(kDefaultAnchorX[slot] + kAnchorShift, 'f', 1);
-            QVERIFY2(typeIntoCell(anchors, slot, 1, typed), qPrintable(QStringLiteral("anchor %1").arg(slot)));
+            QVERIFY2(typeIntoCell(anchors, slot, 1, typed),
+                     qPrintable(QStringLiteral("anchor %1").arg(slot)));
         }
         checkAnchorTableAndEngineHoldTheMovedAnchors();
         // The anchors' discs followed the edits.
@@ -565,7 +575,8 @@ private slots:
 
         // Every tag's 50-position history holds only positions from after the
         // anchor move, so the mean positions in the log are in the new frame too.
-        QTRY_VERIFY_WITH_TIMEOUT(engine()->reportsParsed() >= m_parsedAfterMove + (kHistory + 5) * kTags, 2 * kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            engine()->reportsParsed() >= m_parsedAfterMove + (kHistory + 5) * kTags, 2 * kWait);
 
         clickWithMouse(button);
         const quint64 parsedAtStart = engine()->reportsParsed();
@@ -573,7 +584,8 @@ private slots:
         QCOMPARE(status->text(), QStringLiteral("Logging enabled."));
         const QString logName = fileLabel->text();
         QCOMPARE(logName, engine()->logFileName());
-        QVERIFY2(QFileInfo(logName).absolutePath() == QDir(QStringLiteral("Logs")).absolutePath(), qPrintable(logName));
+        QVERIFY2(QFileInfo(logName).absolutePath() == QDir(QStringLiteral("Logs")).absolutePath(),
+                 qPrintable(logName));
         QVERIFY(QFileInfo(logName).fileName().endsWith(QLatin1String("LOCS1_log.txt")));
 
         QTRY_VERIFY_WITH_TIMEOUT(engine()->reportsParsed() >= parsedAtStart + 10 * kTags, kWait);
@@ -584,24 +596,28 @@ private slots:
         QCOMPARE(fileLabel->text(), QString());
 
         const QStringList logs = QDir(QStringLiteral("Logs")).entryList(QDir::Files);
-        QCOMPARE(logs, QStringList { QFileInfo(logName).fileName() });
+        QCOMPARE(logs, QStringList{QFileInfo(logName).fileName()});
         QFile file(logName);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines
+            = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(lines.size() > 9);
 
         static const QRegularExpression header(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d:\\d\\d:\\d\\d:\\d{3} KV-LOCS1 LogFile$"));
         static const QRegularExpression timed(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{3} (.*)$"));
-        static const QRegularExpression rangeLine(QStringLiteral("^TAG(\\d+)-ANC([0-7])=(-?\\d+)$"));
-        static const QRegularExpression positionLine(QStringLiteral("^TAG(\\d+)\\[([^,]+),([^,]+),([^\\]]+)\\]$"));
-        static const QRegularExpression receptionLine(QStringLiteral("^RS:\\d+(:\\d+\\.\\d\\d){8}:\\d+$"));
+        static const QRegularExpression rangeLine(
+            QStringLiteral("^TAG(\\d+)-ANC([0-7])=(-?\\d+)$"));
+        static const QRegularExpression positionLine(
+            QStringLiteral("^TAG(\\d+)\\[([^,]+),([^,]+),([^\\]]+)\\]$"));
+        static const QRegularExpression receptionLine(
+            QStringLiteral("^RS:\\d+(:\\d+\\.\\d\\d){8}:\\d+$"));
 
         QVERIFY2(header.match(lines.first()).hasMatch(), qPrintable(lines.first()));
         // The eight anchors come first, in slot order, where the user put them.
-        const QStringList expectedAnchors = { "Anchor0(2,0,3)",  "Anchor1(7,0,3)",  "Anchor2(2,5,3)",
-                                              "Anchor3(7,5,3)",  "Anchor4(10,0,3)", "Anchor5(10,5,3)",
-                                              "Anchor6(15,0,3)", "Anchor7(15,5,3)" };
+        const QStringList expectedAnchors
+            = {"Anchor0(2,0,3)",  "Anchor1(7,0,3)",  "Anchor2(2,5,3)",  "Anchor3(7,5,3)",
+               "Anchor4(10,0,3)", "Anchor5(10,5,3)", "Anchor6(15,0,3)", "Anchor7(15,5,3)"};
         for (int i = 0; i < expectedAnchors.size(); ++i) {
             const QRegularExpressionMatch m = timed.match(lines.at(1 + i));
             QVERIFY2(m.hasMatch(), qPrintable(lines.at(1 + i)));
@@ -622,7 +638,8 @@ private slots:
                 QVERIFY2(millimetres > 1000 && millimetres < 9000, qPrintable(text));
                 ++rangesPerTag[range.captured(1).toULongLong()];
                 ++rangeLines;
-            } else if (const QRegularExpressionMatch position = positionLine.match(text); position.hasMatch()) {
+            } else if (const QRegularExpressionMatch position = positionLine.match(text);
+                       position.hasMatch()) {
                 if (position.captured(2) != QLatin1String("nan")) {
                     // Positions in the moved frame: the simulated area, 2 m along x.
                     const double x = position.captured(2).toDouble();
@@ -631,7 +648,8 @@ private slots:
                 }
                 ++positionsPerTag[position.captured(1).toULongLong()];
             } else {
-                QVERIFY2(receptionLine.match(text).hasMatch(), qPrintable(QStringLiteral("unknown line: ") + text));
+                QVERIFY2(receptionLine.match(text).hasMatch(),
+                         qPrintable(QStringLiteral("unknown line: ") + text));
             }
         }
         // Every report of the logging time gave its four ranges.
@@ -663,13 +681,15 @@ private slots:
             QCOMPARE(item->rect().width() / 2, zone == 0 ? 2.0 : 4.0);
         }
         for (int column : kGeoFencingHiddenColumns)
-            QVERIFY2(scene()->tagTable()->isColumnHidden(column), qPrintable(QString::number(column)));
+            QVERIFY2(scene()->tagTable()->isColumnHidden(column),
+                     qPrintable(QString::number(column)));
         QVERIFY(!scene()->tagTable()->isColumnHidden(kAnchor0RangeColumn));
 
         // The tags come back as rings around the origin, as wide as the
         // range the table shows, and without trail discs.
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {
-            QTRY_VERIFY_WITH_TIMEOUT(scene()->tagRecord(tagId) && scene()->tagRecord(tagId)->geoFenceRing, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                scene()->tagRecord(tagId) && scene()->tagRecord(tagId)->geoFenceRing, kWait);
             const TagRecord *tag = scene()->tagRecord(tagId);
             QCOMPARE(tag->geoFenceRing->scene(), scene()->scene());
             QCOMPARE(tag->geoFenceRing->rect().center(), QPointF(0, 0));
@@ -677,10 +697,14 @@ private slots:
             // A tag's first report only gives it its row; the next fills the cells.
             bool ok = false;
             QTRY_VERIFY_WITH_TIMEOUT(
-                (cellText(scene()->tagTable(), tag->row, kAnchor0RangeColumn).toDouble(&ok), ok), kWait);
-            const double range = cellText(scene()->tagTable(), tag->row, kAnchor0RangeColumn).toDouble();
+                (cellText(scene()->tagTable(), tag->row, kAnchor0RangeColumn).toDouble(&ok), ok),
+                kWait);
+            const double range
+                = cellText(scene()->tagTable(), tag->row, kAnchor0RangeColumn).toDouble();
             QVERIFY2(qAbs(tag->geoFenceRing->rect().width() / 2 - range) < 0.006,
-                     qPrintable(QStringLiteral("ring %1, range %2").arg(tag->geoFenceRing->rect().width() / 2).arg(range)));
+                     qPrintable(QStringLiteral("ring %1, range %2")
+                                    .arg(tag->geoFenceRing->rect().width() / 2)
+                                    .arg(range)));
         }
 
         clickWithMouse(panelPart<QCheckBox>("showNavigationMode"));
@@ -689,11 +713,13 @@ private slots:
         // moved it.
         const AnchorRecord *anchor0 = scene()->anchorRecord(0);
         QVERIFY(anchor0 && anchor0->disc);
-        QCOMPARE(anchor0->disc->pos(), QPointF(kDefaultAnchorX[0] + kAnchorShift, kDefaultAnchorY[0]));
+        QCOMPARE(anchor0->disc->pos(),
+                 QPointF(kDefaultAnchorX[0] + kAnchorShift, kDefaultAnchorY[0]));
         QCOMPARE(scene()->zoneItem(0), nullptr);
         QCOMPARE(scene()->zoneItem(1), nullptr);
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {
-            QTRY_VERIFY_WITH_TIMEOUT(scene()->tagRecord(tagId) && trailDiscCount(scene()->tagRecord(tagId)) > 1, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                scene()->tagRecord(tagId) && trailDiscCount(scene()->tagRecord(tagId)) > 1, kWait);
             QCOMPARE(scene()->tagRecord(tagId)->geoFenceRing, nullptr);
         }
         QString why;
@@ -743,7 +769,7 @@ private slots:
 
         QVERIFY2(m_desk->allAnswered(), qPrintable(m_desk->problems().join(QLatin1String("; "))));
         QCOMPARE(seen->caption, QStringLiteral("Open Bitmap"));
-        QCOMPARE(seen->filters, QStringList { QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)") });
+        QCOMPARE(seen->filters, QStringList{QStringLiteral("Image (*.png *.jpg *.jpeg *.bmp)")});
         QCOMPARE(openButton->text(), QStringLiteral("Clear"));
         QCOMPARE(panelPart<QLabel>("floorplanPath_lb")->text(), QStringLiteral("floor_plan.png"));
         QCOMPARE(viewSettings()->floorplanPath(), planPath());
@@ -787,11 +813,15 @@ private slots:
         clickView(originAt);
 
         QCOMPARE(view()->tool(), nullptr);
-        QVERIFY2(distance(QPointF(viewSettings()->floorplanXOffset(), viewSettings()->floorplanYOffset()), imagePoint)
+        QVERIFY2(distance(QPointF(viewSettings()->floorplanXOffset(),
+                                  viewSettings()->floorplanYOffset()),
+                          imagePoint)
                      < 1e-6,
                  qPrintable(pointText(imagePoint)));
-        QVERIFY(distance(viewSettings()->floorplanTransform().map(imagePoint), QPointF(0, 0)) < 1e-9);
-        QVERIFY(distance(view()->visibleRect().topLeft(), rectBefore.topLeft() - originScene) < 1e-9);
+        QVERIFY(distance(viewSettings()->floorplanTransform().map(imagePoint), QPointF(0, 0))
+                < 1e-9);
+        QVERIFY(distance(view()->visibleRect().topLeft(), rectBefore.topLeft() - originScene)
+                < 1e-9);
         // The panel's offset boxes follow (whole pixels).
         QCOMPARE(panelPart<QSpinBox>("floorplanXOff_sb")->value(), qRound(imagePoint.x()));
         QCOMPARE(panelPart<QSpinBox>("floorplanYOff_sb")->value(), qRound(imagePoint.y()));
@@ -801,7 +831,8 @@ private slots:
         QVERIFY(view()->tool());
         const QPoint first = viewportPoint(0.2, 0.5);
         const QPoint second = viewportPoint(0.7, 0.4);
-        const double measured = std::abs(view()->mapToScene(second).x() - view()->mapToScene(first).x());
+        const double measured
+            = std::abs(view()->mapToScene(second).x() - view()->mapToScene(first).x());
         QVERIFY(measured > 0.5);
         // The user says the two points are twice as far apart as the plan
         // claims: the plan has half as many pixels per metre.
@@ -844,7 +875,8 @@ private slots:
         QCOMPARE(panelPart<QDoubleSpinBox>("floorplanXScale_sb")->value(),
                  std::round(viewSettings()->floorplanXScale() * 100) / 100);
         // The origin stays where it was set.
-        QVERIFY(distance(viewSettings()->floorplanTransform().map(imagePoint), QPointF(0, 0)) < 1e-9);
+        QVERIFY(distance(viewSettings()->floorplanTransform().map(imagePoint), QPointF(0, 0))
+                < 1e-9);
 
         // The user notes what to expect after a restart.
         QJsonObject notes;
@@ -895,10 +927,7 @@ private slots:
         QTRY_VERIFY(view()->viewport()->width() > 200 && view()->viewport()->height() > 150);
     }
 
-    void anchorCoordinatesAreBack()
-    {
-        checkAnchorTableAndEngineHoldTheMovedAnchors();
-    }
+    void anchorCoordinatesAreBack() { checkAnchorTableAndEngineHoldTheMovedAnchors(); }
 
     void floorPlanAndItsPlacementAreBack()
     {
@@ -913,10 +942,14 @@ private slots:
         QCOMPARE(viewSettings()->floorplanPixmap().size(), QSize(kPlanWidth, kPlanHeight));
         // The view configuration keeps the placement at full precision, so
         // the plan lies exactly where the user put it.
-        QCOMPARE(viewSettings()->floorplanXOffset(), notes.value(QStringLiteral("xOffset")).toDouble());
-        QCOMPARE(viewSettings()->floorplanYOffset(), notes.value(QStringLiteral("yOffset")).toDouble());
-        QCOMPARE(viewSettings()->floorplanXScale(), notes.value(QStringLiteral("xScale")).toDouble());
-        QCOMPARE(viewSettings()->floorplanYScale(), notes.value(QStringLiteral("yScale")).toDouble());
+        QCOMPARE(viewSettings()->floorplanXOffset(),
+                 notes.value(QStringLiteral("xOffset")).toDouble());
+        QCOMPARE(viewSettings()->floorplanYOffset(),
+                 notes.value(QStringLiteral("yOffset")).toDouble());
+        QCOMPARE(viewSettings()->floorplanXScale(),
+                 notes.value(QStringLiteral("xScale")).toDouble());
+        QCOMPARE(viewSettings()->floorplanYScale(),
+                 notes.value(QStringLiteral("yScale")).toDouble());
         QVERIFY(qAbs(viewSettings()->floorplanXScale() - kWantedXScale) < 0.05);
         QVERIFY(!viewSettings()->floorplanFlipX() && !viewSettings()->floorplanFlipY());
 
@@ -925,12 +958,14 @@ private slots:
         QCOMPARE(panelPart<QLabel>("floorplanPath_lb")->text(), QStringLiteral("floor_plan.png"));
         QCOMPARE(panelPart<QPushButton>("floorplanOpen_pb")->text(), QStringLiteral("Clear"));
         QVERIFY(panelPart<QCheckBox>("saveFP")->isChecked());
-        QCOMPARE(panelPart<QSpinBox>("floorplanXOff_sb")->value(), qRound(viewSettings()->floorplanXOffset()));
+        QCOMPARE(panelPart<QSpinBox>("floorplanXOff_sb")->value(),
+                 qRound(viewSettings()->floorplanXOffset()));
         QCOMPARE(panelPart<QDoubleSpinBox>("floorplanXScale_sb")->value(),
                  std::round(viewSettings()->floorplanXScale() * 100) / 100);
 
         // And the view draws it where the placement says.
-        view()->setVisibleRect(viewSettings()->floorplanTransform().mapRect(QRectF(0, 0, kPlanWidth, kPlanHeight)));
+        view()->setVisibleRect(
+            viewSettings()->floorplanTransform().mapRect(QRectF(0, 0, kPlanWidth, kPlanHeight)));
         const PlanOnScreen shown = planOnScreen();
         QVERIFY2(shown.onScreen >= 48, qPrintable(QString::number(shown.onScreen)));
         QVERIFY2(shown.matching >= shown.onScreen * 8 / 10,

@@ -44,9 +44,9 @@ QStringList attributeNames(const QString &path)
     QFile file(path);
     QDomDocument document;
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return { QStringLiteral("<unreadable>") };
-    const QDomNamedNodeMap attributes =
-        document.documentElement().firstChildElement(QStringLiteral("view_cfg")).attributes();
+        return {QStringLiteral("<unreadable>")};
+    const QDomNamedNodeMap attributes
+        = document.documentElement().firstChildElement(QStringLiteral("view_cfg")).attributes();
     QStringList names;
     for (int i = 0; i < attributes.count(); ++i)
         names << attributes.item(i).nodeName();
@@ -93,7 +93,7 @@ public:
     bool isActive() const { return m_active; }
 
 private:
-    rlimit m_saved {};
+    rlimit m_saved{};
     void (*m_savedHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -101,7 +101,10 @@ private:
 // The station's own view configuration file, in its working folder.
 const char kStationFile[] = "VELAview_config.xml";
 
-ViewSettings *view() { return RTLSDisplayApplication::viewSettings(); }
+ViewSettings *view()
+{
+    return RTLSDisplayApplication::viewSettings();
+}
 
 void placeFloorplan(ViewSettings *settings)
 {
@@ -126,7 +129,8 @@ void loadStationSettings()
 
 void saveStationViewFile()
 {
-    QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveViewConfigSettings"));
+    QVERIFY(
+        QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveViewConfigSettings"));
 }
 
 } // namespace
@@ -139,10 +143,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void layoutIsRootAndOneIndentedEmptyElement()
     {
@@ -163,9 +164,9 @@ private slots:
     {
         QTest::addColumn<bool>("saveFP");
         QTest::addColumn<QStringList>("names");
-        QStringList base { "gridH", "gridS", "gridW", "originS", "saveFP" };
-        QStringList all = base + QStringList { "flipX", "flipY", "fplan", "offsetX", "offsetY",
-                                               "scaleX", "scaleY" };
+        QStringList base{"gridH", "gridS", "gridW", "originS", "saveFP"};
+        QStringList all = base
+            + QStringList{"flipX", "flipY", "fplan", "offsetX", "offsetY", "scaleX", "scaleY"};
         all.sort();
         QTest::newRow("saveFP clear") << false << base;
         QTest::newRow("saveFP set") << true << all;
@@ -254,24 +255,32 @@ private slots:
         QTest::newRow("gridS 1") << QByteArray("gridS=\"1\"") << "showGrid" << QVariant(true);
         QTest::newRow("gridS 2") << QByteArray("gridS=\"2\"") << "showGrid" << QVariant(false);
         QTest::newRow("gridS text") << QByteArray("gridS=\"yes\"") << "showGrid" << QVariant(false);
-        QTest::newRow("originS 2") << QByteArray("originS=\"2\"") << "showOrigin" << QVariant(false);
+        QTest::newRow("originS 2")
+            << QByteArray("originS=\"2\"") << "showOrigin" << QVariant(false);
         QTest::newRow("saveFP 1") << QByteArray("saveFP=\"1\"") << "saveFP" << QVariant(true);
         // ...while any value but 0 turns a stored flip on. The file keeps
         // the flips in their first meaning: "flipX" stood a plan upright,
         // "flipY" mirrored it left-right (the view's Flip X).
-        QTest::newRow("flipX 2: upright") << QByteArray("flipX=\"2\"") << "flipY" << QVariant(false);
-        QTest::newRow("flipX 0: upside down") << QByteArray("flipX=\"0\"") << "flipY" << QVariant(true);
-        QTest::newRow("flipX 0: not mirrored") << QByteArray("flipX=\"0\"") << "flipX" << QVariant(false);
-        QTest::newRow("flipY -1: mirrored") << QByteArray("flipY=\"-1\"") << "flipX" << QVariant(true);
-        QTest::newRow("flipY 0: not mirrored") << QByteArray("flipY=\"0\"") << "flipX" << QVariant(false);
+        QTest::newRow("flipX 2: upright")
+            << QByteArray("flipX=\"2\"") << "flipY" << QVariant(false);
+        QTest::newRow("flipX 0: upside down")
+            << QByteArray("flipX=\"0\"") << "flipY" << QVariant(true);
+        QTest::newRow("flipX 0: not mirrored")
+            << QByteArray("flipX=\"0\"") << "flipX" << QVariant(false);
+        QTest::newRow("flipY -1: mirrored")
+            << QByteArray("flipY=\"-1\"") << "flipX" << QVariant(true);
+        QTest::newRow("flipY 0: not mirrored")
+            << QByteArray("flipY=\"0\"") << "flipX" << QVariant(false);
         QTest::newRow("flipX missing: upright") << QByteArray() << "flipY" << QVariant(false);
         QTest::newRow("flipY missing: not mirrored") << QByteArray() << "flipX" << QVariant(false);
         // Missing or malformed numbers read as 0.
         QTest::newRow("gridW missing") << QByteArray("gridH=\"2\"") << "gridWidth" << QVariant(0.0);
-        QTest::newRow("gridH text") << QByteArray("gridH=\"wide\"") << "gridHeight" << QVariant(0.0);
+        QTest::newRow("gridH text")
+            << QByteArray("gridH=\"wide\"") << "gridHeight" << QVariant(0.0);
         QTest::newRow("scaleX missing") << QByteArray() << "scaleX" << QVariant(0.0);
         // Files written with three significant digits still read.
-        QTest::newRow("old offset") << QByteArray("offsetX=\"1.23e+03\"") << "offsetX" << QVariant(1230.0);
+        QTest::newRow("old offset")
+            << QByteArray("offsetX=\"1.23e+03\"") << "offsetX" << QVariant(1230.0);
         QTest::newRow("fplan kept as is")
             << QByteArray("fplan=\" ./a b.png \"") << "floorplanPath" << QVariant(" ./a b.png ");
     }
@@ -286,11 +295,12 @@ private slots:
         const ViewConfigContent content = readViewConfigFile(file);
         QCOMPARE(content.sections.size(), 1);
         const ViewConfigSection &s = content.sections.first();
-        const QHash<QString, QVariant> fields {
-            { "showGrid", s.showGrid }, { "showOrigin", s.showOrigin }, { "saveFP", s.saveFP },
-            { "flipX", s.flipX }, { "flipY", s.flipY }, { "gridWidth", s.gridWidth },
-            { "gridHeight", s.gridHeight }, { "scaleX", s.scaleX }, { "offsetX", s.offsetX },
-            { "floorplanPath", s.floorplanPath },
+        const QHash<QString, QVariant> fields{
+            {"showGrid", s.showGrid},     {"showOrigin", s.showOrigin},
+            {"saveFP", s.saveFP},         {"flipX", s.flipX},
+            {"flipY", s.flipY},           {"gridWidth", s.gridWidth},
+            {"gridHeight", s.gridHeight}, {"scaleX", s.scaleX},
+            {"offsetX", s.offsetX},       {"floorplanPath", s.floorplanPath},
         };
         QVERIFY(fields.contains(field));
         QCOMPARE(fields.value(field), expected);
@@ -313,13 +323,14 @@ private slots:
         QFETCH(int, storedFlipX);
         QFETCH(int, storedFlipY);
         const QString file = path("flips.xml");
-        const QByteArray xml = QStringLiteral("<config>\n <view_cfg gridW=\"0.5\" gridH=\"0.5\" gridS=\"1\" "
-                                              "originS=\"1\" saveFP=\"1\" flipX=\"%1\" flipY=\"%2\" "
-                                              "scaleX=\"50\" scaleY=\"25\" offsetX=\"100\" offsetY=\"40\" "
-                                              "fplan=\"plan.png\"/>\n</config>\n")
-                                   .arg(storedFlipX)
-                                   .arg(storedFlipY)
-                                   .toUtf8();
+        const QByteArray xml
+            = QStringLiteral("<config>\n <view_cfg gridW=\"0.5\" gridH=\"0.5\" gridS=\"1\" "
+                             "originS=\"1\" saveFP=\"1\" flipX=\"%1\" flipY=\"%2\" "
+                             "scaleX=\"50\" scaleY=\"25\" offsetX=\"100\" offsetY=\"40\" "
+                             "fplan=\"plan.png\"/>\n</config>\n")
+                  .arg(storedFlipX)
+                  .arg(storedFlipY)
+                  .toUtf8();
         QVERIFY(writeText(file, xml));
         const ViewConfigContent content = readViewConfigFile(file);
         QCOMPARE(content.sections.size(), 1);
@@ -338,13 +349,17 @@ private slots:
 
         // Where the first meaning put each image pixel: "flipX" negated the
         // scene y, "flipY" the scene x.
-        for (const QPointF &pixel : {QPointF(0, 0), QPointF(300, 0), QPointF(120, 170), QPointF(300, 200)}) {
+        for (const QPointF &pixel :
+             {QPointF(0, 0), QPointF(300, 0), QPointF(120, 170), QPointF(300, 200)}) {
             const QPointF before((storedFlipY ? -1 : 1) * (pixel.x() - 100) / 50,
                                  (storedFlipX ? -1 : 1) * (pixel.y() - 40) / 25);
             const QPointF now = settings.floorplanTransform().map(pixel);
             QVERIFY2(QLineF(now, before).length() < 1e-12,
-                     qPrintable(QString("pixel %1, %2 moved to %3, %4").arg(pixel.x()).arg(pixel.y())
-                                    .arg(now.x()).arg(now.y())));
+                     qPrintable(QString("pixel %1, %2 moved to %3, %4")
+                                    .arg(pixel.x())
+                                    .arg(pixel.y())
+                                    .arg(now.x())
+                                    .arg(now.y())));
         }
 
         // Written again, the file holds the flags it held.
@@ -354,7 +369,8 @@ private slots:
         QFile written(again);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(document.setContent(&written));
-        const QDomElement section = document.documentElement().firstChildElement(QStringLiteral("view_cfg"));
+        const QDomElement section
+            = document.documentElement().firstChildElement(QStringLiteral("view_cfg"));
         QCOMPARE(section.attribute(QStringLiteral("flipX")), QString::number(storedFlipX));
         QCOMPARE(section.attribute(QStringLiteral("flipY")), QString::number(storedFlipY));
     }
@@ -373,12 +389,14 @@ private slots:
     void documentsWithoutSections_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("capital Config root") << QByteArray("<Config>\n <view_cfg gridW=\"3\"/>\n</Config>\n");
+        QTest::newRow("capital Config root")
+            << QByteArray("<Config>\n <view_cfg gridW=\"3\"/>\n</Config>\n");
         QTest::newRow("other root") << QByteArray("<view_cfg gridW=\"3\"/>");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("not XML") << QByteArray("gridW=3\n");
         QTest::newRow("broken XML") << QByteArray("<config>\n <view_cfg gridW=\"3\"\n");
-        QTest::newRow("no view_cfg") << QByteArray("<config>\n <tag_cfg gridW=\"3\"/>\n</config>\n");
+        QTest::newRow("no view_cfg")
+            << QByteArray("<config>\n <tag_cfg gridW=\"3\"/>\n</config>\n");
         QTest::newRow("nested view_cfg")
             << QByteArray("<config>\n <other>\n  <view_cfg gridW=\"3\"/>\n </other>\n</config>\n");
     }
@@ -397,8 +415,9 @@ private slots:
     void sectionsComeInDocumentOrder()
     {
         const QString file = path("several.xml");
-        QVERIFY(writeText(file, "<config>\n <view_cfg gridW=\"1\"/>\n <!-- note -->\n"
-                                " <tag_cfg gridW=\"9\"/>\n <view_cfg gridW=\"2\"/>\n</config>\n"));
+        QVERIFY(writeText(file,
+                          "<config>\n <view_cfg gridW=\"1\"/>\n <!-- note -->\n"
+                          " <tag_cfg gridW=\"9\"/>\n <view_cfg gridW=\"2\"/>\n</config>\n"));
         const ViewConfigContent content = readViewConfigFile(file);
         QCOMPARE(content.sections.size(), 2);
         QCOMPARE(content.sections.at(0).gridWidth, 1.0);
@@ -420,13 +439,15 @@ private slots:
     {
         const QString file = path("no-such-folder/view.xml");
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Error: Cannot read file " + QRegularExpression::escape(file) + " \\S"));
+                             QRegularExpression("^Error: Cannot read file "
+                                                + QRegularExpression::escape(file) + " \\S"));
         const ViewConfigContent content = readViewConfigFile(file);
         QVERIFY(!content.opened);
         QVERIFY(content.sections.isEmpty());
 
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Error: Cannot read file " + QRegularExpression::escape(file) + " \\S"));
+                             QRegularExpression("^Error: Cannot read file "
+                                                + QRegularExpression::escape(file) + " \\S"));
         QVERIFY(!writeViewConfigFile(file, QStringLiteral("view_cfg"), placedFloorplan()));
         QVERIFY(!QFile::exists(file));
     }
@@ -449,12 +470,13 @@ private slots:
             FileSizeLimit limit(16);
             QVERIFY(limit.isActive());
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("^Error: Cannot read file " + QRegularExpression::escape(file) + " \\S"));
+                                 QRegularExpression("^Error: Cannot read file "
+                                                    + QRegularExpression::escape(file) + " \\S"));
             written = writeViewConfigFile(file, QStringLiteral("view_cfg"), placedFloorplan());
         }
         QVERIFY(!written);
         QCOMPARE(readAll(file), before);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "VELAview_config.xml" });
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"VELAview_config.xml"});
         QCOMPARE(readViewConfigFile(file).sections.value(0).gridWidth, 2.0);
     }
 
@@ -501,7 +523,7 @@ private slots:
         view()->setSaveFP(false);
         saveStationViewFile();
         QCOMPARE(attributeNames(kStationFile),
-                 QStringList({ "gridH", "gridS", "gridW", "originS", "saveFP" }));
+                 QStringList({"gridH", "gridS", "gridW", "originS", "saveFP"}));
 
         placeFloorplan(view());
         view()->setShowFloorplan(false);
@@ -533,16 +555,16 @@ private slots:
             << QByteArray("<config>\n <view_cfg gridW=\"2\" gridS=\"2\" flipX=\"2\"/>\n</config>\n")
             << 2.0 << false << false << false;
         QTest::newRow("missing gridW")
-            << QByteArray("<config>\n <view_cfg gridH=\"2\" gridS=\"1\"/>\n</config>\n") << 0.0 << true
-            << false << false;
-        QTest::newRow("last view_cfg wins")
-            << QByteArray("<config>\n <view_cfg gridW=\"1\" gridS=\"0\" flipX=\"1\" flipY=\"0\"/>\n"
-                          " <view_cfg gridW=\"4\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</config>\n")
-            << 4.0 << true << true << true;
+            << QByteArray("<config>\n <view_cfg gridH=\"2\" gridS=\"1\"/>\n</config>\n") << 0.0
+            << true << false << false;
+        QTest::newRow("last view_cfg wins") << QByteArray(
+            "<config>\n <view_cfg gridW=\"1\" gridS=\"0\" flipX=\"1\" flipY=\"0\"/>\n"
+            " <view_cfg gridW=\"4\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</config>\n")
+                                            << 4.0 << true << true << true;
         // The whole file is ignored: the settings keep their values.
-        QTest::newRow("root Config ignored")
-            << QByteArray("<Config>\n <view_cfg gridW=\"2\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</Config>\n")
-            << 9.0 << false << false << false;
+        QTest::newRow("root Config ignored") << QByteArray(
+            "<Config>\n <view_cfg gridW=\"2\" gridS=\"1\" flipX=\"0\" flipY=\"1\"/>\n</Config>\n")
+                                             << 9.0 << false << false << false;
     }
 
     void stationAppliesFileContents()
@@ -569,7 +591,8 @@ private slots:
         QFile::remove(kStationFile);
         QVERIFY(QDir().mkdir(kStationFile)); // a folder cannot be opened as a file
         view()->setGridWidth(6);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error: Cannot read file ./VELAview_config.xml \\S"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^Error: Cannot read file ./VELAview_config.xml \\S"));
         loadStationSettings();
         QCOMPARE(view()->gridWidth(), 6.0);
         QVERIFY(QDir().rmdir(kStationFile));
@@ -594,7 +617,8 @@ private slots:
         const bool origin = view()->showOrigin();
         engine->updateAnchorXYZ(2, 1, -7.5);
         engine->updateTagCorrection(2, 5, -30);
-        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(SerialConnection::ConnectionFailed);
+        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+            SerialConnection::ConnectionFailed);
         QCOMPARE(view()->gridWidth(), 2.5);
         QCOMPARE(view()->showOrigin(), origin);
         QCOMPARE(engine->anchor(2).x, -7.5);

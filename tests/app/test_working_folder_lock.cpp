@@ -87,7 +87,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, goesOn);
         QProcess first;
-        QVERIFY2(startStation(first), qPrintable(QString::fromLocal8Bit(first.readAllStandardError())));
+        QVERIFY2(startStation(first),
+                 qPrintable(QString::fromLocal8Bit(first.readAllStandardError())));
 
         WorkingFolderLock lock(m_dir.path());
         QString text;
@@ -105,7 +106,8 @@ private slots:
         QCOMPARE(confirmWorkingFolder(lock), goesOn);
         QCOMPARE(answer.answered(), 1);
         QVERIFY2(text.contains(QStringLiteral("already running")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("process %1 ").arg(first.processId())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("process %1 ").arg(first.processId())),
+                 qPrintable(text));
         QVERIFY(!lock.isClaimed());
         stop(first);
         // Once the station has ended, the folder is free again.

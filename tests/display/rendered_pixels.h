@@ -24,11 +24,26 @@ protected:
     }
 };
 
-inline bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-inline bool isGreen(QRgb c) { return qRed(c) < 60 && qGreen(c) > 100 && qBlue(c) < 60; }
-inline bool isBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
-inline bool isBlack(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }
-inline bool isGrey(QRgb c) { return qRed(c) == 192 && qGreen(c) == 192 && qBlue(c) == 192; }
+inline bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+inline bool isGreen(QRgb c)
+{
+    return qRed(c) < 60 && qGreen(c) > 100 && qBlue(c) < 60;
+}
+inline bool isBlue(QRgb c)
+{
+    return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200;
+}
+inline bool isBlack(QRgb c)
+{
+    return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
+}
+inline bool isGrey(QRgb c)
+{
+    return qRed(c) == 192 && qGreen(c) == 192 && qBlue(c) == 192;
+}
 
 // Whether any pixel within `radius` of p has the colour.
 inline bool near(const QImage &image, QPoint p, int radius, bool (*colour)(QRgb))
@@ -57,5 +72,8 @@ inline bool anywhere(const QImage &image, bool (*colour)(QRgb))
 inline QImage windowPicture(QWidget *window)
 {
     QCoreApplication::processEvents();
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }

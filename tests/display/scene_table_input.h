@@ -24,7 +24,8 @@ inline void clickCheckBox(QTableWidget *table, int row, int column)
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.text = item->text();
     option.font = table->font();
-    const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    const QRect box
+        = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
     QVERIFY(!box.isEmpty());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }

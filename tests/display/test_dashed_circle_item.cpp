@@ -29,16 +29,17 @@ constexpr QRgb kBackground = 0xffffffff;
 
 struct CircleLook
 {
-    QPointF centre;       // metres
-    qreal radius = 1;     // metres
+    QPointF centre;   // metres
+    qreal radius = 1; // metres
     QPen pen;
     qreal opacity = 1;
 };
 
-template <typename Item>
+template<typename Item>
 void setUp(Item &item, const CircleLook &look)
 {
-    item.setRect(look.centre.x() - look.radius, look.centre.y() - look.radius, 2 * look.radius, 2 * look.radius);
+    item.setRect(look.centre.x() - look.radius, look.centre.y() - look.radius, 2 * look.radius,
+                 2 * look.radius);
     item.setPen(look.pen);
     item.setBrush(Qt::NoBrush);
     item.setOpacity(look.opacity);
@@ -46,7 +47,8 @@ void setUp(Item &item, const CircleLook &look)
 
 // Paints one item through the transform the way a view does (painter
 // transform and opacity set, then the item's paint()).
-QImage paintItem(QGraphicsEllipseItem &item, const QTransform &toDevice, QSize size = QSize(400, 400))
+QImage paintItem(QGraphicsEllipseItem &item, const QTransform &toDevice,
+                 QSize size = QSize(400, 400))
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(kBackground);
@@ -116,7 +118,11 @@ Difference compare(const QImage &a, const QImage &b)
 QString describe(const Difference &d)
 {
     return QStringLiteral("ink %1 / %2, unmatched %3 / %4, colour mismatches %5")
-        .arg(d.inkA).arg(d.inkB).arg(d.unmatchedA).arg(d.unmatchedB).arg(d.colourMismatches);
+        .arg(d.inkA)
+        .arg(d.inkB)
+        .arg(d.unmatchedA)
+        .arg(d.unmatchedB)
+        .arg(d.colourMismatches);
 }
 
 // The same outline within a pixel almost everywhere (1 % of the ink may
@@ -140,7 +146,7 @@ QPen dashedPen(const QColor &colour, qreal width, Qt::PenStyle style)
 {
     return QPen(QBrush(colour), width, style);
 }
-}
+} // namespace
 
 class TestDashedCircleItem : public QObject
 {
@@ -160,12 +166,12 @@ private slots:
         const QColor rangeColour = QColor::fromHsvF(0.668034, 0.55, 0.98);
         const QPen rangePen = dashedPen(rangeColour, 0.03, Qt::DashDotDotLine);
         const QPen r95Pen = dashedPen(QColor(128, 0, 0), 0.04, Qt::DashDotDotLine);
-        QTest::newRow("range circle, 50 px/m, y up") << 50.0 << true << 0.0 << QPointF(0.4, -0.3) << 3.0 << rangePen
-                                                     << 0.7 << true;
+        QTest::newRow("range circle, 50 px/m, y up")
+            << 50.0 << true << 0.0 << QPointF(0.4, -0.3) << 3.0 << rangePen << 0.7 << true;
         QTest::newRow("range circle, 100 px/m, cut by the edges")
             << 100.0 << true << 0.0 << QPointF(0, 0) << 2.1 << rangePen << 0.7 << true;
-        QTest::newRow("R95 circle, 200 px/m") << 200.0 << true << 0.0 << QPointF(0.2, 0.1) << 0.3 << r95Pen << 0.5
-                                              << true;
+        QTest::newRow("R95 circle, 200 px/m")
+            << 200.0 << true << 0.0 << QPointF(0.2, 0.1) << 0.3 << r95Pen << 0.5 << true;
         QTest::newRow("view turned by 30 degrees")
             << 80.0 << true << 30.0 << QPointF(0.5, 0.2) << 2.0 << rangePen << 0.7 << true;
         QTest::newRow("centre outside the picture, an arc shows")
@@ -178,13 +184,14 @@ private slots:
         QTest::newRow("dash line, flat caps, dash offset, y down")
             << 100.0 << false << 0.0 << QPointF(0, 0) << 1.5 << flatOffset << 1.0 << true;
         QPen custom = dashedPen(QColor(20, 40, 200), 0.05, Qt::CustomDashLine);
-        custom.setDashPattern({ 3, 1, 0.5, 1 });
-        QTest::newRow("custom pattern") << 60.0 << true << 0.0 << QPointF(0, 0) << 2.5 << custom << 0.6 << true;
+        custom.setDashPattern({3, 1, 0.5, 1});
+        QTest::newRow("custom pattern")
+            << 60.0 << true << 0.0 << QPointF(0, 0) << 2.5 << custom << 0.6 << true;
         QTest::newRow("thinner than a pixel: the painter's own stroker")
             << 20.0 << true << 0.0 << QPointF(0, 0) << 6.0 << rangePen << 0.7 << false;
         QTest::newRow("solid pen: left to the painter")
-            << 100.0 << true << 0.0 << QPointF(0, 0) << 1.5 << dashedPen(rangeColour, 0.03, Qt::SolidLine) << 0.7
-            << false;
+            << 100.0 << true << 0.0 << QPointF(0, 0) << 1.5
+            << dashedPen(rangeColour, 0.03, Qt::SolidLine) << 0.7 << false;
         QTest::newRow("tiny circle: left to the painter")
             << 100.0 << true << 0.0 << QPointF(0, 0) << 0.05 << rangePen << 0.7 << false;
     }
@@ -204,7 +211,7 @@ private slots:
         toDevice.translate(200, 200);
         toDevice.rotate(rotation);
         toDevice.scale(pixelsPerMetre, yUp ? -pixelsPerMetre : pixelsPerMetre);
-        const CircleLook look { centre, radius, pen, opacity };
+        const CircleLook look{centre, radius, pen, opacity};
         DashedCircleItem fast;
         QGraphicsEllipseItem plain;
         setUp(fast, look);
@@ -238,14 +245,15 @@ private slots:
         // after any change must show the change, as a plain item does.
         QFETCH(QString, change);
         QTransform toDevice = QTransform::fromTranslate(200, 200).scale(80, -80);
-        const CircleLook look { QPointF(0.2, -0.1), 1.8, dashedPen(QColor(0, 128, 0), 0.03, Qt::DashDotDotLine), 0.7 };
+        const CircleLook look{QPointF(0.2, -0.1), 1.8,
+                              dashedPen(QColor(0, 128, 0), 0.03, Qt::DashDotDotLine), 0.7};
         DashedCircleItem fast;
         QGraphicsEllipseItem plain;
         setUp(fast, look);
         setUp(plain, look);
         paintItem(fast, toDevice);
 
-        for (QGraphicsEllipseItem *item : { static_cast<QGraphicsEllipseItem *>(&fast), &plain }) {
+        for (QGraphicsEllipseItem *item : {static_cast<QGraphicsEllipseItem *>(&fast), &plain}) {
             QPen pen = item->pen();
             if (change == "radius")
                 item->setRect(item->rect().adjusted(-0.3, -0.3, 0.3, 0.3));
@@ -269,7 +277,8 @@ private slots:
             toDevice = QTransform::fromTranslate(200, 200).scale(100, -100);
         const QTransform fastToDevice = fast.sceneTransform() * toDevice;
         QVERIFY(fast.paintsOwnDashes(fastToDevice, QPaintEngine::Raster));
-        verifySamePicture(compare(paintItem(fast, fastToDevice), paintItem(plain, plain.sceneTransform() * toDevice)));
+        verifySamePicture(compare(paintItem(fast, fastToDevice),
+                                  paintItem(plain, plain.sceneTransform() * toDevice)));
     }
 
     void otherPaintersAndShapesAreLeftToThePlainItem()
@@ -277,7 +286,7 @@ private slots:
         const QPen pen = dashedPen(Qt::red, 0.03, Qt::DashDotDotLine);
         QTransform toDevice = QTransform::fromScale(100, -100);
         DashedCircleItem circle;
-        setUp(circle, { QPointF(0, 0), 2.0, pen, 1.0 });
+        setUp(circle, {QPointF(0, 0), 2.0, pen, 1.0});
         QVERIFY(circle.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         // Printing, pictures and other engines keep the vector outline.
         QVERIFY(!circle.paintsOwnDashes(toDevice, QPaintEngine::Pdf));
@@ -291,29 +300,29 @@ private slots:
         ellipse.setPen(pen);
         QVERIFY(!ellipse.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         DashedCircleItem filled;
-        setUp(filled, { QPointF(0, 0), 2.0, pen, 1.0 });
+        setUp(filled, {QPointF(0, 0), 2.0, pen, 1.0});
         filled.setBrush(Qt::blue);
         QVERIFY(!filled.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         DashedCircleItem arc;
-        setUp(arc, { QPointF(0, 0), 2.0, pen, 1.0 });
+        setUp(arc, {QPointF(0, 0), 2.0, pen, 1.0});
         arc.setSpanAngle(90 * 16);
         QVERIFY(!arc.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         DashedCircleItem round;
         QPen roundPen = pen;
         roundPen.setCapStyle(Qt::RoundCap);
-        setUp(round, { QPointF(0, 0), 2.0, roundPen, 1.0 });
+        setUp(round, {QPointF(0, 0), 2.0, roundPen, 1.0});
         QVERIFY(!round.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         // A position that is not a number paints as the plain item does.
         DashedCircleItem lost;
-        setUp(lost, { QPointF(0, 0), 2.0, pen, 1.0 });
+        setUp(lost, {QPointF(0, 0), 2.0, pen, 1.0});
         lost.setPos(std::numeric_limits<qreal>::quiet_NaN(), 0);
         QGraphicsEllipseItem plainLost;
-        setUp(plainLost, { QPointF(0, 0), 2.0, pen, 1.0 });
+        setUp(plainLost, {QPointF(0, 0), 2.0, pen, 1.0});
         plainLost.setPos(lost.pos());
         const QTransform lostToDevice = lost.sceneTransform() * toDevice;
         QVERIFY(paintItem(lost, lostToDevice) == paintItem(plainLost, lostToDevice));
         DashedCircleItem hidden;
-        setUp(hidden, { QPointF(0, 0), 2.0, QPen(Qt::NoPen), 1.0 });
+        setUp(hidden, {QPointF(0, 0), 2.0, QPen(Qt::NoPen), 1.0});
         QVERIFY(!hidden.paintsOwnDashes(toDevice, QPaintEngine::Raster));
         QCOMPARE(compare(paintItem(hidden, toDevice), paintItem(hidden, toDevice)).inkA, 0);
     }
@@ -323,7 +332,8 @@ private slots:
         // An outline that passes wholly outside the picture: neither item
         // puts anything on it, and the fast one does not compute its dashes.
         const QTransform toDevice = QTransform::fromTranslate(200, 200).scale(100, -100);
-        const CircleLook look { QPointF(0, 0), 4.0, dashedPen(Qt::red, 0.03, Qt::DashDotDotLine), 0.7 };
+        const CircleLook look{QPointF(0, 0), 4.0, dashedPen(Qt::red, 0.03, Qt::DashDotDotLine),
+                              0.7};
         DashedCircleItem fast;
         QGraphicsEllipseItem plain;
         setUp(fast, look);
@@ -342,9 +352,9 @@ private slots:
         const QPointF centre(150, 150);
         const qreal radius = 100, width = 4;
         const QVector<qreal> pattern = QPen(Qt::DashDotDotLine).dashPattern();
-        const QVector<QPolygonF> loops = DashedCircleItem::dashLoops(centre, radius, width, pattern, 0, true,
-                                                                     QPointF(1, 0), QPointF(0, 1),
-                                                                     QRectF(-1000, -1000, 2000, 2000));
+        const QVector<QPolygonF> loops
+            = DashedCircleItem::dashLoops(centre, radius, width, pattern, 0, true, QPointF(1, 0),
+                                          QPointF(0, 1), QRectF(-1000, -1000, 2000, 2000));
         QCOMPARE(loops.size(), 40);
 
         // Every point on the ring's edges, as many on the outer as on the inner.
@@ -360,8 +370,8 @@ private slots:
         // 1 + caps = 2 widths; each dash starts where the pattern puts it,
         // half a width (the cap) early, the first one just before angle 0
         // and the following ones towards axis y.
-        const qreal starts[] = { 0, 6, 9 };
-        const qreal lengths[] = { 5, 2, 2 };
+        const qreal starts[] = {0, 6, 9};
+        const qreal lengths[] = {5, 2, 2};
         for (int i = 0; i < 39; ++i) {
             const QPolygonF &loop = loops.at(i);
             const qreal first = angleOf(loop.first(), centre);
@@ -369,7 +379,10 @@ private slots:
             qreal expectedStart = ((i / 3) * 12 + starts[i % 3] - 0.5) * width / radius;
             expectedStart = std::remainder(expectedStart, 2 * M_PI);
             QVERIFY2(std::abs(std::remainder(first - expectedStart, 2 * M_PI)) < 1e-9,
-                     qPrintable(QStringLiteral("dash %1 starts at %2, not %3").arg(i).arg(first).arg(expectedStart)));
+                     qPrintable(QStringLiteral("dash %1 starts at %2, not %3")
+                                    .arg(i)
+                                    .arg(first)
+                                    .arg(expectedStart)));
             const qreal span = std::remainder(last - first, 2 * M_PI) * radius / width;
             QVERIFY2(std::abs(span - lengths[i % 3]) < 1e-9,
                      qPrintable(QStringLiteral("dash %1 spans %2 widths").arg(i).arg(span)));
@@ -378,7 +391,6 @@ private slots:
         const QPolygonF &cut = loops.last();
         const qreal cutEnd = angleOf(cut.at(cut.size() / 2 - 1), centre);
         QVERIFY(std::abs(std::remainder(cutEnd - 0.5 * width / radius, 2 * M_PI)) < 1e-9);
-
     }
 
     void dashesOutsideTheVisibleAreaAreLeftOut_data()
@@ -398,7 +410,8 @@ private slots:
         const QPointF centre(150, 150);
         const QVector<qreal> pattern = QPen(Qt::DashDotDotLine).dashPattern();
         const auto outline = [&](const QRectF &area) {
-            return DashedCircleItem::dashLoops(centre, 100, 3, pattern, 0, true, QPointF(1, 0), QPointF(0, -1), area);
+            return DashedCircleItem::dashLoops(centre, 100, 3, pattern, 0, true, QPointF(1, 0),
+                                               QPointF(0, -1), area);
         };
         const QVector<QPolygonF> all = outline(QRectF(-1000, -1000, 2000, 2000));
         const QVector<QPolygonF> kept = outline(visible);
@@ -408,8 +421,10 @@ private slots:
         for (const QPolygonF &dash : all) {
             if (!dash.boundingRect().intersects(visible))
                 continue;
-            QVERIFY2(kept.contains(dash), qPrintable(QStringLiteral("dash at (%1, %2) left out")
-                                                         .arg(dash.first().x()).arg(dash.first().y())));
+            QVERIFY2(kept.contains(dash),
+                     qPrintable(QStringLiteral("dash at (%1, %2) left out")
+                                    .arg(dash.first().x())
+                                    .arg(dash.first().y())));
         }
         for (const QPolygonF &dash : kept)
             QVERIFY(all.contains(dash));
@@ -442,8 +457,9 @@ private slots:
         if (window.devicePixelRatioF() != 1.0)
             QSKIP("screen grabs of a scaled window do not show it on this platform");
 
-        const CircleLook look { QPointF(0.5, 0.3), 1.0,
-                                dashedPen(QColor::fromHsvF(0.236068, 0.55, 0.98), 0.03, Qt::DashDotDotLine), 0.7 };
+        const CircleLook look{
+            QPointF(0.5, 0.3), 1.0,
+            dashedPen(QColor::fromHsvF(0.236068, 0.55, 0.98), 0.03, Qt::DashDotDotLine), 0.7};
         auto *fast = new DashedCircleItem;
         auto *plain = new QGraphicsEllipseItem;
         setUp(*fast, look);
@@ -452,7 +468,8 @@ private slots:
         plain->setVisible(false);
         scene.addItem(fast);
         scene.addItem(plain);
-        QVERIFY(fast->paintsOwnDashes(fast->deviceTransform(view->viewportTransform()), QPaintEngine::Raster));
+        QVERIFY(fast->paintsOwnDashes(fast->deviceTransform(view->viewportTransform()),
+                                      QPaintEngine::Raster));
 
         const auto picture = [&](QGraphicsEllipseItem *shown) {
             fast->setVisible(false);
@@ -493,13 +510,14 @@ private slots:
 
         const TagRecord *tag = widget.tagRecord(tagId);
         QVERIFY(tag);
-        QList<QGraphicsEllipseItem *> circles { tag->r95Circle, tag->rangeCircles[0], tag->rangeCircles[1],
-                                                tag->rangeCircles[2] };
+        QList<QGraphicsEllipseItem *> circles{tag->r95Circle, tag->rangeCircles[0],
+                                              tag->rangeCircles[1], tag->rangeCircles[2]};
         GraphicsView *view = widget.graphicsView();
         for (QGraphicsEllipseItem *circle : circles) {
             auto *dashed = dynamic_cast<DashedCircleItem *>(circle);
             QVERIFY(dashed);
-            QVERIFY(dashed->paintsOwnDashes(circle->deviceTransform(view->viewportTransform()), QPaintEngine::Raster));
+            QVERIFY(dashed->paintsOwnDashes(circle->deviceTransform(view->viewportTransform()),
+                                            QPaintEngine::Raster));
         }
 
         // The same view with plain ellipse items in their place, and with no

@@ -105,7 +105,7 @@ void placeAnchors(GraphicsWidget &widget)
     widget.anchPos(4, 9, 9, 2, true, true);
     widget.anchPos(9, -3, 4, 2, true, true);
 }
-}
+} // namespace
 
 class TestGeoFence : public QObject
 {
@@ -119,12 +119,18 @@ private slots:
         QTest::addColumn<bool>("alarmOut");
         QTest::addColumn<bool>("zone1Red");
         QTest::addColumn<bool>("zone2Red");
-        QTest::newRow("2 m / 5 m, alarm outside: outer zone red") << 2.0 << 5.0 << true << false << true;
-        QTest::newRow("2 m / 5 m, alarm inside: inner zone red") << 2.0 << 5.0 << false << true << false;
-        QTest::newRow("5 m / 2 m, alarm outside: zone 1 is outer") << 5.0 << 2.0 << true << true << false;
-        QTest::newRow("5 m / 2 m, alarm inside: zone 2 is inner") << 5.0 << 2.0 << false << false << true;
-        QTest::newRow("equal radii, alarm outside: zone 2 red") << 3.0 << 3.0 << true << false << true;
-        QTest::newRow("equal radii, alarm inside: zone 2 red") << 3.0 << 3.0 << false << false << true;
+        QTest::newRow("2 m / 5 m, alarm outside: outer zone red")
+            << 2.0 << 5.0 << true << false << true;
+        QTest::newRow("2 m / 5 m, alarm inside: inner zone red")
+            << 2.0 << 5.0 << false << true << false;
+        QTest::newRow("5 m / 2 m, alarm outside: zone 1 is outer")
+            << 5.0 << 2.0 << true << true << false;
+        QTest::newRow("5 m / 2 m, alarm inside: zone 2 is inner")
+            << 5.0 << 2.0 << false << false << true;
+        QTest::newRow("equal radii, alarm outside: zone 2 red")
+            << 3.0 << 3.0 << true << false << true;
+        QTest::newRow("equal radii, alarm inside: zone 2 red")
+            << 3.0 << 3.0 << false << false << true;
     }
 
     void zoneCirclesFollowRadiiAndAlarmRule()
@@ -265,7 +271,9 @@ private slots:
         {
             double range;
             QColor colour;
-        } steps[] = {{3.25, GeoFence::middleBandAmber()}, {5.5, GeoFence::alarmRed()}, {0.5, GeoFence::safeDarkGreen()}};
+        } steps[] = {{3.25, GeoFence::middleBandAmber()},
+                     {5.5, GeoFence::alarmRed()},
+                     {0.5, GeoFence::safeDarkGreen()}};
         for (const auto &step : steps) {
             widget.tagRange(kTag, 0, step.range, -80);
             checkRing(tag->geoFenceRing, step.range, step.colour);
@@ -286,7 +294,8 @@ private slots:
         QCOMPARE(tag->labelItem->pos(), QPointF(0.7, 0.35));
         QVERIFY(std::none_of(tag->history.begin(), tag->history.end(),
                              [](QGraphicsEllipseItem *disc) { return disc != nullptr; }));
-        QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(), QStringLiteral(" - "));
+        QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(),
+                 QStringLiteral(" - "));
     }
 
     void labelsOfTagsAtOneRangeFanOut()
@@ -416,7 +425,8 @@ private slots:
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
 
         widget.showGeoFencingMode(true);
-        QCOMPARE(hiddenColumns(table), QList<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, kTagIdColumn}));
+        QCOMPARE(hiddenColumns(table),
+                 QList<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, kTagIdColumn}));
 
         // The first report makes the row, the next ones fill it.
         widget.tagRange(0x1a3, 0, 2.5, -80);

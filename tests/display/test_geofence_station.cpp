@@ -21,7 +21,8 @@
 namespace {
 using testlines::report;
 
-template <typename Widget> Widget *panelChild(const char *name)
+template<typename Widget>
+Widget *panelChild(const char *name)
 {
     return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
 }
@@ -30,8 +31,11 @@ template <typename Widget> Widget *panelChild(const char *name)
 // ranges to anchors 1-3 that leave the ring alone.
 void feedReport(int tagId, quint32 anchor0Millimetres, int sequence)
 {
-    const QByteArray line =
-        report().tag(tagId).seq(sequence).withRanges({anchor0Millimetres, 9000, 9000, 9000, 0, 0, 0, 0}).line();
+    const QByteArray line = report()
+                                .tag(tagId)
+                                .seq(sequence)
+                                .withRanges({anchor0Millimetres, 9000, 9000, 9000, 0, 0, 0, 0})
+                                .line();
     RTLSDisplayApplication::client()->feedBytes(line.constData(), line.size());
 }
 
@@ -42,7 +46,7 @@ QColor ringColour(quint64 tagId)
         return QColor();
     return tag->geoFenceRing->pen().color();
 }
-}
+} // namespace
 
 class TestGeoFenceStation : public QObject
 {

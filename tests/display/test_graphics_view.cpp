@@ -134,7 +134,10 @@ class TestGraphicsView : public QObject
     QPoint inWindow(QPoint p) { return viewport()->mapTo(m_view->window(), p); }
     QPointF sceneAt(QPoint p) { return m_view->mapToScene(p); }
     // One viewport pixel in scene metres.
-    double pixel() { return m_view->mapToScene(QPoint(1, 0)).x() - m_view->mapToScene(QPoint(0, 0)).x(); }
+    double pixel()
+    {
+        return m_view->mapToScene(QPoint(1, 0)).x() - m_view->mapToScene(QPoint(0, 0)).x();
+    }
 
     // Mouse input goes through the window, as the platform delivers it,
     // so grabs, button state and context-menu events are real.
@@ -142,7 +145,10 @@ class TestGraphicsView : public QObject
     {
         QTest::mousePress(window(), b, m, inWindow(p));
     }
-    void release(Qt::MouseButton b, QPoint p) { QTest::mouseRelease(window(), b, Qt::NoModifier, inWindow(p)); }
+    void release(Qt::MouseButton b, QPoint p)
+    {
+        QTest::mouseRelease(window(), b, Qt::NoModifier, inWindow(p));
+    }
     void move(QPoint p) { QTest::mouseMove(window(), inWindow(p)); }
     void click(Qt::MouseButton b, QPoint p)
     {
@@ -151,8 +157,8 @@ class TestGraphicsView : public QObject
     }
     void wheel(QPoint p, int angle)
     {
-        QWheelEvent event(QPointF(p), QPointF(viewport()->mapToGlobal(p)), QPoint(), QPoint(0, angle),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(p), QPointF(viewport()->mapToGlobal(p)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport(), &event);
     }
 
@@ -162,7 +168,11 @@ class TestGraphicsView : public QObject
         const QRectF shown = m_view->mapToScene(viewport()->rect()).boundingRect();
         const double px = pixel();
         QVERIFY2(shown.adjusted(-2 * px, -2 * px, 2 * px, 2 * px).contains(r),
-                 qPrintable(QString("shown %1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+                 qPrintable(QString("shown %1,%2 %3x%4")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
         QVERIFY(shown.width() <= r.width() + 8 * px || shown.height() <= r.height() + 8 * px);
     }
 
@@ -170,17 +180,27 @@ class TestGraphicsView : public QObject
     {
         QVERIFY2(QLineF(actual, expected).length() <= tolerance,
                  qPrintable(QString("(%1, %2) instead of (%3, %4)")
-                                .arg(actual.x()).arg(actual.y()).arg(expected.x()).arg(expected.y())));
+                                .arg(actual.x())
+                                .arg(actual.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
     }
 
     static void verifyRect(const QRectF &actual, const QRectF &expected)
     {
         const double e = 1e-9;
         QVERIFY2(qAbs(actual.x() - expected.x()) < e && qAbs(actual.y() - expected.y()) < e
-                     && qAbs(actual.width() - expected.width()) < e && qAbs(actual.height() - expected.height()) < e,
+                     && qAbs(actual.width() - expected.width()) < e
+                     && qAbs(actual.height() - expected.height()) < e,
                  qPrintable(QString("(%1, %2, %3 x %4) instead of (%5, %6, %7 x %8)")
-                                .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
-                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+                                .arg(actual.x())
+                                .arg(actual.y())
+                                .arg(actual.width())
+                                .arg(actual.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
     }
 
     QImage render()
@@ -302,18 +322,18 @@ private slots:
         QTest::addColumn<QPointF>("centre");
         QTest::addColumn<QRectF>("expected");
 
-        QTest::newRow("about a corner") << QRectF(10, 10, 20, 20) << 0.5 << 0.5 << false << QPointF(10, 10)
-                                        << QRectF(10, 10, 10, 10);
-        QTest::newRow("uneven factors") << QRectF(0, 0, 10, 20) << 2.0 << 0.5 << false << QPointF(5, 0)
-                                        << QRectF(-5, 0, 20, 10);
-        QTest::newRow("height clamps at 500 alone") << QRectF(0, 0, 2, 400) << 2.0 << 2.0 << false << QPointF(1, 200)
-                                                    << QRectF(-1, -50, 4, 500);
-        QTest::newRow("width clamps at 1 alone") << QRectF(0, 0, 1.5, 8) << 0.5 << 0.5 << false << QPointF(0, 0)
-                                                 << QRectF(0, 0, 1, 4);
-        QTest::newRow("both clamp") << QRectF(-3, -3, 6, 6) << 1000.0 << 0.001 << false << QPointF(0, 0)
-                                    << QRectF(-250, -0.5, 500, 1);
-        QTest::newRow("around the view's centre") << QRectF(0, 0, 10, 20) << 2.0 << 2.0 << true << QPointF()
-                                                  << QRectF(-5, -10, 20, 40);
+        QTest::newRow("about a corner") << QRectF(10, 10, 20, 20) << 0.5 << 0.5 << false
+                                        << QPointF(10, 10) << QRectF(10, 10, 10, 10);
+        QTest::newRow("uneven factors") << QRectF(0, 0, 10, 20) << 2.0 << 0.5 << false
+                                        << QPointF(5, 0) << QRectF(-5, 0, 20, 10);
+        QTest::newRow("height clamps at 500 alone") << QRectF(0, 0, 2, 400) << 2.0 << 2.0 << false
+                                                    << QPointF(1, 200) << QRectF(-1, -50, 4, 500);
+        QTest::newRow("width clamps at 1 alone")
+            << QRectF(0, 0, 1.5, 8) << 0.5 << 0.5 << false << QPointF(0, 0) << QRectF(0, 0, 1, 4);
+        QTest::newRow("both clamp") << QRectF(-3, -3, 6, 6) << 1000.0 << 0.001 << false
+                                    << QPointF(0, 0) << QRectF(-250, -0.5, 500, 1);
+        QTest::newRow("around the view's centre")
+            << QRectF(0, 0, 10, 20) << 2.0 << 2.0 << true << QPointF() << QRectF(-5, -10, 20, 40);
     }
 
     void scaleViewClamps()
@@ -368,7 +388,8 @@ private slots:
     void dragOnAMovableItemMovesTheItem()
     {
         QVERIFY(makeView());
-        auto *item = m_scene->addEllipse(QRectF(-0.5, -0.5, 1, 1), QPen(Qt::black), QBrush(Qt::green));
+        auto *item
+            = m_scene->addEllipse(QRectF(-0.5, -0.5, 1, 1), QPen(Qt::black), QBrush(Qt::green));
         item->setFlag(QGraphicsItem::ItemIsMovable);
         item->setPos(2, 2);
         const QPoint onItem = m_view->mapFromScene(QPointF(2, 2));
@@ -390,10 +411,13 @@ private slots:
         QTest::addColumn<QRectF>("requested");
         QTest::addColumn<QRectF>("expected");
 
-        QTest::newRow("10 m square") << QRectF(0, 0, 10, 10) << QRectF(5 - 7.236, 5 - 7.236, 14.472, 14.472);
-        QTest::newRow("wide anchors") << QRectF(-4, 1, 10, 2) << QRectF(1 - 7.236, 2 - 1.4472, 14.472, 2.8944);
+        QTest::newRow("10 m square")
+            << QRectF(0, 0, 10, 10) << QRectF(5 - 7.236, 5 - 7.236, 14.472, 14.472);
+        QTest::newRow("wide anchors")
+            << QRectF(-4, 1, 10, 2) << QRectF(1 - 7.236, 2 - 1.4472, 14.472, 2.8944);
         QTest::newRow("small: at least 1 m") << QRectF(3, 3, 0.5, 0.5) << QRectF(2.75, 2.75, 1, 1);
-        QTest::newRow("large: at most 500 m") << QRectF(-200, -200, 400, 400) << QRectF(-250, -250, 500, 500);
+        QTest::newRow("large: at most 500 m")
+            << QRectF(-200, -200, 400, 400) << QRectF(-250, -250, 500, 500);
     }
 
     void centerRectLeavesAMargin()
@@ -524,11 +548,11 @@ private slots:
         RecordingTool tool;
         m_view->setTool(&tool);
         const QPoint at(200, 200);
-        QMouseEvent rightPress(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at), Qt::RightButton,
-                               Qt::RightButton, Qt::NoModifier);
+        QMouseEvent rightPress(QEvent::MouseButtonPress, at, viewport()->mapToGlobal(at),
+                               Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport(), &rightPress);
-        QMouseEvent rightRelease(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), Qt::RightButton,
-                                 Qt::NoButton, Qt::NoModifier);
+        QMouseEvent rightRelease(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at),
+                                 Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport(), &rightRelease);
         QCOMPARE(m_view->tool(), nullptr);
 
@@ -639,11 +663,13 @@ private slots:
         QTest::addColumn<QPolygonF>("crosses");
         QTest::addColumn<QPolygonF>("blanks");
 
-        QTest::newRow("0.5 m") << 0.5 << 0.5
-                               << points({{0, 0}, {0.5, 0}, {1, 0}, {0, 0.5}, {0.5, 0.5}, {1, 1}, {-0.5, -0.5}})
-                               << points({{0.25, 0.25}, {0.75, 0.5}, {0.5, 0.25}});
-        QTest::newRow("1 m by 0.5 m") << 1.0 << 0.5 << points({{0, 0}, {1, 0.5}, {-1, -0.5}, {1, 1}})
-                                      << points({{0.5, 0.5}, {0.5, 0}, {0, 0.25}});
+        QTest::newRow("0.5 m")
+            << 0.5 << 0.5
+            << points({{0, 0}, {0.5, 0}, {1, 0}, {0, 0.5}, {0.5, 0.5}, {1, 1}, {-0.5, -0.5}})
+            << points({{0.25, 0.25}, {0.75, 0.5}, {0.5, 0.25}});
+        QTest::newRow("1 m by 0.5 m")
+            << 1.0 << 0.5 << points({{0, 0}, {1, 0.5}, {-1, -0.5}, {1, 1}})
+            << points({{0.5, 0.5}, {0.5, 0}, {0, 0.25}});
         QTest::newRow("zero width") << 0.0 << 0.5 << QPolygonF() << QPolygonF();
         QTest::newRow("negative height") << 0.5 << -0.5 << QPolygonF() << QPolygonF();
     }
@@ -701,7 +727,8 @@ private slots:
         settings()->setShowOrigin(false);
         settings()->setGridWidth(spacing);
         settings()->setGridHeight(spacing);
-        m_view->setVisibleRect(QRectF(-visibleSize / 2, -visibleSize / 2, visibleSize, visibleSize));
+        m_view->setVisibleRect(
+            QRectF(-visibleSize / 2, -visibleSize / 2, visibleSize, visibleSize));
         QCOMPARE(anywhere(render(), isGrey), drawn);
     }
 
@@ -718,20 +745,21 @@ private slots:
 
         // The image is 200 x 100 pixels at 100 pixels per metre: 2 m x 1 m,
         // upright, so it hangs below the origin.
-        QTest::newRow("placed at the origin") << true << false << false << QPointF(0, 0)
-                                              << points({{1, -0.5}, {0.2, -0.2}, {1.8, -0.8}})
-                                              << points({{1, 0.5}, {-0.5, -0.5}, {2.5, -0.5}, {1, -1.5}});
-        QTest::newRow("flip X mirrors left-right") << true << true << false << QPointF(0, 0)
-                                                   << points({{-1, -0.5}, {-1.8, -0.8}})
-                                                   << points({{1, -0.5}, {-1, 0.5}});
-        QTest::newRow("flip Y mirrors top-bottom") << true << false << true << QPointF(0, 0)
-                                                   << points({{1, 0.5}, {1.8, 0.8}})
-                                                   << points({{1, -0.5}, {-1, 0.5}});
-        QTest::newRow("offset moves the origin into the image") << true << false << false << QPointF(100, 50)
-                                                                << points({{0.5, 0.25}, {-0.8, -0.4}})
-                                                                << points({{1.5, 0.25}, {0.5, 0.8}});
-        QTest::newRow("not shown") << false << false << false << QPointF(0, 0) << QPolygonF()
-                                   << points({{1, -0.5}});
+        QTest::newRow("placed at the origin")
+            << true << false << false << QPointF(0, 0)
+            << points({{1, -0.5}, {0.2, -0.2}, {1.8, -0.8}})
+            << points({{1, 0.5}, {-0.5, -0.5}, {2.5, -0.5}, {1, -1.5}});
+        QTest::newRow("flip X mirrors left-right")
+            << true << true << false << QPointF(0, 0) << points({{-1, -0.5}, {-1.8, -0.8}})
+            << points({{1, -0.5}, {-1, 0.5}});
+        QTest::newRow("flip Y mirrors top-bottom")
+            << true << false << true << QPointF(0, 0) << points({{1, 0.5}, {1.8, 0.8}})
+            << points({{1, -0.5}, {-1, 0.5}});
+        QTest::newRow("offset moves the origin into the image")
+            << true << false << false << QPointF(100, 50) << points({{0.5, 0.25}, {-0.8, -0.4}})
+            << points({{1.5, 0.25}, {0.5, 0.8}});
+        QTest::newRow("not shown")
+            << false << false << false << QPointF(0, 0) << QPolygonF() << points({{1, -0.5}});
     }
 
     void floorPlanFollowsTheTransform()
@@ -809,8 +837,9 @@ private slots:
         const QImage picture = render();
 
         // The plan's corners on screen, whatever the flips.
-        const QRectF onScreen = m_view->mapFromScene(s->floorplanTransform().mapRect(QRectF(0, 0, 200, 100)))
-                                    .boundingRect();
+        const QRectF onScreen
+            = m_view->mapFromScene(s->floorplanTransform().mapRect(QRectF(0, 0, 200, 100)))
+                  .boundingRect();
         const int inset = 8;
         const int left = int(onScreen.left()) + inset;
         const int right = int(onScreen.right()) - inset;
@@ -818,7 +847,8 @@ private slots:
         const int bottom = int(onScreen.bottom()) - inset;
         const QPoint mark(markOnLeft ? left : right, markOnTop ? top : bottom);
         const QPoint opposite(markOnLeft ? right : left, markOnTop ? bottom : top);
-        QVERIFY2(isGreen(picture.pixel(mark)), qPrintable(QString("no mark at %1, %2").arg(mark.x()).arg(mark.y())));
+        QVERIFY2(isGreen(picture.pixel(mark)),
+                 qPrintable(QString("no mark at %1, %2").arg(mark.x()).arg(mark.y())));
         QVERIFY(isBlue(picture.pixel(opposite)));
         QVERIFY(isBlue(picture.pixel(QPoint(markOnLeft ? right : left, mark.y()))));
         QVERIFY(isBlue(picture.pixel(QPoint(mark.x(), markOnTop ? bottom : top))));

@@ -82,7 +82,7 @@ struct ShownWidget
         widget.show();
     }
 };
-}
+} // namespace
 
 class TestGraphicsWidget : public QObject
 {
@@ -208,7 +208,8 @@ private slots:
         widget.tagPos(kTag, 2.5, 4.5, 0);
         widget.tagPos(kTag, 6.5, 4.5, 0);
         QCOMPARE(pixelAt(6.5, 4.5), discColour);
-        for (const QPointF &left : { QPointF(2.5, 2.5), QPointF(4.5, 2.5), QPointF(4.5, 4.5), QPointF(2.5, 4.5) })
+        for (const QPointF &left :
+             {QPointF(2.5, 2.5), QPointF(4.5, 2.5), QPointF(4.5, 4.5), QPointF(2.5, 4.5)})
             QCOMPARE(pixelAt(left.x(), left.y()), background);
     }
 
@@ -278,10 +279,14 @@ private slots:
         QTest::addColumn<quint64>("id");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("419") << quint64(419) << "Tag 419" << "0x1a3";
-        QTest::newRow("5") << quint64(5) << "Tag 5" << "0x5";
-        QTest::newRow("low 32 bits") << quint64(0x100000005) << "Tag 5" << "0x100000005";
-        QTest::newRow("signed low 32 bits") << quint64(0xffffffff) << "Tag -1" << "0xffffffff";
+        QTest::newRow("419") << quint64(419) << "Tag 419"
+                             << "0x1a3";
+        QTest::newRow("5") << quint64(5) << "Tag 5"
+                           << "0x5";
+        QTest::newRow("low 32 bits") << quint64(0x100000005) << "Tag 5"
+                                     << "0x100000005";
+        QTest::newRow("signed low 32 bits") << quint64(0xffffffff) << "Tag -1"
+                                            << "0xffffffff";
     }
 
     void tagLabelsAndTooltips()
@@ -411,8 +416,9 @@ private slots:
             QGraphicsEllipseItem *circle = tag->rangeCircles[anchor];
             QVERIFY2(isDrawn(circle), qPrintable(QString("anchor %1").arg(anchor)));
             const double radius = 0.95 * ranges[anchor];
-            QCOMPARE(circle->rect(), QRectF(centres[anchor].x() - radius, centres[anchor].y() - radius,
-                                            2 * radius, 2 * radius));
+            QCOMPARE(circle->rect(),
+                     QRectF(centres[anchor].x() - radius, centres[anchor].y() - radius, 2 * radius,
+                            2 * radius));
             QCOMPARE(circle->pos(), QPointF(0, 0));
             QCOMPARE(circle->pen().color(), colour);
             QCOMPARE(circle->pen().widthF(), 0.03);
@@ -421,7 +427,8 @@ private slots:
             QCOMPARE(circle->brush().style(), Qt::NoBrush);
         }
         for (int anchor = 3; anchor < 8; ++anchor)
-            QVERIFY2(!isDrawn(tag->rangeCircles[anchor]), qPrintable(QString("anchor %1").arg(anchor)));
+            QVERIFY2(!isDrawn(tag->rangeCircles[anchor]),
+                     qPrintable(QString("anchor %1").arg(anchor)));
 
         // A missing range leaves its circle; an anchor whose box is unticked
         // loses its circle at the tag's next range to it.
@@ -523,8 +530,8 @@ private slots:
         widget.tagPos(1, 1, 1, 0);
         widget.tagPos(1, 2, 1, 0);
         widget.tagStats(1, 1, 1, 0, 0.3);
-        widget.tagRange(2, 0, 2.0, -80);      // record and row from a range
-        widget.tagStats(3, 3, 3, 0, 0.3);     // record without a row
+        widget.tagRange(2, 0, 2.0, -80);  // record and row from a range
+        widget.tagStats(3, 3, 3, 0, 0.3); // record without a row
         widget.tagPos(3, 3, 3, 0);
         const TagRecord *survivor = widget.tagRecord(3);
         QGraphicsEllipseItem *survivorCircle = survivor->r95Circle;
@@ -537,8 +544,11 @@ private slots:
         QCOMPARE(widget.tagRecord(3), survivor);
         QCOMPARE(survivor->r95Circle, survivorCircle);
         // Left in the scene: anchor 0's disc and label, tag 3's disc, circle and label.
-        QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc, widget.anchorRecord(0)->labelItem,
-                                       survivor->items, survivor->history.at(0), survivorCircle,
+        QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc,
+                                       widget.anchorRecord(0)->labelItem,
+                                       survivor->items,
+                                       survivor->history.at(0),
+                                       survivorCircle,
                                        survivor->labelItem};
         const QList<QGraphicsItem *> items = widget.scene()->items();
         QCOMPARE(QSet<QGraphicsItem *>(items.begin(), items.end()), expected);
@@ -578,8 +588,10 @@ private slots:
         QVERIFY(near(small.tagRecord(1)->hue, 0.668034));
         QVERIFY(near(small.tagRecord(2)->hue, 0.236068));
         QVERIFY(near(large.tagRecord(1)->hue, 0.668034));
-        QCOMPARE(trail(large.tagRecord(1)).first()->brush().color(), tagColour(0.668034).darker(200));
-        QCOMPARE(trail(small.tagRecord(2)).first()->brush().color(), tagColour(0.236068).darker(200));
+        QCOMPARE(trail(large.tagRecord(1)).first()->brush().color(),
+                 tagColour(0.668034).darker(200));
+        QCOMPARE(trail(small.tagRecord(2)).first()->brush().color(),
+                 tagColour(0.236068).darker(200));
         QVERIFY(near(small.tagHue(), 0.236068));
         QVERIFY(near(large.tagHue(), 0.668034));
 

@@ -50,10 +50,16 @@ class TestMinimap : public QObject
     QWidget *viewport() { return m_minimap->viewport(); }
     QPoint at(QPointF scenePoint) { return m_minimap->mapFromScene(scenePoint); }
     // One minimap pixel in scene metres.
-    double pixel() { return m_minimap->mapToScene(QPoint(1, 0)).x() - m_minimap->mapToScene(QPoint(0, 0)).x(); }
+    double pixel()
+    {
+        return m_minimap->mapToScene(QPoint(1, 0)).x() - m_minimap->mapToScene(QPoint(0, 0)).x();
+    }
 
     QPoint inWindow(QPoint p) { return viewport()->mapTo(m_minimap.get(), p); }
-    void press(QPoint p) { QTest::mousePress(m_minimap->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(p)); }
+    void press(QPoint p)
+    {
+        QTest::mousePress(m_minimap->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(p));
+    }
     void move(QPoint p) { QTest::mouseMove(m_minimap->windowHandle(), inWindow(p)); }
     void release(QPoint p)
     {
@@ -61,8 +67,8 @@ class TestMinimap : public QObject
     }
     void wheel(QPoint p, int angle)
     {
-        QWheelEvent event(QPointF(p), QPointF(viewport()->mapToGlobal(p)), QPoint(), QPoint(0, angle),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(p), QPointF(viewport()->mapToGlobal(p)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport(), &event);
     }
 
@@ -75,7 +81,8 @@ class TestMinimap : public QObject
         const double px = pixel();
         QVERIFY2(shown.adjusted(-2 * px, -2 * px, 2 * px, 2 * px).contains(planRect),
                  qPrintable(text(shown) + " does not show " + text(planRect)));
-        QVERIFY2(qAbs(shown.width() - planRect.width()) < 5 * px || qAbs(shown.height() - planRect.height()) < 5 * px,
+        QVERIFY2(qAbs(shown.width() - planRect.width()) < 5 * px
+                     || qAbs(shown.height() - planRect.height()) < 5 * px,
                  qPrintable(text(shown) + " is not fitted to " + text(planRect)));
     }
 
@@ -83,9 +90,14 @@ class TestMinimap : public QObject
     // the minimap.
     bool frameDrawn(const QImage &image, const QRectF &area)
     {
-        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
-                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
-                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        const QPointF points[] = {area.topLeft(),
+                                  area.topRight(),
+                                  area.bottomLeft(),
+                                  area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()),
+                                  QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()),
+                                  QPointF(area.right(), area.center().y())};
         int seen = 0;
         for (const QPointF &p : points) {
             const QPoint onScreen = at(p);
@@ -102,14 +114,20 @@ class TestMinimap : public QObject
     // its middle.
     void verifyFrame(const QImage &image, const QRectF &area)
     {
-        const QPointF points[] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight(),
-                                  QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()),
-                                  QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y())};
+        const QPointF points[] = {area.topLeft(),
+                                  area.topRight(),
+                                  area.bottomLeft(),
+                                  area.bottomRight(),
+                                  QPointF(area.center().x(), area.top()),
+                                  QPointF(area.center().x(), area.bottom()),
+                                  QPointF(area.left(), area.center().y()),
+                                  QPointF(area.right(), area.center().y())};
         for (const QPointF &p : points) {
             const QPoint onScreen = at(p);
             if (!viewport()->rect().contains(onScreen))
                 continue;
-            QVERIFY2(near(image, onScreen, 1, isRed), qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
+            QVERIFY2(near(image, onScreen, 1, isRed),
+                     qPrintable(QString("no frame at %1, %2").arg(p.x()).arg(p.y())));
         }
         QVERIFY(!near(image, at(area.center()), 3, isRed));
     }
@@ -157,10 +175,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_minimap.get()));
     }
 
-    void cleanup()
-    {
-        m_minimap.reset();
-    }
+    void cleanup() { m_minimap.reset(); }
 
     // The plan's extent in scene metres: the image rectangle through the
     // settings' transform.
@@ -175,17 +190,20 @@ private slots:
         QTest::addColumn<QRectF>("expected");
 
         // Upright: image rows run down the scene's y from the offset.
-        QTest::newRow("100 px/m") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << false
-                                  << QRectF(0, -5, 10, 5);
-        QTest::newRow("uneven scales") << QSize(1000, 500) << 50.0 << 200.0 << QPointF(0, 0) << false << false
-                                       << QRectF(0, -2.5, 20, 2.5);
-        QTest::newRow("offset") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(500, 250) << false << false
-                                << QRectF(-5, -2.5, 10, 5);
-        QTest::newRow("flip X mirrors left-right") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true
-                                                   << false << QRectF(-10, -5, 10, 5);
-        QTest::newRow("flip Y mirrors top-bottom") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false
-                                                   << true << QRectF(0, 0, 10, 5);
-        QTest::newRow("no image") << QSize() << 100.0 << 100.0 << QPointF(0, 0) << false << false << QRectF();
+        QTest::newRow("100 px/m") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false
+                                  << false << QRectF(0, -5, 10, 5);
+        QTest::newRow("uneven scales") << QSize(1000, 500) << 50.0 << 200.0 << QPointF(0, 0)
+                                       << false << false << QRectF(0, -2.5, 20, 2.5);
+        QTest::newRow("offset") << QSize(1000, 500) << 100.0 << 100.0 << QPointF(500, 250) << false
+                                << false << QRectF(-5, -2.5, 10, 5);
+        QTest::newRow("flip X mirrors left-right")
+            << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << true << false
+            << QRectF(-10, -5, 10, 5);
+        QTest::newRow("flip Y mirrors top-bottom")
+            << QSize(1000, 500) << 100.0 << 100.0 << QPointF(0, 0) << false << true
+            << QRectF(0, 0, 10, 5);
+        QTest::newRow("no image") << QSize() << 100.0 << 100.0 << QPointF(0, 0) << false << false
+                                  << QRectF();
     }
 
     void planRectFollowsThePlacement()
@@ -207,7 +225,8 @@ private slots:
         s->floorplanFlipX(flipX);
         s->floorplanFlipY(flipY);
 
-        QVERIFY2(sameRect(m_minimap->planRect(), expected), qPrintable(text(m_minimap->planRect())));
+        QVERIFY2(sameRect(m_minimap->planRect(), expected),
+                 qPrintable(text(m_minimap->planRect())));
         if (!expected.isEmpty()) {
             QVERIFY(sameRect(m_minimap->sceneRect(), expected));
             verifyPlanFitted();
@@ -222,7 +241,8 @@ private slots:
         const QRgb background = image.pixel(0, 0);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                QVERIFY2(image.pixel(x, y) == background, qPrintable(QString("drawn at %1, %2").arg(x).arg(y)));
+                QVERIFY2(image.pixel(x, y) == background,
+                         qPrintable(QString("drawn at %1, %2").arg(x).arg(y)));
     }
 
     // The plan fills the minimap the same way up as the main view shows it
@@ -255,20 +275,26 @@ private slots:
         QVERIFY(qAbs(shown.width() / shown.height() - viewport.width() / viewport.height()) < 1e-6);
         // (The view scrolls by whole pixels.)
         const double mainPixel = shown.width() / viewport.width();
-        QVERIFY2(QLineF(shown.center(), given.center()).length() < 2 * mainPixel, qPrintable(text(shown)));
-        QVERIFY(shown.adjusted(-2 * mainPixel, -2 * mainPixel, 2 * mainPixel, 2 * mainPixel).contains(given));
-        const QRectF viewportInScene = mainView()->mapToScene(mainView()->viewport()->rect()).boundingRect();
-        QVERIFY2(sameRect(viewportInScene, shown, 2 * mainPixel), qPrintable(text(viewportInScene)));
+        QVERIFY2(QLineF(shown.center(), given.center()).length() < 2 * mainPixel,
+                 qPrintable(text(shown)));
+        QVERIFY(shown.adjusted(-2 * mainPixel, -2 * mainPixel, 2 * mainPixel, 2 * mainPixel)
+                    .contains(given));
+        const QRectF viewportInScene
+            = mainView()->mapToScene(mainView()->viewport()->rect()).boundingRect();
+        QVERIFY2(sameRect(viewportInScene, shown, 2 * mainPixel),
+                 qPrintable(text(viewportInScene)));
 
         const QImage image = render();
         verifyFrame(image, shown);
         // The given rectangle's sides in the longer direction lie inside
         // the frame, with no red on them.
-        const QPointF sides[] = {wider ? QPointF(given.left(), given.center().y()) : QPointF(given.center().x(), given.top()),
+        const QPointF sides[] = {wider ? QPointF(given.left(), given.center().y())
+                                       : QPointF(given.center().x(), given.top()),
                                  wider ? QPointF(given.right(), given.center().y())
                                        : QPointF(given.center().x(), given.bottom())};
         for (const QPointF &side : sides)
-            QVERIFY2(!near(image, at(side), 2, isRed), qPrintable(QString("red at %1, %2").arg(side.x()).arg(side.y())));
+            QVERIFY2(!near(image, at(side), 2, isRed),
+                     qPrintable(QString("red at %1, %2").arg(side.x()).arg(side.y())));
 
         // A main view of another shape shows another area: the frame
         // follows at once.
@@ -363,10 +389,13 @@ private slots:
         QTest::addColumn<int>("angle");
         QTest::addColumn<QSizeF>("expected");
 
-        QTest::newRow("forward shows more") << QRectF(2, 1, 4, 2) << 120 << QSizeF(4 * 1.259921, 2 * 1.259921);
-        QTest::newRow("back shows less") << QRectF(2, 1, 4, 2) << -120 << QSizeF(4 * 0.793701, 2 * 0.793701);
+        QTest::newRow("forward shows more")
+            << QRectF(2, 1, 4, 2) << 120 << QSizeF(4 * 1.259921, 2 * 1.259921);
+        QTest::newRow("back shows less")
+            << QRectF(2, 1, 4, 2) << -120 << QSizeF(4 * 0.793701, 2 * 0.793701);
         QTest::newRow("three notches forward") << QRectF(0, 0, 10, 5) << 360 << QSizeF(20, 10);
-        QTest::newRow("stops at 500 m") << QRectF(0, 0, 450, 300) << 120 << QSizeF(500, 300 * 1.259921);
+        QTest::newRow("stops at 500 m")
+            << QRectF(0, 0, 450, 300) << 120 << QSizeF(500, 300 * 1.259921);
         QTest::newRow("stops at 1 m") << QRectF(0, 0, 1.1, 4) << -120 << QSizeF(1, 4 * 0.793701);
     }
 
@@ -382,7 +411,8 @@ private slots:
 
         QCOMPARE(changed.count(), 1);
         const QRectF now = mainView()->visibleRect();
-        QVERIFY2(qAbs(now.width() / expected.width() - 1) < 1e-6 && qAbs(now.height() / expected.height() - 1) < 1e-6,
+        QVERIFY2(qAbs(now.width() / expected.width() - 1) < 1e-6
+                     && qAbs(now.height() / expected.height() - 1) < 1e-6,
                  qPrintable(text(now)));
         // The centre stays while no limit bites.
         if (qAbs(now.width() / start.width() - now.height() / start.height()) < 1e-9)

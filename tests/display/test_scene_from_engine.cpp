@@ -32,9 +32,13 @@ constexpr int kFirstRangeColumn = 6;
 const QPointF kAnchors[4] = {{0, 0}, {10, 0}, {0, 10}, {10, 10}};
 constexpr double kAnchorHeight = 2.0;
 
-GraphicsWidget *scene() { return RTLSDisplayApplication::graphicsWidget(); }
+GraphicsWidget *scene()
+{
+    return RTLSDisplayApplication::graphicsWidget();
+}
 
-template <typename Widget> Widget *panelChild(const char *name)
+template<typename Widget>
+Widget *panelChild(const char *name)
 {
     return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
 }
@@ -42,7 +46,8 @@ template <typename Widget> Widget *panelChild(const char *name)
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
 }
 
 // Range in millimetres, as the device reports it, from a tag at `at` to
@@ -73,15 +78,22 @@ void verifyCircle(quint64 tagId, int anchor, QPointF at)
     const TagRecord *tag = scene()->tagRecord(tagId);
     QVERIFY(tag);
     const QGraphicsEllipseItem *circle = tag->rangeCircles[anchor];
-    QVERIFY2(circle && circle->scene(), qPrintable(QString("tag %1 has no circle to anchor %2").arg(tagId).arg(anchor)));
+    QVERIFY2(circle && circle->scene(),
+             qPrintable(QString("tag %1 has no circle to anchor %2").arg(tagId).arg(anchor)));
     const QRectF drawn = circle->mapRectToScene(circle->rect());
     const double radius = 0.95 * rangeMm(at, anchor) / 1000.0;
     QVERIFY2(QLineF(drawn.center(), kAnchors[anchor]).length() < 1e-9,
-             qPrintable(QString("tag %1, anchor %2: centre %3, %4").arg(tagId).arg(anchor)
-                            .arg(drawn.center().x()).arg(drawn.center().y())));
+             qPrintable(QString("tag %1, anchor %2: centre %3, %4")
+                            .arg(tagId)
+                            .arg(anchor)
+                            .arg(drawn.center().x())
+                            .arg(drawn.center().y())));
     QVERIFY2(std::abs(drawn.width() / 2 - radius) < 1e-9,
-             qPrintable(QString("tag %1, anchor %2: radius %3, expected %4").arg(tagId).arg(anchor)
-                            .arg(drawn.width() / 2).arg(radius)));
+             qPrintable(QString("tag %1, anchor %2: radius %3, expected %4")
+                            .arg(tagId)
+                            .arg(anchor)
+                            .arg(drawn.width() / 2)
+                            .arg(radius)));
 }
 
 QString labelCell(quint64 tagId)
@@ -122,7 +134,7 @@ bool drawnAtFullStrength(quint64 tagId)
             return false;
     return true;
 }
-}
+} // namespace
 
 class TestSceneFromEngine : public QObject
 {
@@ -171,7 +183,8 @@ private slots:
         feed(tagB, placeB, sequence++);
         clickCheckBox(scene()->tagTable(), scene()->tagRecord(tagA)->row, kRangeCircleColumn);
         clickCheckBox(scene()->tagTable(), scene()->tagRecord(tagB)->row, kRangeCircleColumn);
-        QVERIFY(scene()->tagRecord(tagA)->rangeCirclesShown && scene()->tagRecord(tagB)->rangeCirclesShown);
+        QVERIFY(scene()->tagRecord(tagA)->rangeCirclesShown
+                && scene()->tagRecord(tagB)->rangeCirclesShown);
 
         for (int round = 0; round < 3; ++round) {
             feed(tagA, placeA, sequence);
@@ -192,8 +205,9 @@ private slots:
         verifyCircle(tagA, 1, placeA);
         verifyCircle(tagA, 2, movedA);
         verifyCircle(tagA, 3, movedA);
-        QCOMPARE(scene()->tagTable()->item(scene()->tagRecord(tagA)->row, kFirstRangeColumn + 1)->text(),
-                 QStringLiteral(" - "));
+        QCOMPARE(
+            scene()->tagTable()->item(scene()->tagRecord(tagA)->row, kFirstRangeColumn + 1)->text(),
+            QStringLiteral(" - "));
         feed(tagB, placeB, sequence++, 0x0e);
         for (int anchor = 0; anchor < 4; ++anchor)
             verifyCircle(tagB, anchor, placeB);
@@ -235,7 +249,8 @@ private slots:
         QCOMPARE(labelInScene(plain), QStringLiteral("Tag 32"));
         QCOMPARE(labelCell(renamed), QStringLiteral("Tag 33"));
 
-        typeIntoCell(scene()->tagTable(), scene()->tagRecord(renamed)->row, kLabelColumn, QStringLiteral("Cart"));
+        typeIntoCell(scene()->tagTable(), scene()->tagRecord(renamed)->row, kLabelColumn,
+                     QStringLiteral("Cart"));
         QCOMPARE(labelInScene(renamed), QStringLiteral("Cart"));
 
         auto *geoFencing = panelChild<QCheckBox>("showGeoFencingMode");
@@ -294,8 +309,9 @@ private slots:
         // The tooltip names the whole seconds since the last report: at
         // least 2, at most what has passed.
         const auto ageShown = [table, row] {
-            const QRegularExpressionMatch match =
-                QRegularExpression(QStringLiteral("^Not heard for (\\d+) s$")).match(table->item(row, 0)->toolTip());
+            const QRegularExpressionMatch match
+                = QRegularExpression(QStringLiteral("^Not heard for (\\d+) s$"))
+                      .match(table->item(row, 0)->toolTip());
             return match.hasMatch() ? match.captured(1).toLongLong() : -1;
         };
         const qint64 firstAge = ageShown();

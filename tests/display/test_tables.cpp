@@ -34,7 +34,7 @@ struct SceneWithAnchors
 };
 
 using Emission = QList<QVariant>;
-}
+} // namespace
 
 Q_DECLARE_METATYPE(QList<QList<QVariant>>)
 
@@ -74,9 +74,11 @@ private slots:
         } else {
             // Never narrower than the other value columns, and room for a
             // check box beside a four-digit value with two decimals.
-            const int indicator = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
+            const int indicator
+                = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
             QVERIFY(table->columnWidth(column) >= 60);
-            QVERIFY2(table->columnWidth(column) >= indicator + table->fontMetrics().horizontalAdvance(QStringLiteral("9999.99")),
+            QVERIFY2(table->columnWidth(column) >= indicator
+                             + table->fontMetrics().horizontalAdvance(QStringLiteral("9999.99")),
                      qPrintable(QString::number(table->columnWidth(column))));
         }
         QVERIFY(!table->isColumnHidden(column));
@@ -90,8 +92,8 @@ private slots:
         QTableWidget *table = widget.anchorTable();
         QCOMPARE(table->rowCount(), 8);
         QCOMPARE(table->columnCount(), 12);
-        const QStringList headers{"Anchor", "X (m)", "Y (m)", "Z (m)", "T0(cm)", "T1(cm)", "T2(cm)",
-                                  "T3(cm)", "T4(cm)", "T5(cm)", "T6(cm)", "T7(cm)"};
+        const QStringList headers{"Anchor", "X (m)",  "Y (m)",  "Z (m)",  "T0(cm)", "T1(cm)",
+                                  "T2(cm)", "T3(cm)", "T4(cm)", "T5(cm)", "T6(cm)", "T7(cm)"};
         for (int column = 0; column < 12; ++column) {
             QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
             QCOMPARE(table->isColumnHidden(column), column >= 4);
@@ -164,10 +166,14 @@ private slots:
         QTest::addColumn<double>("power");
         QTest::addColumn<QString>("rangeText");
         QTest::addColumn<QString>("powerText");
-        QTest::newRow("range and power") << quint64(3) << 2.3456 << -81.234 << "2.35" << "-81.23";
-        QTest::newRow("no range: power kept") << quint64(3) << -1.0 << -50.0 << " - " << "-70.00";
-        QTest::newRow("no power value") << quint64(7) << 1.0 << 800.0 << "1.00" << " - ";
-        QTest::newRow("power above 800") << quint64(0) << 1.0 << 950.0 << "1.00" << " - ";
+        QTest::newRow("range and power") << quint64(3) << 2.3456 << -81.234 << "2.35"
+                                         << "-81.23";
+        QTest::newRow("no range: power kept") << quint64(3) << -1.0 << -50.0 << " - "
+                                              << "-70.00";
+        QTest::newRow("no power value") << quint64(7) << 1.0 << 800.0 << "1.00"
+                                        << " - ";
+        QTest::newRow("power above 800") << quint64(0) << 1.0 << 950.0 << "1.00"
+                                         << " - ";
     }
 
     void rangeAndPowerCells()
@@ -330,14 +336,16 @@ private slots:
         QFile saved(folder.filePath("tags.xml"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
-        QVERIFY2(text.contains("ID=\"1a3\"") && text.contains("label=\"Forklift 2\""), text.constData());
+        QVERIFY2(text.contains("ID=\"1a3\"") && text.contains("label=\"Forklift 2\""),
+                 text.constData());
 
         // The label comes back when the tag's record is made again.
         widget.clearTags();
         widget.tagPos(kTag, 1, 1, 0);
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+                 QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
 
         // A label blanked by the user gives the tag its plain name again.
@@ -346,7 +354,8 @@ private slots:
         widget.clearTags();
         widget.tagRange(kTag, 0, 2.0, -80);
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(), QStringLiteral("Tag 419"));
+        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+                 QStringLiteral("Tag 419"));
     }
 
     void anchorEdits_data()
@@ -362,30 +371,34 @@ private slots:
         const QStringList unchangedZ{"3.00", "3.00", "3.00", "3.00"};
         QTest::newRow("anchor 1 height shared by 0 to 2")
             << 1 << 3 << "2.5"
-            << QList<Emission>{{1, 3, 2.5}, {0, 3, 2.5}, {1, 3, 2.5}, {2, 3, 2.5}} << QList<Emission>{}
-            << QStringList{"2.50", "2.50", "2.50", "3.00"} << QPointF(5, 0);
+            << QList<Emission>{{1, 3, 2.5}, {0, 3, 2.5}, {1, 3, 2.5}, {2, 3, 2.5}}
+            << QList<Emission>{} << QStringList{"2.50", "2.50", "2.50", "3.00"} << QPointF(5, 0);
         QTest::newRow("anchor 3 height alone")
             << 3 << 3 << "2.5" << QList<Emission>{{3, 3, 2.5}} << QList<Emission>{}
             << QStringList{"3.00", "3.00", "3.00", "2.5"} << QPointF(5, 5);
         QTest::newRow("anchor 1 x moves the disc")
-            << 1 << 1 << "4" << QList<Emission>{{1, 1, 4.0}} << QList<Emission>{} << unchangedZ << QPointF(4, 0);
+            << 1 << 1 << "4" << QList<Emission>{{1, 1, 4.0}} << QList<Emission>{} << unchangedZ
+            << QPointF(4, 0);
         QTest::newRow("anchor 2 y moves the disc")
             << 2 << 2 << "-1.5" << QList<Emission>{{2, 2, -1.5}} << QList<Emission>{} << unchangedZ
             << QPointF(0, -1.5);
         // Refused: nothing reaches the engine and the old value comes back.
-        for (const char *typed : { "abc", "1e3", "nan", "inf", "", "1,5", "x1" }) {
+        for (const char *typed : {"abc", "1e3", "nan", "inf", "", "1,5", "x1"}) {
             QTest::addRow("refused x \"%s\"", typed)
-                << 1 << 1 << QString::fromLatin1(typed) << QList<Emission>{} << QList<Emission>{} << unchangedZ
-                << QPointF(5, 0);
+                << 1 << 1 << QString::fromLatin1(typed) << QList<Emission>{} << QList<Emission>{}
+                << unchangedZ << QPointF(5, 0);
         }
-        QTest::newRow("refused height")
-            << 3 << 3 << "tall" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(5, 5);
+        QTest::newRow("refused height") << 3 << 3 << "tall" << QList<Emission>{}
+                                        << QList<Emission>{} << unchangedZ << QPointF(5, 5);
         QTest::newRow("anchor 2 T5 correction")
-            << 2 << 9 << "7" << QList<Emission>{} << QList<Emission>{{2, 5, 7}} << unchangedZ << QPointF(0, 5);
+            << 2 << 9 << "7" << QList<Emission>{} << QList<Emission>{{2, 5, 7}} << unchangedZ
+            << QPointF(0, 5);
         QTest::newRow("negative correction")
-            << 0 << 4 << "-12" << QList<Emission>{} << QList<Emission>{{0, 0, -12}} << unchangedZ << QPointF(0, 0);
+            << 0 << 4 << "-12" << QList<Emission>{} << QList<Emission>{{0, 0, -12}} << unchangedZ
+            << QPointF(0, 0);
         QTest::newRow("correction not an integer")
-            << 2 << 9 << "7.5" << QList<Emission>{} << QList<Emission>{} << unchangedZ << QPointF(0, 5);
+            << 2 << 9 << "7.5" << QList<Emission>{} << QList<Emission>{} << unchangedZ
+            << QPointF(0, 5);
     }
 
     void anchorEdits()
@@ -413,7 +426,7 @@ private slots:
         QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
         if (xyz.isEmpty() && corrections.isEmpty()) {
             const QString before = column == 1 ? QStringLiteral("5.00")
-                                 : column == 3 ? QStringLiteral("3.00")
+                : column == 3                  ? QStringLiteral("3.00")
                                                : QStringLiteral("0");
             QCOMPARE(widget.anchorTable()->item(row, column)->text(), before);
         }

@@ -31,7 +31,8 @@ QByteArray readFile(const QString &path)
 QList<QDomElement> childElements(const QDomElement &parent)
 {
     QList<QDomElement> children;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
         children << child;
     return children;
 }
@@ -60,7 +61,7 @@ private:
     rlimit m_saved{};
     void (*m_savedHandler)(int) = nullptr;
 };
-}
+} // namespace
 
 Q_DECLARE_METATYPE(Labels)
 
@@ -137,33 +138,33 @@ private slots:
         QTest::newRow("missing file: default size")
             << QByteArray() << 0.3f << 35 << Labels{} << QList<int>{};
         QTest::newRow("no tag_cfg: default size")
-            << QByteArray("<config>\n <tag ID=\"5\" label=\"Five\"/>\n</config>\n")
-            << 0.3f << 35 << Labels{{5, "Five"}} << QList<int>{35};
+            << QByteArray("<config>\n <tag ID=\"5\" label=\"Five\"/>\n</config>\n") << 0.3f << 35
+            << Labels{{5, "Five"}} << QList<int>{35};
         QTest::newRow("size 0 as written")
-            << QByteArray("<config><tag_cfg size=\"0\" history=\"12\"/></config>")
-            << 0.0f << 12 << Labels{} << QList<int>{12};
+            << QByteArray("<config><tag_cfg size=\"0\" history=\"12\"/></config>") << 0.0f << 12
+            << Labels{} << QList<int>{12};
         QTest::newRow("size that is no number")
-            << QByteArray("<config><tag_cfg size=\"abc\" history=\"12\"/></config>")
-            << 0.0f << 12 << Labels{} << QList<int>{12};
+            << QByteArray("<config><tag_cfg size=\"abc\" history=\"12\"/></config>") << 0.0f << 12
+            << Labels{} << QList<int>{12};
         QTest::newRow("no history: length kept")
-            << QByteArray("<config><tag_cfg size=\"0.5\"/></config>")
-            << 0.5f << 35 << Labels{} << QList<int>{35};
+            << QByteArray("<config><tag_cfg size=\"0.5\"/></config>") << 0.5f << 35 << Labels{}
+            << QList<int>{35};
         QTest::newRow("history 0: length kept")
-            << QByteArray("<config><tag_cfg size=\"0.5\" history=\"0\"/></config>")
-            << 0.5f << 35 << Labels{} << QList<int>{35};
-        QTest::newRow("later tag_cfg wins")
-            << QByteArray("<config><tag_cfg size=\"0.5\" history=\"7\"/><tag_cfg size=\"0.25\"/></config>")
-            << 0.25f << 7 << Labels{} << QList<int>{7};
+            << QByteArray("<config><tag_cfg size=\"0.5\" history=\"0\"/></config>") << 0.5f << 35
+            << Labels{} << QList<int>{35};
+        QTest::newRow("later tag_cfg wins") << QByteArray(
+            "<config><tag_cfg size=\"0.5\" history=\"7\"/><tag_cfg size=\"0.25\"/></config>")
+                                            << 0.25f << 7 << Labels{} << QList<int>{7};
         QTest::newRow("ids with and without 0x, later label wins")
             << QByteArray("<config><tag ID=\"0x2a\" label=\"A\"/><tag ID=\"1A3\" label=\"B\"/>"
                           "<tag ID=\"2a\" label=\"C\"/><other size=\"9\"/><!-- note --></config>")
             << 0.3f << 35 << Labels{{0x2a, "C"}, {0x1a3, "B"}} << QList<int>{35};
-        QTest::newRow("foreign root: nothing read")
-            << QByteArray("<settings><tag_cfg size=\"0.7\" history=\"9\"/><tag ID=\"1\" label=\"x\"/></settings>")
-            << 0.3f << 35 << Labels{} << QList<int>{35};
+        QTest::newRow("foreign root: nothing read") << QByteArray(
+            "<settings><tag_cfg size=\"0.7\" history=\"9\"/><tag ID=\"1\" label=\"x\"/></settings>")
+                                                    << 0.3f << 35 << Labels{} << QList<int>{35};
         QTest::newRow("malformed: nothing read, length announced twice")
-            << QByteArray("<config><tag_cfg size=\"0.7\" history=\"9\">")
-            << 0.3f << 35 << Labels{} << QList<int>{35, 35};
+            << QByteArray("<config><tag_cfg size=\"0.7\" history=\"9\">") << 0.3f << 35 << Labels{}
+            << QList<int>{35, 35};
     }
 
     void reading()
@@ -174,12 +175,14 @@ private slots:
         QFETCH(Labels, labels);
         QFETCH(QList<int>, announced);
 
-        const QString path = m_folder.filePath(QStringLiteral("read_%1.xml").arg(QTest::currentDataTag()));
+        const QString path
+            = m_folder.filePath(QStringLiteral("read_%1.xml").arg(QTest::currentDataTag()));
         if (!content.isEmpty())
             QVERIFY(writeFile(path, content));
         else
-            QTest::ignoreMessage(QtDebugMsg,
-                                 QRegularExpression("^Error: Cannot read file .*read_missing.* No such file"));
+            QTest::ignoreMessage(
+                QtDebugMsg,
+                QRegularExpression("^Error: Cannot read file .*read_missing.* No such file"));
 
         GraphicsWidget widget;
         widget.tagHistoryNumber(35);
@@ -210,14 +213,16 @@ private slots:
         widget.saveConfigFile(saved);
         QDomDocument document;
         QVERIFY(document.setContent(readFile(saved)));
-        QCOMPARE(document.documentElement().firstChildElement("tag_cfg").attribute("size"), QStringLiteral("0.3"));
+        QCOMPARE(document.documentElement().firstChildElement("tag_cfg").attribute("size"),
+                 QStringLiteral("0.3"));
     }
 
     void labelsFromEarlierReadsAreKept()
     {
         const QString first = m_folder.filePath("labels_first.xml");
         const QString second = m_folder.filePath("labels_second.xml");
-        QVERIFY(writeFile(first, "<config><tag ID=\"1\" label=\"One\"/><tag ID=\"2\" label=\"Two\"/></config>"));
+        QVERIFY(writeFile(
+            first, "<config><tag ID=\"1\" label=\"One\"/><tag ID=\"2\" label=\"Two\"/></config>"));
         QVERIFY(writeFile(second, "<config><tag ID=\"2\" label=\"Deux\"/></config>"));
         GraphicsWidget widget;
         widget.loadConfigFile(first);
@@ -237,16 +242,19 @@ private slots:
         TagConfigValues values;
         values.size = 0.5f;
         values.labels = Labels{{1, longLabel}};
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
         {
             FileSizeLimit diskAlmostFull(1024);
             QVERIFY(!writeTagConfigFile(path, values));
         }
         QCOMPARE(readFile(path), previous);
-        QCOMPARE(QDir(m_folder.path()).entryList({"kept.xml*"}, QDir::Files), QStringList{"kept.xml"});
+        QCOMPARE(QDir(m_folder.path()).entryList({"kept.xml*"}, QDir::Files),
+                 QStringList{"kept.xml"});
 
         // The same through the widget, and a file that cannot even be created.
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
         {
             FileSizeLimit diskFull(0);
             widget.saveConfigFile(path);
@@ -254,7 +262,8 @@ private slots:
         QCOMPARE(readFile(path), previous);
 
         const QString unreachable = m_folder.filePath("no_such_folder/tags.xml");
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^Error: Cannot read file \\./VELAtag_config\\.xml "));
         widget.saveConfigFile(unreachable);
         QVERIFY(!QFile::exists(unreachable));
 

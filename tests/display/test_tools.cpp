@@ -45,9 +45,9 @@ public:
             auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            m_seen.append({ dialog->windowTitle(), dialog->labelText(), dialog->doubleValue(),
-                            dialog->doubleMinimum(), dialog->doubleMaximum(), dialog->doubleDecimals(),
-                            dialog->parentWidget() });
+            m_seen.append({dialog->windowTitle(), dialog->labelText(), dialog->doubleValue(),
+                           dialog->doubleMinimum(), dialog->doubleMaximum(),
+                           dialog->doubleDecimals(), dialog->parentWidget()});
             const QVariant answer = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
             if (answer.isValid()) {
                 dialog->setDoubleValue(answer.toDouble());
@@ -153,10 +153,7 @@ private slots:
         QTest::qWait(0);
     }
 
-    void cleanup()
-    {
-        view()->setTool(nullptr);
-    }
+    void cleanup() { view()->setTool(nullptr); }
 
     // The clicked scene point names an image pixel; that pixel becomes the
     // origin, and the view moves by the same amount.
@@ -171,15 +168,16 @@ private slots:
         QTest::addColumn<QPointF>("expectedOffset");
 
         // The plan stands upright: image rows count down the scene's y.
-        QTest::newRow("plain plan") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(0, 0) << false << false
-                                    << QPointF(200, -300);
-        QTest::newRow("already offset, uneven scales") << QPointF(1, -0.5) << 50.0 << 200.0 << QPointF(40, 120)
-                                                       << false << false << QPointF(90, 220);
+        QTest::newRow("plain plan") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(0, 0) << false
+                                    << false << QPointF(200, -300);
+        QTest::newRow("already offset, uneven scales")
+            << QPointF(1, -0.5) << 50.0 << 200.0 << QPointF(40, 120) << false << false
+            << QPointF(90, 220);
         // Flip X mirrors left-right (negates scene x), flip Y top-bottom.
-        QTest::newRow("flip X") << QPointF(-2, -3) << 100.0 << 100.0 << QPointF(0, 0) << true << false
-                                << QPointF(200, 300);
-        QTest::newRow("flip Y") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(10, 0) << false << true
-                                << QPointF(210, 300);
+        QTest::newRow("flip X") << QPointF(-2, -3) << 100.0 << 100.0 << QPointF(0, 0) << true
+                                << false << QPointF(200, 300);
+        QTest::newRow("flip Y") << QPointF(2, 3) << 100.0 << 100.0 << QPointF(10, 0) << false
+                                << true << QPointF(210, 300);
     }
 
     void originToolMakesTheClickedImagePointTheOrigin()
@@ -229,7 +227,8 @@ private slots:
         const QTransform before = settings()->floorplanTransform();
         const QPointF imagePoint = before.inverted().map(clicked);
         // Image corners and the clicked pixel on screen.
-        const QPolygonF imagePoints({ imagePoint, QPointF(0, 0), QPointF(400, 0), QPointF(400, 300) });
+        const QPolygonF imagePoints(
+            {imagePoint, QPointF(0, 0), QPointF(400, 0), QPointF(400, 300)});
         QPolygonF onScreen;
         for (const QPointF &p : imagePoints)
             onScreen << view()->mapFromScene(before.map(p));
@@ -239,14 +238,17 @@ private slots:
         QCOMPARE(view()->tool(), nullptr);
         QTRY_VERIFY(tool.isNull());
         QCOMPARE(view()->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(samePoint(QPointF(settings()->floorplanXOffset(), settings()->floorplanYOffset()), imagePoint));
+        QVERIFY(samePoint(QPointF(settings()->floorplanXOffset(), settings()->floorplanYOffset()),
+                          imagePoint));
         QVERIFY(samePoint(settings()->floorplanTransform().map(imagePoint), QPointF(0, 0)));
         // They stay where they were on screen, within the toolkit's rounding
         // to whole pixels.
         for (int i = 0; i < imagePoints.size(); ++i) {
-            const QPointF now = view()->mapFromScene(settings()->floorplanTransform().map(imagePoints[i]));
+            const QPointF now
+                = view()->mapFromScene(settings()->floorplanTransform().map(imagePoints[i]));
             QVERIFY2(samePoint(onScreen[i], now, 1.5),
-                     qPrintable(text(imagePoints[i]) + " moved from " + text(onScreen[i]) + " to " + text(now)));
+                     qPrintable(text(imagePoints[i]) + " moved from " + text(onScreen[i]) + " to "
+                                + text(now)));
         }
     }
 
@@ -293,10 +295,12 @@ private slots:
         QTest::addColumn<double>("xScale");
         QTest::addColumn<double>("yScale");
 
-        QTest::newRow("x, twice the distance halves the scale") << int(ScaleTool::XAxis) << 6.0 << 3.0 << 50.0 << 100.0;
+        QTest::newRow("x, twice the distance halves the scale")
+            << int(ScaleTool::XAxis) << 6.0 << 3.0 << 50.0 << 100.0;
         QTest::newRow("x, a third of it") << int(ScaleTool::XAxis) << 1.0 << 3.0 << 300.0 << 100.0;
         QTest::newRow("y") << int(ScaleTool::YAxis) << 2.0 << 4.0 << 100.0 << 200.0;
-        QTest::newRow("y, matching distance keeps it") << int(ScaleTool::YAxis) << 4.0 << 4.0 << 100.0 << 100.0;
+        QTest::newRow("y, matching distance keeps it")
+            << int(ScaleTool::YAxis) << 4.0 << 4.0 << 100.0 << 100.0;
     }
 
     void scaleToolSetsTheScaleFromTheTypedDistance()
@@ -309,7 +313,7 @@ private slots:
 
         QPointer<ScaleTool> tool = startTool<ScaleTool>(ScaleTool::Axis(axis));
         QSignalSpy done(tool.data(), &AbstractTool::done);
-        DistanceAnswerer answerer({ typed });
+        DistanceAnswerer answerer({typed});
         tool->clicked(QPointF(1, 1));
         QVERIFY(answerer.seen().isEmpty());
         tool->clicked(QPointF(4, 5));
@@ -342,14 +346,15 @@ private slots:
         const QTransform before = settings()->floorplanTransform();
         const QPointF imageA = before.inverted().map(sceneAt(a));
         const QPointF imageB = before.inverted().map(sceneAt(b));
-        DistanceAnswerer answerer({ 2.5 });
+        DistanceAnswerer answerer({2.5});
 
         click(Qt::LeftButton, a);
         QVERIFY(answerer.seen().isEmpty());
         click(Qt::LeftButton, b);
 
         QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY(qAbs(answerer.seen().first().value - std::abs(sceneAt(b).x() - sceneAt(a).x())) < 1e-3);
+        QVERIFY(qAbs(answerer.seen().first().value - std::abs(sceneAt(b).x() - sceneAt(a).x()))
+                < 1e-3);
         const QTransform after = settings()->floorplanTransform();
         QVERIFY(qAbs(std::abs(after.map(imageB).x() - after.map(imageA).x()) - 2.5) < 1e-3);
         QCOMPARE(settings()->floorplanYScale(), 100.0);
@@ -362,7 +367,7 @@ private slots:
     {
         QPointer<ScaleTool> tool = startTool<ScaleTool>(ScaleTool::YAxis);
         QSignalSpy done(tool.data(), &AbstractTool::done);
-        DistanceAnswerer answerer({ QVariant() });
+        DistanceAnswerer answerer({QVariant()});
         tool->clicked(QPointF(0, 0));
         tool->clicked(QPointF(0, 2));
 
@@ -385,11 +390,12 @@ private slots:
         QTest::addColumn<QPointF>("second");
         QTest::addColumn<double>("measured");
 
-        QTest::newRow("x, other y") << int(ScaleTool::XAxis) << QPointF(1, 1) << QPointF(1, 4) << QPointF(3, 4) << 2.0;
-        QTest::newRow("x, the same point") << int(ScaleTool::XAxis) << QPointF(1, 1) << QPointF(1, 1) << QPointF(0, 1)
-                                           << 1.0;
-        QTest::newRow("y, other x") << int(ScaleTool::YAxis) << QPointF(2, -1) << QPointF(5, -1) << QPointF(5, 3)
-                                    << 4.0;
+        QTest::newRow("x, other y")
+            << int(ScaleTool::XAxis) << QPointF(1, 1) << QPointF(1, 4) << QPointF(3, 4) << 2.0;
+        QTest::newRow("x, the same point")
+            << int(ScaleTool::XAxis) << QPointF(1, 1) << QPointF(1, 1) << QPointF(0, 1) << 1.0;
+        QTest::newRow("y, other x")
+            << int(ScaleTool::YAxis) << QPointF(2, -1) << QPointF(5, -1) << QPointF(5, 3) << 4.0;
     }
 
     void scaleToolIgnoresASecondPointAtTheSameCoordinate()
@@ -402,7 +408,7 @@ private slots:
 
         QPointer<ScaleTool> tool = startTool<ScaleTool>(ScaleTool::Axis(axis));
         QSignalSpy done(tool.data(), &AbstractTool::done);
-        DistanceAnswerer answerer({ measured * 2 });
+        DistanceAnswerer answerer({measured * 2});
         tool->clicked(first);
         tool->clicked(same);
 
@@ -415,7 +421,8 @@ private slots:
         tool->clicked(second);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().first().value, measured);
-        const double scale = axis == ScaleTool::XAxis ? settings()->floorplanXScale() : settings()->floorplanYScale();
+        const double scale = axis == ScaleTool::XAxis ? settings()->floorplanXScale()
+                                                      : settings()->floorplanYScale();
         QVERIFY(qAbs(scale - 50.0) < 1e-9);
         QCOMPARE(done.count(), 1);
     }
@@ -428,9 +435,9 @@ private slots:
         QTest::addColumn<int>("dialogs");
         QTest::addColumn<double>("xScale");
 
-        QTest::newRow("zero, then a distance") << QVariantList{ 0.0, 6.0 } << 2 << 50.0;
-        QTest::newRow("zero twice, then a distance") << QVariantList{ 0.0, 0.0, 1.5 } << 3 << 200.0;
-        QTest::newRow("zero, then cancelled") << QVariantList{ 0.0, QVariant() } << 2 << 100.0;
+        QTest::newRow("zero, then a distance") << QVariantList{0.0, 6.0} << 2 << 50.0;
+        QTest::newRow("zero twice, then a distance") << QVariantList{0.0, 0.0, 1.5} << 3 << 200.0;
+        QTest::newRow("zero, then cancelled") << QVariantList{0.0, QVariant()} << 2 << 100.0;
     }
 
     void scaleToolAsksAgainForAZeroDistance()
@@ -461,7 +468,7 @@ private slots:
     {
         settings()->setFloorplanXScale(0);
         QPointer<ScaleTool> tool = startTool<ScaleTool>(ScaleTool::XAxis);
-        DistanceAnswerer answerer({ 2.0 });
+        DistanceAnswerer answerer({2.0});
         tool->clicked(QPointF(0, 0));
         tool->clicked(QPointF(1, 0));
         QCOMPARE(answerer.seen().size(), 1);
@@ -484,7 +491,7 @@ private slots:
 
         QPointer<ScaleTool> tool = startTool<ScaleTool>(ScaleTool::XAxis);
         QSignalSpy done(tool.data(), &AbstractTool::done);
-        DistanceAnswerer answerer({ 1.0 });
+        DistanceAnswerer answerer({1.0});
         click(Qt::LeftButton, QPoint(100, 100));
         if (byEscape)
             QTest::keyClick(view(), Qt::Key_Escape);
@@ -512,7 +519,7 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
 
-        DistanceAnswerer answerer({ 1.0 });
+        DistanceAnswerer answerer({1.0});
         tool.clicked(QPointF(5, 0));
         QVERIFY(answerer.seen().isEmpty());
         tool.clicked(QPointF(7, 0));
@@ -564,7 +571,8 @@ private slots:
         QImage image = render();
         for (int y = 0; y < image.height(); y += 2)
             for (int x = 0; x < image.width(); x += 2)
-                QVERIFY2(!isBlack(image.pixel(x, y)), qPrintable(QString("black at %1, %2").arg(x).arg(y)));
+                QVERIFY2(!isBlack(image.pixel(x, y)),
+                         qPrintable(QString("black at %1, %2").arg(x).arg(y)));
     }
 
     // Control + drag: the view makes a rubber band that takes the gesture,
@@ -590,7 +598,8 @@ private slots:
         movePointer((a + b) / 2);
         movePointer(b);
         const QImage during = render();
-        QVERIFY2(during.pixel((a + b) / 2) != before.pixel((a + b) / 2), "no band inside the dragged rectangle");
+        QVERIFY2(during.pixel((a + b) / 2) != before.pixel((a + b) / 2),
+                 "no band inside the dragged rectangle");
         QCOMPARE(during.pixel(a - QPoint(20, 20)), before.pixel(a - QPoint(20, 20)));
         QCOMPARE(during.pixel(b + QPoint(20, 20)), before.pixel(b + QPoint(20, 20)));
         QCOMPARE(view()->visibleRect(), start);

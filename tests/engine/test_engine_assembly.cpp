@@ -28,12 +28,12 @@ struct Layout
     qint32 rangeMm() const { return 7000 * scale; }
 };
 
-const Layout kFirst = { 11, { 1, 2, 0.5 }, 1 };
-const Layout kSecond = { 22, { 4, -1, 0.5 }, 2 };
+const Layout kFirst = {11, {1, 2, 0.5}, 1};
+const Layout kSecond = {22, {4, -1, 0.5}, 2};
 
 void placeAnchors(RTLSClient &client, const Layout &layout)
 {
-    const Point3 offsets[3] = { { -2, -3, 6 }, { 2, -3, 6 }, { -2, 3, 6 } };
+    const Point3 offsets[3] = {{-2, -3, 6}, {2, -3, 6}, {-2, 3, 6}};
     for (int slot = 0; slot < 3; ++slot) {
         client.updateAnchorXYZ(slot, 1, layout.tag.x + layout.scale * offsets[slot].x);
         client.updateAnchorXYZ(slot, 2, layout.tag.y + layout.scale * offsets[slot].y);
@@ -70,7 +70,7 @@ struct Positions
         QObject::connect(client, &RTLSClient::tagPos, &context,
                          [this](quint64 id, double x, double y, double z) {
                              tags.append(id);
-                             points.append({ x, y, z });
+                             points.append({x, y, z});
                          });
     }
 
@@ -100,12 +100,13 @@ struct NetworkedEngine
         placeAnchors(*assembly.client(), layout);
         if (!assembly.connection()->netConnect(0, QHostAddress::LocalHost))
             return false;
-        device.connectToHost(QHostAddress::LocalHost, assembly.connection()->tcpServer()->serverPort());
+        device.connectToHost(QHostAddress::LocalHost,
+                             assembly.connection()->tcpServer()->serverPort());
         return device.waitForConnected(20000);
     }
 
     EngineAssembly assembly;
-    Positions positions { assembly.client() };
+    Positions positions{assembly.client()};
     QTcpSocket device;
 };
 
@@ -222,7 +223,8 @@ private slots:
         QVERIFY(second.start(kSecond));
         QTRY_VERIFY_WITH_TIMEOUT(first.assembly.connection()->tcpClient(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(second.assembly.connection()->tcpClient(), 20000);
-        QVERIFY(first.assembly.connection()->tcpClient() != second.assembly.connection()->tcpClient());
+        QVERIFY(first.assembly.connection()->tcpClient()
+                != second.assembly.connection()->tcpClient());
 
         const int reports = 25;
         const QByteArray a = reportStream(kFirst, reports);
@@ -239,20 +241,24 @@ private slots:
                 QSignalSpy read(firstServerSide, &QTcpSocket::readyRead);
                 firstSent += quint64(first.device.write(a.mid(at, piece)));
                 QVERIFY(first.device.flush());
-                QTRY_VERIFY_WITH_TIMEOUT(read.count() > 0 && firstServerSide->bytesAvailable() == 0, 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(read.count() > 0 && firstServerSide->bytesAvailable() == 0,
+                                         20000);
             }
             if (at < b.size()) {
                 QSignalSpy read(secondServerSide, &QTcpSocket::readyRead);
                 secondSent += quint64(second.device.write(b.mid(at, piece)));
                 QVERIFY(second.device.flush());
-                QTRY_VERIFY_WITH_TIMEOUT(read.count() > 0 && secondServerSide->bytesAvailable() == 0, 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    read.count() > 0 && secondServerSide->bytesAvailable() == 0, 20000);
             }
         }
         QCOMPARE(firstSent, quint64(a.size()));
         QCOMPARE(secondSent, quint64(b.size()));
 
-        QTRY_COMPARE_WITH_TIMEOUT(first.assembly.client()->reportsParsed(), quint64(reports), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(second.assembly.client()->reportsParsed(), quint64(reports), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.assembly.client()->reportsParsed(), quint64(reports),
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.assembly.client()->reportsParsed(), quint64(reports),
+                                  20000);
         QCOMPARE(first.positions.tags.size(), reports - 1);
         QCOMPARE(second.positions.tags.size(), reports - 1);
         QVERIFY(first.positions.allAt(kFirst));

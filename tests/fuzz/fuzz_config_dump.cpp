@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DeviceParameters parameters;
     parseConfigurationDump(text, parameters);
 
-    static const char *const keys[] = { "addr", "role", "ant_dly", "tx_power", "channel", "", ":", "\r" };
+    static const char *const keys[]
+        = {"addr", "role", "ant_dly", "tx_power", "channel", "", ":", "\r"};
     for (const char *key : keys)
         valueAfterKey(text, QString::fromLatin1(key), offset, width);
 

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::initialise();
     const QString path = fuzzsupport::writeScratchFile(data, size);
-    const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const QByteArray file
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
 
     RecordingReader reader;
     if (!reader.open(path)) {
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while ((step = reader.next(&read)) == RecordingReader::Step::Read) {
         if (read.bytes.size() > int(recording::kMaxRecordSize))
             fuzzsupport::fail("a read beyond the record limit");
-        const QByteArray encoded = recording::encodeRecord(read.timeUs, read.bytes.constData(),
-                                                           read.bytes.size());
+        const QByteArray encoded
+            = recording::encodeRecord(read.timeUs, read.bytes.constData(), read.bytes.size());
         if (file.mid(int(offset), encoded.size()) != encoded)
             fuzzsupport::fail("a read does not encode back to the bytes it came from");
         offset += encoded.size();

@@ -63,7 +63,8 @@ Outcome run(const ReplyCaptureState &start, const QList<QByteArray> &reads)
             fuzzsupport::fail("collecting a dump outside capture");
         if (state.dump.contains("END"))
             fuzzsupport::fail("a finished dump stays collected");
-        if (state.dump.size() > ReplyCapture::kDumpLimit + ReplyCapture::kHeldLineLimit + read.size())
+        if (state.dump.size()
+            > ReplyCapture::kDumpLimit + ReplyCapture::kHeldLineLimit + read.size())
             fuzzsupport::fail("the dump grows without bound");
         if (state.held.size() > ReplyCapture::kHeldLineLimit + read.size())
             fuzzsupport::fail("held bytes grow without bound");
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stream += read;
     if (!withinLimits(stream))
         return 0;
-    const Outcome whole = run(start, { stream });
+    const Outcome whole = run(start, {stream});
     if (cut.acknowledgements != whole.acknowledgements)
         fuzzsupport::fail("the cuts changed the acknowledgements");
     if (cut.dumps != whole.dumps)
@@ -126,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ReplyCaptureState &a = cut.state;
     const ReplyCaptureState &b = whole.state;
     if (a.capturing != b.capturing || a.inDump != b.inDump
-        || a.acknowledgementPending != b.acknowledgementPending || a.dumpRequested != b.dumpRequested
-        || a.dump != b.dump || a.held != b.held)
+        || a.acknowledgementPending != b.acknowledgementPending
+        || a.dumpRequested != b.dumpRequested || a.dump != b.dump || a.held != b.held)
         fuzzsupport::fail("the cuts changed the final state");
     return 0;
 }

@@ -36,7 +36,7 @@ struct Run
 };
 
 // Feeds `data` in pieces whose sizes come from `nextChunk`.
-template <typename ChunkSizes>
+template<typename ChunkSizes>
 Run feed(const uint8_t *data, size_t size, ChunkSizes nextChunk)
 {
     Run run;
@@ -44,15 +44,15 @@ Run feed(const uint8_t *data, size_t size, ChunkSizes nextChunk)
         RTLSClient client;
         QObject::connect(&client, &RTLSClient::tagRange,
                          [&run](quint64 tag, quint64 anchor, double range, double power) {
-                             run.events.append({ 0, tag, anchor, range, power, 0, 0 });
+                             run.events.append({0, tag, anchor, range, power, 0, 0});
                          });
         QObject::connect(&client, &RTLSClient::tagPos,
                          [&run](quint64 tag, double x, double y, double z) {
-                             run.events.append({ 1, tag, 0, x, y, z, 0 });
+                             run.events.append({1, tag, 0, x, y, z, 0});
                          });
         QObject::connect(&client, &RTLSClient::tagStats,
                          [&run](quint64 tag, double x, double y, double z, double r95) {
-                             run.events.append({ 2, tag, 0, x, y, z, r95 });
+                             run.events.append({2, tag, 0, x, y, z, r95});
                          });
         size_t at = 0;
         while (at < size) {

@@ -23,7 +23,7 @@ void initialise()
     qInstallMessageHandler(quietHandler);
     static int argc = 1;
     static char name[] = "vela-fuzz";
-    static char *argv[] = { name, nullptr };
+    static char *argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
 }
 

@@ -6,32 +6,31 @@
 
 namespace {
 // A complete dump as the device prints it after "$setok".
-const char kFullDump[] =
-    "**********************************\r\n"
-    "DEVICE CONFIG\r\n"
-    "model : XPN40\r\n"
-    "firmware : 2.1\r\n"
-    "role : ANCHOR\r\n"
-    "addr : 12\r\n"
-    "blink : 1\r\n"
-    "max_anc_num : 4\r\n"
-    "max_tag_num : 10\r\n"
-    "uwb_data_rate : 6M8\r\n"
-    "channel : 5\r\n"
-    "updata_frequency : 10Hz\r\n"
-    "updata_Period : 100ms\r\n"
-    "kalmanfilter : 0\r\n"
-    "ant_dly : 16436\r\n"
-    "tx_power : 1F1F1F1F\r\n"
-    "use_ext_eeprom : 0\r\n"
-    "use_imu : 1\r\n"
-    "use_oled : 1\r\n"
-    "A0(0.00,0.00,2.50)\r\n"
-    "A1(5.25,0.00,2.50)\r\n"
-    "A2(5.25,8.10,2.40)\r\n"
-    "A3(-0.5,8.10,2.45)\r\n"
-    "**********************************\r\n"
-    "END\r\n";
+const char kFullDump[] = "**********************************\r\n"
+                         "DEVICE CONFIG\r\n"
+                         "model : XPN40\r\n"
+                         "firmware : 2.1\r\n"
+                         "role : ANCHOR\r\n"
+                         "addr : 12\r\n"
+                         "blink : 1\r\n"
+                         "max_anc_num : 4\r\n"
+                         "max_tag_num : 10\r\n"
+                         "uwb_data_rate : 6M8\r\n"
+                         "channel : 5\r\n"
+                         "updata_frequency : 10Hz\r\n"
+                         "updata_Period : 100ms\r\n"
+                         "kalmanfilter : 0\r\n"
+                         "ant_dly : 16436\r\n"
+                         "tx_power : 1F1F1F1F\r\n"
+                         "use_ext_eeprom : 0\r\n"
+                         "use_imu : 1\r\n"
+                         "use_oled : 1\r\n"
+                         "A0(0.00,0.00,2.50)\r\n"
+                         "A1(5.25,0.00,2.50)\r\n"
+                         "A2(5.25,8.10,2.40)\r\n"
+                         "A3(-0.5,8.10,2.45)\r\n"
+                         "**********************************\r\n"
+                         "END\r\n";
 
 QString entry(const DeviceParameters &parameters, const QString &name)
 {
@@ -48,7 +47,7 @@ DeviceParameters filledParameters()
     parseConfigurationDump(QString::fromLatin1(kFullDump), parameters);
     return parameters;
 }
-}
+} // namespace
 
 class TestDeviceCommands : public QObject
 {
@@ -75,23 +74,32 @@ void TestDeviceCommands::commandBytes_data()
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("report configuration") << DeviceCommands::reportConfiguration() << QByteArray("$rboot\r\n");
-    QTest::newRow("restore factory") << DeviceCommands::restoreFactorySettings() << QByteArray("$reset\r\n");
+    QTest::newRow("report configuration")
+        << DeviceCommands::reportConfiguration() << QByteArray("$rboot\r\n");
+    QTest::newRow("restore factory")
+        << DeviceCommands::restoreFactorySettings() << QByteArray("$reset\r\n");
     QTest::newRow("address 7") << DeviceCommands::setAddress("7") << QByteArray("$saddr,7\r\n");
     // The text is sent exactly as typed: no trimming, no number formatting.
-    QTest::newRow("address untrimmed") << DeviceCommands::setAddress(" 07 ") << QByteArray("$saddr, 07 \r\n");
-    QTest::newRow("address not a number") << DeviceCommands::setAddress("abc") << QByteArray("$saddr,abc\r\n");
-    QTest::newRow("antenna delay") << DeviceCommands::setAntennaDelay("16436") << QByteArray("$santdly,16436\r\n");
-    QTest::newRow("tx power") << DeviceCommands::setTxPower("1F1F1F1F") << QByteArray("$stxpwr,1F1F1F1F\r\n");
+    QTest::newRow("address untrimmed")
+        << DeviceCommands::setAddress(" 07 ") << QByteArray("$saddr, 07 \r\n");
+    QTest::newRow("address not a number")
+        << DeviceCommands::setAddress("abc") << QByteArray("$saddr,abc\r\n");
+    QTest::newRow("antenna delay")
+        << DeviceCommands::setAntennaDelay("16436") << QByteArray("$santdly,16436\r\n");
+    QTest::newRow("tx power") << DeviceCommands::setTxPower("1F1F1F1F")
+                              << QByteArray("$stxpwr,1F1F1F1F\r\n");
     QTest::newRow("tx power utf-8") << DeviceCommands::setTxPower(QString::fromUtf8("功率ABCDEF"))
-                                    << QByteArray("$stxpwr,\xe5\x8a\x9f\xe7\x8e\x87" "ABCDEF\r\n");
+                                    << QByteArray("$stxpwr,\xe5\x8a\x9f\xe7\x8e\x87"
+                                                  "ABCDEF\r\n");
     QTest::newRow("twelve coordinates")
-        << DeviceCommands::setAnchorCoordinates({ "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4",
-                                                 "-0.5", "8.1", "2.45" })
+        << DeviceCommands::setAnchorCoordinates(
+               {"0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45"})
         << QByteArray("$sanccd,0,0,2.5,5.25,0,2.5,5.25,8.1,2.4,-0.5,8.1,2.45\r\n");
     QTest::newRow("empty coordinates keep their commas")
-        << DeviceCommands::setAnchorCoordinates({ "", "", "", "", "", "", "", "", "", "", "", "" })
-        << QByteArray("$sanccd," ",,,,,,,,,,," "\r\n");
+        << DeviceCommands::setAnchorCoordinates({"", "", "", "", "", "", "", "", "", "", "", ""})
+        << QByteArray("$sanccd,"
+                      ",,,,,,,,,,,"
+                      "\r\n");
 }
 
 void TestDeviceCommands::commandBytes()
@@ -108,13 +116,20 @@ void TestDeviceCommands::valueAfterKeyCutsAtLineEnd_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("missing key") << "role : TAG\r\n" << "addr" << 3 << "";
-    QTest::newRow("first occurrence wins") << "addr : 1\r\naddr : 2\r\n" << "addr" << 3 << "1";
-    QTest::newRow("text ends inside the width") << "channel : 5" << "channel" << 3 << "5";
-    QTest::newRow("text ends before the value") << "channel :" << "channel" << 3 << "";
-    QTest::newRow("CR is the last taken character") << "addr : 12\rx" << "addr" << 3 << "12";
-    QTest::newRow("only the first CR counts") << "ant_dly : 1\r\n\r\n" << "ant_dly" << 5 << "1\n";
-    QTest::newRow("case sensitive") << "ROLE : TAG\r\n" << "role" << 6 << "";
+    QTest::newRow("missing key") << "role : TAG\r\n"
+                                 << "addr" << 3 << "";
+    QTest::newRow("first occurrence wins") << "addr : 1\r\naddr : 2\r\n"
+                                           << "addr" << 3 << "1";
+    QTest::newRow("text ends inside the width") << "channel : 5"
+                                                << "channel" << 3 << "5";
+    QTest::newRow("text ends before the value") << "channel :"
+                                                << "channel" << 3 << "";
+    QTest::newRow("CR is the last taken character") << "addr : 12\rx"
+                                                    << "addr" << 3 << "12";
+    QTest::newRow("only the first CR counts") << "ant_dly : 1\r\n\r\n"
+                                              << "ant_dly" << 5 << "1\n";
+    QTest::newRow("case sensitive") << "ROLE : TAG\r\n"
+                                    << "role" << 6 << "";
 }
 
 void TestDeviceCommands::valueAfterKeyCutsAtLineEnd()
@@ -132,23 +147,32 @@ void TestDeviceCommands::coordinateAfterKey_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("expected"); // x, y, z
 
-    QTest::newRow("plain") << "A0(1.5,2.5,3.5)\r\n" << "A0(" << QStringList { "1.5", "2.5", "3.5" };
-    QTest::newRow("spaces around commas") << "A1( 1.50 , 2.25 ,0.8 )\r\n" << "A1("
-                                          << QStringList { "1.50", "2.25", "0.8" };
-    QTest::newRow("inner white space runs") << "A1(1\t 2,3,4)" << "A1(" << QStringList { "1 2", "3", "4" };
-    QTest::newRow("double comma") << "A1(1.5,,2.25,0.8)\r\n" << "A1(" << QStringList { "1.5", "2.25", "0.8" };
-    QTest::newRow("leading comma") << "A2(,7,8,9)" << "A2(" << QStringList { "7", "8", "9" };
+    QTest::newRow("plain") << "A0(1.5,2.5,3.5)\r\n"
+                           << "A0(" << QStringList{"1.5", "2.5", "3.5"};
+    QTest::newRow("spaces around commas") << "A1( 1.50 , 2.25 ,0.8 )\r\n"
+                                          << "A1(" << QStringList{"1.50", "2.25", "0.8"};
+    QTest::newRow("inner white space runs") << "A1(1\t 2,3,4)"
+                                            << "A1(" << QStringList{"1 2", "3", "4"};
+    QTest::newRow("double comma") << "A1(1.5,,2.25,0.8)\r\n"
+                                  << "A1(" << QStringList{"1.5", "2.25", "0.8"};
+    QTest::newRow("leading comma") << "A2(,7,8,9)"
+                                   << "A2(" << QStringList{"7", "8", "9"};
     // Without ")" all 21 characters are kept, whatever they hold.
-    QTest::newRow("missing close") << "A2(1.25,2.5,3.75\r\nA3(4,5,6)\r\n" << "A2("
-                                   << QStringList { "1.25", "2.5", "3.75 A3(4" };
+    QTest::newRow("missing close") << "A2(1.25,2.5,3.75\r\nA3(4,5,6)\r\n"
+                                   << "A2(" << QStringList{"1.25", "2.5", "3.75 A3(4"};
     // The group is cut at 21 characters, so the ")" after them is never seen.
-    QTest::newRow("longer than 21") << "A3(-123.45,-234.56,-345.67)" << "A3("
-                                    << QStringList { "-123.45", "-234.56", "-345." };
-    QTest::newRow("two parts only") << "A0(1.5,2.5)\r\nA1(9,9,9)" << "A0(" << QStringList { "1.5", "2.5", "" };
-    QTest::newRow("one part only") << "A0(7)" << "A0(" << QStringList { "7", "", "" };
-    QTest::newRow("empty group") << "A0()" << "A0(" << QStringList { "", "", "" };
-    QTest::newRow("key at end of text") << "A3(" << "A3(" << QStringList { "", "", "" };
-    QTest::newRow("missing key") << "A1(1,2,3)" << "A0(" << QStringList { "", "", "" };
+    QTest::newRow("longer than 21") << "A3(-123.45,-234.56,-345.67)"
+                                    << "A3(" << QStringList{"-123.45", "-234.56", "-345."};
+    QTest::newRow("two parts only") << "A0(1.5,2.5)\r\nA1(9,9,9)"
+                                    << "A0(" << QStringList{"1.5", "2.5", ""};
+    QTest::newRow("one part only") << "A0(7)"
+                                   << "A0(" << QStringList{"7", "", ""};
+    QTest::newRow("empty group") << "A0()"
+                                 << "A0(" << QStringList{"", "", ""};
+    QTest::newRow("key at end of text") << "A3("
+                                        << "A3(" << QStringList{"", "", ""};
+    QTest::newRow("missing key") << "A1(1,2,3)"
+                                 << "A0(" << QStringList{"", "", ""};
 }
 
 void TestDeviceCommands::coordinateAfterKey()
@@ -166,25 +190,59 @@ void TestDeviceCommands::dumpEdgeCases_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("role TAG before next line") << "role : TAG\r\naddr : 3\r\nEND" << "role" << "TAG";
-    QTest::newRow("role ANCHOR fills the width") << "role : ANCHOR\r\naddr : 3\r\nEND" << "role" << "ANCHOR";
+    QTest::newRow("role TAG before next line") << "role : TAG\r\naddr : 3\r\nEND"
+                                               << "role"
+                                               << "TAG";
+    QTest::newRow("role ANCHOR fills the width") << "role : ANCHOR\r\naddr : 3\r\nEND"
+                                                 << "role"
+                                                 << "ANCHOR";
     // Width 5: CR, LF and the next line's first character are removed, so the
     // next line's second character follows the value.
-    QTest::newRow("one-character model") << "model : X\r\nfirmware : 2.1\r\nEND" << "model" << "Xi";
-    QTest::newRow("two-character model") << "model : XY\r\nfirmware : 2.1\r\nEND" << "model" << "XY";
-    QTest::newRow("exact width keeps spaces") << "tx_power : 1F 1F 1F\r\nEND" << "tx_power" << "1F 1F 1F";
-    QTest::newRow("exact width keeps leading space") << "model :  XPN \r\nEND" << "model" << " XPN ";
-    QTest::newRow("separator not examined") << "addr=>>42\r\nEND" << "addr" << "42";
-    QTest::newRow("older text wins") << "role : TAG\r\nmc 00\r\nrole : ANCHOR\r\nEND" << "role" << "TAG";
-    QTest::newRow("A1 with spaces, x") << "A1( 1.5 , 2.5 , 0.8 )\r\nEND" << "A1.X" << "1.5";
-    QTest::newRow("A1 with spaces, z") << "A1( 1.5 , 2.5 , 0.8 )\r\nEND" << "A1.Z" << "0.8";
-    QTest::newRow("A1 double comma, y") << "A1(1.5,,2.5,0.8)\r\nEND" << "A1.Y" << "2.5";
-    QTest::newRow("A1 double comma, z") << "A1(1.5,,2.5,0.8)\r\nEND" << "A1.Z" << "0.8";
-    QTest::newRow("A2 missing close, z") << "A2(1,2,3\r\nEND\r\n" << "A2.Z" << "3 END";
-    QTest::newRow("A3 with two parts, z") << "A3(4.5,6.5)\r\nEND" << "A3.Z" << "";
-    QTest::newRow("A3 with two parts, y") << "A3(4.5,6.5)\r\nEND" << "A3.Y" << "6.5";
-    QTest::newRow("missing key") << "role : TAG\r\nEND" << "use_imu" << "";
-    QTest::newRow("missing group") << "A0(1,2,3)\r\nEND" << "A2.X" << "";
+    QTest::newRow("one-character model") << "model : X\r\nfirmware : 2.1\r\nEND"
+                                         << "model"
+                                         << "Xi";
+    QTest::newRow("two-character model") << "model : XY\r\nfirmware : 2.1\r\nEND"
+                                         << "model"
+                                         << "XY";
+    QTest::newRow("exact width keeps spaces") << "tx_power : 1F 1F 1F\r\nEND"
+                                              << "tx_power"
+                                              << "1F 1F 1F";
+    QTest::newRow("exact width keeps leading space") << "model :  XPN \r\nEND"
+                                                     << "model"
+                                                     << " XPN ";
+    QTest::newRow("separator not examined") << "addr=>>42\r\nEND"
+                                            << "addr"
+                                            << "42";
+    QTest::newRow("older text wins") << "role : TAG\r\nmc 00\r\nrole : ANCHOR\r\nEND"
+                                     << "role"
+                                     << "TAG";
+    QTest::newRow("A1 with spaces, x") << "A1( 1.5 , 2.5 , 0.8 )\r\nEND"
+                                       << "A1.X"
+                                       << "1.5";
+    QTest::newRow("A1 with spaces, z") << "A1( 1.5 , 2.5 , 0.8 )\r\nEND"
+                                       << "A1.Z"
+                                       << "0.8";
+    QTest::newRow("A1 double comma, y") << "A1(1.5,,2.5,0.8)\r\nEND"
+                                        << "A1.Y"
+                                        << "2.5";
+    QTest::newRow("A1 double comma, z") << "A1(1.5,,2.5,0.8)\r\nEND"
+                                        << "A1.Z"
+                                        << "0.8";
+    QTest::newRow("A2 missing close, z") << "A2(1,2,3\r\nEND\r\n"
+                                         << "A2.Z"
+                                         << "3 END";
+    QTest::newRow("A3 with two parts, z") << "A3(4.5,6.5)\r\nEND"
+                                          << "A3.Z"
+                                          << "";
+    QTest::newRow("A3 with two parts, y") << "A3(4.5,6.5)\r\nEND"
+                                          << "A3.Y"
+                                          << "6.5";
+    QTest::newRow("missing key") << "role : TAG\r\nEND"
+                                 << "use_imu"
+                                 << "";
+    QTest::newRow("missing group") << "A0(1,2,3)\r\nEND"
+                                   << "A2.X"
+                                   << "";
 }
 
 void TestDeviceCommands::dumpEdgeCases()
@@ -200,15 +258,35 @@ void TestDeviceCommands::dumpEdgeCases()
 void TestDeviceCommands::fullDumpFillsEveryEntryInOrder()
 {
     const QList<QPair<QString, QString>> expected = {
-        { "model", "XPN40" }, { "firmware", "2.1" }, { "role", "ANCHOR" }, { "addr", "12" },
-        { "blink", "1" }, { "max_anc_num", "4" }, { "max_tag_num", "10" }, { "uwb_data_rate", "6M8" },
-        { "channel", "5" }, { "updata_frequency", "10Hz" }, { "updata_Period", "100ms" },
-        { "kalmanfilter", "0" }, { "ant_dly", "16436" }, { "tx_power", "1F1F1F1F" },
-        { "use_ext_eeprom", "0" }, { "use_imu", "1" }, { "use_oled", "1" },
-        { "A0.X", "0.00" }, { "A0.Y", "0.00" }, { "A0.Z", "2.50" },
-        { "A1.X", "5.25" }, { "A1.Y", "0.00" }, { "A1.Z", "2.50" },
-        { "A2.X", "5.25" }, { "A2.Y", "8.10" }, { "A2.Z", "2.40" },
-        { "A3.X", "-0.5" }, { "A3.Y", "8.10" }, { "A3.Z", "2.45" },
+        {"model", "XPN40"},
+        {"firmware", "2.1"},
+        {"role", "ANCHOR"},
+        {"addr", "12"},
+        {"blink", "1"},
+        {"max_anc_num", "4"},
+        {"max_tag_num", "10"},
+        {"uwb_data_rate", "6M8"},
+        {"channel", "5"},
+        {"updata_frequency", "10Hz"},
+        {"updata_Period", "100ms"},
+        {"kalmanfilter", "0"},
+        {"ant_dly", "16436"},
+        {"tx_power", "1F1F1F1F"},
+        {"use_ext_eeprom", "0"},
+        {"use_imu", "1"},
+        {"use_oled", "1"},
+        {"A0.X", "0.00"},
+        {"A0.Y", "0.00"},
+        {"A0.Z", "2.50"},
+        {"A1.X", "5.25"},
+        {"A1.Y", "0.00"},
+        {"A1.Z", "2.50"},
+        {"A2.X", "5.25"},
+        {"A2.Y", "8.10"},
+        {"A2.Z", "2.40"},
+        {"A3.X", "-0.5"},
+        {"A3.Y", "8.10"},
+        {"A3.Z", "2.45"},
     };
     QCOMPARE(configurationEntries(filledParameters()), expected);
 }
@@ -236,7 +314,8 @@ void TestDeviceCommands::eachConnectionManagerKeepsItsOwnSet()
     QVERIFY(&first.deviceParameters() != &second.deviceParameters());
     parseConfigurationDump(QString::fromLatin1(kFullDump), first.deviceParameters());
     first.deviceParameters().lastReply = QStringLiteral("$setok");
-    QCOMPARE(configurationEntries(first.deviceParameters()), configurationEntries(filledParameters()));
+    QCOMPARE(configurationEntries(first.deviceParameters()),
+             configurationEntries(filledParameters()));
     const auto untouched = configurationEntries(second.deviceParameters());
     QCOMPARE(untouched.size(), 29);
     for (const auto &pair : untouched)
@@ -277,7 +356,8 @@ void TestDeviceCommands::dumpMarkersClassifyChunks_data()
     QTest::newRow("A0 group has no marker") << QByteArray("A0(1,2,3") << false;
     QTest::newRow("upper-case Period is no marker") << QByteArray("updata_Period : 100") << false;
     QTest::newRow("case sensitive") << QByteArray("device config end") << false;
-    QTest::newRow("range report") << QByteArray("mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n")
+    QTest::newRow("range report") << QByteArray(
+        "mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n")
                                   << false;
 }
 

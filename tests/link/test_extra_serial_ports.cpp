@@ -49,12 +49,14 @@ void TestExtraSerialPorts::configuredPathsMergeEnvironmentAndProgram()
 {
     QCOMPARE(configuredExtraSerialPorts(), QStringList());
     qputenv(kExtraSerialPortsVariable, "/dev/pts/7::/tmp/link-a:/dev/pts/7:");
-    setExtraSerialPorts({ "/tmp/link-b", "/tmp/link-a" });
-    QCOMPARE(configuredExtraSerialPorts(), (QStringList { "/dev/pts/7", "/tmp/link-a", "/tmp/link-b" }));
+    setExtraSerialPorts({"/tmp/link-b", "/tmp/link-a"});
+    QCOMPARE(configuredExtraSerialPorts(),
+             (QStringList{"/dev/pts/7", "/tmp/link-a", "/tmp/link-b"}));
 
     // A new program list replaces the old one; the environment stays.
-    setExtraSerialPorts({ "/tmp/link-c" });
-    QCOMPARE(configuredExtraSerialPorts(), (QStringList { "/dev/pts/7", "/tmp/link-a", "/tmp/link-c" }));
+    setExtraSerialPorts({"/tmp/link-c"});
+    QCOMPARE(configuredExtraSerialPorts(),
+             (QStringList{"/dev/pts/7", "/tmp/link-a", "/tmp/link-c"}));
 }
 
 void TestExtraSerialPorts::onlyExistingPathsAreOffered()
@@ -64,15 +66,15 @@ void TestExtraSerialPorts::onlyExistingPathsAreOffered()
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     const QString missing = m_folder.filePath("missing");
     qputenv(kExtraSerialPortsVariable, (second + ':' + missing).toLocal8Bit());
-    setExtraSerialPorts({ first });
-    QCOMPARE(offeredExtraSerialPorts({}), (QStringList { second, first }));
+    setExtraSerialPorts({first});
+    QCOMPARE(offeredExtraSerialPorts({}), (QStringList{second, first}));
 }
 
 void TestExtraSerialPorts::portListAppendsExtraPathsAfterEnumeratedPorts()
 {
     const QString device = createFile("device");
     QVERIFY(!device.isEmpty());
-    setExtraSerialPorts({ device });
+    setExtraSerialPorts({device});
 
     SerialConnection link;
     QCOMPARE(link.portNames(), QStringList()); // nothing before the first refresh
@@ -89,18 +91,18 @@ void TestExtraSerialPorts::vanishedPathDropsOutAtNextRefresh()
     const QString kept = createFile("kept");
     const QString lost = createFile("lost");
     QVERIFY(!kept.isEmpty() && !lost.isEmpty());
-    setExtraSerialPorts({ lost, kept });
+    setExtraSerialPorts({lost, kept});
 
     SerialConnection link;
     link.refreshPortList();
     const int enumerated = QSerialPortInfo::availablePorts().size();
-    QCOMPARE(link.portNames().mid(enumerated), (QStringList { lost, kept }));
+    QCOMPARE(link.portNames().mid(enumerated), (QStringList{lost, kept}));
 
     QVERIFY(QFile::remove(lost));
     // The list only changes at a refresh.
-    QCOMPARE(link.portNames().mid(enumerated), (QStringList { lost, kept }));
+    QCOMPARE(link.portNames().mid(enumerated), (QStringList{lost, kept}));
     link.refreshPortList();
-    QCOMPARE(link.portNames().mid(enumerated), QStringList { kept });
+    QCOMPARE(link.portNames().mid(enumerated), QStringList{kept});
     // Indices follow the fresh list: the last index is now out of range.
     QCOMPARE(link.openConnection(enumerated + 1), -1);
 }
@@ -114,8 +116,8 @@ void TestExtraSerialPorts::enumeratedPortIsNotOfferedTwice()
     const QString link = m_folder.filePath("by-id-link");
     QVERIFY(QFile::link(port.systemLocation(), link));
     const QString other = createFile("other");
-    setExtraSerialPorts({ port.systemLocation(), port.portName(), link, other });
-    QCOMPARE(offeredExtraSerialPorts(enumerated), QStringList { other });
+    setExtraSerialPorts({port.systemLocation(), port.portName(), link, other});
+    QCOMPARE(offeredExtraSerialPorts(enumerated), QStringList{other});
 }
 
 QTEST_GUILESS_MAIN(TestExtraSerialPorts)

@@ -70,10 +70,12 @@ private:
 };
 
 namespace {
-const QByteArray kRangeReport("mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n");
+const QByteArray
+    kRangeReport("mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n");
 // An eight-range report of tag 12 in the layout the engine parses.
-const QByteArray kEngineReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58"
-                               " 00001f40 0958 00 40424042 l12:0\r\n");
+const QByteArray
+    kEngineReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58"
+                  " 00001f40 0958 00 40424042 l12:0\r\n");
 
 using Spy = QSignalSpy;
 
@@ -92,7 +94,7 @@ QStringList texts(const QSignalSpy &spy)
         result.append(arguments.at(0).toString());
     return result;
 }
-}
+} // namespace
 
 void TestSerialConnection::initTestCase()
 {
@@ -100,7 +102,8 @@ void TestSerialConnection::initTestCase()
     qRegisterMetaType<QSerialPort::SerialPortError>();
     enableStationDebugOutput();
     qunsetenv(kExtraSerialPortsVariable);
-    m_previousHandler = setUserAlertHandler([this](const UserAlert &alert) { m_alerts.append(alert); });
+    m_previousHandler
+        = setUserAlertHandler([this](const UserAlert &alert) { m_alerts.append(alert); });
 }
 
 void TestSerialConnection::cleanupTestCase()
@@ -113,7 +116,7 @@ void TestSerialConnection::init()
 {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isOpen());
-    setExtraSerialPorts({ m_pty->slavePath() });
+    setExtraSerialPorts({m_pty->slavePath()});
     m_link = std::make_unique<SerialConnection>();
     m_alerts.clear();
     m_fromStation.clear();
@@ -176,8 +179,9 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     // The acknowledgement is announced once it is stored, and only then.
     QString replyWhenAnnounced;
     Spy acknowledged(m_link.get(), &SerialConnection::acknowledged);
-    connect(m_link.get(), &SerialConnection::acknowledged, this,
-            [this, &replyWhenAnnounced] { replyWhenAnnounced = m_link->deviceParameters().lastReply; });
+    connect(m_link.get(), &SerialConnection::acknowledged, this, [this, &replyWhenAnnounced] {
+        replyWhenAnnounced = m_link->deviceParameters().lastReply;
+    });
 
     QVERIFY(deliver(kEngineReport)); // in flight before the device answered
     QVERIFY(!m_link->replyCaptureOn());
@@ -241,8 +245,8 @@ void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
 
     QVERIFY(masterReceives("$rboot\r\n"));
     QCOMPARE(m_fromStation, QByteArray("$rboot\r\n"));
-    QCOMPARE(texts(status), QStringList { "Connected to " + m_pty->slavePath() });
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Connected });
+    QCOMPARE(texts(status), QStringList{"Connected to " + m_pty->slavePath()});
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState>{SerialConnection::Connected});
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(serialError.count(), 0);
     QCOMPARE(m_link->deviceParameters().connectedPortName, m_pty->slavePath());
@@ -389,9 +393,10 @@ void TestSerialConnection::capturedChunks_data()
 
     QTest::newRow("header collected") << QByteArray("DEVICE CONFIG\r\n") << "DEVICE CONFIG\r\n";
     QTest::newRow("asterisks collected") << QByteArray("**********\r\n") << "**********\r\n";
-    QTest::newRow("NUL left out") << QByteArray("role : TAG\r\n\0garbage", 21) << "role : TAG\r\ngarbage";
-    QTest::newRow("decoded as UTF-8") << QByteArray("ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\n")
-                                      << QString::fromUtf8("ONFIG 配置\r\n");
+    QTest::newRow("NUL left out") << QByteArray("role : TAG\r\n\0garbage", 21)
+                                  << "role : TAG\r\ngarbage";
+    QTest::newRow("decoded as UTF-8")
+        << QByteArray("ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\n") << QString::fromUtf8("ONFIG 配置\r\n");
     QTest::newRow("no marker, dropped") << QByteArray("blink : 1\r\naddr : 3\r\n") << "";
     QTest::newRow("plain noise, dropped") << QByteArray("hello\r\n") << "";
 }
@@ -442,7 +447,7 @@ void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
     Spy opened(m_link.get(), &SerialConnection::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
     QVERIFY(deliver("addr : 12\r\n"));
-    QVERIFY(deliver("channel : 5\r\nEN"));  // "END" split over two reads
+    QVERIFY(deliver("channel : 5\r\nEN")); // "END" split over two reads
     QCOMPARE(opened.count(), 0);
     QVERIFY(deliver("D\r\n"));
     QCOMPARE(opened.count(), 1);
@@ -458,11 +463,11 @@ void TestSerialConnection::commandWhileOpenReachesDevice()
     m_fromStation.clear();
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
     const QByteArray command = DeviceCommands::setAnchorCoordinates(
-        { "0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45" });
+        {"0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45"});
     m_link->writeData(command);
     QVERIFY(masterReceives(command));
     QCOMPARE(m_fromStation, command);
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Connected });
+    QCOMPARE(states(state), QList<SerialConnection::ConnectionState>{SerialConnection::Connected});
 }
 
 void TestSerialConnection::reopenOfOpenPortSendsNothing()
@@ -479,7 +484,7 @@ void TestSerialConnection::reopenOfOpenPortSendsNothing()
     QCOMPARE(m_link->openConnection(ptyIndex()), 0);
     QVERIFY(m_link->serialPort()->isOpen());
     QCOMPARE(serialError.count(), 1);
-    QCOMPARE(texts(status), QStringList { "Connected to " + m_pty->slavePath() });
+    QCOMPARE(texts(status), QStringList{"Connected to " + m_pty->slavePath()});
     QCOMPARE(state.count(), 0);
     QCOMPARE(dataupdate.count(), 0);
     QCOMPARE(m_link->deviceParameters().role, QString("TAG"));
@@ -506,8 +511,9 @@ void TestSerialConnection::closeConnectionOnClosedPortStillReports()
 
     QTest::ignoreMessage(QtDebugMsg, "COM port Disconnected");
     m_link->closeConnection();
-    QCOMPARE(texts(status), QStringList { "COM port Disconnected" });
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+    QCOMPARE(texts(status), QStringList{"COM port Disconnected"});
+    QCOMPARE(states(state),
+             QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(parameters.model, QString());
     QCOMPARE(parameters.anchorCoordinates[3][2], QString());
@@ -528,7 +534,8 @@ void TestSerialConnection::closeConnectionClosesOpenPort()
     QVERIFY(!m_link->serialPort()->isOpen());
     QVERIFY(m_link->replyCaptureOn());
     QCOMPARE(m_link->deviceParameters().role, QString());
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+    QCOMPARE(states(state),
+             QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
 
     // The port can be opened again afterwards.
     m_fromStation.clear();
@@ -560,7 +567,8 @@ void TestSerialConnection::cancelOnlyAnnouncesFailure()
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
     Spy status(m_link.get(), &SerialConnection::statusBarMessage);
     m_link->cancelConnection();
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::ConnectionFailed });
+    QCOMPARE(states(state),
+             QList<SerialConnection::ConnectionState>{SerialConnection::ConnectionFailed});
     QCOMPARE(status.count(), 0);
     QVERIFY(m_link->serialPort()->isOpen());
 }
@@ -585,7 +593,7 @@ void TestSerialConnection::openFailureWarnsUser()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("plain file\n");
     }
-    setExtraSerialPorts({ path });
+    setExtraSerialPorts({path});
     m_link->refreshPortList();
     const int index = m_link->portNames().indexOf(path);
     QVERIFY(index >= 0);
@@ -596,11 +604,12 @@ void TestSerialConnection::openFailureWarnsUser()
     Spy serialError(m_link.get(), &SerialConnection::serialError);
 
     QCOMPARE(m_link->openConnection(index), 1);
-    QCOMPARE(texts(status), QStringList { "Open error" });
+    QCOMPARE(texts(status), QStringList{"Open error"});
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts.at(0).kind, AlertKind::Warning);
     QCOMPARE(m_alerts.at(0).title, QStringLiteral("Notice"));
-    QCOMPARE(m_alerts.at(0).text, QStringLiteral("The serial port could not be opened. Is another program using it?"));
+    QCOMPARE(m_alerts.at(0).text,
+             QStringLiteral("The serial port could not be opened. Is another program using it?"));
     QCOMPARE(m_alerts.at(0).button, QStringLiteral("Close"));
     QCOMPARE(serialError.count(), 1);
     QCOMPARE(state.count(), 0);
@@ -667,9 +676,15 @@ void TestSerialConnection::onlyResourceErrorIsHandled()
     Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
 
     const QSerialPort::SerialPortError ignored[] = {
-        QSerialPort::NoError, QSerialPort::DeviceNotFoundError, QSerialPort::PermissionError,
-        QSerialPort::OpenError, QSerialPort::WriteError, QSerialPort::ReadError,
-        QSerialPort::UnsupportedOperationError, QSerialPort::UnknownError, QSerialPort::TimeoutError,
+        QSerialPort::NoError,
+        QSerialPort::DeviceNotFoundError,
+        QSerialPort::PermissionError,
+        QSerialPort::OpenError,
+        QSerialPort::WriteError,
+        QSerialPort::ReadError,
+        QSerialPort::UnsupportedOperationError,
+        QSerialPort::UnknownError,
+        QSerialPort::TimeoutError,
         QSerialPort::NotOpenError,
     };
     for (QSerialPort::SerialPortError error : ignored) {

@@ -40,9 +40,10 @@ private:
 
 namespace {
 // An eight-range report of tag 12 as the device sends it.
-const QByteArray kReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58 00001f40"
-                         " 0958 00 40424042 l12:0\r\n");
-}
+const QByteArray
+    kReport("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 00001b58 00001f40"
+            " 0958 00 40424042 l12:0\r\n");
+} // namespace
 
 void TestTcpListener::initTestCase()
 {
@@ -114,7 +115,8 @@ void TestTcpListener::secondClientReplacesFirst()
     const QString firstPeer = QStringLiteral("127.0.0.1:%1").arg(first.localPort());
     QCOMPARE(came.count(), 1);
     QCOMPARE(came.at(0).at(0).toString(), firstPeer);
-    QCOMPARE(status.last().at(0).toString(), QStringLiteral("TCP device %1 connected.").arg(firstPeer));
+    QCOMPARE(status.last().at(0).toString(),
+             QStringLiteral("TCP device %1 connected.").arg(firstPeer));
 
     // What the first device sent before the second came is still read.
     first.write(kReport);
@@ -160,7 +162,8 @@ void TestTcpListener::clientDisconnectIsLogged()
     QCOMPARE(announced.count(), 1);
     QCOMPARE(announced.at(0).at(0).toString(), peer);
     QCOMPARE(status.count(), 1);
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("TCP device %1 disconnected.").arg(peer));
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("TCP device %1 disconnected.").arg(peer));
 
     // The listener takes the next client.
     QTcpSocket next;

@@ -16,7 +16,7 @@ namespace testlines {
 
 struct Report
 {
-    QVector<quint32> ranges { 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000 };
+    QVector<quint32> ranges{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000};
     int tagId = 12;
     int tagDigits = 2;
     int anchorId = 0;
@@ -25,13 +25,42 @@ struct Report
     int power = -1; // -1: no power field
     QByteArray lineEnd = "\r\n";
 
-    Report &withRanges(std::initializer_list<quint32> values) { ranges = values; return *this; }
-    Report &tag(int id, int digits = 2) { tagId = id; tagDigits = digits; return *this; }
-    Report &anchor(int id) { anchorId = id; return *this; }
-    Report &seq(int value) { sequence = value; return *this; }
-    Report &asRole(char value) { role = value; return *this; }
-    Report &withPower(int value) { power = value; return *this; }
-    Report &endsWith(const QByteArray &end) { lineEnd = end; return *this; }
+    Report &withRanges(std::initializer_list<quint32> values)
+    {
+        ranges = values;
+        return *this;
+    }
+    Report &tag(int id, int digits = 2)
+    {
+        tagId = id;
+        tagDigits = digits;
+        return *this;
+    }
+    Report &anchor(int id)
+    {
+        anchorId = id;
+        return *this;
+    }
+    Report &seq(int value)
+    {
+        sequence = value;
+        return *this;
+    }
+    Report &asRole(char value)
+    {
+        role = value;
+        return *this;
+    }
+    Report &withPower(int value)
+    {
+        power = value;
+        return *this;
+    }
+    Report &endsWith(const QByteArray &end)
+    {
+        lineEnd = end;
+        return *this;
+    }
 
     QByteArray line() const
     {
@@ -49,6 +78,9 @@ struct Report
     }
 };
 
-inline Report report() { return Report(); }
+inline Report report()
+{
+    return Report();
+}
 
 } // namespace testlines

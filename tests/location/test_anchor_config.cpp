@@ -25,9 +25,8 @@ struct Announcement
 
     bool operator==(const Announcement &other) const
     {
-        return id == other.id && x == other.x && y == other.y && z == other.z
-               && show == other.show && updateTable == other.updateTable
-               && center == other.center;
+        return id == other.id && x == other.x && y == other.y && z == other.z && show == other.show
+            && updateTable == other.updateTable && center == other.center;
     }
 };
 
@@ -137,8 +136,9 @@ private slots:
     void onlyAnchorZeroConfigured()
     {
         const QString path = m_dir.filePath(QStringLiteral("only0.xml"));
-        QVERIFY(writeFile(path, "<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n"
-                                "</config>\n"));
+        QVERIFY(writeFile(path,
+                          "<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n"
+                          "</config>\n"));
         RTLSClient client;
         AnnouncementRecorder recorder(&client);
         client.loadAnchorConfig(path);
@@ -156,7 +156,9 @@ private slots:
         // In file order, out of slot order; every slot configured once.
         QByteArray xml = "<config>";
         for (int id : {5, 2, 7, 0, 3, 1, 6, 4})
-            xml += QStringLiteral("<anc ID=\"%1\" x=\"%1.5\" y=\"-%1\" z=\"2\"/>").arg(id).toLatin1();
+            xml += QStringLiteral("<anc ID=\"%1\" x=\"%1.5\" y=\"-%1\" z=\"2\"/>")
+                       .arg(id)
+                       .toLatin1();
         xml += "</config>";
         const QString path = m_dir.filePath(QStringLiteral("all.xml"));
         QVERIFY(writeFile(path, xml));
@@ -175,7 +177,8 @@ private slots:
     void missingAttributesGiveZero()
     {
         const QString path = m_dir.filePath(QStringLiteral("bare.xml"));
-        QVERIFY(writeFile(path, "<config><anc ID=\"4\"/><anc ID=\"1\" x=\"abc\" t0=\"x\"/></config>"));
+        QVERIFY(
+            writeFile(path, "<config><anc ID=\"4\"/><anc ID=\"1\" x=\"abc\" t0=\"x\"/></config>"));
         RTLSClient client;
         AnnouncementRecorder recorder(&client);
         client.loadAnchorConfig(path);
@@ -205,10 +208,11 @@ private slots:
     {
         QFETCH(QString, idAttribute);
         const QString path = m_dir.filePath(QStringLiteral("badid.xml"));
-        QVERIFY(writeFile(path, QStringLiteral("<config><anc %1 x=\"7\" y=\"7\" z=\"7\" t0=\"9\"/>"
-                                               "<anc ID=\"6\" x=\"1\" y=\"1\" z=\"1\"/></config>")
-                                    .arg(idAttribute)
-                                    .toLatin1()));
+        QVERIFY(writeFile(path,
+                          QStringLiteral("<config><anc %1 x=\"7\" y=\"7\" z=\"7\" t0=\"9\"/>"
+                                         "<anc ID=\"6\" x=\"1\" y=\"1\" z=\"1\"/></config>")
+                              .arg(idAttribute)
+                              .toLatin1()));
         RTLSClient client;
         AnnouncementRecorder recorder(&client);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped an anchor")));
@@ -242,9 +246,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, centimetres);
         const QString path = m_dir.filePath(QStringLiteral("corr.xml"));
-        QVERIFY(writeFile(path, QStringLiteral("<config><anc ID=\"2\" t3=\"%1\" t7=\"5\"/></config>")
-                                    .arg(text)
-                                    .toLatin1()));
+        QVERIFY(writeFile(path,
+                          QStringLiteral("<config><anc ID=\"2\" t3=\"%1\" t7=\"5\"/></config>")
+                              .arg(text)
+                              .toLatin1()));
         RTLSClient client;
         client.loadAnchorConfig(path);
 
@@ -258,9 +263,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
         QTest::addColumn<QString>("warning");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("^Error: Cannot read file ");
-        QTest::newRow("other root") << QByteArray("<conf><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"/></conf>")
-                                    << QStringLiteral("root element \"conf\"");
+        QTest::newRow("missing file")
+            << QByteArray() << QStringLiteral("^Error: Cannot read file ");
+        QTest::newRow("other root")
+            << QByteArray("<conf><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"/></conf>")
+            << QStringLiteral("root element \"conf\"");
         QTest::newRow("broken xml") << QByteArray("<config><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"")
                                     << QStringLiteral("not well-formed");
         QTest::newRow("empty file") << QByteArray(" ") << QStringLiteral("not well-formed");
@@ -294,8 +301,9 @@ private slots:
     void loadSaveLoadRoundTrip()
     {
         const QString original = m_dir.filePath(QStringLiteral("original.xml"));
-        QVERIFY(writeFile(original, "<config><anc ID=\"1\" label=\"east\" x=\"0.1\" y=\"1234.5678\" "
-                                    "z=\"2.25\" t0=\"-3\" t5=\"12.9\"/></config>"));
+        QVERIFY(writeFile(original,
+                          "<config><anc ID=\"1\" label=\"east\" x=\"0.1\" y=\"1234.5678\" "
+                          "z=\"2.25\" t0=\"-3\" t5=\"12.9\"/></config>"));
         RTLSClient first;
         first.loadAnchorConfig(original);
         // Values that a six- or sixteen-digit text would not bring back exactly.
@@ -342,8 +350,9 @@ private slots:
         const QString original = m_dir.filePath(QStringLiteral("label.xml"));
         // Labels reach the slots only through the file; write one by hand.
         RTLSClient first;
-        QVERIFY(writeFile(original, "<config><anc ID=\"5\" label=\"" + label.toHtmlEscaped().toUtf8()
-                                        + "\"/></config>"));
+        QVERIFY(writeFile(original,
+                          "<config><anc ID=\"5\" label=\"" + label.toHtmlEscaped().toUtf8()
+                              + "\"/></config>"));
         first.loadAnchorConfig(original);
         QCOMPARE(first.anchor(5).label, label);
 
@@ -356,7 +365,8 @@ private slots:
 
     void writtenFileLayout()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         RTLSClient client;
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(2, 3, -7);
@@ -407,7 +417,8 @@ private slots:
         // folder is a regular file cannot be written by anyone.
         const QString plain = m_dir.filePath(QStringLiteral("plain"));
         QVERIFY(writeFile(plain, "not a folder\n"));
-        const QStringList filesBefore = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QStringList filesBefore
+            = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
         RTLSClient client;
         const QString target = plain + QStringLiteral("/VELAanc_config.xml");
         QTest::ignoreMessage(QtWarningMsg,
@@ -422,7 +433,8 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         client.loadAnchorConfig(path); // no file yet: defaults
         client.saveAnchorConfig(path);
         const QByteArray old = readAll(path);
@@ -476,7 +488,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, tagSlot);
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(aid, tid, value);
 
@@ -511,7 +524,8 @@ private slots:
         QFETCH(QString, logLine);
 
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         QTemporaryDir logs;
         client.setLogDirectory(logs.path());

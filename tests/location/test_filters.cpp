@@ -189,8 +189,8 @@ void TestFilters::filters_data()
 
     // The six most recent positions; with 47 before them they sit at the
     // ring's indices 47, 48, 49, 0, 1 and 2.
-    const QVector<Point3> lastSix = {{1, 5, -1}, {9, 5, 4}, {2, 5, 4},
-                                     {9, 5, 0},  {3, 5, 2}, {0, 5, -3}};
+    const QVector<Point3> lastSix
+        = {{1, 5, -1}, {9, 5, 4}, {2, 5, 4}, {9, 5, 0}, {3, 5, 2}, {0, 5, -3}};
     const QVector<Point3> acrossWrap = repeated({50, 50, 50}, 47) + lastSix;
     const QVector<Point3> filling = repeated({50, 50, 50}, 43) + lastSix; // 49 in all
     const QVector<Point3> justFull = repeated({50, 50, 50}, 44) + lastSix;
@@ -200,7 +200,8 @@ void TestFilters::filters_data()
     // x: 24 - 9 - 0 (one of the two nines only); z: 6 - 4 - (-3).
     QTest::newRow("Moving Avg. Ex: one largest and one smallest left out")
         << 2 << acrossWrap << Point3{3.75, 5, 1.25} << true;
-    QTest::newRow("Moving Average on the 50th position") << 1 << justFull << Point3{4, 5, 1} << true;
+    QTest::newRow("Moving Average on the 50th position")
+        << 1 << justFull << Point3{4, 5, 1} << true;
     QTest::newRow("Moving Avg. Ex on the 50th position")
         << 2 << justFull << Point3{3.75, 5, 1.25} << true;
     QTest::newRow("no filtering before the history has filled")

@@ -37,7 +37,7 @@ void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
     Recorder recorder(client);
     fillHistory(client, 1);
     QCOMPARE(client.locationFilter(), 0);
-    QCOMPARE(recorder.named("enableFiltering").size(), 1); // still announced
+    QCOMPARE(recorder.named("enableFiltering").size(), 1);     // still announced
     QCOMPARE(recorder.named("tagPos").size(), kHistoryLength); // raw positions only
 }
 

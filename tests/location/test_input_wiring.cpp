@@ -39,10 +39,7 @@ private slots:
         m_ranges = &m_fixture->ranges;
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     // The first report chunk ends the connection manager's reply capture; it
     // reads that chunk and hands it to the engine, which reads the chunks
@@ -54,7 +51,7 @@ private slots:
         QCOMPARE(reportedTags(*m_ranges), QVector<int>{});
 
         QVERIFY(m_pty->write(report().tag(41).line() + report().tag(42).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 41, 42 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{41, 42}), 20000);
     }
 
     // Every serialOpened adds a connection to newData(); the extra calls
@@ -69,7 +66,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), kAnchorSlots, 20000);
         QVERIFY(m_pty->write(report().tag(44).line()));
         QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 20000);
-        QCOMPARE(reportedTags(*m_ranges), (QVector<int>{ 43, 44 }));
+        QCOMPARE(reportedTags(*m_ranges), (QVector<int>{43, 44}));
         QCOMPARE(m_client->reportsParsed(), quint64(3)); // with the one that ended capture
     }
 
@@ -112,7 +109,7 @@ private slots:
 
         emit m_link->serialOpened(QString(), QString());
         QVERIFY(m_pty->write(report().tag(46).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 45, 46 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{45, 46}), 20000);
     }
 
     void otherStatesKeepReading()
@@ -121,7 +118,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 3");
         m_client->connectionStateChanged(SerialConnection::ConnectionFailed);
         QVERIFY(m_pty->write(report().tag(47).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 47 }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{47}, 20000);
     }
 
     // Losing the connection ends logging as a stop does, and says so.
@@ -185,10 +182,10 @@ private slots:
         // One write: the whole report of tag 49 and the start of the next.
         const QByteArray line = report().tag(48).withPower(10000).line();
         QVERIFY(m_pty->write(report().tag(49).line() + line.left(40)));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{ 49 }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{49}, 20000);
         QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
         device.write(line.mid(40));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{ 49, 48 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{49, 48}), 20000);
         QCOMPARE(m_ranges->at(kAnchorSlots).at(3).toDouble(), -100.0);
     }
 

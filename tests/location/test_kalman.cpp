@@ -86,7 +86,8 @@ void TestKalman::quietensAStandingTag()
     }
     const double rawRms = std::sqrt(rawSum / scored);
     const double filteredRms = std::sqrt(filteredSum / scored);
-    QVERIFY2(filteredRms < 0.35 * rawRms, qPrintable(QStringLiteral("%1 of %2").arg(filteredRms).arg(rawRms)));
+    QVERIFY2(filteredRms < 0.35 * rawRms,
+             qPrintable(QStringLiteral("%1 of %2").arg(filteredRms).arg(rawRms)));
 }
 
 void TestKalman::restartsAfterAGapAndCountsAcrossTheWrap()
@@ -100,12 +101,14 @@ void TestKalman::restartsAfterAGapAndCountsAcrossTheWrap()
     QVERIFY(std::fabs(track.state[3] - 1.0) < 0.05);
     // A gap longer than the restart gap starts the track anew at the
     // measured position, at rest.
-    const Point3 out = kalmanUpdate(track, (259 + settings.restartGap + 1) & 0xFF, measured(50, 50, 1, 0.0001), settings);
+    const Point3 out = kalmanUpdate(track, (259 + settings.restartGap + 1) & 0xFF,
+                                    measured(50, 50, 1, 0.0001), settings);
     QCOMPARE(out.x, 50.0);
     QCOMPARE(out.y, 50.0);
     QCOMPARE(track.state[3], 0.0);
     // The same sequence number again also restarts (a repeated report).
-    const Point3 again = kalmanUpdate(track, track.lastSequence, measured(7, 8, 1, 0.0001), settings);
+    const Point3 again
+        = kalmanUpdate(track, track.lastSequence, measured(7, 8, 1, 0.0001), settings);
     QCOMPARE(again.x, 7.0);
 }
 

@@ -24,7 +24,8 @@ Point3 pt(double x, double y, double z)
 
 double distance(const Point3 &a, const Point3 &b)
 {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)
+                     + (a.z - b.z) * (a.z - b.z));
 }
 
 QByteArray text(const Point3 &p)
@@ -33,8 +34,8 @@ QByteArray text(const Point3 &p)
         + QByteArray::number(p.z, 'g', 12) + ")";
 }
 
-#define COMPARE_NEAR(actual, expected, tolerance)                                              \
-    QVERIFY2(distance(actual, expected) <= (tolerance),                                         \
+#define COMPARE_NEAR(actual, expected, tolerance) \
+    QVERIFY2(distance(actual, expected) <= (tolerance), \
              "got " + text(actual) + ", expected " + text(expected))
 
 // Exact ranges from `tag` to each anchor, in slot order.
@@ -50,7 +51,7 @@ QVector<RangeMeasurement> exactRanges(const QVector<Point3> &anchors, const Poin
 // same site with every anchor at 3.00 m.
 const QVector<Point3> kMixed = {pt(0, 0, 3.0),  pt(5, 0, 0.4),  pt(0, 5, 2.2),  pt(5, 5, 3.4),
                                 pt(10, 0, 1.1), pt(10, 5, 2.8), pt(15, 0, 3.2), pt(15, 5, 0.8)};
-const QVector<Point3> kFlat = {pt(0, 0, 3), pt(5, 0, 3),  pt(0, 5, 3),  pt(5, 5, 3),
+const QVector<Point3> kFlat = {pt(0, 0, 3),  pt(5, 0, 3),  pt(0, 5, 3),  pt(5, 5, 3),
                                pt(10, 0, 3), pt(10, 5, 3), pt(15, 0, 3), pt(15, 5, 3)};
 
 } // namespace
@@ -84,7 +85,8 @@ void TestLeastSquares::exactRangesGiveThePosition_data()
     QTest::addColumn<bool>("fixedHeight");
 
     for (int n = 3; n <= 8; ++n) {
-        QTest::addRow("%d anchors, mixed heights", n) << kMixed.mid(0, n) << pt(2.2, 1.7, 1.2) << false;
+        QTest::addRow("%d anchors, mixed heights", n)
+            << kMixed.mid(0, n) << pt(2.2, 1.7, 1.2) << false;
         // One height: the tag is taken below the anchors' plane.
         QTest::addRow("%d anchors, one height", n) << kFlat.mid(0, n) << pt(2.2, 1.7, 1.2) << false;
         QTest::addRow("%d anchors, one height, known tag height", n)
@@ -129,8 +131,10 @@ void TestLeastSquares::blockedRangeIsDropped_data()
     QTest::addColumn<bool>("fromPrevious");
 
     for (int slot = 0; slot < 6; ++slot) {
-        QTest::addRow("mixed heights, slot %d, +1.5 m", slot) << kMixed.mid(0, 6) << false << slot << 1.5 << false;
-        QTest::addRow("one height, slot %d, +0.6 m", slot) << kFlat.mid(0, 6) << true << slot << 0.6 << false;
+        QTest::addRow("mixed heights, slot %d, +1.5 m", slot)
+            << kMixed.mid(0, 6) << false << slot << 1.5 << false;
+        QTest::addRow("one height, slot %d, +0.6 m", slot)
+            << kFlat.mid(0, 6) << true << slot << 0.6 << false;
         QTest::addRow("one height, 3-D from the previous position, slot %d, +1.0 m", slot)
             << kFlat.mid(0, 6) << false << slot << 1.0 << true;
     }
@@ -197,22 +201,26 @@ void TestLeastSquares::noPositionWithItsReason_data()
     QTest::addColumn<bool>("farStart");
     QTest::addColumn<FixFailure>("reason");
 
-    const QVector<Point3> onALine = {pt(0, 0, 3), pt(4, 0, 3), pt(8, 0, 3), pt(12, 0, 3), pt(15, 0, 3)};
+    const QVector<Point3> onALine
+        = {pt(0, 0, 3), pt(4, 0, 3), pt(8, 0, 3), pt(12, 0, 3), pt(15, 0, 3)};
     // Different heights but one line seen from above: collinear for a 2-D
     // solve at a known height.
     const QVector<Point3> stacked = {pt(0, 0, 0.5), pt(3, 3, 3.0), pt(6, 6, 1.5), pt(9, 9, 2.5)};
-    QTest::newRow("no anchor") << QVector<Point3>{} << false << 25 << false << FixFailure::TooFewAnchors;
-    QTest::newRow("two anchors") << kMixed.mid(0, 2) << false << 25 << false << FixFailure::TooFewAnchors;
-    QTest::newRow("two anchors, known height") << kFlat.mid(0, 2) << true << 25 << false
-                                               << FixFailure::TooFewAnchors;
-    QTest::newRow("three on a line") << onALine.mid(0, 3) << false << 25 << false << FixFailure::Collinear;
+    QTest::newRow("no anchor") << QVector<Point3>{} << false << 25 << false
+                               << FixFailure::TooFewAnchors;
+    QTest::newRow("two anchors") << kMixed.mid(0, 2) << false << 25 << false
+                                 << FixFailure::TooFewAnchors;
+    QTest::newRow("two anchors, known height")
+        << kFlat.mid(0, 2) << true << 25 << false << FixFailure::TooFewAnchors;
+    QTest::newRow("three on a line")
+        << onALine.mid(0, 3) << false << 25 << false << FixFailure::Collinear;
     QTest::newRow("five on a line") << onALine << false << 25 << false << FixFailure::Collinear;
-    QTest::newRow("one line from above, known height") << stacked << true << 25 << false
-                                                       << FixFailure::Collinear;
-    QTest::newRow("one iteration from far away") << kMixed << false << 1 << true
-                                                 << FixFailure::NotConverged;
-    QTest::newRow("one iteration from far away, 2-D") << kFlat << true << 1 << true
-                                                      << FixFailure::NotConverged;
+    QTest::newRow("one line from above, known height")
+        << stacked << true << 25 << false << FixFailure::Collinear;
+    QTest::newRow("one iteration from far away")
+        << kMixed << false << 1 << true << FixFailure::NotConverged;
+    QTest::newRow("one iteration from far away, 2-D")
+        << kFlat << true << 1 << true << FixFailure::NotConverged;
 }
 
 void TestLeastSquares::noPositionWithItsReason()
@@ -258,15 +266,17 @@ void TestLeastSquares::randomLayoutsWithExactRanges()
         const bool fixedHeight = oneHeight && random.bounded(2) == 0;
         QVector<Point3> anchors;
         for (int k = 0; k < n; ++k)
-            anchors.append(pt(random.bounded(20.0), random.bounded(12.0), oneHeight ? 3.0 : 2.0 + random.bounded(1.5)));
+            anchors.append(pt(random.bounded(20.0), random.bounded(12.0),
+                              oneHeight ? 3.0 : 2.0 + random.bounded(1.5)));
         // Skip sites whose anchors nearly share a line (no unique position).
         double minArea = 1e9;
         double maxArea = 0;
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c) {
-                    const double area = std::fabs((anchors[b].x - anchors[a].x) * (anchors[c].y - anchors[a].y)
-                                                  - (anchors[c].x - anchors[a].x) * (anchors[b].y - anchors[a].y));
+                    const double area = std::fabs(
+                        (anchors[b].x - anchors[a].x) * (anchors[c].y - anchors[a].y)
+                        - (anchors[c].x - anchors[a].x) * (anchors[b].y - anchors[a].y));
                     minArea = std::min(minArea, area);
                     maxArea = std::max(maxArea, area);
                 }
@@ -290,14 +300,18 @@ void TestLeastSquares::randomLayoutsWithExactRanges()
             QString site;
             for (const Point3 &a : anchors)
                 site += QString::fromLatin1(text(a)) + QLatin1Char(' ');
-            QFAIL(qPrintable(QStringLiteral("trial %1: %2; anchors %3; tag %4; fixed height %5")
-                                 .arg(trial).arg(fixFailureName(fix.failure), site,
-                                      QString::fromLatin1(text(tag))).arg(fixedHeight)));
+            QFAIL(qPrintable(
+                QStringLiteral("trial %1: %2; anchors %3; tag %4; fixed height %5")
+                    .arg(trial)
+                    .arg(fixFailureName(fix.failure), site, QString::fromLatin1(text(tag)))
+                    .arg(fixedHeight)));
         }
         QVERIFY2(distance(fix.position, tag) <= 1e-5,
                  qPrintable(QStringLiteral("trial %1, %2 anchors: got %3, expected %4")
-                                .arg(trial).arg(n)
-                                .arg(QString::fromLatin1(text(fix.position)), QString::fromLatin1(text(tag)))));
+                                .arg(trial)
+                                .arg(n)
+                                .arg(QString::fromLatin1(text(fix.position)),
+                                     QString::fromLatin1(text(tag)))));
         QCOMPARE(int(fix.droppedMask), 0);
         ++checked;
     }

@@ -52,8 +52,9 @@ QStringList logLines(const QByteArray &content)
     const QRegularExpression headerPattern(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_%1KV-LOCS1 LogFile\\n$").arg(kTimeStampPattern));
     QStringList lines;
-    lines << (headerPattern.match(header).hasMatch() ? QStringLiteral("KV-LOCS1 LogFile")
-                                                     : QStringLiteral("<bad header: ") + header + '>');
+    lines << (headerPattern.match(header).hasMatch()
+                  ? QStringLiteral("KV-LOCS1 LogFile")
+                  : QStringLiteral("<bad header: ") + header + '>');
     return lines + linesWithoutTime(content.mid(headerEnd));
 }
 
@@ -101,13 +102,12 @@ private slots:
         QVERIFY(client.isLogging());
         QVERIFY(client.announcePending());
 
-        const QRegularExpression namePattern(
-            QStringLiteral("^%1/(\\d{8}_\\d{6})LOCS1_log\\.txt$")
-                .arg(QRegularExpression::escape(m_dir.path())));
+        const QRegularExpression namePattern(QStringLiteral("^%1/(\\d{8}_\\d{6})LOCS1_log\\.txt$")
+                                                 .arg(QRegularExpression::escape(m_dir.path())));
         const QRegularExpressionMatch name = namePattern.match(client.logFileName());
         QVERIFY2(name.hasMatch(), qPrintable(client.logFileName()));
-        const QDateTime nameTime =
-            QDateTime::fromString(name.captured(1), QStringLiteral("yyyyMMdd_hhmmss"));
+        const QDateTime nameTime
+            = QDateTime::fromString(name.captured(1), QStringLiteral("yyyyMMdd_hhmmss"));
         QVERIFY(nameTime >= before.addMSecs(-before.time().msec()));
         QVERIFY(nameTime <= after);
         QCOMPARE(filesIn(m_dir.path()), QStringList{QFileInfo(client.logFileName()).fileName()});
@@ -116,8 +116,8 @@ private slots:
         QVERIFY(!client.isLogging());
 
         const QByteArray content = readAll(client.logFileName());
-        const QRegularExpression headerPattern(
-            QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d_\\d\\d:\\d\\d:\\d\\d):\\d{3} KV-LOCS1 LogFile\\n$"));
+        const QRegularExpression headerPattern(QStringLiteral(
+            "^(\\d{4}-\\d\\d-\\d\\d_\\d\\d:\\d\\d:\\d\\d):\\d{3} KV-LOCS1 LogFile\\n$"));
         const QRegularExpressionMatch header = headerPattern.match(QString::fromLatin1(content));
         QVERIFY2(header.hasMatch(), content.constData());
         // Header and name carry the same start time.
@@ -141,10 +141,12 @@ private slots:
         client.stopLogging();
 
         QCOMPARE(filesIn(m_dir.path()).size(), 2);
-        QCOMPARE(logLines(readAll(first)),
-                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor2(7.5,0,0)")}));
+        QCOMPARE(
+            logLines(readAll(first)),
+            (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor2(7.5,0,0)")}));
         QCOMPARE(logLines(readAll(second)),
-                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor3(0,-1.25,0)")}));
+                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"),
+                              QStringLiteral("Anchor3(0,-1.25,0)")}));
     }
 
     void existingLogsAreNeverOverwritten()
@@ -176,8 +178,9 @@ private slots:
         QVERIFY(!taken.contains(client.logFileName()));
         for (const QString &path : taken)
             QCOMPARE(readAll(path), "earlier log " + path.toUtf8() + "\n");
-        QCOMPARE(logLines(readAll(client.logFileName())),
-                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,2)")}));
+        QCOMPARE(
+            logLines(readAll(client.logFileName())),
+            (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,2)")}));
     }
 
     void unopenableLogLeavesLoggingOff_data()
@@ -188,7 +191,8 @@ private slots:
         // that is a regular file cannot hold a log whoever runs, and neither
         // can a folder that would have to be made inside one.
         QTest::newRow("folder is a file") << QStringLiteral("plain/") << QStringLiteral("plain");
-        QTest::newRow("folder inside a file") << QStringLiteral("plain/Logs/") << QStringLiteral("plain");
+        QTest::newRow("folder inside a file")
+            << QStringLiteral("plain/Logs/") << QStringLiteral("plain");
     }
 
     void unopenableLogLeavesLoggingOff()
@@ -207,10 +211,10 @@ private slots:
         QList<bool> loggingWhileShown;
         AlertRecorder recorder([&] { loggingWhileShown << client.isLogging(); });
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Error: Cannot read file %1\\S+ .+$")
-                                                    .arg(QRegularExpression::escape(
-                                                        m_dir.filePath(directory)))));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Error: Cannot read file %1\\S+ .+$")
+                                   .arg(QRegularExpression::escape(m_dir.filePath(directory)))));
         QVERIFY(!client.startLogging(QString()));
         QVERIFY(!client.isLogging());
 
@@ -221,9 +225,10 @@ private slots:
         const UserAlert alert = recorder.alerts.first();
         QVERIFY(alert.kind == AlertKind::Critical);
         QCOMPARE(alert.title, QStringLiteral("Logfile Error"));
-        QCOMPARE(alert.text, QStringLiteral("Cannot create file %1 %2\nPlease make sure ./Logs/ "
-                                            "folder exists.")
-                                 .arg(client.logFileName(), probe.errorString()));
+        QCOMPARE(alert.text,
+                 QStringLiteral("Cannot create file %1 %2\nPlease make sure ./Logs/ "
+                                "folder exists.")
+                     .arg(client.logFileName(), probe.errorString()));
         QVERIFY(alert.button.isEmpty());
         // Already off while the box is up (its event loop keeps taking input).
         QCOMPARE(loggingWhileShown, QList<bool>{false});
@@ -258,8 +263,9 @@ private slots:
         QCOMPARE(recorder.alerts.size(), 0);
         QCOMPARE(QDir::cleanPath(QFileInfo(client.logFileName()).absolutePath()),
                  QDir::cleanPath(m_dir.filePath(directory)));
-        QCOMPARE(logLines(readAll(client.logFileName())),
-                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,2)")}));
+        QCOMPARE(
+            logLines(readAll(client.logFileName())),
+            (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,2)")}));
     }
 
     // A log folder that cannot be made at first (a file is in its place)
@@ -272,7 +278,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         AlertRecorder recorder;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         QVERIFY(!client.startLogging(QString()));
         QVERIFY(blocker.remove());
         QVERIFY(client.startLogging(QString()));
@@ -292,8 +299,9 @@ private slots:
         QVERIFY(!client.isLogging());
 
         const QByteArray closed = readAll(client.logFileName());
-        QCOMPARE(logLines(closed),
-                 (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor4(1,0,0)")}));
+        QCOMPARE(
+            logLines(closed),
+            (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor4(1,0,0)")}));
         client.updateAnchorXYZ(4, 1, 2.0);
         client.stopLogging();
         QCOMPARE(readAll(client.logFileName()), closed);
@@ -309,10 +317,10 @@ private slots:
         QTest::newRow("whole numbers") << 0 << 5.0 << 0.0 << 3.0 << "Anchor0(5,0,3)";
         QTest::newRow("large: exponent") << 7 << 1234567.0 << -1234567.0 << 100000.0
                                          << "Anchor7(1.23457e+06,-1.23457e+06,100000)";
-        QTest::newRow("six digits rounded") << 3 << 123456.7 << 1.0 / 3.0 << 2.5
-                                            << "Anchor3(123457,0.333333,2.5)";
-        QTest::newRow("small: exponent") << 1 << 0.0001 << 0.00001234567 << 1e-12
-                                         << "Anchor1(0.0001,1.23457e-05,1e-12)";
+        QTest::newRow("six digits rounded")
+            << 3 << 123456.7 << 1.0 / 3.0 << 2.5 << "Anchor3(123457,0.333333,2.5)";
+        QTest::newRow("small: exponent")
+            << 1 << 0.0001 << 0.00001234567 << 1e-12 << "Anchor1(0.0001,1.23457e-05,1e-12)";
         QTest::newRow("negative") << 6 << -0.5 << -12.25 << -3.0 << "Anchor6(-0.5,-12.25,-3)";
     }
 

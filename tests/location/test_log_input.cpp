@@ -16,7 +16,8 @@ constexpr quint64 kTagId = 5;
 constexpr int kAnchorOneCorrectionCm = 2;
 
 const Point3 kAnchors[kAnchorSlots] = {
-    {0, 0, 3}, {5, 0, 3}, {0, 5, 3}, {5, 5, 3}, {1234567, 0.5, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3},
+    {0, 0, 3},         {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
+    {1234567, 0.5, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3},
 };
 
 QByteArray anchorFile()
@@ -39,8 +40,8 @@ QByteArray anchorFile()
 qint32 trueRangeMm(int slot)
 {
     const Point3 &a = kAnchors[slot];
-    return qint32(std::lround(1000.0 * std::sqrt((a.x - 1) * (a.x - 1) + (a.y - 1) * (a.y - 1)
-                                                 + (a.z - 1) * (a.z - 1))));
+    return qint32(std::lround(
+        1000.0 * std::sqrt((a.x - 1) * (a.x - 1) + (a.y - 1) * (a.y - 1) + (a.z - 1) * (a.z - 1))));
 }
 
 // An eight-range report with a power field, ending in CR LF, for tag 5 with
@@ -77,7 +78,8 @@ QStringList logLinesWithoutTimes(const QString &path)
             break;
         }
         const QRegularExpressionMatch match = (i == 0 ? header : stamped).match(line);
-        lines << (match.hasMatch() ? match.captured(1) : QStringLiteral("<malformed: ") + line + '>');
+        lines << (match.hasMatch() ? match.captured(1)
+                                   : QStringLiteral("<malformed: ") + line + '>');
     }
     return lines;
 }
@@ -97,10 +99,7 @@ class TestLogInput : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void init() { QVERIFY(m_dir.isValid()); }
 
     void reportsFillTheLog()
     {
@@ -142,15 +141,12 @@ private slots:
             QVERIFY(std::fabs(position.at(3).toDouble() - 1.0) < 0.01);
         }
 
-        QStringList expected{QStringLiteral("KV-LOCS1 LogFile"),
-                             QStringLiteral("Anchor0(0,0,3)"),
-                             QStringLiteral("Anchor1(5,0,3)"),
-                             QStringLiteral("Anchor2(0,5,3)"),
-                             QStringLiteral("Anchor3(5,5,3)"),
-                             QStringLiteral("Anchor4(1.23457e+06,0.5,3)"),
-                             QStringLiteral("Anchor5(10,5,3)"),
-                             QStringLiteral("Anchor6(15,0,3)"),
-                             QStringLiteral("Anchor7(15,5,3)")};
+        QStringList expected{
+            QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor0(0,0,3)"),
+            QStringLiteral("Anchor1(5,0,3)"),   QStringLiteral("Anchor2(0,5,3)"),
+            QStringLiteral("Anchor3(5,5,3)"),   QStringLiteral("Anchor4(1.23457e+06,0.5,3)"),
+            QStringLiteral("Anchor5(10,5,3)"),  QStringLiteral("Anchor6(15,0,3)"),
+            QStringLiteral("Anchor7(15,5,3)")};
         for (int slot = 0; slot < 4; ++slot)
             expected << QStringLiteral("TAG5-ANC%1=%2").arg(slot).arg(trueRangeMm(slot));
         expected << positionLine(positions.at(0));
@@ -179,8 +175,9 @@ private slots:
 
         // Closed with everything written so far; later lines go nowhere.
         const QStringList closed = logLinesWithoutTimes(client.logFileName());
-        QCOMPARE(closed, (QStringList{QStringLiteral("KV-LOCS1 LogFile"),
-                                      QStringLiteral("Anchor2(1.5,0,0)")}));
+        QCOMPARE(
+            closed,
+            (QStringList{QStringLiteral("KV-LOCS1 LogFile"), QStringLiteral("Anchor2(1.5,0,0)")}));
         client.updateAnchorXYZ(2, 1, 2.5);
         const QByteArray report = reportLine(3, 0x0F);
         client.feedBytes(report.constData(), report.size());

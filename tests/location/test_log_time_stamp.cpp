@@ -31,11 +31,13 @@ private slots:
             const QTime after = QTime::currentTime();
             QCOMPARE(stamp.size(), 13);
             QVERIFY(stamp.endsWith(' '));
-            const QTime parsed = QTime::fromString(QString::fromLatin1(stamp.left(12)), "hh:mm:ss:zzz");
+            const QTime parsed
+                = QTime::fromString(QString::fromLatin1(stamp.left(12)), "hh:mm:ss:zzz");
             QVERIFY2(parsed.isValid(), stamp.constData());
             if (after < before)
                 continue; // crossed midnight between the readings
-            QVERIFY2(parsed >= before.addMSecs(-1) && parsed <= after.addMSecs(1), stamp.constData());
+            QVERIFY2(parsed >= before.addMSecs(-1) && parsed <= after.addMSecs(1),
+                     stamp.constData());
             QTest::qWait(400); // the next round may use a refreshed offset
         }
     }

@@ -22,7 +22,7 @@ void feed(RTLSClient &client, const QByteArray &bytes)
 }
 
 int processRanges(RTLSClient &client, quint64 tagId, int sequence, int validMask,
-                  const QVector<qint32> &ranges = { 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000 },
+                  const QVector<qint32> &ranges = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000},
                   int power = kNoPower)
 {
     return client.processRanges(tagId, ranges.constData(), 0, sequence, validMask, power);
@@ -57,7 +57,8 @@ private slots:
         QTest::newRow("larger than the range") << 0 << 7 << 0 << -150 << 1000 << -500;
         QTest::newRow("other tag's entry not used") << 4 << 1 << 3 << 40 << 2000 << 2000;
         QTest::newRow("tag 10 reads entry 10, never set") << 10 << 0 << 10 << 5 << 1000 << 1000;
-        QTest::newRow("tag 2 reads the entry set through tid 10") << 2 << 0 << 10 << 5 << 1000 << 1050;
+        QTest::newRow("tag 2 reads the entry set through tid 10")
+            << 2 << 0 << 10 << 5 << 1000 << 1050;
         QTest::newRow("tag ID 103: no correction") << 103 << 4 << 3 << 9 << 1000 << 1000;
         QTest::newRow("negative tag ID: no correction") << -1 << 4 << 7 << 9 << 1000 << 1000;
     }
@@ -93,15 +94,15 @@ private slots:
         RTLSClient client;
         client.updateTagCorrection(5, 6, 10); // +100 mm for tag 6 at slot 5
         // Another tag's report sets the latest range of slot 1 first.
-        processRanges(client, 9, 1, 0b10, { 0, 42000, 0, 0, 0, 0, 0, 0 }, 10000);
+        processRanges(client, 9, 1, 0b10, {0, 42000, 0, 0, 0, 0, 0, 0}, 10000);
         QCOMPARE(client.latestRange(1), 42.0);
         QCOMPARE(client.latestRange(5), 0.0);
         QSignalSpy spy(&client, &RTLSClient::tagRange);
         const int mask = 0b10100101; // slots 0, 2, 5, 7
-        processRanges(client, 6, 0x1234, mask, { 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000 },
+        processRanges(client, 6, 0x1234, mask, {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000},
                       10000);
 
-        const QVector<double> expected { 1.0, -1, 3.0, -1, -1, 6.1, -1, 8.0 };
+        const QVector<double> expected{1.0, -1, 3.0, -1, -1, 6.1, -1, 8.0};
         QCOMPARE(spy.count(), kAnchorSlots);
         for (int n = 0; n < kAnchorSlots; ++n) {
             const QList<QVariant> args = spy.at(n);
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(tag.lastSequence, 0x34);
         QCOMPARE(tag.validMask[0x34], mask);
         QCOMPARE(tag.validCount[0x34], 4);
-        const qint32 stored[] = { 1000, 0, 3000, 0, 0, 6100, 0, 8000 };
+        const qint32 stored[] = {1000, 0, 3000, 0, 0, 6100, 0, 8000};
         for (int n = 0; n < kAnchorSlots; ++n)
             QCOMPARE(tag.ranges[0x34][n], stored[n]);
         QCOMPARE(tag.ranges[0x35][0], -1); // untouched slot of a new record
@@ -162,7 +163,7 @@ private slots:
         // Tag at (1, 1, 1) with anchors 0 to 3 at (0|5, 0|5, 3).
         const auto line = [](int tagId, int sequence) {
             testlines::Report r = report().tag(tagId).seq(sequence);
-            r.ranges = { 2449, 4583, 4583, 6000, 0, 0, 0, 0 };
+            r.ranges = {2449, 4583, 4583, 6000, 0, 0, 0, 0};
             return r.line();
         };
         feed(client, line(31, 1));
@@ -183,16 +184,16 @@ private slots:
         QTest::addColumn<int>("span");
         QTest::addColumn<int>("lastSequence");
 
-        QTest::newRow("first report") << QVector<int>{ 17 } << 1 << 17;
-        QTest::newRow("next number") << QVector<int>{ 17, 18 } << 2 << 18;
-        QTest::newRow("250 then 4 adds 10") << QVector<int>{ 250, 4 } << 11 << 4;
-        QTest::newRow("repeated number adds 0") << QVector<int>{ 5, 5, 5 } << 1 << 5;
-        QTest::newRow("low 8 bits only") << QVector<int>{ 0x1FA, 0x304 } << 11 << 4;
-        QTest::newRow("negative field") << QVector<int>{ -1, 0 } << 2 << 0;
-        QTest::newRow("span 255 is kept") << QVector<int>{ 0, 254 } << 255 << 254;
-        QTest::newRow("span 256 resets") << QVector<int>{ 0, 255 } << 0 << 255;
-        QTest::newRow("one step back counts 255 and resets") << QVector<int>{ 3, 4, 3 } << 0 << 3;
-        QTest::newRow("after a reset counting goes on") << QVector<int>{ 3, 4, 3, 9 } << 6 << 9;
+        QTest::newRow("first report") << QVector<int>{17} << 1 << 17;
+        QTest::newRow("next number") << QVector<int>{17, 18} << 2 << 18;
+        QTest::newRow("250 then 4 adds 10") << QVector<int>{250, 4} << 11 << 4;
+        QTest::newRow("repeated number adds 0") << QVector<int>{5, 5, 5} << 1 << 5;
+        QTest::newRow("low 8 bits only") << QVector<int>{0x1FA, 0x304} << 11 << 4;
+        QTest::newRow("negative field") << QVector<int>{-1, 0} << 2 << 0;
+        QTest::newRow("span 255 is kept") << QVector<int>{0, 254} << 255 << 254;
+        QTest::newRow("span 256 resets") << QVector<int>{0, 255} << 0 << 255;
+        QTest::newRow("one step back counts 255 and resets") << QVector<int>{3, 4, 3} << 0 << 3;
+        QTest::newRow("after a reset counting goes on") << QVector<int>{3, 4, 3, 9} << 6 << 9;
     }
 
     void sequenceSpan()
@@ -251,9 +252,9 @@ private slots:
     {
         QTest::addColumn<char>("role");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("anchor") << 'a' << QStringList{ "Connected to Anchor ID 7." };
-        QTest::newRow("tag") << 't' << QStringList{ "Connected to Tag ID 12." };
-        QTest::newRow("listener") << 'l' << QStringList{ "Connected to Listener ID 7." };
+        QTest::newRow("anchor") << 'a' << QStringList{"Connected to Anchor ID 7."};
+        QTest::newRow("tag") << 't' << QStringList{"Connected to Tag ID 12."};
+        QTest::newRow("listener") << 'l' << QStringList{"Connected to Listener ID 7."};
         QTest::newRow("other role") << 'x' << QStringList{};
     }
 
@@ -334,8 +335,7 @@ private slots:
         QCOMPARE(texts.count(QStringLiteral("TAG5-ANC0=1500")), 192);
         QCOMPARE(texts.count(QStringLiteral("TAG5-ANC1=2470")), 64);
         QCOMPARE(texts.size(), 8 + 192 + 64 + 1 + 1);
-        QCOMPARE(texts.last(),
-                 QStringLiteral("RS:5:75.00:25.00:0.39:0.00:0.00:0.00:0.00:0.00:64"));
+        QCOMPARE(texts.last(), QStringLiteral("RS:5:75.00:25.00:0.39:0.00:0.00:0.00:0.00:0.00:64"));
     }
 };
 

@@ -19,8 +19,8 @@ struct Fields
 {
     char kind = '?';
     unsigned int header = 0x5EED0001u;
-    unsigned int ranges[8] = { 0x5EED0010u, 0x5EED0011u, 0x5EED0012u, 0x5EED0013u,
-                               0x5EED0014u, 0x5EED0015u, 0x5EED0016u, 0x5EED0017u };
+    unsigned int ranges[8] = {0x5EED0010u, 0x5EED0011u, 0x5EED0012u, 0x5EED0013u,
+                              0x5EED0014u, 0x5EED0015u, 0x5EED0016u, 0x5EED0017u};
     unsigned int firstTrailer = 0x5EED0002u;
     unsigned int sequence = 0x5EED0003u;
     unsigned int thirdTrailer = 0x5EED0004u;
@@ -33,10 +33,9 @@ struct Fields
     bool operator==(const Fields &o) const
     {
         return kind == o.kind && header == o.header
-            && std::memcmp(ranges, o.ranges, sizeof ranges) == 0
-            && firstTrailer == o.firstTrailer && sequence == o.sequence
-            && thirdTrailer == o.thirdTrailer && role == o.role && tagId == o.tagId
-            && anchorId == o.anchorId && power == o.power && result == o.result;
+            && std::memcmp(ranges, o.ranges, sizeof ranges) == 0 && firstTrailer == o.firstTrailer
+            && sequence == o.sequence && thirdTrailer == o.thirdTrailer && role == o.role
+            && tagId == o.tagId && anchorId == o.anchorId && power == o.power && result == o.result;
     }
 };
 
@@ -45,10 +44,19 @@ QString describe(const Fields &f)
     QString ranges;
     for (unsigned int r : f.ranges)
         ranges += QString::number(r, 16) + QLatin1Char(' ');
-    return QStringLiteral("ret=%1 kind=%2 hdr=%3 ranges=[%4] t1=%5 seq=%6 t3=%7 role=%8 tag=%9 anc=%10 pwr=%11")
-        .arg(f.result).arg(int(uchar(f.kind))).arg(f.header, 0, 16).arg(ranges)
-        .arg(f.firstTrailer, 0, 16).arg(f.sequence, 0, 16).arg(f.thirdTrailer, 0, 16)
-        .arg(int(uchar(f.role))).arg(f.tagId).arg(f.anchorId).arg(f.power, 0, 16);
+    return QStringLiteral("ret=%1 kind=%2 hdr=%3 ranges=[%4] t1=%5 seq=%6 t3=%7 role=%8 tag=%9 "
+                          "anc=%10 pwr=%11")
+        .arg(f.result)
+        .arg(int(uchar(f.kind)))
+        .arg(f.header, 0, 16)
+        .arg(ranges)
+        .arg(f.firstTrailer, 0, 16)
+        .arg(f.sequence, 0, 16)
+        .arg(f.thirdTrailer, 0, 16)
+        .arg(int(uchar(f.role)))
+        .arg(f.tagId)
+        .arg(f.anchorId)
+        .arg(f.power, 0, 16);
 }
 
 QString escaped(const QByteArray &line)
@@ -67,7 +75,7 @@ QString escaped(const QByteArray &line)
 // The four layouts, as the parser uses them.
 const RangeReportLayout *layoutNumber(int number)
 {
-    static const int lengths[] = { 65, 70, 101, 106 };
+    static const int lengths[] = {65, 70, 101, 106};
     return rangeReportLayout(lengths[number]);
 }
 
@@ -143,7 +151,9 @@ bool referenceAccepts(const QByteArray &line)
 class LineFactory
 {
 public:
-    explicit LineFactory(quint32 seed) : m_random(seed) {}
+    explicit LineFactory(quint32 seed)
+        : m_random(seed)
+    {}
 
     int below(int n) { return int(m_random.bounded(quint32(n))); }
 
@@ -220,12 +230,21 @@ public:
         while (end < line.size() && line[end] != ' ' && line[end] != ':' && line[end] != '\r'
                && line[end] != '\n')
             ++end;
-        static const QByteArray edges[] = {
-            "2147483647", "2147483648", "4294967295", "4294967296", "9223372036854775807",
-            "9223372036854775808", "18446744073709551615", "18446744073709551616",
-            "ffffffff", "100000000", "7fffffffffffffff", "8000000000000000", "ffffffffffffffff",
-            "10000000000000000", "0xffffffffffffffffff"
-        };
+        static const QByteArray edges[] = {"2147483647",
+                                           "2147483648",
+                                           "4294967295",
+                                           "4294967296",
+                                           "9223372036854775807",
+                                           "9223372036854775808",
+                                           "18446744073709551615",
+                                           "18446744073709551616",
+                                           "ffffffff",
+                                           "100000000",
+                                           "7fffffffffffffff",
+                                           "8000000000000000",
+                                           "ffffffffffffffff",
+                                           "10000000000000000",
+                                           "0xffffffffffffffffff"};
         QByteArray number;
         if (below(2)) {
             number = edges[below(int(sizeof edges / sizeof edges[0]))];
@@ -240,9 +259,9 @@ public:
 
     void insertNonHex(QByteArray &line)
     {
-        static const QByteArray pieces[] = { "0x", "0X", "0x ", "0xg", "-0x", "+0X1f", "00x5",
-                                             "0x0x", "g", "G", "z", "x", "X", ".", ":", "-",
-                                             "+", "0", "0xx" };
+        static const QByteArray pieces[]
+            = {"0x", "0X", "0x ", "0xg", "-0x", "+0X1f", "00x5", "0x0x", "g",  "G",
+               "z",  "x",  "X",   ".",   ":",   "-",     "+",    "0",    "0xx"};
         const int at = below(2) ? fieldStart(line) : below(line.size() + 1);
         const QByteArray piece = pieces[below(int(sizeof pieces / sizeof pieces[0]))];
         if (below(2))
@@ -261,7 +280,8 @@ public:
         line += ' ' + hex(4).toLower() + ' ' + hex(2).toLower() + ' ' + hex(8).toLower() + ' ';
         line += "atl"[below(3)];
         const bool longIds = below(2);
-        line += QByteArray::number(below(4) == 0 ? 0 : below(longIds ? 100 : 10)).rightJustified(longIds ? 2 : 1, '0');
+        line += QByteArray::number(below(4) == 0 ? 0 : below(longIds ? 100 : 10))
+                    .rightJustified(longIds ? 2 : 1, '0');
         line += ':' + QByteArray::number(below(10));
         if (layout.hasPower)
             line += ' ' + hex(4).toLower();
@@ -294,13 +314,26 @@ public:
     void mutate(QByteArray &line, int kind)
     {
         switch (kind) {
-        case 0: break;
-        case 1: flipBytes(line); break;
-        case 2: truncate(line); break;
-        case 3: insertWhiteSpace(line); break;
-        case 4: insertSign(line); break;
-        case 5: insertHugeNumber(line); break;
-        case 6: insertNonHex(line); break;
+        case 0:
+            break;
+        case 1:
+            flipBytes(line);
+            break;
+        case 2:
+            truncate(line);
+            break;
+        case 3:
+            insertWhiteSpace(line);
+            break;
+        case 4:
+            insertSign(line);
+            break;
+        case 5:
+            insertHugeNumber(line);
+            break;
+        case 6:
+            insertNonHex(line);
+            break;
         default: // several at once
             for (int k = 2 + below(3); k > 0; --k)
                 mutate(line, 1 + below(6));
@@ -328,11 +361,11 @@ private slots:
     {
         QTest::addColumn<int>("layoutIndex");
         QTest::addColumn<int>("mutation");
-        static const char *layoutNames[] = { "4 ranges", "4 ranges+power", "8 ranges",
-                                             "8 ranges+power" };
-        static const char *mutationNames[] = { "valid", "byte flips", "truncated",
-                                               "extra white space", "signs", "huge numbers",
-                                               "non-hex characters", "combined" };
+        static const char *layoutNames[]
+            = {"4 ranges", "4 ranges+power", "8 ranges", "8 ranges+power"};
+        static const char *mutationNames[]
+            = {"valid", "byte flips",   "truncated",          "extra white space",
+               "signs", "huge numbers", "non-hex characters", "combined"};
         for (int layout = 0; layout < 4; ++layout) {
             for (int mutation = 0; mutation < 8; ++mutation) {
                 QTest::addRow("%s, %s", layoutNames[layout], mutationNames[mutation])
@@ -384,13 +417,21 @@ private slots:
         QTest::newRow("negative decimals") << head + " 0958 c0 40424042 t-12:-0 0320\r\n";
         QTest::newRow("int limits") << head + " 0958 c0 40424042 a2147483647:-2147483648 1\n";
         QTest::newRow("past int") << head + " 0958 c0 40424042 a2147483648:-2147483649 1\n";
-        QTest::newRow("long limits") << head + " 0958 c0 40424042 a9223372036854775807:-9223372036854775808\n";
-        QTest::newRow("past long") << head + " 0958 c0 40424042 a9223372036854775808:-9223372036854775809\n";
-        QTest::newRow("far past long") << head + " 0958 c0 40424042 a99999999999999999999999:-99999999999999999999999\n";
-        QTest::newRow("hex past 32 bits") << QByteArray("mc 100000001 fffffffff 1 2 3 4 5 6 a1:2 123456789abcdef");
-        QTest::newRow("hex at 64 bits") << QByteArray("mc ffffffffffffffff 10000000000000000 -ffffffffffffffff -10000000000000000 1 2 3 4 a1:2");
-        QTest::newRow("leading zeros") << QByteArray("mc 0000000000000000000000000001 00 000x1 1 2 3 4 5 a007:008");
-        QTest::newRow("tabs and vertical space") << QByteArray("mc\t1\v2\f3\r4\n5 \t 6 7 8 \t\va1:2\t3");
+        QTest::newRow("long limits")
+            << head + " 0958 c0 40424042 a9223372036854775807:-9223372036854775808\n";
+        QTest::newRow("past long")
+            << head + " 0958 c0 40424042 a9223372036854775808:-9223372036854775809\n";
+        QTest::newRow("far past long")
+            << head + " 0958 c0 40424042 a99999999999999999999999:-99999999999999999999999\n";
+        QTest::newRow("hex past 32 bits")
+            << QByteArray("mc 100000001 fffffffff 1 2 3 4 5 6 a1:2 123456789abcdef");
+        QTest::newRow("hex at 64 bits")
+            << QByteArray("mc ffffffffffffffff 10000000000000000 -ffffffffffffffff "
+                          "-10000000000000000 1 2 3 4 a1:2");
+        QTest::newRow("leading zeros")
+            << QByteArray("mc 0000000000000000000000000001 00 000x1 1 2 3 4 5 a007:008");
+        QTest::newRow("tabs and vertical space")
+            << QByteArray("mc\t1\v2\f3\r4\n5 \t 6 7 8 \t\va1:2\t3");
         QTest::newRow("white space before colon") << head + " 0958 c0 40424042 a12 :0 0320\r\n";
         QTest::newRow("white space after colon") << head + " 0958 c0 40424042 a12: 0 0320\r\n";
         QTest::newRow("white space before role") << head + " 0958 c0 40424042 \t\r a12:0\n";
@@ -398,9 +439,14 @@ private slots:
         QTest::newRow("digit as role") << head + " 0958 c0 40424042 712:0 0320\r\n";
         QTest::newRow("missing colon") << head + " 0958 c0 40424042 a12 0 0320\r\n";
         QTest::newRow("non-hex in range") << QByteArray("mc 0f 00g005a4 000004c8 1 2 3 4 5 a1:2");
-        QTest::newRow("upper and lower hex") << QByteArray("mc AbCdEf 123ABC 1 2 3 4 5 6 a1:2 FfFf");
-        QTest::newRow("NUL inside") << QByteArray("mc 0f 12") + '\0' + QByteArray("34 5 6 7 8 9 a1:2");
-        QTest::newRow("high bytes") << QByteArray("mc \xa0" "1 \x85" "2 3 4 5 6 7 8 \xff" "1:2");
+        QTest::newRow("upper and lower hex")
+            << QByteArray("mc AbCdEf 123ABC 1 2 3 4 5 6 a1:2 FfFf");
+        QTest::newRow("NUL inside")
+            << QByteArray("mc 0f 12") + '\0' + QByteArray("34 5 6 7 8 9 a1:2");
+        QTest::newRow("high bytes") << QByteArray("mc \xa0"
+                                                  "1 \x85"
+                                                  "2 3 4 5 6 7 8 \xff"
+                                                  "1:2");
         QTest::newRow("ends after last field") << head + tail.left(tail.size() - 2);
         QTest::newRow("a valid line") << head + tail;
     }
@@ -463,7 +509,8 @@ private slots:
                 QCOMPARE(report.role, reference.role);
                 QCOMPARE(report.sequence, reference.sequence);
                 QVERIFY(std::memcmp(report.ranges, reference.ranges,
-                                    sizeof(unsigned int) * size_t(layout.rangeCount)) == 0);
+                                    sizeof(unsigned int) * size_t(layout.rangeCount))
+                        == 0);
                 if (layout.hasPower)
                     QCOMPARE(report.power, reference.power);
                 ++accepted;
@@ -482,7 +529,7 @@ private slots:
         const QByteArray text = "mc 12 34";
         unsigned int header = 0, first = 7;
         char kind = 0;
-        void *targets[] = { &kind, &header, &first };
+        void *targets[] = {&kind, &header, &first};
         QCOMPARE(scanFields(text.constData(), 4, "m%c %x %x", targets), 2);
         QCOMPARE(kind, 'c');
         QCOMPARE(header, 0x1u); // "mc 1" then the end

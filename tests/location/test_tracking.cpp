@@ -295,7 +295,8 @@ void TestTracking::unknownTagIndexIsHarmless()
     client.processPosition(kTagId, 3, 0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("updateTagStats: no tag record"));
     client.updateTagStats(-1, 1, 2, 3);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("processPosition: sequence number out of range"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("processPosition: sequence number out of range"));
     createTag(client, kTagId);
     client.processPosition(kTagId, 256, 0); // sequence out of range
     QCOMPARE(recorder.names(), QStringList());

@@ -82,13 +82,13 @@ public:
                          [this](quint64 id, double x, double y, double z, double r95) {
                              m_events.append({QStringLiteral("tagStats"), id, x, y, z, r95});
                          });
-        QObject::connect(&client, &RTLSClient::enableFiltering, &m_context, [this] {
-            m_events.append({QStringLiteral("enableFiltering")});
-        });
-        QObject::connect(&client, &RTLSClient::tagRange, &m_context,
-                         [this](quint64 id, quint64 anchor, double range, double) {
-                             m_events.append({QStringLiteral("tagRange"), id, double(anchor), range});
-                         });
+        QObject::connect(&client, &RTLSClient::enableFiltering, &m_context,
+                         [this] { m_events.append({QStringLiteral("enableFiltering")}); });
+        QObject::connect(
+            &client, &RTLSClient::tagRange, &m_context,
+            [this](quint64 id, quint64 anchor, double range, double) {
+                m_events.append({QStringLiteral("tagRange"), id, double(anchor), range});
+            });
     }
 
     void clear() { m_events.clear(); }

@@ -8,8 +8,8 @@ Q_DECLARE_METATYPE(Point3)
 
 namespace {
 
-constexpr double kExact = 1e-9;   // for fixtures whose answer is exact
-constexpr double kOneMm = 0.001;  // ranges are whole millimetres
+constexpr double kExact = 1e-9;  // for fixtures whose answer is exact
+constexpr double kOneMm = 0.001; // ranges are whole millimetres
 
 Point3 pt(double x, double y, double z)
 {
@@ -28,8 +28,8 @@ QByteArray text(const Point3 &p)
         + QByteArray::number(p.y, 'g', 12) + ", " + QByteArray::number(p.z, 'g', 12) + ")";
 }
 
-#define COMPARE_POINT(actual, expected, tolerance)                                              \
-    QVERIFY2(near(actual, expected, tolerance),                                                 \
+#define COMPARE_POINT(actual, expected, tolerance) \
+    QVERIFY2(near(actual, expected, tolerance), \
              "got " + text(actual) + ", expected " + text(expected))
 
 // A row of eight ranges in whole millimetres: the exact distances from the
@@ -111,8 +111,8 @@ void TestTrilateration::geometryQuality_data()
     QTest::addColumn<Point3>("p2");
     QTest::addColumn<Point3>("p3");
     QTest::addColumn<double>("expected");
-    QTest::newRow("orthogonal: ideal") << pt(1, 1, 1) << pt(3, 1, 1) << pt(1, -4, 1) << pt(1, 1, 2)
-                                       << 0.0;
+    QTest::newRow("orthogonal: ideal")
+        << pt(1, 1, 1) << pt(3, 1, 1) << pt(1, -4, 1) << pt(1, 1, 2) << 0.0;
     QTest::newRow("two in one direction: degenerate")
         << pt(0, 0, 0) << pt(1, 0, 0) << pt(0, 1, 0) << pt(5, 0, 0) << 1.0;
     QTest::newRow("opposite directions count as degenerate")
@@ -227,23 +227,22 @@ void TestTrilateration::trilaterateSpheres_data()
 
     // Failures and the collinear arrangement.
     QTest::newRow("first two centres within 1 mm")
-        << pt(0, 0, 0) << 1.0 << pt(0.0009, 0, 0) << 1.0 << pt(0, 4, 0) << 3.0 << pt(9, 9, 9)
-        << 1.0 << -1 << none << none << none;
+        << pt(0, 0, 0) << 1.0 << pt(0.0009, 0, 0) << 1.0 << pt(0, 4, 0) << 3.0 << pt(9, 9, 9) << 1.0
+        << -1 << none << none << none;
     QTest::newRow("third centre on the first")
-        << pt(0, 0, 0) << 1.0 << pt(4, 0, 0) << 3.0 << pt(0, 0, 0.0005) << 1.0 << pt(9, 9, 9)
-        << 1.0 << -1 << none << none << none;
+        << pt(0, 0, 0) << 1.0 << pt(4, 0, 0) << 3.0 << pt(0, 0, 0.0005) << 1.0 << pt(9, 9, 9) << 1.0
+        << -1 << none << none << none;
     QTest::newRow("collinear, tag on the line ahead of p1")
-        << pt(0, 0, 0) << 2.0 << pt(4, 0, 0) << 2.0 << pt(8, 0, 0) << 6.0 << pt(9, 9, 9) << 1.0
-        << 3 << pt(2, 0, 0) << pt(2, 0, 0) << none;
+        << pt(0, 0, 0) << 2.0 << pt(4, 0, 0) << 2.0 << pt(8, 0, 0) << 6.0 << pt(9, 9, 9) << 1.0 << 3
+        << pt(2, 0, 0) << pt(2, 0, 0) << none;
     QTest::newRow("collinear, tag on the line behind p1")
-        << pt(0, 0, 0) << 1.0 << pt(4, 0, 0) << 5.0 << pt(8, 0, 0) << 9.0 << pt(9, 9, 9) << 1.0
-        << 3 << pt(-1, 0, 0) << pt(-1, 0, 0) << none;
+        << pt(0, 0, 0) << 1.0 << pt(4, 0, 0) << 5.0 << pt(8, 0, 0) << 9.0 << pt(9, 9, 9) << 1.0 << 3
+        << pt(-1, 0, 0) << pt(-1, 0, 0) << none;
     QTest::newRow("collinear, tag off the line")
         << pt(0, 0, 0) << std::sqrt(5.0) << pt(4, 0, 0) << std::sqrt(5.0) << pt(8, 0, 0)
         << std::sqrt(37.0) << pt(9, 9, 9) << 1.0 << -2 << none << none << none;
-    QTest::newRow("spheres do not meet")
-        << kP1 << 1.0 << kP2 << 1.0 << kP3 << 1.0 << pt(9, 9, 9) << 1.0 << -3 << none << none
-        << none;
+    QTest::newRow("spheres do not meet") << kP1 << 1.0 << kP2 << 1.0 << kP3 << 1.0 << pt(9, 9, 9)
+                                         << 1.0 << -3 << none << none << none;
 }
 
 void TestTrilateration::trilaterateSpheres()
@@ -352,8 +351,8 @@ void TestTrilateration::computeLocation_data()
     QTest::addColumn<QVector<Point3>>("anchors");
     QTest::addColumn<Point3>("tag");
     QTest::addColumn<QVector<int>>("rangedSlots"); // slots with a range
-    QTest::addColumn<QVector<int>>("skewed"); // of those, ranges made wrong by
-    QTest::addColumn<int>("skewMm");          // this many millimetres
+    QTest::addColumn<QVector<int>>("skewed");      // of those, ranges made wrong by
+    QTest::addColumn<int>("skewMm");               // this many millimetres
     QTest::addColumn<int>("code");
     QTest::addColumn<Point3>("expected");
 
@@ -368,8 +367,8 @@ void TestTrilateration::computeLocation_data()
         << QVector<Point3>{pt(0, 0, 0), pt(5, 0, 0), pt(0, 5, 0)} << pt(1, 1, 1)
         << QVector<int>{0, 1, 2} << none << 0 << 3 << pt(1, 1, -1);
     QTest::newRow("three anchors in scattered slots")
-        << QVector<Point3>{pt(50, 50, 50), pt(0, 0, 3), pt(1, 1, 1), pt(2, 2, 2), pt(5, 0, 3),
-                           pt(3, 3, 3), pt(0, 5, 3)}
+        << QVector<Point3>{pt(50, 50, 50), pt(0, 0, 3), pt(1, 1, 1), pt(2, 2, 2),
+                           pt(5, 0, 3),    pt(3, 3, 3), pt(0, 5, 3)}
         << pt(2, 1.5, 1.2) << QVector<int>{1, 4, 6} << none << 0 << 3 << pt(2, 1.5, 1.2);
     QTest::newRow("four anchors") << corners << pt(1.5, 2, 1) << QVector<int>{0, 1, 2, 3} << none
                                   << 0 << 4 << pt(1.5, 2, 1);
@@ -381,14 +380,13 @@ void TestTrilateration::computeLocation_data()
     // Anchors 6 m above the tag at whole-metre distances 11, 7, 9, 10, 9, 11:
     // the four smallest are slots 1, 2, 4 and 3; slots 0 and 5, made 3 m
     // longer still, would spoil the position if they took part.
-    const QVector<Point3> wholeMetres = {pt(1, 8, 6),  pt(12, 13, 6), pt(7, 16, 6),
-                                         pt(18, 10, 6), pt(4, 7, 6),  pt(16, 3, 6)};
+    const QVector<Point3> wholeMetres
+        = {pt(1, 8, 6), pt(12, 13, 6), pt(7, 16, 6), pt(18, 10, 6), pt(4, 7, 6), pt(16, 3, 6)};
     QTest::newRow("six ranges: the four smallest take part")
         << wholeMetres << pt(10, 10, 0) << QVector<int>{0, 1, 2, 3, 4, 5} << QVector<int>{0, 5}
         << 3000 << 4 << pt(10, 10, 0);
-    QTest::newRow("eight ranges") << hall << pt(13, 3, 1.5)
-                                  << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7} << QVector<int>{0, 1}
-                                  << 3000 << 4 << pt(13, 3, 1.5);
+    QTest::newRow("eight ranges") << hall << pt(13, 3, 1.5) << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7}
+                                  << QVector<int>{0, 1} << 3000 << 4 << pt(13, 3, 1.5);
     QTest::newRow("collinear anchors, tag on their line")
         << QVector<Point3>{pt(0, 0, 3), pt(4, 0, 3), pt(8, 0, 3)} << pt(2, 0, 3)
         << QVector<int>{0, 1, 2} << none << 0 << 3 << pt(2, 0, 3);

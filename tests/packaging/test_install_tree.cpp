@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kTimeoutMs = 120000;
 const char kAppId[] = "example.corvanta.VELADisplay";
-const QList<int> kIconSizes { 16, 32, 48, 64, 128, 256 };
-const QStringList kPrograms { "veladisplay", "vela-sim", "vela-locate" };
+const QList<int> kIconSizes{16, 32, 48, 64, 128, 256};
+const QStringList kPrograms{"veladisplay", "vela-sim", "vela-locate"};
 
 struct Run
 {
@@ -72,7 +72,7 @@ private slots:
     {
         QVERIFY(m_prefix.isValid());
         const Run install = run(QStringLiteral(VELA_CMAKE_COMMAND),
-                                { "--install", VELA_BUILD_DIR, "--prefix", m_prefix.path() });
+                                {"--install", VELA_BUILD_DIR, "--prefix", m_prefix.path()});
         QVERIFY2(install.exitCode == 0, install.err.constData());
     }
 
@@ -113,7 +113,8 @@ private slots:
     void iconsHaveTheSizeOfTheirFolder()
     {
         QFETCH(int, size);
-        const QImage icon(m_prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/veladisplay.png").arg(size)));
+        const QImage icon(m_prefix.filePath(
+            QStringLiteral("share/icons/hicolor/%1x%1/apps/veladisplay.png").arg(size)));
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.size(), QSize(size, size));
         QVERIFY(icon.hasAlphaChannel());
@@ -124,11 +125,14 @@ private slots:
 
     void menuEntryIsValidAndStartsTheInstalledStation()
     {
-        const QString path = m_prefix.filePath(QStringLiteral("share/applications/%1.desktop").arg(kAppId));
+        const QString path
+            = m_prefix.filePath(QStringLiteral("share/applications/%1.desktop").arg(kAppId));
         const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
-        QVERIFY2(!validator.isEmpty(), "desktop-file-validate is missing (scripts/deps.sh installs it)");
-        const Run check = run(validator, { path });
-        QVERIFY2(check.exitCode == 0 && !check.out.contains("error"), (check.out + check.err).constData());
+        QVERIFY2(!validator.isEmpty(),
+                 "desktop-file-validate is missing (scripts/deps.sh installs it)");
+        const Run check = run(validator, {path});
+        QVERIFY2(check.exitCode == 0 && !check.out.contains("error"),
+                 (check.out + check.err).constData());
 
         const QByteArray entry = readFile(path);
         QCOMPARE(entryValue(entry, "Type"), QStringLiteral("Application"));
@@ -137,29 +141,35 @@ private slots:
         QVERIFY(!exec.isEmpty());
         QVERIFY(QFileInfo(m_prefix.filePath("bin/" + exec.first())).isExecutable());
         QCOMPARE(entryValue(entry, "Icon"), QStringLiteral("veladisplay"));
-        const QStringList categories = entryValue(entry, "Categories").split(';', Qt::SkipEmptyParts);
+        const QStringList categories
+            = entryValue(entry, "Categories").split(';', Qt::SkipEmptyParts);
         QVERIFY(categories.contains("Science") || categories.contains("Utility"));
     }
 
     void metadataIsValidAndAgreesWithThePackage()
     {
-        const QString path = m_prefix.filePath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
+        const QString path
+            = m_prefix.filePath(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
         const QString validator = QStandardPaths::findExecutable("appstreamcli");
-        QVERIFY2(!validator.isEmpty(), "appstreamcli is missing (scripts/deps.sh installs appstream)");
-        const Run check = run(validator, { "validate", "--no-net", path });
+        QVERIFY2(!validator.isEmpty(),
+                 "appstreamcli is missing (scripts/deps.sh installs appstream)");
+        const Run check = run(validator, {"validate", "--no-net", path});
         QVERIFY2(check.exitCode == 0, (check.out + check.err).constData());
 
         QDomDocument document;
         QVERIFY(document.setContent(readFile(path)));
         const QDomElement component = document.documentElement();
         QCOMPARE(component.firstChildElement("id").text(), QString::fromLatin1(kAppId));
-        QCOMPARE(component.firstChildElement("launchable").text(), QStringLiteral("%1.desktop").arg(kAppId));
+        QCOMPARE(component.firstChildElement("launchable").text(),
+                 QStringLiteral("%1.desktop").arg(kAppId));
         QVERIFY(!component.firstChildElement("description").text().trimmed().isEmpty());
-        const QDomElement release = component.firstChildElement("releases").firstChildElement("release");
+        const QDomElement release
+            = component.firstChildElement("releases").firstChildElement("release");
         QCOMPARE(release.attribute("version"), QStringLiteral(VELA_EXPECTED_VERSION));
 
         QStringList binaries;
-        for (QDomElement binary = component.firstChildElement("provides").firstChildElement("binary");
+        for (QDomElement binary
+             = component.firstChildElement("provides").firstChildElement("binary");
              !binary.isNull(); binary = binary.nextSiblingElement("binary"))
             binaries << binary.text();
         QCOMPARE(binaries, kPrograms);
@@ -171,16 +181,18 @@ private slots:
                                   .text();
         QVERIFY(image.startsWith("https://"));
         const QString name = image.section('/', -1);
-        QVERIFY2(QFile::exists(QStringLiteral(VELA_SOURCE_DIR "/docs/screenshots/") + name), qPrintable(name));
+        QVERIFY2(QFile::exists(QStringLiteral(VELA_SOURCE_DIR "/docs/screenshots/") + name),
+                 qPrintable(name));
     }
 
     void manualPagesComeFromTheProgramsHelp_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("veladisplay") << "veladisplay" << QStringList { "\\-\\-workdir", "\\-\\-connect" };
-        QTest::newRow("vela-sim") << "vela-sim" << QStringList { "\\-\\-tags", "\\-\\-tcp" };
-        QTest::newRow("vela-locate") << "vela-locate" << QStringList { "\\-\\-filter", "\\-\\-quiet" };
+        QTest::newRow("veladisplay")
+            << "veladisplay" << QStringList{"\\-\\-workdir", "\\-\\-connect"};
+        QTest::newRow("vela-sim") << "vela-sim" << QStringList{"\\-\\-tags", "\\-\\-tcp"};
+        QTest::newRow("vela-locate") << "vela-locate" << QStringList{"\\-\\-filter", "\\-\\-quiet"};
     }
 
     void manualPagesComeFromTheProgramsHelp()
@@ -189,10 +201,12 @@ private slots:
             QSKIP("help2man was not found when the build was configured");
         QFETCH(QString, program);
         QFETCH(QStringList, options);
-        const Run page = run("gzip", { "-dc", m_prefix.filePath("share/man/man1/" + program + ".1.gz") });
+        const Run page
+            = run("gzip", {"-dc", m_prefix.filePath("share/man/man1/" + program + ".1.gz")});
         QCOMPARE(page.exitCode, 0);
         const QString text = QString::fromUtf8(page.out);
-        QVERIFY2(text.contains(QStringLiteral(".TH %1 \"1\"").arg(program.toUpper())), qPrintable(text.left(300)));
+        QVERIFY2(text.contains(QStringLiteral(".TH %1 \"1\"").arg(program.toUpper())),
+                 qPrintable(text.left(300)));
         QVERIFY(text.contains(QStringLiteral("\"%1 %2\"").arg(program, VELA_EXPECTED_VERSION)));
         for (const QString &option : options)
             QVERIFY2(text.contains(option), qPrintable(option));
@@ -208,7 +222,7 @@ private slots:
     void installedProgramsRunFromThePrefix()
     {
         QFETCH(QString, program);
-        const Run version = run(m_prefix.filePath("bin/" + program), { "--version" });
+        const Run version = run(m_prefix.filePath("bin/" + program), {"--version"});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(QString::fromUtf8(version.out), program + " " VELA_EXPECTED_VERSION "\n");
     }

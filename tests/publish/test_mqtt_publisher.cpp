@@ -82,7 +82,8 @@ bool runProgram(const QString &program, const QStringList &arguments, QString *p
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        *problem = program + ' ' + arguments.join(' ') + ": " + QString::fromLocal8Bit(process.readAll());
+        *problem = program + ' ' + arguments.join(' ') + ": "
+            + QString::fromLocal8Bit(process.readAll());
         return false;
     }
     return true;
@@ -91,8 +92,8 @@ bool runProgram(const QString &program, const QStringList &arguments, QString *p
 // The simulator's reports written into a file.
 bool writeSimulatorFile(const QString &path, const QStringList &arguments, QString *problem)
 {
-    return runProgram(QStringLiteral(VELA_SIM_PATH), QStringList { "--fast", "--output", path } + arguments,
-                      problem);
+    return runProgram(QStringLiteral(VELA_SIM_PATH),
+                      QStringList{"--fast", "--output", path} + arguments, problem);
 }
 
 // What the engine sent out for one position, with what it had said just
@@ -106,7 +107,7 @@ struct EnginePosition
     double r95 = std::nan(""); // the tag's R95 when its statistics exist
     QString filter;
 };
-}
+} // namespace
 
 class TestMqttPublisher : public QObject
 {
@@ -133,7 +134,8 @@ private slots:
 
 void TestMqttPublisher::initTestCase()
 {
-    QVERIFY2(!MosquittoBroker::program().isEmpty(), "mosquitto is not installed (scripts/deps.sh installs it)");
+    QVERIFY2(!MosquittoBroker::program().isEmpty(),
+             "mosquitto is not installed (scripts/deps.sh installs it)");
     enablePublishDebugOutput();
     previousHandler = qInstallMessageHandler(captureHandler);
 }
@@ -161,8 +163,9 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
 
     const QString reports = broker.filePath("reports.bin");
     QString problem;
-    QVERIFY2(writeSimulatorFile(reports, { "--seed", "5", "--count", "240", "--tags", "3" }, &problem),
-             qPrintable(problem));
+    QVERIFY2(
+        writeSimulatorFile(reports, {"--seed", "5", "--count", "240", "--tags", "3"}, &problem),
+        qPrintable(problem));
     QFile anchors(broker.filePath("anchors.xml"));
     QVERIFY(anchors.open(QIODevice::WriteOnly));
     anchors.write("<config>\n</config>\n");
@@ -228,7 +231,8 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     QHash<QByteArray, int> next;
     bool sawAccuracy = false;
     for (const EnginePosition &position : expected) {
-        const QByteArray topic = "/omlox/json/location_updates/pub/" + eui64(position.id).toLatin1();
+        const QByteArray topic
+            = "/omlox/json/location_updates/pub/" + eui64(position.id).toLatin1();
         const int index = next[topic]++;
         QVERIFY2(index < byTopic.value(topic).size(), topic.constData());
         const QByteArray payload = byTopic.value(topic).at(index);
@@ -238,7 +242,8 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
         QCOMPARE(object.value("provider_type").toString(), QStringLiteral("uwb"));
         QCOMPARE(object.value("source").toString(), QStringLiteral("test-zone"));
         QCOMPARE(object.value("crs").toString(), QStringLiteral("local"));
-        const QJsonArray coordinates = object.value("position").toObject().value("coordinates").toArray();
+        const QJsonArray coordinates
+            = object.value("position").toObject().value("coordinates").toArray();
         QVERIFY2(sameBits(coordinates.at(0).toDouble(), position.x), payload.constData());
         QVERIFY2(sameBits(coordinates.at(1).toDouble(), position.y), payload.constData());
         QVERIFY2(sameBits(coordinates.at(2).toDouble(), position.z), payload.constData());
@@ -246,8 +251,8 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
         QCOMPARE(quint64(vela.value("tag").toDouble()), position.id);
         QCOMPARE(vela.value("seq").toInt(), position.sequence);
         QCOMPARE(vela.value("filter").toString(), position.filter);
-        const QDateTime stamp = QDateTime::fromString(object.value("timestamp_generated").toString(),
-                                                      Qt::ISODateWithMs);
+        const QDateTime stamp = QDateTime::fromString(
+            object.value("timestamp_generated").toString(), Qt::ISODateWithMs);
         QVERIFY(stamp.isValid());
         QVERIFY(qAbs(stamp.msecsTo(QDateTime::currentDateTimeUtc())) < 600000);
         // R95 once the tag has statistics, the solver's radius before that
@@ -278,8 +283,8 @@ void TestMqttPublisher::statusOnlineThenOfflineOnStop()
     QString error;
     QVERIFY2(publisher.start(settingsFor(broker), &error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(publisher.state(), MqttPublisher::State::Publishing, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/test-station/status"), QList<QByteArray> { "online" },
-                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/test-station/status"),
+                              QList<QByteArray>{"online"}, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty()
                                  && states.last().at(0).value<MqttPublisher::State>()
                                      == MqttPublisher::State::Publishing,
@@ -290,7 +295,7 @@ void TestMqttPublisher::statusOnlineThenOfflineOnStop()
     publisher.stop();
     QCOMPARE(publisher.state(), MqttPublisher::State::Off);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/test-station/status"),
-                              (QList<QByteArray> { "online", "offline" }), kWaitMs);
+                              (QList<QByteArray>{"online", "offline"}), kWaitMs);
 
     // A consumer that comes later still learns the station is off: the
     // status is retained.
@@ -313,14 +318,14 @@ void TestMqttPublisher::lastWillWhenThePublisherIsKilled()
     QProcess locate;
     locate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     locate.start(QStringLiteral(VELA_LOCATE_PATH),
-                 { "-", "--quiet", "--mqtt", broker.url(), "--station-id", "killed-station" });
+                 {"-", "--quiet", "--mqtt", broker.url(), "--station-id", "killed-station"});
     QVERIFY(locate.waitForStarted(kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/killed-station/status"), QList<QByteArray> { "online" },
-                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/killed-station/status"),
+                              QList<QByteArray>{"online"}, kWaitMs);
     locate.kill();
     QVERIFY(locate.waitForFinished(kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/killed-station/status"),
-                              (QList<QByteArray> { "online", "offline" }), kWaitMs);
+                              (QList<QByteArray>{"online", "offline"}), kWaitMs);
     QVERIFY(subscriber.messages().last().topic == "vela/killed-station/status");
 }
 
@@ -329,10 +334,14 @@ void TestMqttPublisher::refusedLoginIsReportedAndNotRetried_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("right password") << "station" << "Secr3t-pass" << true;
-    QTest::newRow("wrong password") << "station" << "Wrong-pass-77" << false;
-    QTest::newRow("unknown user") << "nobody" << "Secr3t-pass" << false;
-    QTest::newRow("no login") << "" << "" << false;
+    QTest::newRow("right password") << "station"
+                                    << "Secr3t-pass" << true;
+    QTest::newRow("wrong password") << "station"
+                                    << "Wrong-pass-77" << false;
+    QTest::newRow("unknown user") << "nobody"
+                                  << "Secr3t-pass" << false;
+    QTest::newRow("no login") << ""
+                              << "" << false;
 }
 
 void TestMqttPublisher::refusedLoginIsReportedAndNotRetried()
@@ -344,11 +353,12 @@ void TestMqttPublisher::refusedLoginIsReportedAndNotRetried()
     MosquittoBroker broker;
     const QString passwords = broker.filePath("passwords");
     QString problem;
-    QVERIFY2(runProgram(QStringLiteral("mosquitto_passwd"), { "-c", "-b", passwords, "station", "Secr3t-pass" },
-                        &problem),
+    QVERIFY2(runProgram(QStringLiteral("mosquitto_passwd"),
+                        {"-c", "-b", passwords, "station", "Secr3t-pass"}, &problem),
              qPrintable(problem));
-    QVERIFY2(broker.start("allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n'),
-             broker.error().constData());
+    QVERIFY2(
+        broker.start("allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n'),
+        broker.error().constData());
 
     {
         std::lock_guard<std::mutex> lock(capturedMutex);
@@ -363,10 +373,11 @@ void TestMqttPublisher::refusedLoginIsReportedAndNotRetried()
     QVERIFY2(publisher.start(settings, &error), qPrintable(error));
     // The publisher does not keep the password.
     QVERIFY(publisher.settings().password.isEmpty());
-    const MqttPublisher::State expected = accepted ? MqttPublisher::State::Publishing
-                                                   : MqttPublisher::State::LoginRefused;
+    const MqttPublisher::State expected
+        = accepted ? MqttPublisher::State::Publishing : MqttPublisher::State::LoginRefused;
     QTRY_COMPARE_WITH_TIMEOUT(publisher.state(), expected, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).value<MqttPublisher::State>() == expected,
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty()
+                                 && states.last().at(0).value<MqttPublisher::State>() == expected,
                              kWaitMs);
     if (!accepted) {
         // Refused stays refused: the network thread has stopped, nothing is
@@ -399,35 +410,42 @@ void TestMqttPublisher::tlsWithATestCertificate()
     QString problem;
     const QString openssl = QStringLiteral("openssl");
     // A CA, and a server certificate for 127.0.0.1 signed by it.
-    QVERIFY2(runProgram(openssl, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                   "/CN=vela test CA", "-keyout", "ca.key", "-out", "ca.crt" },
+    QVERIFY2(runProgram(openssl,
+                        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                         "/CN=vela test CA", "-keyout", "ca.key", "-out", "ca.crt"},
                         &problem, dir),
              qPrintable(problem));
-    QVERIFY2(runProgram(openssl, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                                   "server.key", "-out", "server.csr" },
+    QVERIFY2(runProgram(openssl,
+                        {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                         "-keyout", "server.key", "-out", "server.csr"},
                         &problem, dir),
              qPrintable(problem));
     QFile extensions(broker.filePath("server.ext"));
     QVERIFY(extensions.open(QIODevice::WriteOnly));
     extensions.write("subjectAltName=IP:127.0.0.1\n");
     extensions.close();
-    QVERIFY2(runProgram(openssl, { "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                   "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.crt" },
+    QVERIFY2(runProgram(openssl,
+                        {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out",
+                         "server.crt"},
                         &problem, dir),
              qPrintable(problem));
     // Another CA that did not sign the server's certificate.
-    QVERIFY2(runProgram(openssl, { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                   "/CN=other CA", "-keyout", "other.key", "-out", "other.crt" },
+    QVERIFY2(runProgram(openssl,
+                        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                         "/CN=other CA", "-keyout", "other.key", "-out", "other.crt"},
                         &problem, dir),
              qPrintable(problem));
 
     // A client certificate signed by the CA, for the listener that asks for one.
-    QVERIFY2(runProgram(openssl, { "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=station", "-keyout",
-                                   "client.key", "-out", "client.csr" },
+    QVERIFY2(runProgram(openssl,
+                        {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=station", "-keyout",
+                         "client.key", "-out", "client.csr"},
                         &problem, dir),
              qPrintable(problem));
-    QVERIFY2(runProgram(openssl, { "x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                                   "-CAcreateserial", "-days", "2", "-out", "client.crt" },
+    QVERIFY2(runProgram(openssl,
+                        {"x509", "-req", "-in", "client.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-days", "2", "-out", "client.crt"},
                         &problem, dir),
              qPrintable(problem));
 
@@ -435,11 +453,11 @@ void TestMqttPublisher::tlsWithATestCertificate()
     const quint16 clientCertPort = MosquittoBroker::freePort();
     QVERIFY(tlsPort != 0 && clientCertPort != 0 && tlsPort != clientCertPort);
     const QByteArray files = "cafile " + QFile::encodeName(broker.filePath("ca.crt")) + '\n'
-                             + "certfile " + QFile::encodeName(broker.filePath("server.crt")) + '\n'
-                             + "keyfile " + QFile::encodeName(broker.filePath("server.key")) + '\n';
+        + "certfile " + QFile::encodeName(broker.filePath("server.crt")) + '\n' + "keyfile "
+        + QFile::encodeName(broker.filePath("server.key")) + '\n';
     const QByteArray config = "listener " + QByteArray::number(tlsPort) + " 127.0.0.1\n" + files
-                              + "listener " + QByteArray::number(clientCertPort) + " 127.0.0.1\n" + files
-                              + "require_certificate true\n";
+        + "listener " + QByteArray::number(clientCertPort) + " 127.0.0.1\n" + files
+        + "require_certificate true\n";
     QVERIFY2(broker.start(config), broker.error().constData());
     QVERIFY2(broker.waitForPort(tlsPort), broker.error().constData());
     QVERIFY2(broker.waitForPort(clientCertPort), broker.error().constData());
@@ -497,8 +515,9 @@ void TestMqttPublisher::tlsWithATestCertificate()
     QVERIFY(withCertificate.waitForConnection(kWaitMs));
     location.tagId = 420;
     QVERIFY(withCertificate.publish(location));
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("/omlox/json/location_updates/pub/00:00:00:00:00:00:01:A4").size(),
-                              1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        subscriber.payloads("/omlox/json/location_updates/pub/00:00:00:00:00:00:01:A4").size(), 1,
+        kWaitMs);
     withCertificate.stop();
 }
 
@@ -608,13 +627,20 @@ void TestMqttPublisher::badSettingsAreRefusedAtStart_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::newRow("wildcard root") << "root" << "/a/#";
-    QTest::newRow("plus in station id") << "station" << "a+b";
-    QTest::newRow("slash in station id") << "station" << "a/b";
-    QTest::newRow("qos 2") << "qos" << "2";
-    QTest::newRow("missing CA file") << "ca" << "/nonexistent/ca.crt";
-    QTest::newRow("certificate without key") << "cert" << "/etc/hostname";
-    QTest::newRow("host that does not resolve") << "host" << "no-such-host.invalid";
+    QTest::newRow("wildcard root") << "root"
+                                   << "/a/#";
+    QTest::newRow("plus in station id") << "station"
+                                        << "a+b";
+    QTest::newRow("slash in station id") << "station"
+                                         << "a/b";
+    QTest::newRow("qos 2") << "qos"
+                           << "2";
+    QTest::newRow("missing CA file") << "ca"
+                                     << "/nonexistent/ca.crt";
+    QTest::newRow("certificate without key") << "cert"
+                                             << "/etc/hostname";
+    QTest::newRow("host that does not resolve") << "host"
+                                                << "no-such-host.invalid";
 }
 
 void TestMqttPublisher::badSettingsAreRefusedAtStart()
@@ -653,14 +679,15 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
 
     const QString reports = broker.filePath("reports.bin");
     QString problem;
-    QVERIFY2(writeSimulatorFile(reports, { "--seed", "9", "--count", "400", "--tags", "2" }, &problem),
-             qPrintable(problem));
+    QVERIFY2(
+        writeSimulatorFile(reports, {"--seed", "9", "--count", "400", "--tags", "2"}, &problem),
+        qPrintable(problem));
 
     QProcess locate;
     locate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     locate.start(QStringLiteral(VELA_LOCATE_PATH),
-                 { reports, "--mqtt", broker.url(), "--mqtt-root", "site-a", "--zone", "site-a", "--mqtt-qos", "1",
-                   "--station-id", "locate-a" });
+                 {reports, "--mqtt", broker.url(), "--mqtt-root", "site-a", "--zone", "site-a",
+                  "--mqtt-qos", "1", "--station-id", "locate-a"});
     QVERIFY(locate.waitForFinished(60000));
     QCOMPARE(locate.exitStatus(), QProcess::NormalExit);
     QCOMPARE(locate.exitCode(), 0);
@@ -674,10 +701,11 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
     QVERIFY(events.size() > 100);
     // It waited for its messages before it ended: all have arrived, and the
     // summary counts them.
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.count() - subscriber.payloads("vela/locate-a/status").size(),
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.count()
+                                  - subscriber.payloads("vela/locate-a/status").size(),
                               events.size(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/locate-a/status"),
-                              (QList<QByteArray> { "online", "offline" }), kWaitMs);
+                              (QList<QByteArray>{"online", "offline"}), kWaitMs);
 
     QHash<QByteArray, int> next;
     QHash<QByteArray, QList<QByteArray>> byTopic;
@@ -689,7 +717,8 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
         const int index = next[topic]++;
         QVERIFY(index < byTopic.value(topic).size());
         const QJsonObject message = parseObject(byTopic.value(topic).at(index));
-        const QJsonArray coordinates = message.value("position").toObject().value("coordinates").toArray();
+        const QJsonArray coordinates
+            = message.value("position").toObject().value("coordinates").toArray();
         QVERIFY(sameBits(coordinates.at(0).toDouble(), event.value("x").toDouble()));
         QVERIFY(sameBits(coordinates.at(1).toDouble(), event.value("y").toDouble()));
         QVERIFY(sameBits(coordinates.at(2).toDouble(), event.value("z").toDouble()));
@@ -700,7 +729,8 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
     QProcess quiet;
     quiet.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     quiet.start(QStringLiteral(VELA_LOCATE_PATH),
-                { reports, "--quiet", "--mqtt", broker.url(), "--mqtt-root", "site-b", "--station-id", "locate-b" });
+                {reports, "--quiet", "--mqtt", broker.url(), "--mqtt-root", "site-b",
+                 "--station-id", "locate-b"});
     QVERIFY(quiet.waitForFinished(60000));
     QCOMPARE(quiet.exitCode(), 0);
     const QList<QByteArray> lines = quiet.readAllStandardOutput().trimmed().split('\n');
@@ -716,23 +746,26 @@ void TestMqttPublisher::locateRefusedLoginEndsTheRun()
     MosquittoBroker broker;
     const QString passwords = broker.filePath("passwords");
     QString problem;
-    QVERIFY2(runProgram(QStringLiteral("mosquitto_passwd"), { "-c", "-b", passwords, "station", "Secr3t-pass" },
-                        &problem),
+    QVERIFY2(runProgram(QStringLiteral("mosquitto_passwd"),
+                        {"-c", "-b", passwords, "station", "Secr3t-pass"}, &problem),
              qPrintable(problem));
-    QVERIFY2(broker.start("allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n'),
-             broker.error().constData());
+    QVERIFY2(
+        broker.start("allow_anonymous false\npassword_file " + QFile::encodeName(passwords) + '\n'),
+        broker.error().constData());
     const QString reports = broker.filePath("reports.bin");
-    QVERIFY2(writeSimulatorFile(reports, { "--seed", "3", "--count", "50" }, &problem), qPrintable(problem));
+    QVERIFY2(writeSimulatorFile(reports, {"--seed", "3", "--count", "50"}, &problem),
+             qPrintable(problem));
 
     // The password comes from the environment; the wrong one is refused
     // before any input is read, the right one publishes.
-    for (const QString &password : { QStringLiteral("Wrong-pass-77"), QStringLiteral("Secr3t-pass") }) {
+    for (const QString &password :
+         {QStringLiteral("Wrong-pass-77"), QStringLiteral("Secr3t-pass")}) {
         QProcess locate;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VELA_MQTT_PASSWORD", password);
         locate.setProcessEnvironment(environment);
         locate.start(QStringLiteral(VELA_LOCATE_PATH),
-                     { reports, "--quiet", "--mqtt", broker.url(), "--mqtt-user", "station" });
+                     {reports, "--quiet", "--mqtt", broker.url(), "--mqtt-user", "station"});
         QVERIFY(locate.waitForFinished(60000));
         const QByteArray errors = locate.readAllStandardError();
         QVERIFY2(!errors.contains(password.toUtf8()), errors.constData());
@@ -753,19 +786,23 @@ void TestMqttPublisher::locateRejectsBadPublishOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a broker address") << QStringList { "--mqtt", "http://h" } << "not a broker address";
-    QTest::newRow("password in the address")
-        << QStringList { "--mqtt", "mqtt://u:Pw-in-url-9@h" } << "must not hold a user name or password";
-    QTest::newRow("qos 2") << QStringList { "--mqtt", "mqtt://h", "--mqtt-qos", "2" } << "is not 0 or 1";
-    QTest::newRow("tls without CA") << QStringList { "--mqtt", "mqtts://h" } << "needs --mqtt-ca";
-    QTest::newRow("CA without tls") << QStringList { "--mqtt", "mqtt://h", "--mqtt-ca", "ca.crt" }
-                                    << "need an mqtts:// address";
+    QTest::newRow("not a broker address")
+        << QStringList{"--mqtt", "http://h"} << "not a broker address";
+    QTest::newRow("password in the address") << QStringList{"--mqtt", "mqtt://u:Pw-in-url-9@h"}
+                                             << "must not hold a user name or password";
+    QTest::newRow("qos 2") << QStringList{"--mqtt", "mqtt://h", "--mqtt-qos", "2"}
+                           << "is not 0 or 1";
+    QTest::newRow("tls without CA") << QStringList{"--mqtt", "mqtts://h"} << "needs --mqtt-ca";
+    QTest::newRow("CA without tls")
+        << QStringList{"--mqtt", "mqtt://h", "--mqtt-ca", "ca.crt"} << "need an mqtts:// address";
     QTest::newRow("certificate without key")
-        << QStringList { "--mqtt", "mqtts://h", "--mqtt-ca", "ca.crt", "--mqtt-cert", "c.crt" } << "go together";
-    QTest::newRow("wildcard root") << QStringList { "--mqtt", "mqtt://h", "--mqtt-root", "a/#" } << "wildcard";
-    QTest::newRow("slash in station id") << QStringList { "--mqtt", "mqtt://h", "--station-id", "a/b" }
-                                         << "slash";
-    QTest::newRow("zone without mqtt") << QStringList { "--zone", "x" } << "--zone needs --mqtt";
+        << QStringList{"--mqtt", "mqtts://h", "--mqtt-ca", "ca.crt", "--mqtt-cert", "c.crt"}
+        << "go together";
+    QTest::newRow("wildcard root")
+        << QStringList{"--mqtt", "mqtt://h", "--mqtt-root", "a/#"} << "wildcard";
+    QTest::newRow("slash in station id")
+        << QStringList{"--mqtt", "mqtt://h", "--station-id", "a/b"} << "slash";
+    QTest::newRow("zone without mqtt") << QStringList{"--zone", "x"} << "--zone needs --mqtt";
 }
 
 void TestMqttPublisher::locateRejectsBadPublishOptions()
@@ -773,7 +810,7 @@ void TestMqttPublisher::locateRejectsBadPublishOptions()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QProcess locate;
-    locate.start(QStringLiteral(VELA_LOCATE_PATH), QStringList { "/dev/null" } + arguments);
+    locate.start(QStringLiteral(VELA_LOCATE_PATH), QStringList{"/dev/null"} + arguments);
     QVERIFY(locate.waitForFinished(60000));
     QCOMPARE(locate.exitCode(), 2);
     const QString errors = QString::fromLocal8Bit(locate.readAllStandardError());

@@ -43,11 +43,14 @@ bool sameBits(double a, double b)
 // type each must have; "accuracy" is optional. Returns what is wrong.
 QString schemaProblem(const QJsonObject &object)
 {
-    const QHash<QString, QJsonValue::Type> required {
-        { "position", QJsonValue::Object }, { "source", QJsonValue::String },
-        { "provider_type", QJsonValue::String }, { "provider_id", QJsonValue::String },
-        { "timestamp_generated", QJsonValue::String }, { "crs", QJsonValue::String },
-        { "properties", QJsonValue::Object },
+    const QHash<QString, QJsonValue::Type> required{
+        {"position", QJsonValue::Object},
+        {"source", QJsonValue::String},
+        {"provider_type", QJsonValue::String},
+        {"provider_id", QJsonValue::String},
+        {"timestamp_generated", QJsonValue::String},
+        {"crs", QJsonValue::String},
+        {"properties", QJsonValue::Object},
     };
     for (auto it = required.cbegin(); it != required.cend(); ++it) {
         if (!object.contains(it.key()))
@@ -74,17 +77,21 @@ QString schemaProblem(const QJsonObject &object)
         return "provider_type is not uwb";
     if (object.value("crs").toString() != QLatin1String("local"))
         return "crs is not local";
-    if (!QRegularExpression("^([0-9A-F]{2}:){7}[0-9A-F]{2}$").match(object.value("provider_id").toString()).hasMatch())
+    if (!QRegularExpression("^([0-9A-F]{2}:){7}[0-9A-F]{2}$")
+             .match(object.value("provider_id").toString())
+             .hasMatch())
         return "provider_id is not an EUI-64";
     if (!QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")
-             .match(object.value("timestamp_generated").toString()).hasMatch())
+             .match(object.value("timestamp_generated").toString())
+             .hasMatch())
         return "timestamp is not ISO 8601 UTC with milliseconds";
     const QJsonObject vela = object.value("properties").toObject().value("vela").toObject();
-    if (!vela.value("tag").isDouble() || !vela.value("seq").isDouble() || !vela.value("filter").isString())
+    if (!vela.value("tag").isDouble() || !vela.value("seq").isDouble()
+        || !vela.value("filter").isString())
         return "properties.vela lacks tag, seq or filter";
     return QString();
 }
-}
+} // namespace
 
 class TestOmloxLocation : public QObject
 {
@@ -151,9 +158,11 @@ void TestOmloxLocation::payloadFollowsTheSchema()
 
     QCOMPARE(object.value("provider_id").toString(), QStringLiteral("00:00:00:00:00:00:01:A3"));
     QCOMPARE(object.value("source").toString(), QStringLiteral("hall-2"));
-    QCOMPARE(object.value("timestamp_generated").toString(), QStringLiteral("2026-12-15T12:47:20.123Z"));
+    QCOMPARE(object.value("timestamp_generated").toString(),
+             QStringLiteral("2026-12-15T12:47:20.123Z"));
     QCOMPARE(object.value("accuracy").toDouble(), 0.37);
-    const QJsonArray coordinates = object.value("position").toObject().value("coordinates").toArray();
+    const QJsonArray coordinates
+        = object.value("position").toObject().value("coordinates").toArray();
     QCOMPARE(coordinates.at(0).toDouble(), 1.25);
     QCOMPARE(coordinates.at(1).toDouble(), -3.5);
     QCOMPARE(coordinates.at(2).toDouble(), 0.1);
@@ -219,7 +228,8 @@ void TestOmloxLocation::coordinatesRoundTrip()
     location.y = -value;
     location.z = value * 3;
     const QByteArray json = omloxLocationJson(location);
-    const QJsonArray coordinates = parse(json).value("position").toObject().value("coordinates").toArray();
+    const QJsonArray coordinates
+        = parse(json).value("position").toObject().value("coordinates").toArray();
     QCOMPARE(coordinates.size(), 3);
     QVERIFY2(sameBits(coordinates.at(0).toDouble(), location.x), json.constData());
     QVERIFY2(sameBits(coordinates.at(1).toDouble(), location.y), json.constData());
@@ -232,8 +242,11 @@ void TestOmloxLocation::largeTagIdKeepsItsDigits()
 {
     PublishedLocation location = sampleLocation();
     location.tagId = 0xFFFFFFFFFFFFFFF1ull;
-    const QJsonObject vela = parse(omloxLocationJson(location)).value("properties").toObject()
-                                 .value("vela").toObject();
+    const QJsonObject vela = parse(omloxLocationJson(location))
+                                 .value("properties")
+                                 .toObject()
+                                 .value("vela")
+                                 .toObject();
     QCOMPARE(vela.value("tag").toString(), QStringLiteral("18446744073709551601"));
 }
 
@@ -242,9 +255,11 @@ void TestOmloxLocation::topics_data()
     QTest::addColumn<QString>("root");
     QTest::addColumn<quint64>("id");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("default root") << defaultTopicRoot() << quint64(419)
-                                  << QByteArray("/omlox/json/location_updates/pub/00:00:00:00:00:00:01:A3");
-    QTest::newRow("root with slash") << "site/a/" << quint64(1) << QByteArray("site/a/00:00:00:00:00:00:00:01");
+    QTest::newRow("default root")
+        << defaultTopicRoot() << quint64(419)
+        << QByteArray("/omlox/json/location_updates/pub/00:00:00:00:00:00:01:A3");
+    QTest::newRow("root with slash")
+        << "site/a/" << quint64(1) << QByteArray("site/a/00:00:00:00:00:00:00:01");
     QTest::newRow("plain root") << "x" << quint64(255) << QByteArray("x/00:00:00:00:00:00:00:FF");
 }
 
@@ -282,13 +297,20 @@ void TestOmloxLocation::brokerUrls_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("tls");
-    QTest::newRow("default port") << "mqtt://broker.example" << "broker.example" << 1883 << false;
-    QTest::newRow("port") << "mqtt://127.0.0.1:1884" << "127.0.0.1" << 1884 << false;
-    QTest::newRow("tls default port") << "mqtts://broker.example" << "broker.example" << 8883 << true;
-    QTest::newRow("tls port") << "mqtts://h:9000" << "h" << 9000 << true;
-    QTest::newRow("ipv6") << "mqtt://[::1]:1885" << "::1" << 1885 << false;
-    QTest::newRow("upper-case scheme") << "MQTT://h" << "h" << 1883 << false;
-    QTest::newRow("trailing slash") << "mqtt://h:2000/" << "h" << 2000 << false;
+    QTest::newRow("default port") << "mqtt://broker.example"
+                                  << "broker.example" << 1883 << false;
+    QTest::newRow("port") << "mqtt://127.0.0.1:1884"
+                          << "127.0.0.1" << 1884 << false;
+    QTest::newRow("tls default port") << "mqtts://broker.example"
+                                      << "broker.example" << 8883 << true;
+    QTest::newRow("tls port") << "mqtts://h:9000"
+                              << "h" << 9000 << true;
+    QTest::newRow("ipv6") << "mqtt://[::1]:1885"
+                          << "::1" << 1885 << false;
+    QTest::newRow("upper-case scheme") << "MQTT://h"
+                                       << "h" << 1883 << false;
+    QTest::newRow("trailing slash") << "mqtt://h:2000/"
+                                    << "h" << 2000 << false;
 }
 
 void TestOmloxLocation::brokerUrls()

@@ -30,15 +30,16 @@ QString stateText()
 // "Sent N, dropped M" read back from the panel.
 bool shownCounts(quint64 *sent, quint64 *dropped)
 {
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Sent (\\d+), dropped (\\d+)$"))
-                                              .match(panelPart<QLabel>("publishCounts")->text());
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("^Sent (\\d+), dropped (\\d+)$"))
+              .match(panelPart<QLabel>("publishCounts")->text());
     if (!match.hasMatch())
         return false;
     *sent = match.captured(1).toULongLong();
     *dropped = match.captured(2).toULongLong();
     return true;
 }
-}
+} // namespace
 
 class TestStationPublish : public QObject
 {
@@ -64,8 +65,9 @@ void TestStationPublish::publishingThroughThePanel()
     panelPart<QLineEdit>("tcp_port")->setText(QString::number(devicePort));
     clickWithMouse(panelPart<QPushButton>("socket_pb"));
     QProcess device;
-    device.start(QStringLiteral(VELA_SIM_PATH), { "--tcp", QStringLiteral("127.0.0.1:%1").arg(devicePort), "--seed",
-                                                  "4", "--tags", "2", "--rate", "50" });
+    device.start(QStringLiteral(VELA_SIM_PATH),
+                 {"--tcp", QStringLiteral("127.0.0.1:%1").arg(devicePort), "--seed", "4", "--tags",
+                  "2", "--rate", "50"});
     QVERIFY(device.waitForStarted(kWait));
     QSignalSpy positions(RTLSDisplayApplication::client(), &RTLSClient::tagPos);
     QTRY_VERIFY_WITH_TIMEOUT(positions.count() > 5, kWait);
@@ -89,8 +91,8 @@ void TestStationPublish::publishingThroughThePanel()
     QVERIFY(!panelPart<QLineEdit>("publishHost")->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(subscriber.count() > 20, kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/station-under-test/status").value(0), QByteArray("online"),
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/station-under-test/status").value(0),
+                              QByteArray("online"), kWait);
     for (const MqttMessage &message : subscriber.messages()) {
         if (!message.topic.startsWith(kRoot))
             continue;
@@ -120,10 +122,11 @@ void TestStationPublish::publishingThroughThePanel()
     clickWithMouse(button);
     QTRY_COMPARE_WITH_TIMEOUT(stateText(), QStringLiteral("Publishing off"), kWait);
     QCOMPARE(button->text(), QStringLiteral("Start"));
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/station-under-test/status").size() > 0
-                                  ? subscriber.payloads("vela/station-under-test/status").constLast()
-                                  : QByteArray(),
-                              QByteArray("offline"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        subscriber.payloads("vela/station-under-test/status").size() > 0
+            ? subscriber.payloads("vela/station-under-test/status").constLast()
+            : QByteArray(),
+        QByteArray("offline"), kWait);
 
     // The fields are kept for the next start, the password is not.
     QSettings settings;

@@ -42,7 +42,9 @@ char *toString(const Fix &fix)
 void collectFixes(RTLSClient *client, QList<Fix> *fixes)
 {
     QObject::connect(client, &RTLSClient::tagPos, client,
-                     [fixes](quint64 id, double x, double y, double z) { fixes->append({id, x, y, z}); });
+                     [fixes](quint64 id, double x, double y, double z) {
+                         fixes->append({id, x, y, z});
+                     });
 }
 
 // The pos events of vela-locate's output.
@@ -99,8 +101,8 @@ void TestRecordReplay::initTestCase()
     QVERIFY(m_dir.isValid());
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString port =
-        startSimulatedDevice(sim, {"--seed", "5", "--tags", "2", "--rate", "40", "--count", "400", "--format", "8p"});
+    const QString port = startSimulatedDevice(
+        sim, {"--seed", "5", "--tags", "2", "--rate", "40", "--count", "400", "--format", "8p"});
     QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
     EngineAssembly engine;
@@ -156,8 +158,8 @@ void TestRecordReplay::replayInEngineGivesLivePositions()
 void TestRecordReplay::vela_locateGivesLivePositions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("recording as INPUT") << QStringList {m_recording};
-    QTest::newRow("--replay at 50x") << QStringList {"--replay", m_recording, "--speed", "50"};
+    QTest::newRow("recording as INPUT") << QStringList{m_recording};
+    QTest::newRow("--replay at 50x") << QStringList{"--replay", m_recording, "--speed", "50"};
 }
 
 void TestRecordReplay::vela_locateGivesLivePositions()
@@ -186,8 +188,8 @@ void TestRecordReplay::simulatorReplayIntoTcpGivesLivePositions()
     // Everything the simulator wrote reaches vela-locate before the run is
     // ended.
     QByteArray out;
-    QTRY_COMPARE_WITH_TIMEOUT(posEvents(out += locate.readAllStandardOutput()).size(), m_live.size(),
-                              kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(posEvents(out += locate.readAllStandardOutput()).size(),
+                              m_live.size(), kTimeoutMs);
     locate.terminate();
     QVERIFY(locate.waitForFinished(kTimeoutMs));
     out += locate.readAllStandardOutput();
@@ -242,11 +244,12 @@ void TestRecordReplay::simulatorLoopsTheRecording()
     const quint16 port = startListeningLocate(locate, {});
     QVERIFY2(port != 0, "vela-locate named no listening port");
     QProcess sim;
-    sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--loop", "--tcp",
-                                              QStringLiteral("127.0.0.1:%1").arg(port)});
+    sim.start(QStringLiteral(VELA_SIM_PATH),
+              {"--replay", m_recording, "--speed", "max", "--loop", "--tcp",
+               QStringLiteral("127.0.0.1:%1").arg(port)});
     QByteArray out;
-    QTRY_VERIFY_WITH_TIMEOUT(posEvents(out += locate.readAllStandardOutput()).size() > 2 * m_live.size(),
-                             kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        posEvents(out += locate.readAllStandardOutput()).size() > 2 * m_live.size(), kTimeoutMs);
     sim.terminate();
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 143);
@@ -267,8 +270,9 @@ void TestRecordReplay::vela_locateRecordsItsTcpInput()
     const quint16 port = startListeningLocate(locate, {"--quiet", "--record", path});
     QVERIFY2(port != 0, "vela-locate named no listening port");
     QProcess sim;
-    sim.start(QStringLiteral(VELA_SIM_PATH), {"--replay", m_recording, "--speed", "max", "--tcp",
-                                              QStringLiteral("127.0.0.1:%1").arg(port)});
+    sim.start(QStringLiteral(VELA_SIM_PATH),
+              {"--replay", m_recording, "--speed", "max", "--tcp",
+               QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 0);
     // Every report the simulator sent is in the new recording before the
@@ -323,7 +327,8 @@ void TestRecordReplay::vela_locateRefusesWhatItCannotPlay()
     QVERIFY(locate.waitForFinished(kTimeoutMs));
     QCOMPARE(locate.exitCode(), 0);
     const QByteArray err = locate.readAllStandardError();
-    QVERIFY2(err.contains("stopped at record") && err.contains("ends in the middle"), err.constData());
+    QVERIFY2(err.contains("stopped at record") && err.contains("ends in the middle"),
+             err.constData());
     const QList<Fix> played = posEvents(locate.readAllStandardOutput());
     QVERIFY(!played.isEmpty() && played.size() < m_live.size());
     QCOMPARE(played, m_live.mid(0, played.size()));

@@ -16,7 +16,8 @@ RecordingHeader sampleHeader()
     RecordingHeader header;
     header.startUtc = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
     header.source = QStringLiteral("/dev/ttyACM0");
-    header.anchorConfig = "<config>\n <anc ID=\"0\" x=\"0\" y=\"0\" z=\"2\" label=\"Kü\"/>\n</config>\n";
+    header.anchorConfig
+        = "<config>\n <anc ID=\"0\" x=\"0\" y=\"0\" z=\"2\" label=\"Kü\"/>\n</config>\n";
     header.configurationDump = "$setok\r\nModel : VS-01\r\nEND\r\n";
     return header;
 }
@@ -162,7 +163,8 @@ void TestRecordingFile::damage_data()
     QTest::addColumn<int>("readsBeforeStop");
     QTest::addColumn<QString>("reasonHolds");
 
-    QTest::newRow("cut in the middle of the last read") << "cut-last-payload" << 3 << "ends in the middle";
+    QTest::newRow("cut in the middle of the last read")
+        << "cut-last-payload" << 3 << "ends in the middle";
     QTest::newRow("cut inside a record's time") << "cut-second-head" << 1 << "ends in the middle";
     QTest::newRow("cut before the check sum") << "cut-last-crc" << 3 << "ends in the middle";
     QTest::newRow("length beyond the limit") << "huge-length" << 1 << "beyond the limit";
@@ -248,13 +250,14 @@ void TestRecordingFile::refused_data()
     QByteArray otherVersion = good;
     qToLittleEndian<quint16>(7, otherVersion.data() + 8);
     QByteArray headerFlip = good;
-    headerFlip[recording::kPreambleSize + 3] = char(headerFlip.at(recording::kPreambleSize + 3) ^ 1);
+    headerFlip[recording::kPreambleSize + 3]
+        = char(headerFlip.at(recording::kPreambleSize + 3) ^ 1);
     QByteArray hugeHeader = good;
     qToLittleEndian<quint32>(0xfffffff0u, hugeHeader.data() + 12);
 
     QTest::newRow("empty file") << QByteArray() << "not a recording";
-    QTest::newRow("raw device bytes") << QByteArray("mc 0f 000004d2 000008ae 00000000\r\n")
-                                      << "not a recording";
+    QTest::newRow("raw device bytes")
+        << QByteArray("mc 0f 000004d2 000008ae 00000000\r\n") << "not a recording";
     QTest::newRow("magic only") << QByteArray(recording::kMagic, 8) << "inside its header";
     QTest::newRow("other format version") << otherVersion << "format version 7";
     QTest::newRow("header check sum") << headerFlip << "header is damaged";

@@ -82,7 +82,9 @@ using ShownPositions = QHash<quint64, Shown>;
 void watchPositions(RTLSClient &client, RecordingPlayer *player, ShownPositions *shown)
 {
     QObject::connect(&client, &RTLSClient::tagPos, &client,
-                     [shown](quint64 id, double x, double y, double z) { (*shown)[id] = {x, y, z}; });
+                     [shown](quint64 id, double x, double y, double z) {
+                         (*shown)[id] = {x, y, z};
+                     });
     if (player)
         QObject::connect(player, &RecordingPlayer::restarted, &client, [shown] { shown->clear(); });
 }

@@ -77,7 +77,8 @@ Shown shownTags()
         if (!tag || tag->history.isEmpty())
             continue;
         const int length = tag->history.size();
-        const QGraphicsEllipseItem *disc = tag->history.at((tag->historyIndex + length - 1) % length);
+        const QGraphicsEllipseItem *disc
+            = tag->history.at((tag->historyIndex + length - 1) % length);
         if (disc)
             shown.discs << disc->sceneBoundingRect().center();
     }
@@ -112,8 +113,9 @@ private slots:
 
     void recordsWhatTheDeviceSends()
     {
-        const QString port = startSimulatedDevice(m_sim, {"--seed", "3", "--tags", "2", "--rate", "40", "--count",
-                            QString::number(kReports)});
+        const QString port = startSimulatedDevice(
+            m_sim,
+            {"--seed", "3", "--tags", "2", "--rate", "40", "--count", QString::number(kReports)});
         QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
         // Record first, then connect: the recording holds every byte the
@@ -126,7 +128,8 @@ private slots:
         clickWithMouse(record);
         QVERIFY(replay()->isRecording());
         m_recording = replay()->recorder()->fileName();
-        QCOMPARE(QFileInfo(m_recording).absolutePath(), QDir(QStringLiteral("Logs")).absolutePath());
+        QCOMPARE(QFileInfo(m_recording).absolutePath(),
+                 QDir(QStringLiteral("Logs")).absolutePath());
         QVERIFY(m_recording.endsWith(QLatin1String(".velarec")));
         auto *label = panelPart<QLabel>("recordFile_lb");
         QVERIFY(label->text().contains(QFileInfo(m_recording).fileName()));
@@ -139,7 +142,8 @@ private slots:
         clickWithMouse(panelPart<QPushButton>("connect_pb"));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.state() == QProcess::NotRunning, kWait);
         QCOMPARE(m_sim.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed(), quint64(kReports), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed(),
+                                  quint64(kReports), kWait);
         // The label follows the growing file.
         QVERIFY(label->text() != emptyText);
         QVERIFY(label->text().contains(QFileInfo(m_recording).fileName()));
@@ -180,7 +184,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWait);
         QCOMPARE(shownTags(), m_live);
         const QString status = RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage();
-        QVERIFY2(status.startsWith(QStringLiteral("Replaying %1 00:0").arg(QFileInfo(m_recording).fileName())),
+        QVERIFY2(status.startsWith(
+                     QStringLiteral("Replaying %1 00:0").arg(QFileInfo(m_recording).fileName())),
                  qPrintable(status));
         QVERIFY2(status.endsWith(QStringLiteral("(As fast as possible)")), qPrintable(status));
     }
@@ -228,7 +233,8 @@ private slots:
         QString shownText;
         QTimer::singleShot(0, this, [&shownText] {
             // The warning box is modal; read and close it once it shows.
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()),
+                                     kWait);
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             shownText = box->text();
             box->close();

@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
     const int seconds = QByteArray(argv[2]).toInt();
 
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     RTLSDisplayApplication app(argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));

@@ -31,9 +31,12 @@ void collectMessage(QtMsgType, const QMessageLogContext &, const QString &text)
 QString fileName(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Anchor: return QStringLiteral("VELAanc_config.xml");
-    case FileKind::Tag: return QStringLiteral("VELAtag_config.xml");
-    case FileKind::View: return QStringLiteral("VELAview_config.xml");
+    case FileKind::Anchor:
+        return QStringLiteral("VELAanc_config.xml");
+    case FileKind::Tag:
+        return QStringLiteral("VELAtag_config.xml");
+    case FileKind::View:
+        return QStringLiteral("VELAview_config.xml");
     }
     return QString();
 }
@@ -46,9 +49,10 @@ bool writeGood(FileKind kind, const QString &path, RTLSClient &engine)
         // Slots get their IDs from a load; with no file, the defaults.
         engine.loadAnchorConfig(path + QStringLiteral(".absent"));
         engine.updateAnchorXYZ(1, 1, 12.5); // column 1: x
-        return writeAnchorConfigFile(path, { engine.anchor(0), engine.anchor(1), engine.anchor(2),
-                                             engine.anchor(3), engine.anchor(4), engine.anchor(5),
-                                             engine.anchor(6), engine.anchor(7) });
+        return writeAnchorConfigFile(path,
+                                     {engine.anchor(0), engine.anchor(1), engine.anchor(2),
+                                      engine.anchor(3), engine.anchor(4), engine.anchor(5),
+                                      engine.anchor(6), engine.anchor(7)});
     case FileKind::Tag: {
         TagConfigValues values;
         values.size = 0.4f;
@@ -97,7 +101,8 @@ QByteArray contents(const QString &path)
 bool overwrite(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
 }
 
 bool anyMessageNames(const QString &name)
@@ -113,7 +118,7 @@ bool anyMessageNames(const QString &name)
 // "file too large" instead of killing the process.
 void limitFileSize(rlim_t bytes)
 {
-    rlimit limit {};
+    rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -121,7 +126,7 @@ void limitFileSize(rlim_t bytes)
 
 rlim_t currentFileSizeLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     return limit.rlim_cur;
 }
@@ -142,10 +147,7 @@ private slots:
         m_fileSizeLimit = currentFileSizeLimit();
     }
 
-    void init()
-    {
-        g_messages.clear();
-    }
+    void init() { g_messages.clear(); }
 
     void cleanup()
     {
@@ -157,9 +159,10 @@ private slots:
     {
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<QString>("damage");
-        for (FileKind kind : { FileKind::Anchor, FileKind::Tag, FileKind::View }) {
-            for (const char *damage : { "truncated", "not XML", "binary" }) {
-                QTest::addRow("%s, %s", qPrintable(fileName(kind)), damage) << kind << QString::fromLatin1(damage);
+        for (FileKind kind : {FileKind::Anchor, FileKind::Tag, FileKind::View}) {
+            for (const char *damage : {"truncated", "not XML", "binary"}) {
+                QTest::addRow("%s, %s", qPrintable(fileName(kind)), damage)
+                    << kind << QString::fromLatin1(damage);
             }
         }
     }
@@ -199,9 +202,10 @@ private slots:
     {
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<int>("bytesThatFit");
-        for (FileKind kind : { FileKind::Anchor, FileKind::Tag, FileKind::View }) {
-            for (int bytes : { 0, 10, 100 })
-                QTest::addRow("%s, disk full after %d bytes", qPrintable(fileName(kind)), bytes) << kind << bytes;
+        for (FileKind kind : {FileKind::Anchor, FileKind::Tag, FileKind::View}) {
+            for (int bytes : {0, 10, 100})
+                QTest::addRow("%s, disk full after %d bytes", qPrintable(fileName(kind)), bytes)
+                    << kind << bytes;
         }
     }
 
@@ -227,7 +231,7 @@ private slots:
         QVERIFY2(anyMessageNames(fileName(kind)), qPrintable(g_messages.join(" | ")));
         QCOMPARE(contents(path), previous);
         // No half-written temporary file is left beside it.
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { fileName(kind) });
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{fileName(kind)});
         QVERIFY(readsGood(kind, path, engine));
     }
 
@@ -236,7 +240,7 @@ private slots:
     void unwritablePlaceIsReported_data()
     {
         QTest::addColumn<FileKind>("kind");
-        for (FileKind kind : { FileKind::Anchor, FileKind::Tag, FileKind::View })
+        for (FileKind kind : {FileKind::Anchor, FileKind::Tag, FileKind::View})
             QTest::newRow(qPrintable(fileName(kind))) << kind;
     }
 

@@ -22,7 +22,7 @@ namespace {
 QString startSimulator(QProcess &sim, const QStringList &extra)
 {
     sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-    sim.setArguments(QStringList { "--stream-now", "--rate", "50", "--format", "8p" } + extra);
+    sim.setArguments(QStringList{"--stream-now", "--rate", "50", "--format", "8p"} + extra);
     sim.start();
     if (!sim.waitForStarted(5000))
         return QString();
@@ -62,7 +62,7 @@ private slots:
     {
         m_station.reset();
         setExtraSerialPorts({});
-        for (QProcess *sim : { &m_first, &m_second }) {
+        for (QProcess *sim : {&m_first, &m_second}) {
             if (sim->state() != QProcess::NotRunning) {
                 sim->kill();
                 sim->waitForFinished(5000);
@@ -72,7 +72,7 @@ private slots:
 
     void deviceGoneThenBackWithoutRestart()
     {
-        const QString firstPort = startSimulator(m_first, { "--tag-ids", "3,17", "--seed", "1" });
+        const QString firstPort = startSimulator(m_first, {"--tag-ids", "3,17", "--seed", "1"});
         QVERIFY(!firstPort.isEmpty());
         QVERIFY(open(firstPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 20000);
@@ -86,7 +86,8 @@ private slots:
         // The port-list refresh finds the port gone and closes the
         // connection, which announces the disconnected state.
         m_link->closeConnection();
-        QCOMPARE(states(state), QList<SerialConnection::ConnectionState> { SerialConnection::Disconnected });
+        QCOMPARE(states(state),
+                 QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
 
         // The tags drawn so far stay; nothing new arrives.
         const quint64 parsedWhenGone = m_client->reportsParsed();
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(m_client->reportsParsed(), parsedWhenGone);
 
         // The device comes back on another terminal: same objects, new open.
-        const QString secondPort = startSimulator(m_second, { "--tag-ids", "3,40", "--seed", "2" });
+        const QString secondPort = startSimulator(m_second, {"--tag-ids", "3,40", "--seed", "2"});
         QVERIFY(!secondPort.isEmpty());
         QVERIFY(open(secondPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > parsedWhenGone + 20, 20000);
@@ -107,9 +108,9 @@ private slots:
     // answer: the half-received reply must not block the next device.
     void deviceGoneDuringReplyCapture()
     {
-        const QString firstPort = startSimulator(m_first, { "--seed", "3" });
+        const QString firstPort = startSimulator(m_first, {"--seed", "3"});
         QVERIFY(!firstPort.isEmpty());
-        setExtraSerialPorts({ firstPort });
+        setExtraSerialPorts({firstPort});
         m_link->refreshPortList();
         const int index = m_link->portNames().indexOf(firstPort);
         QVERIFY(index >= 0);
@@ -120,7 +121,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 20000);
         m_link->closeConnection();
 
-        const QString secondPort = startSimulator(m_second, { "--seed", "4" });
+        const QString secondPort = startSimulator(m_second, {"--seed", "4"});
         QVERIFY(!secondPort.isEmpty());
         QVERIFY(open(secondPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > 10, 20000);
@@ -130,7 +131,7 @@ private:
     // Opens the port as the settings panel does; true once the engine reads.
     bool open(const QString &port)
     {
-        setExtraSerialPorts({ port });
+        setExtraSerialPorts({port});
         m_link->refreshPortList();
         const int index = m_link->portNames().indexOf(port);
         if (index < 0)

@@ -76,10 +76,7 @@ private slots:
         m_ranges = &m_fixture->ranges;
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void resynchronisesAfterBadBytes_data()
     {
@@ -114,11 +111,10 @@ private slots:
         QTest::newRow("random bytes of a report's length")
             << reports(88, 1) + randomReport + reports(89, 1) << tagRange(88, 2);
         QTest::newRow("well-formed reports of tag 0 stay")
-            << reports(92, 1) + report().tag(0).line() + report().tag(0, 1).line()
-                   + reports(93, 1)
-            << QVector<int> { 92, 0, 0, 93 };
-        QTest::newRow("over-long line")
-            << reports(40, 2) + "m" + QByteArray(5000, 'x') + "\n" + reports(42, 3) << tagRange(40, 5);
+            << reports(92, 1) + report().tag(0).line() + report().tag(0, 1).line() + reports(93, 1)
+            << QVector<int>{92, 0, 0, 93};
+        QTest::newRow("over-long line") << reports(40, 2) + "m" + QByteArray(5000, 'x') + "\n"
+                + reports(42, 3) << tagRange(40, 5);
         QTest::newRow("over-long line the size of the buffer")
             << "m" + QByteArray(LineAssembler::kCapacity - 2, '7') + "\n" + reports(50, 2)
             << tagRange(50, 2);
@@ -156,9 +152,9 @@ private slots:
     void reportSplitAtEveryByte_data()
     {
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("4 ranges") << report().tag(5).withRanges({ 900, 1800, 2700, 3600 }).line();
+        QTest::newRow("4 ranges") << report().tag(5).withRanges({900, 1800, 2700, 3600}).line();
         QTest::newRow("4 ranges, power")
-            << report().tag(5).withRanges({ 900, 1800, 2700, 3600 }).withPower(7000).line();
+            << report().tag(5).withRanges({900, 1800, 2700, 3600}).withPower(7000).line();
         QTest::newRow("8 ranges") << report().tag(5).line();
         QTest::newRow("8 ranges, power, bare line feed")
             << report().tag(5).withPower(7000).endsWith("\n").line();
@@ -173,7 +169,7 @@ private slots:
             m_client->feedBytes(before.constData(), before.size());
             m_client->feedBytes(line.constData(), cut);
             m_client->feedBytes(line.constData() + cut, line.size() - cut);
-            QCOMPARE(reportedTags(*m_ranges), (QVector<int> { 4, 5 }));
+            QCOMPARE(reportedTags(*m_ranges), (QVector<int>{4, 5}));
         }
     }
 

@@ -45,15 +45,18 @@ QByteArray fullDump()
     settings.useExtEeprom = "0";
     settings.useImu = "3";
     settings.useOled = "4";
-    settings.anchors = { { { 0.5, 0.25, 2.5 }, { 9.75, 0.75, 2.25 }, { 9.5, 7.75, 2.75 }, { 1.25, 7.5, 3.25 } } };
+    settings.anchors
+        = {{{0.5, 0.25, 2.5}, {9.75, 0.75, 2.25}, {9.5, 7.75, 2.75}, {1.25, 7.5, 3.25}}};
     return velasim::configurationDump(settings);
 }
 
 QStringList values(const DeviceParameters &p)
 {
-    QStringList list { p.model, p.firmware, p.role, p.addr, p.blink, p.max_anc_num, p.max_tag_num,
-                       p.uwb_data_rate, p.channel, p.updata_frequency, p.updata_Period,
-                       p.kalmanfilter, p.ant_dly, p.tx_power, p.use_ext_eeprom, p.use_imu, p.use_oled };
+    QStringList list{p.model,   p.firmware,         p.role,           p.addr,
+                     p.blink,   p.max_anc_num,      p.max_tag_num,    p.uwb_data_rate,
+                     p.channel, p.updata_frequency, p.updata_Period,  p.kalmanfilter,
+                     p.ant_dly, p.tx_power,         p.use_ext_eeprom, p.use_imu,
+                     p.use_oled};
     for (const auto &anchor : p.anchorCoordinates) {
         for (const QString &axis : anchor)
             list << axis;
@@ -74,7 +77,10 @@ QStringList expectedValues()
 }
 
 const QByteArray kAck = "$setok\r\n";
-QByteArray reportOf(int tag) { return report().tag(tag).seq(tag).line(); }
+QByteArray reportOf(int tag)
+{
+    return report().tag(tag).seq(tag).line();
+}
 
 // The stream cut into lines, each with its line feed.
 QList<QByteArray> linesOf(const QByteArray &stream)
@@ -165,11 +171,11 @@ Outcome run(ReplyCaptureState state, const QList<QByteArray> &reads)
 // A device as USB serial ports show it: "$setok" and the dump's first lines
 // in one read, then one line per read, then "END" and the reports that follow
 // it (the first `withEnd` of them) in one read, then a report per read.
-QList<QByteArray> acknowledgementThenLineByLine(const QByteArray &dump, const QList<QByteArray> &reports,
-                                                int withEnd)
+QList<QByteArray> acknowledgementThenLineByLine(const QByteArray &dump,
+                                                const QList<QByteArray> &reports, int withEnd)
 {
     const QList<QByteArray> lines = linesOf(dump);
-    QList<QByteArray> reads { kAck + lines.at(0) + lines.at(1) + lines.at(2) };
+    QList<QByteArray> reads{kAck + lines.at(0) + lines.at(1) + lines.at(2)};
     for (int i = 3; i < lines.size() - 1; ++i)
         reads << lines.at(i);
     QByteArray last = lines.last();
@@ -220,8 +226,8 @@ void TestReplyCapture::connectAnswerSurvivesEveryCut_data()
     const QByteArray stream = kAck + dump + reports;
 
     QTest::addColumn<QList<QByteArray>>("reads");
-    QTest::newRow("one read") << QList<QByteArray> { stream };
-    const QList<QByteArray> reportLines { reportOf(21), reportOf(22) };
+    QTest::newRow("one read") << QList<QByteArray>{stream};
+    const QList<QByteArray> reportLines{reportOf(21), reportOf(22)};
     QTest::newRow("acknowledgement and first lines, a line per read, END and the first report")
         << acknowledgementThenLineByLine(dump, reportLines, 1);
     QTest::newRow("acknowledgement and first lines, a line per read, END and both reports")
@@ -231,14 +237,14 @@ void TestReplyCapture::connectAnswerSurvivesEveryCut_data()
     QTest::newRow("7 bytes per read") << piecesOf(stream, 7);
     QTest::newRow("one byte per read") << piecesOf(stream, 1);
     const int end = stream.indexOf("END");
-    QTest::newRow("cut inside END") << QList<QByteArray> { stream.left(end + 1), stream.mid(end + 1) };
+    QTest::newRow("cut inside END") << QList<QByteArray>{stream.left(end + 1), stream.mid(end + 1)};
     QTest::newRow("cut inside the acknowledgement")
-        << QList<QByteArray> { stream.left(3), stream.mid(3) };
+        << QList<QByteArray>{stream.left(3), stream.mid(3)};
     const int mc = stream.indexOf("mc ");
     QTest::newRow("cut inside the first \"mc \"")
-        << QList<QByteArray> { stream.left(mc + 2), stream.mid(mc + 2) };
+        << QList<QByteArray>{stream.left(mc + 2), stream.mid(mc + 2)};
     QTest::newRow("empty reads between")
-        << QList<QByteArray> { QByteArray(), stream.left(100), QByteArray(), stream.mid(100) };
+        << QList<QByteArray>{QByteArray(), stream.left(100), QByteArray(), stream.mid(100)};
 }
 
 // After "$rboot": every dump value is parsed and every report reaches the
@@ -263,11 +269,12 @@ void TestReplyCapture::connectAnswerSurvivesEveryCut()
 void TestReplyCapture::connectAnswerAtEveryByteBoundary()
 {
     const QByteArray stream = kAck + fullDump() + reportOf(21) + reportOf(22);
-    const Outcome whole = run(afterOpen(), { stream });
+    const Outcome whole = run(afterOpen(), {stream});
     for (int cut = 1; cut < stream.size(); ++cut) {
-        const Outcome outcome = run(afterOpen(), { stream.left(cut), stream.mid(cut) });
+        const Outcome outcome = run(afterOpen(), {stream.left(cut), stream.mid(cut)});
         QString why;
-        QVERIFY2(outcome.sameAs(whole, &why), qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(why)));
+        QVERIFY2(outcome.sameAs(whole, &why),
+                 qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(why)));
     }
     QCOMPARE(parsedValues(whole.dumps.value(0)), expectedValues());
 }
@@ -277,7 +284,7 @@ void TestReplyCapture::connectAnswerAtEveryByteBoundary()
 // outcome must not depend on the cut.
 void TestReplyCapture::answers_data()
 {
-    QTest::addColumn<int>("start");       // bit 0 capturing, 1 acknowledgement pending, 2 dump requested
+    QTest::addColumn<int>("start"); // bit 0 capturing, 1 acknowledgement pending, 2 dump requested
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<int>("acknowledgements");
     QTest::addColumn<QStringList>("dumps");
@@ -298,34 +305,36 @@ void TestReplyCapture::answers_data()
     QTest::newRow("reports in flight before the acknowledgement")
         << command << a + kAck + b << 1 << QStringList() << a + "\r\n" + b << false;
     QTest::newRow("configuration after reports in flight")
-        << open << a + kAck + shortDump + "\r\n" + b << 1 << QStringList { "\r\n" + shortDumpText }
+        << open << a + kAck + shortDump + "\r\n" + b << 1 << QStringList{"\r\n" + shortDumpText}
         << a + "\r\n" + b << false;
     QTest::newRow("dump without acknowledgement starts at its first marker line")
-        << 1 << "noise\r\nmodel : X\r\n" + shortDump + "\r\n" + a << 0 << QStringList { shortDumpText }
+        << 1 << "noise\r\nmodel : X\r\n" + shortDump + "\r\n" + a << 0 << QStringList{shortDumpText}
         << "\r\n" + a << false;
     QTest::newRow("acknowledgement in the middle of a line")
         << open << "xx$setok\r\nrole : TAG\r\nEND\r\n" + a << 1
-        << QStringList { "\r\nrole : TAG\r\nEND" } << "\r\n" + a << false;
+        << QStringList{"\r\nrole : TAG\r\nEND"} << "\r\n" + a << false;
     QTest::newRow("a report line with a marker is a report")
-        << open << "mc 01 00000400 * \r\n" + a << 0 << QStringList() << "mc 01 00000400 * \r\n" + a << false;
+        << open << "mc 01 00000400 * \r\n" + a << 0 << QStringList() << "mc 01 00000400 * \r\n" + a
+        << false;
     QTest::newRow("a report inside the dump goes to the engine, the dump goes on")
         << open << kAck + "****\r\nrole : TAG\r\n" + a + "addr : 12\r\nEND\r\n" + b << 1
-        << QStringList { "\r\n****\r\nrole : TAG\r\naddr : 12\r\nEND" } << a + "\r\n" + b << false;
+        << QStringList{"\r\n****\r\nrole : TAG\r\naddr : 12\r\nEND"} << a + "\r\n" + b << false;
     QTest::newRow("NUL bytes in the dump are left out")
         << open << kAck + QByteArray("role : T\0AG\r\n\0\0END\r\n", 20) << 1
-        << QStringList { "\r\nrole : TAG\r\nEND" } << QByteArray("\r\n") << false;
+        << QStringList{"\r\nrole : TAG\r\nEND"} << QByteArray("\r\n") << false;
     QTest::newRow("UTF-8 text in the dump")
-        << open << kAck + "ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\nEND\r\n" << 1
-        << QStringList { QString::fromUtf8("\r\nONFIG 配置\r\nEND") } << QByteArray("\r\n") << false;
+        << open << kAck + "ONFIG \xe9\x85\x8d\xe7\xbd\xae\r\nEND\r\n"
+        << 1 << QStringList{QString::fromUtf8("\r\nONFIG 配置\r\nEND")} << QByteArray("\r\n")
+        << false;
     QTest::newRow("lines without marker before any dump are dropped")
-        << 1 << QByteArray("blink : 1\r\naddr : 3\r\nhello\r\n") << 0 << QStringList() << QByteArray()
-        << true;
+        << 1 << QByteArray("blink : 1\r\naddr : 3\r\nhello\r\n") << 0 << QStringList()
+        << QByteArray() << true;
     QTest::newRow("a newer configuration request's acknowledgement restarts the dump")
-        << open << "DEVICE CONFIG\r\nmodel : OLD01\r\n" + kAck + shortDump + "\r\n" << 1
-        << QStringList { "\r\n" + shortDumpText } << QByteArray("\r\n") << false;
+        << open << "DEVICE CONFIG\r\nmodel : OLD01\r\n" + kAck + shortDump + "\r\n"
+        << 1 << QStringList{"\r\n" + shortDumpText} << QByteArray("\r\n") << false;
     QTest::newRow("an acknowledgement nobody waits for is dump text")
-        << 1 << "****\r\n" + kAck + "role : TAG\r\nEND\r\n" << 0
-        << QStringList { "****\r\n$setok\r\nrole : TAG\r\nEND" } << QByteArray("\r\n") << false;
+        << 1 << "****\r\n" + kAck + "role : TAG\r\nEND\r\n"
+        << 0 << QStringList{"****\r\n$setok\r\nrole : TAG\r\nEND"} << QByteArray("\r\n") << false;
     QTest::newRow("outside capture with nothing awaited every byte is the engine's")
         << 0 << kAck + shortDump + "\r\n" + a << 0 << QStringList() << kAck + shortDump + "\r\n" + a
         << false;
@@ -349,7 +358,7 @@ void TestReplyCapture::answers()
     state.acknowledgementPending = start & 2;
     state.dumpRequested = start & 4;
 
-    const Outcome whole = run(state, { stream });
+    const Outcome whole = run(state, {stream});
     QCOMPARE(whole.acknowledgements, acknowledgements);
     QCOMPARE(whole.dumps, dumps);
     QCOMPARE(whole.reports, reports);
@@ -360,8 +369,9 @@ void TestReplyCapture::answers()
     const Outcome bytewise = run(state, piecesOf(stream, 1));
     QVERIFY2(bytewise.sameAs(whole, &why), qPrintable("one byte per read: " + why));
     for (int cut = 1; cut < stream.size(); ++cut) {
-        const Outcome outcome = run(state, { stream.left(cut), stream.mid(cut) });
-        QVERIFY2(outcome.sameAs(whole, &why), qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(why)));
+        const Outcome outcome = run(state, {stream.left(cut), stream.mid(cut)});
+        QVERIFY2(outcome.sameAs(whole, &why),
+                 qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(why)));
     }
 }
 
@@ -395,7 +405,7 @@ void TestReplyCapture::abandonedDumpEndsCollecting()
     QVERIFY(state.capturing);
 
     const ReplyCaptureStep step = takeSerialBytes(state, "DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n");
-    QCOMPARE(step.completedDumps, QStringList { "DEVICE CONFIG\r\nrole : TAG\r\nEND" });
+    QCOMPARE(step.completedDumps, QStringList{"DEVICE CONFIG\r\nrole : TAG\r\nEND"});
     QVERIFY(!state.capturing);
 }
 
@@ -467,9 +477,9 @@ void TestReplyCapture::connectAnswerThroughThePort_data()
     const QByteArray reports = reportOf(21) + reportOf(22);
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::newRow("acknowledgement and first lines, a line per read, END and the first report")
-        << acknowledgementThenLineByLine(dump, { reportOf(21), reportOf(22) }, 1);
+        << acknowledgementThenLineByLine(dump, {reportOf(21), reportOf(22)}, 1);
     QTest::newRow("64 bytes per read (USB)") << piecesOf(kAck + dump + reports, 64);
-    QTest::newRow("one read") << QList<QByteArray> { kAck + dump + reports };
+    QTest::newRow("one read") << QList<QByteArray>{kAck + dump + reports};
 }
 
 void TestReplyCapture::connectAnswerThroughThePort()
@@ -482,7 +492,8 @@ void TestReplyCapture::connectAnswerThroughThePort()
     QVERIFY(index >= 0);
     QCOMPARE(station.link().openConnection(index), 0);
     QByteArray sent;
-    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), DeviceCommands::reportConfiguration(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), DeviceCommands::reportConfiguration(),
+                              20000);
 
     QSignalSpy opened(&station.link(), &SerialConnection::serialOpened);
     QSignalSpy dataupdate(&station.link(), &SerialConnection::dataupdate);
@@ -495,7 +506,7 @@ void TestReplyCapture::connectAnswerThroughThePort()
         QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(0), 20000);
     }
 
-    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 21, 22 }), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int>{21, 22}), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(2));
     QCOMPARE(values(station.link().deviceParameters()), expectedValues());
     QCOMPARE(station.link().deviceParameters().lastReply, QStringLiteral("$setok"));
@@ -511,10 +522,12 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer_data()
     const QByteArray b = reportOf(42);
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<bool>("acknowledged");
-    QTest::newRow("acknowledgement and report in one read") << QList<QByteArray> { kAck + a, b } << true;
-    QTest::newRow("report, acknowledgement, report in one read") << QList<QByteArray> { a + kAck + b } << true;
-    QTest::newRow("reports before the acknowledgement") << QList<QByteArray> { a, b + kAck } << true;
-    QTest::newRow("no acknowledgement at all") << QList<QByteArray> { a + b } << false;
+    QTest::newRow("acknowledgement and report in one read")
+        << QList<QByteArray>{kAck + a, b} << true;
+    QTest::newRow("report, acknowledgement, report in one read")
+        << QList<QByteArray>{a + kAck + b} << true;
+    QTest::newRow("reports before the acknowledgement") << QList<QByteArray>{a, b + kAck} << true;
+    QTest::newRow("no acknowledgement at all") << QList<QByteArray>{a + b} << false;
 }
 
 void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
@@ -539,9 +552,10 @@ void TestReplyCapture::reportsSharingReadsWithACommandsAnswer()
         QVERIFY(station.pty.write(read));
         QVERIFY(readyRead.wait(20000));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int> { 41, 42 }), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedTags(station.ranges), (QVector<int>{41, 42}), 20000);
     QCOMPARE(station.client().reportsParsed(), quint64(3));
-    QCOMPARE(station.link().deviceParameters().lastReply, acknowledged ? QStringLiteral("$setok") : QString());
+    QCOMPARE(station.link().deviceParameters().lastReply,
+             acknowledged ? QStringLiteral("$setok") : QString());
     QVERIFY(!station.link().replyCaptureOn());
 }
 

@@ -30,7 +30,7 @@ class TestSimFaults : public QObject
 private slots:
     void noFaultLeavesReportsAlone()
     {
-        FaultPlan plan(FaultOptions {}, 1);
+        FaultPlan plan(FaultOptions{}, 1);
         for (qint64 n = 1; n <= 200; ++n) {
             const FaultStep step = plan.apply(n, kLine);
             QCOMPARE(step.bytes, kLine);
@@ -77,7 +77,7 @@ private slots:
 
     void garbageAlwaysEndsItsLine()
     {
-        FaultPlan plan(FaultOptions {}, 6);
+        FaultPlan plan(FaultOptions{}, 6);
         for (int i = 0; i < 300; ++i)
             QVERIFY(plan.garbage().endsWith("\r\n"));
     }
@@ -114,7 +114,8 @@ private slots:
         int lines = 0;
         for (int n = 1; n <= count; ++n) {
             const bool truncated = n % truncateEvery == 0;
-            const bool previousSwallows = n > 1 && (n - 1) % truncateEvery == 0 && (n - 1) % garbageEvery != 0;
+            const bool previousSwallows
+                = n > 1 && (n - 1) % truncateEvery == 0 && (n - 1) % garbageEvery != 0;
             if (!truncated && !previousSwallows)
                 ++wholeAndSeparate;
             if (!truncated)
@@ -123,10 +124,11 @@ private slots:
 
         QProcess sim;
         sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(link.tcpServer()->serverPort()),
-                           "--fast", "--count", QString::number(count), "--seed", "9",
-                           "--garbage", QString::number(garbageEvery), "--truncate",
-                           QString::number(truncateEvery), "--burst", "50:20", "--stall", "100:20" });
+        sim.setArguments({"--tcp",
+                          QStringLiteral("127.0.0.1:%1").arg(link.tcpServer()->serverPort()),
+                          "--fast", "--count", QString::number(count), "--seed", "9", "--garbage",
+                          QString::number(garbageEvery), "--truncate",
+                          QString::number(truncateEvery), "--burst", "50:20", "--stall", "100:20"});
         sim.start();
         QVERIFY(sim.waitForStarted(20000));
         QVERIFY(sim.waitForFinished(30000));
@@ -134,7 +136,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.reportsParsed() >= quint64(wholeAndSeparate), 20000);
         // A cut report run together with the next one can still have a
         // report's length and be scanned; nothing beyond that is invented.
-        QVERIFY2(client.reportsParsed() <= quint64(lines), qPrintable(QString::number(client.reportsParsed())));
+        QVERIFY2(client.reportsParsed() <= quint64(lines),
+                 qPrintable(QString::number(client.reportsParsed())));
         link.netClose();
     }
 
@@ -146,8 +149,8 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QProcess sim;
         sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--rate",
-                           "100", "--abort-after", "25", "--seed", "3" });
+        sim.setArguments({"--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
+                          "--rate", "100", "--abort-after", "25", "--seed", "3"});
         sim.start();
         QVERIFY(sim.waitForStarted(20000));
         QVERIFY(server.waitForNewConnection(20000));

@@ -32,7 +32,6 @@ qint64 residentKiB()
     return -1;
 }
 
-
 } // namespace
 
 class TestTcpFaults : public QObject
@@ -70,14 +69,14 @@ private slots:
         QVERIFY(connectClient(first));
         const QByteArray cut = report().tag(3).line();
         first.write(report().tag(1).line() + report().tag(2).line() + cut.left(cut.size() / 2));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{1, 2}), 20000);
         first.disconnectFromHost();
         QTRY_VERIFY_WITH_TIMEOUT(first.state() == QAbstractSocket::UnconnectedState, 20000);
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write(report().tag(4).line() + report().tag(5).line() + report().tag(6).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 2, 5, 6 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{1, 2, 5, 6}), 20000);
     }
 
     // A client that starts with a line end (as a device does that was
@@ -87,13 +86,13 @@ private slots:
         QTcpSocket first;
         QVERIFY(connectClient(first));
         first.write(report().tag(1).line() + report().tag(2).line().left(40));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 1 }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{1}, 20000);
         first.abort();
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write("\r\n" + report().tag(4).line() + report().tag(5).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 1, 4, 5 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{1, 4, 5}), 20000);
     }
 
     // A second client connects while the first still streams: the second is
@@ -104,15 +103,15 @@ private slots:
         QTcpSocket first;
         QVERIFY(connectClient(first));
         first.write(report().tag(7).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int> { 7 }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{7}, 20000);
 
         QTcpSocket second;
         QVERIFY(connectClient(second));
         second.write(report().tag(9).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{7, 9}), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(first.state(), QAbstractSocket::UnconnectedState, 20000);
         second.write(report().tag(11).line());
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int> { 7, 9, 11 }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{7, 9, 11}), 20000);
     }
 
     // Clients that connect and go away again and again must not pile up
@@ -127,7 +126,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 20000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges).size(), 50, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->tcpServer()->findChildren<QTcpSocket *>().size() <= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->tcpServer()->findChildren<QTcpSocket *>().size() <= 1,
+                                 20000);
     }
 
     // The simulator writes as fast as the socket takes bytes. The event loop
@@ -136,7 +136,7 @@ private slots:
     void floodKeepsLoopTurningAndMemoryBounded()
     {
         const int reports = 150000; // about 16 MB of report lines
-        m_ranges.reset(); // a spy would keep every emission
+        m_ranges.reset();           // a spy would keep every emission
         QVector<quint64> parsedAtTick;
         qint64 residentAfterWarmUp = -1;
         qint64 largestResident = 0;
@@ -151,9 +151,10 @@ private slots:
         ticker.start(10);
 
         m_sim.setProgram(QStringLiteral(VELA_SIM_PATH));
-        m_sim.setArguments({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(m_link->tcpServer()->serverPort()),
-                             "--fast", "--count", QString::number(reports), "--tags", "20",
-                             "--seed", "5", "--format", "8p" });
+        m_sim.setArguments({"--tcp",
+                            QStringLiteral("127.0.0.1:%1").arg(m_link->tcpServer()->serverPort()),
+                            "--fast", "--count", QString::number(reports), "--tags", "20", "--seed",
+                            "5", "--format", "8p"});
         m_sim.start();
         QVERIFY(m_sim.waitForStarted(20000));
         QTRY_COMPARE_WITH_TIMEOUT(m_client->reportsParsed(), quint64(reports), 120000);
@@ -178,7 +179,8 @@ private slots:
 #else
         QVERIFY(residentAfterWarmUp > 0);
         const qint64 growthKiB = largestResident - residentAfterWarmUp;
-        QVERIFY2(growthKiB < 32 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
+        QVERIFY2(growthKiB < 32 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(growthKiB)));
 #endif
     }
 
@@ -189,9 +191,11 @@ private:
         client.connectToHost(QHostAddress::LocalHost, m_link->tcpServer()->serverPort());
         if (!client.waitForConnected(5000))
             return false;
-        return QTest::qWaitFor([this, before] {
-            return m_link->tcpClient() != nullptr && m_link->tcpClient() != before;
-        }, 5000);
+        return QTest::qWaitFor(
+            [this, before] {
+                return m_link->tcpClient() != nullptr && m_link->tcpClient() != before;
+            },
+            5000);
     }
 
     QProcess m_sim;

@@ -29,7 +29,7 @@ inline ViewSettingsWidget *panel()
     return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
 }
 
-template <typename T = QWidget>
+template<typename T = QWidget>
 T *part(const char *name)
 {
     return panel()->findChild<T *>(QLatin1String(name));
@@ -83,13 +83,15 @@ inline QString connectPanelTo(const QString &path)
     if (index < 0)
         return QStringLiteral("%1 is not listed: %2").arg(path, listed.join(QLatin1Char(',')));
     box->setCurrentIndex(index);
-    if (!button("connect_pb")->isEnabled() || button("connect_pb")->text() != QLatin1String("Connect"))
+    if (!button("connect_pb")->isEnabled()
+        || button("connect_pb")->text() != QLatin1String("Connect"))
         return QStringLiteral("connect button is %1 and reads %2")
             .arg(button("connect_pb")->isEnabled() ? "on" : "off", button("connect_pb")->text());
     button("connect_pb")->click();
     if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName != path)
         return QStringLiteral("connected to \"%1\" instead; listed: %2")
-            .arg(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, listed.join(QLatin1Char(',')));
+            .arg(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+                 listed.join(QLatin1Char(',')));
     return QString();
 }
 
@@ -122,7 +124,8 @@ public:
             QStringList buttons;
             for (QAbstractButton *b : box->buttons())
                 buttons << b->text();
-            const BoxSeen seen { box->windowTitle(), box->text(), box->icon(), buttons, box->parentWidget() };
+            const BoxSeen seen{box->windowTitle(), box->text(), box->icon(), buttons,
+                               box->parentWidget()};
             if (answer != QMessageBox::NoButton && box->button(answer)) {
                 m_questions.append(seen);
                 box->button(answer)->click();
@@ -156,8 +159,10 @@ private:
     QList<BoxSeen> m_questions;
 };
 
-inline const QString kInputError = QStringLiteral("Input error, please check the correctness of the parameters");
-inline const QString kNotResponding = QStringLiteral("The device is not responding, please try again!");
+inline const QString kInputError
+    = QStringLiteral("Input error, please check the correctness of the parameters");
+inline const QString kNotResponding
+    = QStringLiteral("The device is not responding, please try again!");
 inline const QString kSetSuccess = QStringLiteral("Set Success!");
 inline const QString kAcquired = QStringLiteral("Parameter acquisition succeeded");
 inline const QString kFactoryQuestion = QStringLiteral("Reset the device to its factory settings?");

@@ -115,7 +115,8 @@ private slots:
         QVERIFY(check.isWaiting());
         QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
         QVERIFY(check.isWaiting());
-        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+        QCOMPARE(check.judge(QStringLiteral("$setok")),
+                 CommandAcknowledgement::Verdict::Acknowledged);
         QVERIFY(!check.isWaiting());
         // The verdict is given once: asking again reports nothing.
         QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Idle);
@@ -159,7 +160,8 @@ private slots:
     {
         CommandAcknowledgement check;
         check.commandWritten(QStringLiteral("Set Success!"), 0);
-        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+        QCOMPARE(check.judge(QStringLiteral("$setok")),
+                 CommandAcknowledgement::Verdict::Acknowledged);
     }
 
     void portRefreshAction_data()
@@ -168,20 +170,22 @@ private slots:
         QTest::addColumn<QStringList>("current");
         QTest::addColumn<QString>("connected");
         QTest::addColumn<RefreshAction>("action");
-        const QStringList two { "ttyUSB0", "ttyUSB1" };
+        const QStringList two{"ttyUSB0", "ttyUSB1"};
         QTest::newRow("ports, none in use") << 2 << two << QString() << RefreshAction::KeepLink;
-        QTest::newRow("port in use still there") << 2 << two << "ttyUSB1" << RefreshAction::KeepLink;
-        QTest::newRow("port in use vanished") << 1 << QStringList { "ttyUSB0" } << "ttyUSB1"
-                                              << RefreshAction::CloseVanishedPort;
+        QTest::newRow("port in use still there")
+            << 2 << two << "ttyUSB1" << RefreshAction::KeepLink;
+        QTest::newRow("port in use vanished")
+            << 1 << QStringList{"ttyUSB0"} << "ttyUSB1" << RefreshAction::CloseVanishedPort;
         // Only the fetched names count: the box may still show the old one.
-        QTest::newRow("replaced at equal count") << 2 << QStringList { "ttyUSB0", "ttyUSB7" } << "ttyUSB1"
-                                                 << RefreshAction::CloseVanishedPort;
-        QTest::newRow("names compare case-sensitively") << 1 << QStringList { "ttyusb0" } << "ttyUSB0"
-                                                        << RefreshAction::CloseVanishedPort;
-        QTest::newRow("last port in use vanished") << 0 << QStringList() << "ttyUSB0"
-                                                   << RefreshAction::CloseVanishedPort;
+        QTest::newRow("replaced at equal count") << 2 << QStringList{"ttyUSB0", "ttyUSB7"}
+                                                 << "ttyUSB1" << RefreshAction::CloseVanishedPort;
+        QTest::newRow("names compare case-sensitively")
+            << 1 << QStringList{"ttyusb0"} << "ttyUSB0" << RefreshAction::CloseVanishedPort;
+        QTest::newRow("last port in use vanished")
+            << 0 << QStringList() << "ttyUSB0" << RefreshAction::CloseVanishedPort;
         // A station without any serial port (TCP only): nothing to close.
-        QTest::newRow("no port, none in use") << 0 << QStringList() << QString() << RefreshAction::SwitchOffPortBox;
+        QTest::newRow("no port, none in use")
+            << 0 << QStringList() << QString() << RefreshAction::SwitchOffPortBox;
     }
 
     void portRefreshAction()
@@ -200,14 +204,19 @@ private slots:
         QTest::addColumn<QString>("connected");
         QTest::addColumn<SerialConnection::ConnectionState>("state");
         QTest::addColumn<bool>("back");
-        QTest::newRow("ports return, idle") << true << 1 << QString() << SerialConnection::Disconnected << true;
-        QTest::newRow("ports return after a failure") << true << 2 << QString() << SerialConnection::ConnectionFailed
-                                                      << true;
-        QTest::newRow("box had ports") << false << 2 << QString() << SerialConnection::Disconnected << false;
-        QTest::newRow("still none") << true << 0 << QString() << SerialConnection::Disconnected << false;
+        QTest::newRow("ports return, idle")
+            << true << 1 << QString() << SerialConnection::Disconnected << true;
+        QTest::newRow("ports return after a failure")
+            << true << 2 << QString() << SerialConnection::ConnectionFailed << true;
+        QTest::newRow("box had ports")
+            << false << 2 << QString() << SerialConnection::Disconnected << false;
+        QTest::newRow("still none")
+            << true << 0 << QString() << SerialConnection::Disconnected << false;
         QTest::newRow("link up") << true << 1 << QString() << SerialConnection::Connected << false;
-        QTest::newRow("link being set up") << true << 1 << QString() << SerialConnection::Connecting << false;
-        QTest::newRow("a port in use") << true << 1 << "ttyUSB0" << SerialConnection::Disconnected << false;
+        QTest::newRow("link being set up")
+            << true << 1 << QString() << SerialConnection::Connecting << false;
+        QTest::newRow("a port in use")
+            << true << 1 << "ttyUSB0" << SerialConnection::Disconnected << false;
     }
 
     void portBoxComesBack()
@@ -228,7 +237,8 @@ private slots:
         check.commandWritten(QStringLiteral("Parameter acquisition succeeded"));
         QCOMPARE(check.successText(), QStringLiteral("Parameter acquisition succeeded"));
         QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
-        QCOMPARE(check.judge(QStringLiteral("$setok")), CommandAcknowledgement::Verdict::Acknowledged);
+        QCOMPARE(check.judge(QStringLiteral("$setok")),
+                 CommandAcknowledgement::Verdict::Acknowledged);
     }
 };
 

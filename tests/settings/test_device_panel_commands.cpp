@@ -30,10 +30,7 @@ public:
         enableStationDebugOutput();
         m_previous = qInstallMessageHandler(handler);
     }
-    ~DebugLines()
-    {
-        qInstallMessageHandler(m_previous);
-    }
+    ~DebugLines() { qInstallMessageHandler(m_previous); }
     QStringList lines() const { return s_lines; }
 
 private:
@@ -74,7 +71,8 @@ private:
             QString line = lines.at(i).trimmed();
             if (line.startsWith(QLatin1String("vela-sim: ")))
                 line.remove(0, 10);
-            if (line.startsWith(QLatin1String("command \"")) || line.startsWith(QLatin1String("no answer to \"")))
+            if (line.startsWith(QLatin1String("command \""))
+                || line.startsWith(QLatin1String("no answer to \"")))
                 m_simCommands << line;
         }
         return m_simCommands;
@@ -91,13 +89,15 @@ private:
     void expectWritten(const QByteArray &expected)
     {
         QByteArray written;
-        QTRY_VERIFY_WITH_TIMEOUT((written += m_played.read(0), written.size() >= expected.size()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((written += m_played.read(0), written.size() >= expected.size()),
+                                 20000);
         QCOMPARE(written, expected);
     }
 
     // Clicks `buttonName` after putting `input` into `editName` (if any)
     // and waits until the panel has judged the command.
-    static void clickAndAwaitVerdict(const char *buttonName, const char *editName, const QString &input)
+    static void clickAndAwaitVerdict(const char *buttonName, const char *editName,
+                                     const QString &input)
     {
         if (editName)
             edit(editName)->setText(input);
@@ -107,11 +107,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
     }
 
-    static void verifyOneBox(const MessageBoxRecorder &boxes, const QString &title, const QString &text,
-                             QMessageBox::Icon icon)
+    static void verifyOneBox(const MessageBoxRecorder &boxes, const QString &title,
+                             const QString &text, QMessageBox::Icon icon)
     {
-        QCOMPARE(boxes.texts(), QStringList { title + QLatin1String(" / ") + text });
-        QCOMPARE(boxes.seen().first().buttons, QStringList { QStringLiteral("Close") });
+        QCOMPARE(boxes.texts(), QStringList{title + QLatin1String(" / ") + text});
+        QCOMPARE(boxes.seen().first().buttons, QStringList{QStringLiteral("Close")});
         QCOMPARE(boxes.seen().first().icon, icon);
         QCOMPARE(boxes.seen().first().parent, static_cast<QWidget *>(panel()));
     }
@@ -120,16 +120,20 @@ private:
     // request like a tag would: acknowledgement, then a short dump.
     void connectToPlayedDevice()
     {
-        if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName == m_played.slavePath())
+        if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName
+            == m_played.slavePath())
             return;
-        if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text() == QLatin1String("Disconnect"))
+        if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text()
+            == QLatin1String("Disconnect"))
             button("connect_pb")->click();
         QCOMPARE(connectPanelTo(m_played.slavePath()), QString());
         expectWritten("$rboot\r\n");
         // The dump must come in a later read than the acknowledgement.
         RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply.clear();
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+            QStringLiteral("$setok"), 20000);
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
     }
@@ -145,9 +149,10 @@ private slots:
                                    .arg(code)
                                    .arg(status == QProcess::NormalExit ? "normal exit" : "crash");
                 });
-        m_simPort = startSimulatedDevice(m_sim, { "--role", "t", "--seed", "5", "--tags", "2", "--rate", "20", "--verbose" });
+        m_simPort = startSimulatedDevice(
+            m_sim, {"--role", "t", "--seed", "5", "--tags", "2", "--rate", "20", "--verbose"});
         QVERIFY(QFile::exists(m_simPort));
-        setExtraSerialPorts({ m_simPort, m_played.slavePath() });
+        setExtraSerialPorts({m_simPort, m_played.slavePath()});
     }
 
     void cleanupTestCase()
@@ -179,12 +184,14 @@ private slots:
         QVERIFY(!edit("lE_A3Z")->text().isEmpty());
 
         // A tag: the address and anchor-coordinate controls take input.
-        for (const char *name : { "BTN_addr", "BTN_jizhan", "BTN_tongbu", "lE_addr", "lE_A0X", "lE_A3Z",
-                                  "BTN_getdata", "BTN_Restore", "BTN_ant_dly_ok", "lE_tx_power_ok" })
+        for (const char *name :
+             {"BTN_addr", "BTN_jizhan", "BTN_tongbu", "lE_addr", "lE_A0X", "lE_A3Z", "BTN_getdata",
+              "BTN_Restore", "BTN_ant_dly_ok", "lE_tx_power_ok"})
             QVERIFY2(enabledInPanel(name), name);
         QVERIFY(!enabledInPanel("lE_model"));
         QCOMPARE(boxes.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
+                                  QStringList{QStringLiteral("command \"$rboot\"")}, 20000);
     }
 
     void anAcknowledgedCommandReportsSuccessOnce_data()
@@ -194,14 +201,14 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("successText");
         QTest::addColumn<QString>("received");
-        QTest::newRow("address") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "42" << kSetSuccess
-                                 << "$saddr,42";
-        QTest::newRow("antenna delay") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "16500"
-                                       << kSetSuccess << "$santdly,16500";
+        QTest::newRow("address") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "42"
+                                 << kSetSuccess << "$saddr,42";
+        QTest::newRow("antenna delay") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly")
+                                       << "16500" << kSetSuccess << "$santdly,16500";
         QTest::newRow("transmit power") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power")
                                         << "0a1b2c3d" << kSetSuccess << "$stxpwr,0a1b2c3d";
-        QTest::newRow("get parameters") << QByteArray("BTN_getdata") << QByteArray() << QString()
-                                        << kAcquired << "$rboot";
+        QTest::newRow("get parameters")
+            << QByteArray("BTN_getdata") << QByteArray() << QString() << kAcquired << "$rboot";
     }
 
     void anAcknowledgedCommandReportsSuccessOnce()
@@ -215,14 +222,17 @@ private slots:
         forgetSimulatorCommands();
         QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
         MessageBoxRecorder boxes;
-        clickAndAwaitVerdict(buttonName.constData(), editName.isEmpty() ? nullptr : editName.constData(), input);
+        clickAndAwaitVerdict(buttonName.constData(),
+                             editName.isEmpty() ? nullptr : editName.constData(), input);
         verifyOneBox(boxes, QStringLiteral("Information"), successText, QMessageBox::Information);
         // The configuration follows the acknowledgement; the next command
         // goes out once it is in.
         if (buttonName == "BTN_getdata")
             QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(), QStringList { QStringLiteral("command \"%1\"").arg(received) },
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+                 QString());
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
+                                  QStringList{QStringLiteral("command \"%1\"").arg(received)},
                                   20000);
     }
 
@@ -240,22 +250,23 @@ private slots:
         QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
         QCOMPARE(edit("lE_tx_power")->text(), QStringLiteral("0a1b2c3d"));
         QCOMPARE(edit("lE_role")->text(), QStringLiteral("TAG"));
-        QCOMPARE(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") });
+        QCOMPARE(simulatorCommands(), QStringList{QStringLiteral("command \"$rboot\"")});
     }
 
     void anchorCoordinatesGoOutInOrder()
     {
-        const QStringList texts { "1.5", "2", "3", "10", "0", "3", "10", "8", "3", "0", "8", "2.5" };
-        const QStringList names { "lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
-                                  "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z" };
+        const QStringList texts{"1.5", "2", "3", "10", "0", "3", "10", "8", "3", "0", "8", "2.5"};
+        const QStringList names{"lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
+                                "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z"};
         for (int i = 0; i < names.size(); ++i)
             edit(names.at(i).toLatin1().constData())->setText(texts.at(i));
         forgetSimulatorCommands();
         MessageBoxRecorder boxes;
         clickAndAwaitVerdict("BTN_jizhan", nullptr, QString());
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
-        QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
-                                  QStringList { QStringLiteral("command \"$sanccd,%1\"").arg(texts.join(',')) }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            simulatorCommands(),
+            QStringList{QStringLiteral("command \"$sanccd,%1\"").arg(texts.join(','))}, 20000);
 
         // The device keeps them: its next dump shows them.
         for (int i = 0; i < names.size(); ++i)
@@ -285,7 +296,7 @@ private slots:
         edit("lE_addr")->clear();
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
-        QCOMPARE(simulatorCommands(), QStringList { QStringLiteral("command \"$rboot\"") });
+        QCOMPARE(simulatorCommands(), QStringList{QStringLiteral("command \"$rboot\"")});
         QCOMPARE(edit("lE_addr")->text(), address);
     }
 
@@ -304,7 +315,8 @@ private slots:
         // The reset, then the read of the parameters, each acknowledged;
         // the read's dump fills the tab.
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
-                                  (QStringList { QStringLiteral("command \"$reset\""), QStringLiteral("command \"$rboot\"") }),
+                                  (QStringList{QStringLiteral("command \"$reset\""),
+                                               QStringLiteral("command \"$rboot\"")}),
                                   20000);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
@@ -322,32 +334,56 @@ private slots:
         QTest::addColumn<QString>("invalid");
         QTest::addColumn<QString>("valid");
         QTest::addColumn<QString>("received");
-        QTest::newRow("address above 100") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "101" << "100"
-                                           << "$saddr,100";
-        QTest::newRow("negative address") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "-1" << "0"
+        QTest::newRow("address above 100")
+            << QByteArray("BTN_addr") << QByteArray("lE_addr") << "101"
+            << "100"
+            << "$saddr,100";
+        QTest::newRow("negative address") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "-1"
+                                          << "0"
                                           << "$saddr,0";
-        QTest::newRow("antenna delay above 65535") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly")
-                                                   << "65536" << "65535" << "$santdly,65535";
-        QTest::newRow("negative antenna delay") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "-3"
-                                                << "16436" << "$santdly,16436";
-        QTest::newRow("seven-character power") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power")
-                                               << "1f1f1f1" << "1f1f1f1f" << "$stxpwr,1f1f1f1f";
-        QTest::newRow("nine-character power") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power")
-                                              << "1f1f1f1f1" << "2e2e2e2e" << "$stxpwr,2e2e2e2e";
+        QTest::newRow("antenna delay above 65535")
+            << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "65536"
+            << "65535"
+            << "$santdly,65535";
+        QTest::newRow("negative antenna delay")
+            << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "-3"
+            << "16436"
+            << "$santdly,16436";
+        QTest::newRow("seven-character power")
+            << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "1f1f1f1"
+            << "1f1f1f1f"
+            << "$stxpwr,1f1f1f1f";
+        QTest::newRow("nine-character power")
+            << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "1f1f1f1f1"
+            << "2e2e2e2e"
+            << "$stxpwr,2e2e2e2e";
         // Texts that are not plain numbers never reach the device.
-        const QList<QPair<const char *, const char *>> notNumbers = {
-            { "letters", "abc" }, { "empty", "" }, { "twenty digits", "12345678901234567890" },
-            { "leading blank", " 12" }, { "number then letters", "12abc" }, { "hex", "0x10" }, { "plus", "+12" } };
+        const QList<QPair<const char *, const char *>> notNumbers
+            = {{"letters", "abc"},
+               {"empty", ""},
+               {"twenty digits", "12345678901234567890"},
+               {"leading blank", " 12"},
+               {"number then letters", "12abc"},
+               {"hex", "0x10"},
+               {"plus", "+12"}};
         for (const auto &row : notNumbers) {
-            QTest::addRow("delay: %s", row.first) << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly")
-                                                  << QString::fromLatin1(row.second) << "16436" << "$santdly,16436";
+            QTest::addRow("delay: %s", row.first)
+                << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly")
+                << QString::fromLatin1(row.second) << "16436"
+                << "$santdly,16436";
         }
-        QTest::newRow("address: letters") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "abc" << "3"
-                                          << "$saddr,3";
-        QTest::newRow("power: not hex") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "ZZZZZZZZ"
-                                        << "0a0b0c0d" << "$stxpwr,0a0b0c0d";
-        QTest::newRow("anchor coordinate: letter") << QByteArray("BTN_jizhan") << QByteArray("lE_A1X") << "x1"
-                                                   << "1" << "$sanccd,";
+        QTest::newRow("address: letters")
+            << QByteArray("BTN_addr") << QByteArray("lE_addr") << "abc"
+            << "3"
+            << "$saddr,3";
+        QTest::newRow("power: not hex")
+            << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "ZZZZZZZZ"
+            << "0a0b0c0d"
+            << "$stxpwr,0a0b0c0d";
+        QTest::newRow("anchor coordinate: letter")
+            << QByteArray("BTN_jizhan") << QByteArray("lE_A1X") << "x1"
+            << "1"
+            << "$sanccd,";
     }
 
     void invalidInputIsRefusedAndNothingIsWritten()
@@ -371,8 +407,9 @@ private slots:
         clickAndAwaitVerdict(buttonName.constData(), editName.constData(), valid);
         verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands().size(), 1, 20000);
-        QVERIFY2(simulatorCommands().first().startsWith(QStringLiteral("command \"%1").arg(received)),
-                 qPrintable(simulatorCommands().first()));
+        QVERIFY2(
+            simulatorCommands().first().startsWith(QStringLiteral("command \"%1").arg(received)),
+            qPrintable(simulatorCommands().first()));
     }
 
     // The edits take only what can be valid: typed letters, signs and
@@ -382,10 +419,14 @@ private slots:
         QTest::addColumn<QByteArray>("editName");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("address") << QByteArray("lE_addr") << "a1b2+ 34" << "123";
-        QTest::newRow("antenna delay") << QByteArray("lE_ant_dly") << "0x16-436" << "01643";
-        QTest::newRow("transmit power") << QByteArray("lE_tx_power") << "ZZ1f g2e3d4c5b6" << "1f2e3d4c";
-        QTest::newRow("coordinate") << QByteArray("lE_A0X") << "x-1.5e3" << "-1.53";
+        QTest::newRow("address") << QByteArray("lE_addr") << "a1b2+ 34"
+                                 << "123";
+        QTest::newRow("antenna delay") << QByteArray("lE_ant_dly") << "0x16-436"
+                                       << "01643";
+        QTest::newRow("transmit power") << QByteArray("lE_tx_power") << "ZZ1f g2e3d4c5b6"
+                                        << "1f2e3d4c";
+        QTest::newRow("coordinate") << QByteArray("lE_A0X") << "x-1.5e3"
+                                    << "-1.53";
     }
 
     void editsRefuseTypedNonsense()
@@ -411,12 +452,14 @@ private slots:
         QTest::addColumn<QString>("storedBefore");
         // The first command after connecting: the connect-time "$setok" is
         // still stored.
-        QTest::newRow("first after connect") << QByteArray("BTN_addr") << QByteArray("lE_addr") << "7"
-                                             << QByteArray("$saddr,7\r\n") << "$setok";
-        QTest::newRow("stale acknowledgement") << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "100"
-                                               << QByteArray("$santdly,100\r\n") << "$setok";
-        QTest::newRow("nothing stored") << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "abcdef12"
-                                        << QByteArray("$stxpwr,abcdef12\r\n") << QString();
+        QTest::newRow("first after connect") << QByteArray("BTN_addr") << QByteArray("lE_addr")
+                                             << "7" << QByteArray("$saddr,7\r\n") << "$setok";
+        QTest::newRow("stale acknowledgement")
+            << QByteArray("BTN_ant_dly_ok") << QByteArray("lE_ant_dly") << "100"
+            << QByteArray("$santdly,100\r\n") << "$setok";
+        QTest::newRow("nothing stored")
+            << QByteArray("lE_tx_power_ok") << QByteArray("lE_tx_power") << "abcdef12"
+            << QByteArray("$stxpwr,abcdef12\r\n") << QString();
         QTest::newRow("get parameters") << QByteArray("BTN_getdata") << QByteArray() << QString()
                                         << QByteArray("$rboot\r\n") << "$setok";
         QTest::newRow("restore factory") << QByteArray("BTN_Restore") << QByteArray() << QString()
@@ -434,13 +477,16 @@ private slots:
         connectToPlayedDevice();
         if (QTest::currentDataTag() != QLatin1String("first after connect"))
             RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply = storedBefore;
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, storedBefore);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+                 storedBefore);
 
         MessageBoxRecorder boxes(QMessageBox::Yes);
-        clickAndAwaitVerdict(buttonName.constData(), editName.isEmpty() ? nullptr : editName.constData(), input);
+        clickAndAwaitVerdict(buttonName.constData(),
+                             editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+                 QString());
         // An unanswered reset reads nothing afterwards.
         QVERIFY(!commandWaiting());
         QCOMPARE(m_played.read(0), QByteArray());
@@ -472,7 +518,9 @@ private slots:
         // The panel hears of it (acknowledged()) while the answer is stored,
         // so the count below is final once the reply is there.
         QVERIFY(m_played.write("$setok"));
-        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+            QStringLiteral("$setok"), 20000);
         QCOMPARE(boxes.count(), 1);
 
         // Nor does it count for the next command.
@@ -502,7 +550,7 @@ private slots:
         QVERIFY(m_played.write("$setok"));
         // The reset's acknowledgement brings the read of the parameters.
         expectWritten("$rboot\r\n");
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("Information / ") + kSetSuccess });
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Information / ") + kSetSuccess});
         QVERIFY(m_played.write("$setok"));
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
@@ -516,7 +564,8 @@ private slots:
         button("connect_pb")->click(); // off the played port
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
         QVERIFY2(m_sim.state() == QProcess::Running,
-                 qPrintable(m_simEnd + ": " + m_simLog + QString::fromLocal8Bit(m_sim.readAllStandardError())));
+                 qPrintable(m_simEnd + ": " + m_simLog
+                            + QString::fromLocal8Bit(m_sim.readAllStandardError())));
         QCOMPARE(connectPanelTo(m_simPort), QString());
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
@@ -529,11 +578,13 @@ private slots:
 
         // The panel's own refresh notices within a second or two.
         QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, 20000);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
+                 SerialConnection::Disconnected);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("COM port Disconnected"));
-        QCOMPARE(closing.lines(), QStringList { QStringLiteral("close serial port") });
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
+        QCOMPARE(closing.lines(), QStringList{QStringLiteral("close serial port")});
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+                 QString());
         QCOMPARE(edit("lE_role")->text(), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
         QVERIFY(part<QComboBox>("comPort")->findText(m_simPort) < 0);

@@ -20,14 +20,15 @@ using namespace DevicePanelTest;
 
 namespace {
 
-const char *const kLinkedButtons[] = { "BTN_getdata", "BTN_Restore", "BTN_ant_dly_ok", "lE_tx_power_ok" };
+const char *const kLinkedButtons[]
+    = {"BTN_getdata", "BTN_Restore", "BTN_ant_dly_ok", "lE_tx_power_ok"};
 
-const char *const kCoordinateEdits[] = { "lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
-                                         "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z" };
+const char *const kCoordinateEdits[] = {"lE_A0X", "lE_A0Y", "lE_A0Z", "lE_A1X", "lE_A1Y", "lE_A1Z",
+                                        "lE_A2X", "lE_A2Y", "lE_A2Z", "lE_A3X", "lE_A3Y", "lE_A3Z"};
 
 QStringList tagOnlyControls()
 {
-    QStringList names { "BTN_addr", "BTN_jizhan", "BTN_tongbu", "lE_addr" };
+    QStringList names{"BTN_addr", "BTN_jizhan", "BTN_tongbu", "lE_addr"};
     for (const char *name : kCoordinateEdits)
         names << QLatin1String(name);
     return names;
@@ -115,12 +116,19 @@ private slots:
         QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
         QVERIFY(!button("socket_pb")->isCheckable());
         QCOMPARE(edit("tcp_port")->text(), QStringLiteral("5555"));
-        QCOMPARE(controlsNot(linkedButtons() << "BTN_addr" << "BTN_jizhan", false), QStringList());
+        QCOMPARE(controlsNot(linkedButtons() << "BTN_addr"
+                                             << "BTN_jizhan",
+                             false),
+                 QStringList());
         QCOMPARE(shownPorts(), RTLSDisplayApplication::serialConnection()->portNames());
         // Only the antenna delay and transmit power take typed input.
         QVERIFY(enabledInPanel("lE_ant_dly"));
         QVERIFY(enabledInPanel("lE_tx_power"));
-        QCOMPARE(controlsNot(tagOnlyControls() << "lE_model" << "lE_role" << "lE_use_oled", false), QStringList());
+        QCOMPARE(controlsNot(tagOnlyControls() << "lE_model"
+                                               << "lE_role"
+                                               << "lE_use_oled",
+                             false),
+                 QStringList());
     }
 
     void followsTheConnectionState_data()
@@ -135,13 +143,15 @@ private slots:
         const int connecting = SerialConnection::Connecting;
         const int connected = SerialConnection::Connected;
         const int failed = SerialConnection::ConnectionFailed;
-        QTest::newRow("disconnected") << connected << disconnected << "Connect" << false << true << true;
+        QTest::newRow("disconnected")
+            << connected << disconnected << "Connect" << false << true << true;
         QTest::newRow("failed") << connected << failed << "Connect" << false << true << true;
-        QTest::newRow("connecting leaves buttons off") << disconnected << connecting << "Cancel" << false << false
-                                                       << false;
-        QTest::newRow("connecting leaves buttons on") << connected << connecting << "Cancel" << true << false
-                                                      << false;
-        QTest::newRow("connected") << disconnected << connected << "Disconnect" << true << false << false;
+        QTest::newRow("connecting leaves buttons off")
+            << disconnected << connecting << "Cancel" << false << false << false;
+        QTest::newRow("connecting leaves buttons on")
+            << connected << connecting << "Cancel" << true << false << false;
+        QTest::newRow("connected")
+            << disconnected << connected << "Disconnect" << true << false << false;
         QTest::newRow("unknown value") << connected << 7 << "Disconnect" << true << false << false;
     }
 
@@ -166,7 +176,7 @@ private slots:
             return s == SerialConnection::Disconnected || s == SerialConnection::ConnectionFailed;
         };
         const bool tagCommandsOn = !switchesOff(before) && !switchesOff(state);
-        QCOMPARE(controlsNot({ "BTN_addr", "BTN_jizhan" }, tagCommandsOn), QStringList());
+        QCOMPARE(controlsNot({"BTN_addr", "BTN_jizhan"}, tagCommandsOn), QStringList());
         QCOMPARE(enabledInPanel("comPort"), comPortOn);
         QCOMPARE(enabledInPanel("socket_pb"), socketOn);
         QVERIFY(enabledInPanel("connect_pb"));
@@ -212,13 +222,20 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("on");
-        QTest::newRow("tag") << "ANCHOR" << "TAG" << true;
-        QTest::newRow("anchor") << "TAG" << "ANCHOR" << false;
-        QTest::newRow("empty keeps on") << "TAG" << "" << true;
-        QTest::newRow("empty keeps off") << "ANCHOR" << "" << false;
-        QTest::newRow("other case keeps off") << "ANCHOR" << "tag" << false;
-        QTest::newRow("listener keeps on") << "TAG" << "LISTENER" << true;
-        QTest::newRow("padded keeps off") << "ANCHOR" << "TAG " << false;
+        QTest::newRow("tag") << "ANCHOR"
+                             << "TAG" << true;
+        QTest::newRow("anchor") << "TAG"
+                                << "ANCHOR" << false;
+        QTest::newRow("empty keeps on") << "TAG"
+                                        << "" << true;
+        QTest::newRow("empty keeps off") << "ANCHOR"
+                                         << "" << false;
+        QTest::newRow("other case keeps off") << "ANCHOR"
+                                              << "tag" << false;
+        QTest::newRow("listener keeps on") << "TAG"
+                                           << "LISTENER" << true;
+        QTest::newRow("padded keeps off") << "ANCHOR"
+                                          << "TAG " << false;
     }
 
     void theRoleDecidesTheTagControls()
@@ -239,7 +256,8 @@ private slots:
 
     void everyValueGoesToItsLineEdit()
     {
-        DeviceParameters &parameters = RTLSDisplayApplication::serialConnection()->deviceParameters();
+        DeviceParameters &parameters
+            = RTLSDisplayApplication::serialConnection()->deviceParameters();
         parameters.model = "m1";
         parameters.firmware = "f2";
         parameters.role = "r3";
@@ -259,16 +277,19 @@ private slots:
         parameters.use_oled = "o17";
         for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
             for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis)
-                parameters.anchorCoordinates[anchor][axis] = QStringLiteral("%1.%2").arg(anchor).arg(axis);
+                parameters.anchorCoordinates[anchor][axis]
+                    = QStringLiteral("%1.%2").arg(anchor).arg(axis);
         }
         emit RTLSDisplayApplication::serialConnection()->dataupdate();
 
-        const QStringList expected { "m1", "f2", "r3", "a4", "b5", "n6", "t7", "u8", "c9", "q10", "p11",
-                                     "k12", "d13", "x14", "e15", "i16", "o17" };
-        const QStringList names { "lE_model", "lE_firmware", "lE_role", "lE_addr", "lE_blink",
-                                  "lE_max_anc_num", "lE_max_tag_num", "lE_uwb_data_rate", "lE_channel",
-                                  "lE_updata_frequency", "lE_updata_Period", "lE_kalmanfilter", "lE_ant_dly",
-                                  "lE_tx_power", "lE_use_ext_eeprom", "lE_use_imu", "lE_use_oled" };
+        const QStringList expected{"m1",  "f2",  "r3",  "a4",  "b5",  "n6",  "t7",  "u8", "c9",
+                                   "q10", "p11", "k12", "d13", "x14", "e15", "i16", "o17"};
+        const QStringList names{
+            "lE_model",   "lE_firmware",         "lE_role",           "lE_addr",
+            "lE_blink",   "lE_max_anc_num",      "lE_max_tag_num",    "lE_uwb_data_rate",
+            "lE_channel", "lE_updata_frequency", "lE_updata_Period",  "lE_kalmanfilter",
+            "lE_ant_dly", "lE_tx_power",         "lE_use_ext_eeprom", "lE_use_imu",
+            "lE_use_oled"};
         QStringList shown;
         for (const QString &name : names)
             shown << edit(name.toLatin1().constData())->text();
@@ -276,8 +297,9 @@ private slots:
         QStringList coordinates;
         for (const char *name : kCoordinateEdits)
             coordinates << edit(name)->text();
-        QCOMPARE(coordinates, QStringList({ "0.0", "0.1", "0.2", "1.0", "1.1", "1.2", "2.0", "2.1", "2.2",
-                                            "3.0", "3.1", "3.2" }));
+        QCOMPARE(coordinates,
+                 QStringList({"0.0", "0.1", "0.2", "1.0", "1.1", "1.2", "2.0", "2.1", "2.2", "3.0",
+                              "3.1", "3.2"}));
 
         // Cleared parameters (a close) empty every line edit.
         clearDeviceParameters(RTLSDisplayApplication::serialConnection()->deviceParameters());
@@ -296,15 +318,17 @@ private slots:
         states.clear();
         button("connect_pb")->click();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::ConnectionFailed);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
+                 SerialConnection::ConnectionFailed);
 
         // From "failed" (and "disconnected") it opens the chosen port.
         PtyPair device;
-        setExtraSerialPorts({ device.slavePath() });
+        setExtraSerialPorts({device.slavePath()});
         states.clear();
         QCOMPARE(connectPanelTo(device.slavePath()), QString());
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Connected);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
+                 SerialConnection::Connected);
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
         QVERIFY(serial->serialPort()->isOpen());
         QByteArray written;
@@ -314,14 +338,16 @@ private slots:
         states.clear();
         button("connect_pb")->click();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
+                 SerialConnection::Disconnected);
         QVERIFY(!serial->serialPort()->isOpen());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
 
         // The port goes away after the close: the refresh forgets it.
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+                 QString());
     }
 
     void theTcpListenerButtonStartsAndStops()
@@ -365,7 +391,8 @@ private slots:
     void aPortTextThatIsNoPortIsRefused_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *text : { "abc", "", "0", "65536", "70000", "+80", " 80", "80 ", "0x50", "99999999999" })
+        for (const char *text :
+             {"abc", "", "0", "65536", "70000", "+80", " 80", "80 ", "0x50", "99999999999"})
             QTest::addRow("\"%s\"", text) << QString::fromLatin1(text);
     }
 
@@ -380,8 +407,10 @@ private slots:
             MessageBoxRecorder boxes;
             button("socket_pb")->click();
             QCOMPARE(boxes.count(), 1);
-            QCOMPARE(boxes.seen().first().text,
-                     QStringLiteral("The listening port must be a number from 1 to 65535, not \"%1\".").arg(text));
+            QCOMPARE(
+                boxes.seen().first().text,
+                QStringLiteral("The listening port must be a number from 1 to 65535, not \"%1\".")
+                    .arg(text));
             QVERIFY(!serial->tcpServer() || !serial->tcpServer()->isListening());
             QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
             QVERIFY(enabledInPanel("connect_pb"));
@@ -436,7 +465,8 @@ private slots:
     {
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName, QString());
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+                 QString());
         if (!QSerialPortInfo::availablePorts().isEmpty()) {
             // This machine has serial ports of its own: an emptied box (the
             // count of ports does not change, so the refresh leaves it
@@ -449,13 +479,15 @@ private slots:
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         QSignalSpy cleared(serial, &SerialConnection::dataupdate);
-        RTLSDisplayApplication::serialConnection()->deviceParameters().model = QStringLiteral("kept");
+        RTLSDisplayApplication::serialConnection()->deviceParameters().model
+            = QStringLiteral("kept");
         for (int i = 0; i < 3; ++i)
             QCOMPARE(refreshPortList(), 0);
         QCOMPARE(states.count(), 0);
         QCOMPARE(statuses.count(), 0);
         QCOMPARE(cleared.count(), 0);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().model, QStringLiteral("kept"));
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().model,
+                 QStringLiteral("kept"));
         QVERIFY(!enabledInPanel("comPort"));
         QVERIFY(!enabledInPanel("label_16"));
         RTLSDisplayApplication::serialConnection()->deviceParameters().model.clear();
@@ -463,7 +495,7 @@ private slots:
         // A port plugged in later shows up with the next refresh and can be
         // chosen.
         PtyPair device;
-        setExtraSerialPorts({ device.slavePath() });
+        setExtraSerialPorts({device.slavePath()});
         QTRY_VERIFY_WITH_TIMEOUT(shownPorts().contains(device.slavePath()), 20000);
         QVERIFY(enabledInPanel("comPort"));
         QVERIFY(enabledInPanel("label_16"));
@@ -479,10 +511,10 @@ private slots:
         PtyPair first;
         PtyPair second;
         const QStringList enumerated = RTLSDisplayApplication::serialConnection()->portNames();
-        setExtraSerialPorts({ first.slavePath() });
+        setExtraSerialPorts({first.slavePath()});
         refreshPortList();
         QVERIFY(shownPorts().contains(first.slavePath()));
-        setExtraSerialPorts({ second.slavePath() });
+        setExtraSerialPorts({second.slavePath()});
         refreshPortList();
         QVERIFY(shownPorts().contains(first.slavePath()));
         QVERIFY(!shownPorts().contains(second.slavePath()));
@@ -503,14 +535,16 @@ private slots:
         showRole(QStringLiteral("TAG"));
         sendStateSignal(SerialConnection::Connected);
         QVERIFY(enabledInPanel("BTN_tongbu"));
-        QSignalSpy states(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged);
+        QSignalSpy states(RTLSDisplayApplication::serialConnection(),
+                          &SerialConnection::connectionStateChanged);
         button("BTN_tongbu")->click();
 
         QStringList copied;
         for (const char *name : kCoordinateEdits)
             copied << edit(name)->text();
-        QCOMPARE(copied, QStringList({ "01.50", "02.50", "03.50", "11.50", "12.50", "13.50", "21.50", "22.50",
-                                       "23.50", "31.50", "32.50", "33.50" }));
+        QCOMPARE(copied,
+                 QStringList({"01.50", "02.50", "03.50", "11.50", "12.50", "13.50", "21.50",
+                              "22.50", "23.50", "31.50", "32.50", "33.50"}));
         // Nothing is sent.
         QCOMPARE(states.count(), 0);
         sendStateSignal(SerialConnection::Disconnected);
@@ -523,16 +557,18 @@ private slots:
         QTest::addColumn<QList<QPoint>>("missing"); // (column, row)
         QTest::addColumn<int>("rows");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one cell") << QList<QPoint> { { 2, 1 } } << 8
-                                  << QStringList { "0x", "0y", "0z", "1x", "old", "1z", "2x", "2y", "2z",
-                                                   "3x", "3y", "3z" };
-        QTest::newRow("anchor 3 unknown") << QList<QPoint> { { 1, 3 }, { 2, 3 }, { 3, 3 } } << 8
-                                          << QStringList { "0x", "0y", "0z", "1x", "1y", "1z", "2x", "2y", "2z",
-                                                           "old", "old", "old" };
-        QTest::newRow("two rows only") << QList<QPoint>() << 2
-                                       << QStringList { "0x", "0y", "0z", "1x", "1y", "1z", "old", "old", "old",
-                                                        "old", "old", "old" };
-        QTest::newRow("empty table") << QList<QPoint>() << 0 << QStringList(QVector<QString>(12, QStringLiteral("old")).toList());
+        QTest::newRow("one cell") << QList<QPoint>{{2, 1}} << 8
+                                  << QStringList{"0x", "0y", "0z", "1x", "old", "1z",
+                                                 "2x", "2y", "2z", "3x", "3y",  "3z"};
+        QTest::newRow("anchor 3 unknown") << QList<QPoint>{{1, 3}, {2, 3}, {3, 3}} << 8
+                                          << QStringList{"0x", "0y", "0z", "1x",  "1y",  "1z",
+                                                         "2x", "2y", "2z", "old", "old", "old"};
+        QTest::newRow("two rows only")
+            << QList<QPoint>() << 2 << QStringList{"0x",  "0y",  "0z",  "1x",  "1y",  "1z",
+                                                   "old", "old", "old", "old", "old", "old"};
+        QTest::newRow("empty table")
+            << QList<QPoint>() << 0
+            << QStringList(QVector<QString>(12, QStringLiteral("old")).toList());
     }
 
     void syncKeepsWhatMissingCellsWouldGive()

@@ -34,10 +34,11 @@ QFont desktopFont()
 
 ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(QStringLiteral("viewSettings_w"));
+    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(
+        QStringLiteral("viewSettings_w"));
 }
 
-template <typename T>
+template<typename T>
 T *child(const QString &name)
 {
     return panel()->findChild<T *>(name);
@@ -51,10 +52,13 @@ int lineEditTextWidth(const QLineEdit *edit)
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->contentsRect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.lineWidth = edit->hasFrame()
+        ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+        : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QRect contents
+        = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
     const QMargins margins = edit->textMargins();
     const int editHorizontalMargin = 2; // QLineEdit's fixed inner margin
     return contents.width() - margins.left() - margins.right() - 2 * editHorizontalMargin;
@@ -69,12 +73,14 @@ int comboTextWidth(const QComboBox *box)
     option.editable = box->isEditable();
     option.frame = box->hasFrame();
     option.currentText = box->currentText();
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
     return field.width() - 2;
 }
 
 // The text width a widget needs and the width it has.
-struct Fit {
+struct Fit
+{
     int needed = 0;
     int available = 0;
 };
@@ -105,7 +111,8 @@ QRect inkOnPage(QWidget *widget, QWidget *page)
     const QFontMetrics metrics = label->fontMetrics();
     const int width = metrics.horizontalAdvance(label->text());
     const int height = metrics.height();
-    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    const Qt::Alignment align
+        = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
     int left = rect.left();
     if (align & Qt::AlignRight)
         left = rect.right() + 1 - width;
@@ -121,14 +128,19 @@ QRect inkOnPage(QWidget *widget, QWidget *page)
 
 QString describe(const QString &name, const QString &text, const Fit &fit)
 {
-    return QStringLiteral("%1 \"%2\" needs %3 px, has %4 px").arg(name, text).arg(fit.needed).arg(fit.available);
+    return QStringLiteral("%1 \"%2\" needs %3 px, has %4 px")
+        .arg(name, text)
+        .arg(fit.needed)
+        .arg(fit.available);
 }
 
 // WCAG relative luminance and contrast ratio of two colours.
 double luminance(const QColor &colour)
 {
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    auto channel
+        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+        + 0.0722 * channel(colour.blueF());
 }
 
 double contrast(const QColor &a, const QColor &b)
@@ -136,7 +148,7 @@ double contrast(const QColor &a, const QColor &b)
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-}
+} // namespace
 
 class TestPanelTexts : public QObject
 {
@@ -154,9 +166,11 @@ private slots:
         RTLSDisplayApplication::mainWindow()->showNormal();
         RTLSDisplayApplication::mainWindow()->resize(1920, 1080);
         QTRY_VERIFY(panel()->height() > panel()->sizeHint().height());
-        auto *dock = RTLSDisplayApplication::mainWindow()->findChild<QDockWidget *>(QStringLiteral("viewSettings_dw"));
+        auto *dock = RTLSDisplayApplication::mainWindow()->findChild<QDockWidget *>(
+            QStringLiteral("viewSettings_dw"));
         QVERIFY(dock);
-        RTLSDisplayApplication::mainWindow()->resizeDocks({dock}, {panel()->sizeHint().width()}, Qt::Horizontal);
+        RTLSDisplayApplication::mainWindow()->resizeDocks({dock}, {panel()->sizeHint().width()},
+                                                          Qt::Horizontal);
         QTRY_COMPARE(panel()->width(), panel()->sizeHint().width());
         // The station's own style sheet is in force, as in the program.
         QVERIFY(qApp->styleSheet().contains(QLatin1String("QComboBox")));
@@ -170,31 +184,66 @@ private slots:
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("value"); // empty: the widget's own text
 
-        QTest::newRow("filtering caption") << "config_tab" << "label_z1_2" << QString();
-        QTest::newRow("listening port value") << "config_tab" << "tcp_port" << "5555";
-        QTest::newRow("highest listening port") << "config_tab" << "tcp_port" << "65535";
-        QTest::newRow("listening port caption") << "config_tab" << "label_14" << QString();
-        QTest::newRow("filter choice") << "config_tab" << "filtering" << "Moving Avg. Ex";
-        QTest::newRow("filter choice average") << "config_tab" << "filtering" << "Moving Average";
-        QTest::newRow("solver caption") << "config_tab" << "solver_lb" << QString();
-        QTest::newRow("solver choice sphere") << "config_tab" << "solver_cb" << "Sphere (3-4 anchors)";
-        QTest::newRow("solver choice least squares") << "config_tab" << "solver_cb" << "Least squares (all anchors)";
-        QTest::newRow("device note") << "tab" << "label_52" << QString();
-        QTest::newRow("model caption") << "tab" << "label_19" << QString();
-        QTest::newRow("maximum anchors caption") << "tab" << "label_24" << QString();
-        QTest::newRow("channel caption") << "tab" << "label_27" << QString();
-        QTest::newRow("frequency caption") << "tab" << "label_29" << QString();
-        QTest::newRow("role value anchor") << "tab" << "lE_role" << "ANCHOR";
-        QTest::newRow("role value tag") << "tab" << "lE_role" << "TAG";
-        QTest::newRow("period value") << "tab" << "lE_updata_Period" << "100ms";
-        QTest::newRow("longest period value") << "tab" << "lE_updata_Period" << "1000ms";
-        QTest::newRow("antenna delay caption") << "tab" << "label_32" << QString();
-        QTest::newRow("transmit power caption") << "tab" << "label_31" << QString();
-        QTest::newRow("device address caption") << "tab" << "label_23" << QString();
-        QTest::newRow("x offset caption") << "floorplan_tab" << "label_3" << QString();
-        QTest::newRow("y offset caption") << "floorplan_tab" << "label_4" << QString();
-        QTest::newRow("x scale unit") << "floorplan_tab" << "label_10" << QString();
-        QTest::newRow("y scale unit") << "floorplan_tab" << "label_9" << QString();
+        QTest::newRow("filtering caption") << "config_tab"
+                                           << "label_z1_2" << QString();
+        QTest::newRow("listening port value") << "config_tab"
+                                              << "tcp_port"
+                                              << "5555";
+        QTest::newRow("highest listening port") << "config_tab"
+                                                << "tcp_port"
+                                                << "65535";
+        QTest::newRow("listening port caption") << "config_tab"
+                                                << "label_14" << QString();
+        QTest::newRow("filter choice") << "config_tab"
+                                       << "filtering"
+                                       << "Moving Avg. Ex";
+        QTest::newRow("filter choice average") << "config_tab"
+                                               << "filtering"
+                                               << "Moving Average";
+        QTest::newRow("solver caption") << "config_tab"
+                                        << "solver_lb" << QString();
+        QTest::newRow("solver choice sphere") << "config_tab"
+                                              << "solver_cb"
+                                              << "Sphere (3-4 anchors)";
+        QTest::newRow("solver choice least squares") << "config_tab"
+                                                     << "solver_cb"
+                                                     << "Least squares (all anchors)";
+        QTest::newRow("device note") << "tab"
+                                     << "label_52" << QString();
+        QTest::newRow("model caption") << "tab"
+                                       << "label_19" << QString();
+        QTest::newRow("maximum anchors caption") << "tab"
+                                                 << "label_24" << QString();
+        QTest::newRow("channel caption") << "tab"
+                                         << "label_27" << QString();
+        QTest::newRow("frequency caption") << "tab"
+                                           << "label_29" << QString();
+        QTest::newRow("role value anchor") << "tab"
+                                           << "lE_role"
+                                           << "ANCHOR";
+        QTest::newRow("role value tag") << "tab"
+                                        << "lE_role"
+                                        << "TAG";
+        QTest::newRow("period value") << "tab"
+                                      << "lE_updata_Period"
+                                      << "100ms";
+        QTest::newRow("longest period value") << "tab"
+                                              << "lE_updata_Period"
+                                              << "1000ms";
+        QTest::newRow("antenna delay caption") << "tab"
+                                               << "label_32" << QString();
+        QTest::newRow("transmit power caption") << "tab"
+                                                << "label_31" << QString();
+        QTest::newRow("device address caption") << "tab"
+                                                << "label_23" << QString();
+        QTest::newRow("x offset caption") << "floorplan_tab"
+                                          << "label_3" << QString();
+        QTest::newRow("y offset caption") << "floorplan_tab"
+                                          << "label_4" << QString();
+        QTest::newRow("x scale unit") << "floorplan_tab"
+                                      << "label_10" << QString();
+        QTest::newRow("y scale unit") << "floorplan_tab"
+                                      << "label_9" << QString();
     }
 
     void panelTextsFit()
@@ -232,17 +281,25 @@ private slots:
         // The widget (for a label: its text) is wholly inside its page, not
         // clipped by the panel's edge, and clear of its neighbours.
         const QRect onPage = inkOnPage(w, page);
-        const QList<QWidget *> neighbours = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> neighbours
+            = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *other : neighbours) {
-            if (other == w || !other->isVisible() || other->metaObject() == &QFrame::staticMetaObject)
+            if (other == w || !other->isVisible()
+                || other->metaObject() == &QFrame::staticMetaObject)
                 continue; // separator lines aside
-            QVERIFY2(!inkOnPage(other, page).intersects(onPage),
-                     qPrintable(QStringLiteral("%1 runs into %2").arg(widget, other->objectName())));
+            QVERIFY2(
+                !inkOnPage(other, page).intersects(onPage),
+                qPrintable(QStringLiteral("%1 runs into %2").arg(widget, other->objectName())));
         }
         QVERIFY2(page->rect().contains(onPage),
                  qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 leaves its page of %6x%7")
-                                .arg(widget).arg(onPage.x()).arg(onPage.y()).arg(onPage.width())
-                                .arg(onPage.height()).arg(page->width()).arg(page->height())));
+                                .arg(widget)
+                                .arg(onPage.x())
+                                .arg(onPage.y())
+                                .arg(onPage.width())
+                                .arg(onPage.height())
+                                .arg(page->width())
+                                .arg(page->height())));
     }
 
     // The units of the floor-plan scale.
@@ -285,9 +342,13 @@ private slots:
             const QString text = bar->tabText(i);
             QVERIFY2(bar->rect().contains(rect),
                      qPrintable(QStringLiteral("tab \"%1\" at %2..%3 outside the bar 0..%4")
-                                    .arg(text).arg(rect.left()).arg(rect.right()).arg(bar->width())));
-            QVERIFY2(rect.width() >= bar->fontMetrics().horizontalAdvance(text) + 8,
-                     qPrintable(QStringLiteral("tab \"%1\" is %2 px wide").arg(text).arg(rect.width())));
+                                    .arg(text)
+                                    .arg(rect.left())
+                                    .arg(rect.right())
+                                    .arg(bar->width())));
+            QVERIFY2(
+                rect.width() >= bar->fontMetrics().horizontalAdvance(text) + 8,
+                qPrintable(QStringLiteral("tab \"%1\" is %2 px wide").arg(text).arg(rect.width())));
         }
         // Nothing to scroll: the whole row of tabs fits the bar.
         const QList<QToolButton *> scrollers = bar->findChildren<QToolButton *>();
@@ -334,8 +395,11 @@ private slots:
         const QModelIndex index = table->model()->index(cell->row(), r95Column);
         const int needed = table->itemDelegate()->sizeHint(option, index).width();
         QVERIFY2(needed <= table->columnWidth(r95Column),
-                 qPrintable(QStringLiteral("R95 \"%1\" with its check box needs %2 px, the column is %3 px")
-                                .arg(shown).arg(needed).arg(table->columnWidth(r95Column))));
+                 qPrintable(QStringLiteral(
+                                "R95 \"%1\" with its check box needs %2 px, the column is %3 px")
+                                .arg(shown)
+                                .arg(needed)
+                                .arg(table->columnWidth(r95Column))));
     }
 
     // The highlighted entry of each drop-down list is painted in colours that
@@ -402,9 +466,13 @@ private slots:
             best = std::max(best, c);
         }
         QVERIFY2(textPixels >= 20,
-                 qPrintable(QStringLiteral("highlighted entry: %1 text pixels contrast 4.5:1 with the background %2 "
-                                           "(best contrast %3)")
-                                .arg(textPixels).arg(QColor(background).name()).arg(best)));
+                 qPrintable(
+                     QStringLiteral(
+                         "highlighted entry: %1 text pixels contrast 4.5:1 with the background %2 "
+                         "(best contrast %3)")
+                         .arg(textPixels)
+                         .arg(QColor(background).name())
+                         .arg(best)));
         // The highlight itself is marked: its background is not the plain list background.
         QVERIFY2(QColor(background) != QColor(Qt::white),
                  "the highlighted entry looks like every other entry");

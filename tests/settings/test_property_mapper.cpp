@@ -35,7 +35,7 @@ QByteArray shownProperty(WidgetKind kind)
 {
     return kind == Check ? QByteArray("checked") : QByteArray("value");
 }
-}
+} // namespace
 
 Q_DECLARE_METATYPE(WidgetKind)
 
@@ -54,13 +54,18 @@ private slots:
         QTest::addColumn<QVariant>("fromSettings");
         QTest::addColumn<QVariant>("fromWidget");
         QTest::addColumn<bool>("followsSetter");
-        QTest::newRow("grid width") << "gridWidth" << DoubleSpin << QByteArray() << QVariant(1.5) << QVariant(2.25) << true;
-        QTest::newRow("x scale") << "floorplanXScale" << DoubleSpin << QByteArray() << QVariant(40.0) << QVariant(12.5) << true;
-        QTest::newRow("y offset in a spin box") << "floorplanYOffset" << IntSpin << QByteArray() << QVariant(-120.0) << QVariant(300) << true;
-        QTest::newRow("flip x") << "floorplanFlipX" << Check << QByteArray("checked") << QVariant(true) << QVariant(false) << true;
+        QTest::newRow("grid width")
+            << "gridWidth" << DoubleSpin << QByteArray() << QVariant(1.5) << QVariant(2.25) << true;
+        QTest::newRow("x scale") << "floorplanXScale" << DoubleSpin << QByteArray()
+                                 << QVariant(40.0) << QVariant(12.5) << true;
+        QTest::newRow("y offset in a spin box") << "floorplanYOffset" << IntSpin << QByteArray()
+                                                << QVariant(-120.0) << QVariant(300) << true;
+        QTest::newRow("flip x") << "floorplanFlipX" << Check << QByteArray("checked")
+                                << QVariant(true) << QVariant(false) << true;
         // No notify signal is ever emitted for showGrid: the box reads it
         // only when the mapper fills it.
-        QTest::newRow("show grid") << "showGrid" << Check << QByteArray("checked") << QVariant(false) << QVariant(true) << false;
+        QTest::newRow("show grid") << "showGrid" << Check << QByteArray("checked")
+                                   << QVariant(false) << QVariant(true) << false;
     }
     void bindsBothWays()
     {

@@ -18,10 +18,11 @@ private slots:
     {
         ViewSettings settings;
         QPropertyModel model(&settings);
-        const QStringList expected = {"objectName", "gridWidth", "gridHeight", "floorplanFlipX",
-                                      "floorplanFlipY", "floorplanXScale", "floorplanYScale",
-                                      "floorplanXOffset", "floorplanYOffset", "showGrid",
-                                      "showOrigin", "floorplanPixmap", "floorplanTransform"};
+        const QStringList expected
+            = {"objectName",        "gridWidth",       "gridHeight",      "floorplanFlipX",
+               "floorplanFlipY",    "floorplanXScale", "floorplanYScale", "floorplanXOffset",
+               "floorplanYOffset",  "showGrid",        "showOrigin",      "floorplanPixmap",
+               "floorplanTransform"};
         QCOMPARE(model.propertyNames(), expected);
         QCOMPARE(model.properties().size(), 13);
         // The same shape whatever parent index is asked about.
@@ -79,7 +80,8 @@ private slots:
         ViewSettings settings;
         QPropertyModel model(&settings);
         if (column < 0)
-            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("No property \"%1\" found!").arg(name)));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 qPrintable(QStringLiteral("No property \"%1\" found!").arg(name)));
         QCOMPARE(model.columnForProperty(name), column);
     }
 

@@ -28,19 +28,31 @@ class SignalLog
 public:
     explicit SignalLog(ViewSettings *s)
     {
-        QObject::connect(s, &ViewSettings::gridWidthChanged, [this](double v) { add("gridWidthChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::gridHeightChanged, [this](double v) { add("gridHeightChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::floorplanFlipXChanged, [this](bool v) { add("floorplanFlipXChanged", flag(v)); });
-        QObject::connect(s, &ViewSettings::floorplanFlipYChanged, [this](bool v) { add("floorplanFlipYChanged", flag(v)); });
-        QObject::connect(s, &ViewSettings::floorplanXScaleChanged, [this](double v) { add("floorplanXScaleChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::floorplanYScaleChanged, [this](double v) { add("floorplanYScaleChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::floorplanXOffsetChanged, [this](double v) { add("floorplanXOffsetChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::floorplanYOffsetChanged, [this](double v) { add("floorplanYOffsetChanged", number(v)); });
-        QObject::connect(s, &ViewSettings::showGridChanged, [this](bool v) { add("showGridChanged", flag(v)); });
-        QObject::connect(s, &ViewSettings::showOriginChanged, [this](bool v) { add("showOriginChanged", flag(v)); });
-        QObject::connect(s, &ViewSettings::floorplanPixmapChanged, [this] { add("floorplanPixmapChanged"); });
+        QObject::connect(s, &ViewSettings::gridWidthChanged,
+                         [this](double v) { add("gridWidthChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::gridHeightChanged,
+                         [this](double v) { add("gridHeightChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::floorplanFlipXChanged,
+                         [this](bool v) { add("floorplanFlipXChanged", flag(v)); });
+        QObject::connect(s, &ViewSettings::floorplanFlipYChanged,
+                         [this](bool v) { add("floorplanFlipYChanged", flag(v)); });
+        QObject::connect(s, &ViewSettings::floorplanXScaleChanged,
+                         [this](double v) { add("floorplanXScaleChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::floorplanYScaleChanged,
+                         [this](double v) { add("floorplanYScaleChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::floorplanXOffsetChanged,
+                         [this](double v) { add("floorplanXOffsetChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::floorplanYOffsetChanged,
+                         [this](double v) { add("floorplanYOffsetChanged", number(v)); });
+        QObject::connect(s, &ViewSettings::showGridChanged,
+                         [this](bool v) { add("showGridChanged", flag(v)); });
+        QObject::connect(s, &ViewSettings::showOriginChanged,
+                         [this](bool v) { add("showOriginChanged", flag(v)); });
+        QObject::connect(s, &ViewSettings::floorplanPixmapChanged,
+                         [this] { add("floorplanPixmapChanged"); });
         QObject::connect(s, &ViewSettings::floorplanChanged, [this] { add("floorplanChanged"); });
-        QObject::connect(s, &ViewSettings::showGO, [this](bool o, bool g) { add("showGO", flag(o) + "," + flag(g)); });
+        QObject::connect(s, &ViewSettings::showGO,
+                         [this](bool o, bool g) { add("showGO", flag(o) + "," + flag(g)); });
         QObject::connect(s, &ViewSettings::showSave, [this](bool v) { add("showSave", flag(v)); });
         QObject::connect(s, &ViewSettings::setFloorPlanPic, [this] { add("setFloorPlanPic"); });
     }
@@ -57,21 +69,36 @@ private:
 // The operations a writer can apply, by name (the name of the setter).
 void apply(ViewSettings &s, const QString &setter, const QVariant &value)
 {
-    if (setter == "setGridWidth") s.setGridWidth(value.toDouble());
-    else if (setter == "setGridHeight") s.setGridHeight(value.toDouble());
-    else if (setter == "floorplanFlipX") s.floorplanFlipX(value.toBool());
-    else if (setter == "floorplanFlipY") s.floorplanFlipY(value.toBool());
-    else if (setter == "setFloorplanXScale") s.setFloorplanXScale(value.toDouble());
-    else if (setter == "setFloorplanYScale") s.setFloorplanYScale(value.toDouble());
-    else if (setter == "setFloorplanXOffset") s.setFloorplanXOffset(value.toDouble());
-    else if (setter == "setFloorplanYOffset") s.setFloorplanYOffset(value.toDouble());
-    else if (setter == "setFloorplanPixmap") s.setFloorplanPixmap(value.value<QPixmap>());
-    else if (setter == "setShowGrid") s.setShowGrid(value.toBool());
-    else if (setter == "setShowOrigin") s.setShowOrigin(value.toBool());
-    else if (setter == "setSaveFP") s.setSaveFP(value.toBool());
-    else if (setter == "setShowFloorplan") s.setShowFloorplan(value.toBool());
-    else if (setter == "setFloorplanPath") s.setFloorplanPath(value.toString());
-    else QFAIL(qPrintable("unknown setter " + setter));
+    if (setter == "setGridWidth")
+        s.setGridWidth(value.toDouble());
+    else if (setter == "setGridHeight")
+        s.setGridHeight(value.toDouble());
+    else if (setter == "floorplanFlipX")
+        s.floorplanFlipX(value.toBool());
+    else if (setter == "floorplanFlipY")
+        s.floorplanFlipY(value.toBool());
+    else if (setter == "setFloorplanXScale")
+        s.setFloorplanXScale(value.toDouble());
+    else if (setter == "setFloorplanYScale")
+        s.setFloorplanYScale(value.toDouble());
+    else if (setter == "setFloorplanXOffset")
+        s.setFloorplanXOffset(value.toDouble());
+    else if (setter == "setFloorplanYOffset")
+        s.setFloorplanYOffset(value.toDouble());
+    else if (setter == "setFloorplanPixmap")
+        s.setFloorplanPixmap(value.value<QPixmap>());
+    else if (setter == "setShowGrid")
+        s.setShowGrid(value.toBool());
+    else if (setter == "setShowOrigin")
+        s.setShowOrigin(value.toBool());
+    else if (setter == "setSaveFP")
+        s.setSaveFP(value.toBool());
+    else if (setter == "setShowFloorplan")
+        s.setShowFloorplan(value.toBool());
+    else if (setter == "setFloorplanPath")
+        s.setFloorplanPath(value.toString());
+    else
+        QFAIL(qPrintable("unknown setter " + setter));
 }
 
 QPolygonF points(std::initializer_list<QPointF> list)
@@ -123,18 +150,34 @@ private slots:
         QTest::addColumn<QByteArray>("notify");
         QTest::addColumn<QVariant>("written");
 
-        QTest::newRow("1") << 1 << "gridWidth" << "double" << QByteArray("gridWidthChanged(double)") << QVariant(1.25);
-        QTest::newRow("2") << 2 << "gridHeight" << "double" << QByteArray("gridHeightChanged(double)") << QVariant(2.5);
-        QTest::newRow("3") << 3 << "floorplanFlipX" << "bool" << QByteArray("floorplanFlipXChanged(bool)") << QVariant(true);
-        QTest::newRow("4") << 4 << "floorplanFlipY" << "bool" << QByteArray("floorplanFlipYChanged(bool)") << QVariant(true);
-        QTest::newRow("5") << 5 << "floorplanXScale" << "double" << QByteArray("floorplanXScaleChanged(double)") << QVariant(33.0);
-        QTest::newRow("6") << 6 << "floorplanYScale" << "double" << QByteArray("floorplanYScaleChanged(double)") << QVariant(44.0);
-        QTest::newRow("7") << 7 << "floorplanXOffset" << "double" << QByteArray("floorplanXOffsetChanged(double)") << QVariant(-7.0);
-        QTest::newRow("8") << 8 << "floorplanYOffset" << "double" << QByteArray("floorplanYOffsetChanged(double)") << QVariant(9.0);
-        QTest::newRow("9") << 9 << "showGrid" << "bool" << QByteArray("showGridChanged(bool)") << QVariant(false);
-        QTest::newRow("10") << 10 << "showOrigin" << "bool" << QByteArray("showOriginChanged(bool)") << QVariant(false);
-        QTest::newRow("11") << 11 << "floorplanPixmap" << "QPixmap" << QByteArray("floorplanPixmapChanged()") << QVariant();
-        QTest::newRow("12") << 12 << "floorplanTransform" << "QTransform" << QByteArray() << QVariant();
+        QTest::newRow("1") << 1 << "gridWidth"
+                           << "double" << QByteArray("gridWidthChanged(double)") << QVariant(1.25);
+        QTest::newRow("2") << 2 << "gridHeight"
+                           << "double" << QByteArray("gridHeightChanged(double)") << QVariant(2.5);
+        QTest::newRow("3") << 3 << "floorplanFlipX"
+                           << "bool" << QByteArray("floorplanFlipXChanged(bool)") << QVariant(true);
+        QTest::newRow("4") << 4 << "floorplanFlipY"
+                           << "bool" << QByteArray("floorplanFlipYChanged(bool)") << QVariant(true);
+        QTest::newRow("5") << 5 << "floorplanXScale"
+                           << "double" << QByteArray("floorplanXScaleChanged(double)")
+                           << QVariant(33.0);
+        QTest::newRow("6") << 6 << "floorplanYScale"
+                           << "double" << QByteArray("floorplanYScaleChanged(double)")
+                           << QVariant(44.0);
+        QTest::newRow("7") << 7 << "floorplanXOffset"
+                           << "double" << QByteArray("floorplanXOffsetChanged(double)")
+                           << QVariant(-7.0);
+        QTest::newRow("8") << 8 << "floorplanYOffset"
+                           << "double" << QByteArray("floorplanYOffsetChanged(double)")
+                           << QVariant(9.0);
+        QTest::newRow("9") << 9 << "showGrid"
+                           << "bool" << QByteArray("showGridChanged(bool)") << QVariant(false);
+        QTest::newRow("10") << 10 << "showOrigin"
+                            << "bool" << QByteArray("showOriginChanged(bool)") << QVariant(false);
+        QTest::newRow("11") << 11 << "floorplanPixmap"
+                            << "QPixmap" << QByteArray("floorplanPixmapChanged()") << QVariant();
+        QTest::newRow("12") << 12 << "floorplanTransform"
+                            << "QTransform" << QByteArray() << QVariant();
     }
 
     void propertiesInDeclarationOrder()
@@ -183,41 +226,56 @@ private slots:
         QTest::newRow("grid width") << "setGridWidth" << QVariant(2.0)
                                     << QStringList{"floorplanChanged()", "gridWidthChanged(2)"};
         QTest::newRow("grid height unchanged") << "setGridHeight" << QVariant(0.5) << QStringList();
-        QTest::newRow("grid height") << "setGridHeight" << QVariant(0.25)
-                                     << QStringList{"floorplanChanged()", "gridHeightChanged(0.25)"};
+        QTest::newRow("grid height")
+            << "setGridHeight" << QVariant(0.25)
+            << QStringList{"floorplanChanged()", "gridHeightChanged(0.25)"};
         QTest::newRow("flip X unchanged") << "floorplanFlipX" << QVariant(false) << QStringList();
         QTest::newRow("flip X") << "floorplanFlipX" << QVariant(true)
                                 << QStringList{"floorplanChanged()", "floorplanFlipXChanged(true)"};
         QTest::newRow("flip Y unchanged") << "floorplanFlipY" << QVariant(false) << QStringList();
         QTest::newRow("flip Y") << "floorplanFlipY" << QVariant(true)
                                 << QStringList{"floorplanChanged()", "floorplanFlipYChanged(true)"};
-        QTest::newRow("X scale unchanged") << "setFloorplanXScale" << QVariant(100.0) << QStringList();
+        QTest::newRow("X scale unchanged")
+            << "setFloorplanXScale" << QVariant(100.0) << QStringList();
         QTest::newRow("X scale") << "setFloorplanXScale" << QVariant(250.0)
-                                 << QStringList{"floorplanChanged()", "floorplanXScaleChanged(250)"};
-        QTest::newRow("Y scale unchanged") << "setFloorplanYScale" << QVariant(100.0) << QStringList();
+                                 << QStringList{"floorplanChanged()",
+                                                "floorplanXScaleChanged(250)"};
+        QTest::newRow("Y scale unchanged")
+            << "setFloorplanYScale" << QVariant(100.0) << QStringList();
         QTest::newRow("Y scale") << "setFloorplanYScale" << QVariant(0.0)
                                  << QStringList{"floorplanChanged()", "floorplanYScaleChanged(0)"};
-        QTest::newRow("X offset unchanged") << "setFloorplanXOffset" << QVariant(0.0) << QStringList();
+        QTest::newRow("X offset unchanged")
+            << "setFloorplanXOffset" << QVariant(0.0) << QStringList();
         QTest::newRow("X offset") << "setFloorplanXOffset" << QVariant(-12.5)
-                                  << QStringList{"floorplanChanged()", "floorplanXOffsetChanged(-12.5)"};
-        QTest::newRow("Y offset unchanged") << "setFloorplanYOffset" << QVariant(0.0) << QStringList();
+                                  << QStringList{"floorplanChanged()",
+                                                 "floorplanXOffsetChanged(-12.5)"};
+        QTest::newRow("Y offset unchanged")
+            << "setFloorplanYOffset" << QVariant(0.0) << QStringList();
         QTest::newRow("Y offset") << "setFloorplanYOffset" << QVariant(640.0)
-                                  << QStringList{"floorplanChanged()", "floorplanYOffsetChanged(640)"};
-        QTest::newRow("null pixmap, same as stored") << "setFloorplanPixmap" << QVariant::fromValue(QPixmap())
-                                                     << QStringList{"floorplanChanged()", "floorplanPixmapChanged()"};
+                                  << QStringList{"floorplanChanged()",
+                                                 "floorplanYOffsetChanged(640)"};
+        QTest::newRow("null pixmap, same as stored")
+            << "setFloorplanPixmap" << QVariant::fromValue(QPixmap())
+            << QStringList{"floorplanChanged()", "floorplanPixmapChanged()"};
         QTest::newRow("pixmap") << "setFloorplanPixmap" << QVariant::fromValue(plan())
                                 << QStringList{"floorplanChanged()", "floorplanPixmapChanged()"};
         QTest::newRow("grid off") << "setShowGrid" << QVariant(false)
                                   << QStringList{"showGO(true,false)", "floorplanChanged()"};
-        QTest::newRow("grid on, unchanged") << "setShowGrid" << QVariant(true)
-                                            << QStringList{"showGO(true,true)", "floorplanChanged()"};
-        QTest::newRow("origin on, unchanged") << "setShowOrigin" << QVariant(true) << QStringList{"showGO(true,true)"};
-        QTest::newRow("origin off") << "setShowOrigin" << QVariant(false) << QStringList{"showGO(false,true)"};
+        QTest::newRow("grid on, unchanged")
+            << "setShowGrid" << QVariant(true)
+            << QStringList{"showGO(true,true)", "floorplanChanged()"};
+        QTest::newRow("origin on, unchanged")
+            << "setShowOrigin" << QVariant(true) << QStringList{"showGO(true,true)"};
+        QTest::newRow("origin off")
+            << "setShowOrigin" << QVariant(false) << QStringList{"showGO(false,true)"};
         QTest::newRow("save on") << "setSaveFP" << QVariant(true) << QStringList{"showSave(true)"};
-        QTest::newRow("save off, unchanged") << "setSaveFP" << QVariant(false) << QStringList{"showSave(false)"};
+        QTest::newRow("save off, unchanged")
+            << "setSaveFP" << QVariant(false) << QStringList{"showSave(false)"};
         QTest::newRow("floor plan shown") << "setShowFloorplan" << QVariant(true) << changed;
-        QTest::newRow("floor plan hidden, unchanged") << "setShowFloorplan" << QVariant(false) << changed;
-        QTest::newRow("path") << "setFloorplanPath" << QVariant("plans/level1.png") << QStringList();
+        QTest::newRow("floor plan hidden, unchanged")
+            << "setShowFloorplan" << QVariant(false) << changed;
+        QTest::newRow("path") << "setFloorplanPath" << QVariant("plans/level1.png")
+                              << QStringList();
     }
 
     void settersAnnounce()
@@ -240,8 +298,9 @@ private slots:
         s.setShowOrigin(false);
         s.setShowGrid(false);
         s.setShowOrigin(true);
-        QCOMPARE(log.entries, (QStringList{"showGO(false,true)", "showGO(false,false)", "floorplanChanged()",
-                                           "showGO(true,false)"}));
+        QCOMPARE(log.entries,
+                 (QStringList{"showGO(false,true)", "showGO(false,false)", "floorplanChanged()",
+                              "showGO(true,false)"}));
         QCOMPARE(s.showGrid(), false);
         QCOMPARE(s.showOrigin(), true);
     }
@@ -253,8 +312,9 @@ private slots:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         s.setGridWidth(nan);
         s.setGridWidth(nan);
-        QCOMPARE(log.entries, (QStringList{"floorplanChanged()", "gridWidthChanged(nan)",
-                                           "floorplanChanged()", "gridWidthChanged(nan)"}));
+        QCOMPARE(log.entries,
+                 (QStringList{"floorplanChanged()", "gridWidthChanged(nan)", "floorplanChanged()",
+                              "gridWidthChanged(nan)"}));
         QVERIFY(std::isnan(s.gridWidth()));
     }
 
@@ -276,26 +336,34 @@ private slots:
         QTest::addColumn<QPolygonF>("metres");
 
         const QPolygonF pixels = points({QPointF(300, 150), QPointF(200, 100), QPointF(0, 0)});
-        QTest::newRow("no flips: upright") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << false << pixels
-                                           << points({QPointF(1, -1), QPointF(0, 0), QPointF(-2, 2)});
-        QTest::newRow("flip X mirrors left-right") << true << 100.0 << 50.0 << 200.0 << 100.0 << true << false
-                                                   << pixels << points({QPointF(-1, -1), QPointF(0, 0), QPointF(2, 2)});
-        QTest::newRow("flip Y mirrors top-bottom") << true << 100.0 << 50.0 << 200.0 << 100.0 << false << true
-                                                   << pixels << points({QPointF(1, 1), QPointF(0, 0), QPointF(-2, -2)});
-        QTest::newRow("both flips") << true << 100.0 << 50.0 << 200.0 << 100.0 << true << true << pixels
-                                    << points({QPointF(-1, 1), QPointF(0, 0), QPointF(2, -2)});
+        QTest::newRow("no flips: upright")
+            << true << 100.0 << 50.0 << 200.0 << 100.0 << false << false << pixels
+            << points({QPointF(1, -1), QPointF(0, 0), QPointF(-2, 2)});
+        QTest::newRow("flip X mirrors left-right")
+            << true << 100.0 << 50.0 << 200.0 << 100.0 << true << false << pixels
+            << points({QPointF(-1, -1), QPointF(0, 0), QPointF(2, 2)});
+        QTest::newRow("flip Y mirrors top-bottom")
+            << true << 100.0 << 50.0 << 200.0 << 100.0 << false << true << pixels
+            << points({QPointF(1, 1), QPointF(0, 0), QPointF(-2, -2)});
+        QTest::newRow("both flips")
+            << true << 100.0 << 50.0 << 200.0 << 100.0 << true << true << pixels
+            << points({QPointF(-1, 1), QPointF(0, 0), QPointF(2, -2)});
         QTest::newRow("start placement") << true << 100.0 << 100.0 << 0.0 << 0.0 << false << false
                                          << points({QPointF(250, -40), QPointF(1000, 500)})
                                          << points({QPointF(2.5, 0.4), QPointF(10, -5)});
-        QTest::newRow("negative offsets, fractional scale") << true << 12.5 << 40.0 << -25.0 << -80.0 << false << false
-                                                            << points({QPointF(0, 0), QPointF(100, 120)})
-                                                            << points({QPointF(2, -2), QPointF(10, -5)});
+        QTest::newRow("negative offsets, fractional scale")
+            << true << 12.5 << 40.0 << -25.0 << -80.0 << false << false
+            << points({QPointF(0, 0), QPointF(100, 120)})
+            << points({QPointF(2, -2), QPointF(10, -5)});
 
         // Without an image or with a zero scale the plan is not placed.
         const QPolygonF same = points({QPointF(300, 150), QPointF(-7, 11)});
-        QTest::newRow("no image: identity") << false << 100.0 << 50.0 << 200.0 << 100.0 << true << true << same << same;
-        QTest::newRow("zero X scale: identity") << true << 0.0 << 50.0 << 200.0 << 100.0 << true << true << same << same;
-        QTest::newRow("zero Y scale: identity") << true << 100.0 << 0.0 << 200.0 << 100.0 << false << true << same << same;
+        QTest::newRow("no image: identity")
+            << false << 100.0 << 50.0 << 200.0 << 100.0 << true << true << same << same;
+        QTest::newRow("zero X scale: identity")
+            << true << 0.0 << 50.0 << 200.0 << 100.0 << true << true << same << same;
+        QTest::newRow("zero Y scale: identity")
+            << true << 100.0 << 0.0 << 200.0 << 100.0 << false << true << same << same;
     }
 
     void transformMapsImagePixelsToMetres()
@@ -314,7 +382,8 @@ private slots:
         // Whoever repaints on floorplanChanged() must already see the new
         // transform.
         QTransform seenOnChange;
-        connect(&s, &ViewSettings::floorplanChanged, [&] { seenOnChange = s.floorplanTransform(); });
+        connect(&s, &ViewSettings::floorplanChanged,
+                [&] { seenOnChange = s.floorplanTransform(); });
 
         if (withImage)
             s.setFloorplanPixmap(plan());
@@ -330,9 +399,13 @@ private slots:
         QCOMPARE(s.property("floorplanTransform").value<QTransform>(), transform);
         for (int i = 0; i < pixels.size(); ++i) {
             const QPointF mapped = transform.map(pixels.at(i));
-            QVERIFY2(qAbs(mapped.x() - metres.at(i).x()) < 1e-9 && qAbs(mapped.y() - metres.at(i).y()) < 1e-9,
+            QVERIFY2(qAbs(mapped.x() - metres.at(i).x()) < 1e-9
+                         && qAbs(mapped.y() - metres.at(i).y()) < 1e-9,
                      qPrintable(QString("pixel (%1, %2) gave (%3, %4)")
-                                    .arg(pixels.at(i).x()).arg(pixels.at(i).y()).arg(mapped.x()).arg(mapped.y())));
+                                    .arg(pixels.at(i).x())
+                                    .arg(pixels.at(i).y())
+                                    .arg(mapped.x())
+                                    .arg(mapped.y())));
         }
         if (pixels == metres)
             QVERIFY(transform.isIdentity());

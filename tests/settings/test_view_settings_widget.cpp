@@ -37,10 +37,11 @@
 namespace {
 ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(QStringLiteral("viewSettings_w"));
+    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(
+        QStringLiteral("viewSettings_w"));
 }
 
-template <typename T>
+template<typename T>
 T *child(const char *name)
 {
     return panel()->findChild<T *>(QLatin1String(name));
@@ -73,7 +74,7 @@ ViewSettings *view()
 {
     return RTLSDisplayApplication::viewSettings();
 }
-}
+} // namespace
 
 // The settings panel inside the real station (running in a temporary
 // folder): its layout at start, and what its controls reach.
@@ -94,7 +95,8 @@ private slots:
         QVERIFY(panel());
         GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
         QCOMPARE(panel()->graphicsWidget(), scene);
-        auto *minimap = RTLSDisplayApplication::mainWindow()->findChild<MinimapView *>(QStringLiteral("minimap"));
+        auto *minimap = RTLSDisplayApplication::mainWindow()->findChild<MinimapView *>(
+            QStringLiteral("minimap"));
         QVERIFY(minimap);
         QCOMPARE(minimap->mainView(), scene->graphicsView());
     }
@@ -112,8 +114,8 @@ private slots:
         auto row = [](const char *button, const char *handler, auto *receiver, auto slot) {
             QTest::newRow(button) << QString::fromLatin1(button) << QByteArray(handler)
                                   << static_cast<QObject *>(receiver)
-                                  << typedConnection(child<QAbstractButton>(button), &QAbstractButton::clicked,
-                                                     receiver, slot);
+                                  << typedConnection(child<QAbstractButton>(button),
+                                                     &QAbstractButton::clicked, receiver, slot);
         };
         using L = LinkControls;
         using D = DeviceControls;
@@ -168,40 +170,108 @@ private slots:
         QTest::addColumn<QString>("caption"); // "-": not looked at
         QTest::addColumn<bool>("isEnabled");
         QTest::addColumn<bool>("isTicked");
-        QTest::newRow("navigation") << "showNavigationMode" << "QCheckBox" << "Tracking/Navigation Mode" << true << true;
-        QTest::newRow("geo-fencing") << "showGeoFencingMode" << "QCheckBox" << "Geo-Fencing Mode" << true << false;
-        QTest::newRow("zone 1") << "zone1" << "QDoubleSpinBox" << "-" << false << false;
-        QTest::newRow("zone 2") << "zone2" << "QDoubleSpinBox" << "-" << false << false;
-        QTest::newRow("zone 1 label") << "label_z1" << "QLabel" << "Zone 1 (m)" << false << false;
-        QTest::newRow("zone 2 label") << "label_z2" << "QLabel" << "Zone 2 (m)" << false << false;
-        QTest::newRow("alarm outside") << "outAlarm" << "QRadioButton" << "Alarm Outside" << false << false;
-        QTest::newRow("alarm inside") << "inAlarm" << "QRadioButton" << "Alarm Inside" << false << true;
-        QTest::newRow("history") << "showTagHistory" << "QCheckBox" << "Show Tag History" << true << true;
-        QTest::newRow("history length") << "tagHistoryN" << "QSpinBox" << "-" << true << false;
-        QTest::newRow("tag table") << "showTagTable" << "QCheckBox" << "Show Tag Table" << true << true;
-        QTest::newRow("anchor table") << "showAnchorTable" << "QCheckBox" << "Show Anchor Table" << true << true;
-        QTest::newRow("corrections") << "showAnchorTagCorrectionTable" << "QCheckBox" << "Show Anchor/Tag Correction Table" << true << false;
-        QTest::newRow("filter") << "filtering" << "QComboBox" << "-" << false << false;
-        QTest::newRow("log button") << "logging_pb" << "QPushButton" << "Start" << true << false;
-        QTest::newRow("log status") << "label_logingstatus" << "QLabel" << "Logging disabled." << true << false;
-        QTest::newRow("log file") << "label_logfile" << "QLabel" << "" << true << false;
-        QTest::newRow("tcp port") << "tcp_port" << "QLineEdit" << "5555" << true << false;
-        QTest::newRow("icon size ok") << "pushButton" << "QPushButton" << "OK" << true << false;
-        QTest::newRow("model") << "lE_model" << "QLineEdit" << "-" << false << false;
-        QTest::newRow("antenna delay") << "lE_ant_dly" << "QLineEdit" << "-" << true << false;
-        QTest::newRow("tx power") << "lE_tx_power" << "QLineEdit" << "-" << true << false;
-        QTest::newRow("tx power ok") << "lE_tx_power_ok" << "QPushButton" << "OK" << false << false;
-        QTest::newRow("address") << "lE_addr" << "QLineEdit" << "-" << false << false;
-        QTest::newRow("A3.Z") << "lE_A3Z" << "QLineEdit" << "-" << false << false;
-        QTest::newRow("A3.Z label") << "label_48" << "QLabel" << "A3.Z" << true << false;
-        QTest::newRow("sync") << "BTN_tongbu" << "QPushButton" << "SYNC" << false << false;
-        QTest::newRow("floor plan") << "floorplanPath_lb" << "QLabel" << "No Floor Plan" << true << false;
-        QTest::newRow("open") << "floorplanOpen_pb" << "QPushButton" << "Open" << true << false;
-        QTest::newRow("save") << "saveFP" << "QCheckBox" << "Save Settings" << true << false;
-        QTest::newRow("origin tool") << "origin_pb" << "QPushButton" << "Show Origin" << true << false;
-        QTest::newRow("scale x tool") << "scaleX_pb" << "QPushButton" << "X Scale" << true << false;
-        QTest::newRow("scale y tool") << "scaleY_pb" << "QPushButton" << "Y Scale" << true << false;
-        QTest::newRow("grid") << "gridShow" << "QCheckBox" << "Show Grid" << true << true;
+        QTest::newRow("navigation") << "showNavigationMode"
+                                    << "QCheckBox"
+                                    << "Tracking/Navigation Mode" << true << true;
+        QTest::newRow("geo-fencing") << "showGeoFencingMode"
+                                     << "QCheckBox"
+                                     << "Geo-Fencing Mode" << true << false;
+        QTest::newRow("zone 1") << "zone1"
+                                << "QDoubleSpinBox"
+                                << "-" << false << false;
+        QTest::newRow("zone 2") << "zone2"
+                                << "QDoubleSpinBox"
+                                << "-" << false << false;
+        QTest::newRow("zone 1 label") << "label_z1"
+                                      << "QLabel"
+                                      << "Zone 1 (m)" << false << false;
+        QTest::newRow("zone 2 label") << "label_z2"
+                                      << "QLabel"
+                                      << "Zone 2 (m)" << false << false;
+        QTest::newRow("alarm outside") << "outAlarm"
+                                       << "QRadioButton"
+                                       << "Alarm Outside" << false << false;
+        QTest::newRow("alarm inside") << "inAlarm"
+                                      << "QRadioButton"
+                                      << "Alarm Inside" << false << true;
+        QTest::newRow("history") << "showTagHistory"
+                                 << "QCheckBox"
+                                 << "Show Tag History" << true << true;
+        QTest::newRow("history length") << "tagHistoryN"
+                                        << "QSpinBox"
+                                        << "-" << true << false;
+        QTest::newRow("tag table") << "showTagTable"
+                                   << "QCheckBox"
+                                   << "Show Tag Table" << true << true;
+        QTest::newRow("anchor table") << "showAnchorTable"
+                                      << "QCheckBox"
+                                      << "Show Anchor Table" << true << true;
+        QTest::newRow("corrections") << "showAnchorTagCorrectionTable"
+                                     << "QCheckBox"
+                                     << "Show Anchor/Tag Correction Table" << true << false;
+        QTest::newRow("filter") << "filtering"
+                                << "QComboBox"
+                                << "-" << false << false;
+        QTest::newRow("log button") << "logging_pb"
+                                    << "QPushButton"
+                                    << "Start" << true << false;
+        QTest::newRow("log status") << "label_logingstatus"
+                                    << "QLabel"
+                                    << "Logging disabled." << true << false;
+        QTest::newRow("log file") << "label_logfile"
+                                  << "QLabel"
+                                  << "" << true << false;
+        QTest::newRow("tcp port") << "tcp_port"
+                                  << "QLineEdit"
+                                  << "5555" << true << false;
+        QTest::newRow("icon size ok") << "pushButton"
+                                      << "QPushButton"
+                                      << "OK" << true << false;
+        QTest::newRow("model") << "lE_model"
+                               << "QLineEdit"
+                               << "-" << false << false;
+        QTest::newRow("antenna delay") << "lE_ant_dly"
+                                       << "QLineEdit"
+                                       << "-" << true << false;
+        QTest::newRow("tx power") << "lE_tx_power"
+                                  << "QLineEdit"
+                                  << "-" << true << false;
+        QTest::newRow("tx power ok") << "lE_tx_power_ok"
+                                     << "QPushButton"
+                                     << "OK" << false << false;
+        QTest::newRow("address") << "lE_addr"
+                                 << "QLineEdit"
+                                 << "-" << false << false;
+        QTest::newRow("A3.Z") << "lE_A3Z"
+                              << "QLineEdit"
+                              << "-" << false << false;
+        QTest::newRow("A3.Z label") << "label_48"
+                                    << "QLabel"
+                                    << "A3.Z" << true << false;
+        QTest::newRow("sync") << "BTN_tongbu"
+                              << "QPushButton"
+                              << "SYNC" << false << false;
+        QTest::newRow("floor plan") << "floorplanPath_lb"
+                                    << "QLabel"
+                                    << "No Floor Plan" << true << false;
+        QTest::newRow("open") << "floorplanOpen_pb"
+                              << "QPushButton"
+                              << "Open" << true << false;
+        QTest::newRow("save") << "saveFP"
+                              << "QCheckBox"
+                              << "Save Settings" << true << false;
+        QTest::newRow("origin tool") << "origin_pb"
+                                     << "QPushButton"
+                                     << "Show Origin" << true << false;
+        QTest::newRow("scale x tool") << "scaleX_pb"
+                                      << "QPushButton"
+                                      << "X Scale" << true << false;
+        QTest::newRow("scale y tool") << "scaleY_pb"
+                                      << "QPushButton"
+                                      << "Y Scale" << true << false;
+        QTest::newRow("grid") << "gridShow"
+                              << "QCheckBox"
+                              << "Show Grid" << true << true;
     }
     void widgetsAtStart()
     {
@@ -252,14 +322,15 @@ private slots:
 
     void floorPlanFocusOrder()
     {
-        const QStringList order = {"floorplanOpen_pb", "floorplanXOff_sb", "floorplanYOff_sb",
-                                   "floorplanXScale_sb", "floorplanYScale_sb", "floorplanFlipX_cb",
-                                   "floorplanFlipY_cb"};
+        const QStringList order
+            = {"floorplanOpen_pb",   "floorplanXOff_sb",  "floorplanYOff_sb", "floorplanXScale_sb",
+               "floorplanYScale_sb", "floorplanFlipX_cb", "floorplanFlipY_cb"};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget *w = child<QWidget>(qPrintable(order.at(i)));
             QWidget *next = w->nextInFocusChain();
             // Spin boxes hold their line edit in the chain.
-            while (next && next->parentWidget() && next->parentWidget()->objectName() == order.at(i))
+            while (next && next->parentWidget()
+                   && next->parentWidget()->objectName() == order.at(i))
                 next = next->nextInFocusChain();
             QVERIFY(next);
             QCOMPARE(next->objectName(), order.at(i + 1));
@@ -339,9 +410,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("toolClass");
         QTest::addColumn<int>("axis"); // -1: not a scale tool
-        QTest::newRow("origin") << "origin_pb" << "OriginTool" << -1;
-        QTest::newRow("x scale") << "scaleX_pb" << "ScaleTool" << int(ScaleTool::XAxis);
-        QTest::newRow("y scale") << "scaleY_pb" << "ScaleTool" << int(ScaleTool::YAxis);
+        QTest::newRow("origin") << "origin_pb"
+                                << "OriginTool" << -1;
+        QTest::newRow("x scale") << "scaleX_pb"
+                                 << "ScaleTool" << int(ScaleTool::XAxis);
+        QTest::newRow("y scale") << "scaleY_pb"
+                                 << "ScaleTool" << int(ScaleTool::YAxis);
     }
     void toolButtonsSetATool()
     {
@@ -506,12 +580,18 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<double>("typed");
         QTest::addColumn<double>("fromSettings");
-        QTest::newRow("grid width") << "gridWidth_sb" << "gridWidth" << 1.5 << 2.5;
-        QTest::newRow("grid height") << "gridHeight_sb" << "gridHeight" << 0.7 << 3.0;
-        QTest::newRow("x offset") << "floorplanXOff_sb" << "floorplanXOffset" << -40.0 << 12.0;
-        QTest::newRow("y offset") << "floorplanYOff_sb" << "floorplanYOffset" << 65536.0 << 5.0;
-        QTest::newRow("x scale") << "floorplanXScale_sb" << "floorplanXScale" << 55.25 << 80.0;
-        QTest::newRow("y scale") << "floorplanYScale_sb" << "floorplanYScale" << 12.5 << 30.0;
+        QTest::newRow("grid width") << "gridWidth_sb"
+                                    << "gridWidth" << 1.5 << 2.5;
+        QTest::newRow("grid height") << "gridHeight_sb"
+                                     << "gridHeight" << 0.7 << 3.0;
+        QTest::newRow("x offset") << "floorplanXOff_sb"
+                                  << "floorplanXOffset" << -40.0 << 12.0;
+        QTest::newRow("y offset") << "floorplanYOff_sb"
+                                  << "floorplanYOffset" << 65536.0 << 5.0;
+        QTest::newRow("x scale") << "floorplanXScale_sb"
+                                 << "floorplanXScale" << 55.25 << 80.0;
+        QTest::newRow("y scale") << "floorplanYScale_sb"
+                                 << "floorplanYScale" << 12.5 << 30.0;
     }
     void spinBoxesBindToTheSettings()
     {
@@ -562,19 +642,22 @@ private slots:
     {
         QStringList expected;
         for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !expected.contains(address.toString()))
+            if (address.protocol() == QAbstractSocket::IPv4Protocol
+                && !expected.contains(address.toString()))
                 expected << address.toString();
         }
         auto *box = child<QComboBox>("ip_address");
         QStringList listed;
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
-        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(expected.begin(), expected.end()));
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()),
+                 QSet<QString>(expected.begin(), expected.end()));
         QCOMPARE(listed.size(), expected.size());
         QVERIFY(listed.contains(QStringLiteral("127.0.0.1")));
         // Network addresses first, loopback last.
         QCOMPARE(listed.last(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(box->toolTip(), QStringLiteral("The listener accepts connections on all of these addresses."));
+        QCOMPARE(box->toolTip(),
+                 QStringLiteral("The listener accepts connections on all of these addresses."));
     }
 
     void floorPlanOpenAndClear()
@@ -672,7 +755,7 @@ private slots:
         QCOMPARE(view()->floorplanYOffset(), 0.0);
         QVERIFY(!view()->floorplanTransform().isIdentity());
 
-        for (const char *name : { "floorplanXScale_sb", "floorplanYScale_sb" }) {
+        for (const char *name : {"floorplanXScale_sb", "floorplanYScale_sb"}) {
             auto *spin = child<QDoubleSpinBox>(name);
             QVERIFY(spin->minimum() > 0.0);
             spin->setValue(0.0);
@@ -688,7 +771,8 @@ private slots:
     {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not an image") << true << "The floor plan %1 is not an image that can be shown.";
+        QTest::newRow("not an image")
+            << true << "The floor plan %1 is not an image that can be shown.";
         QTest::newRow("gone") << false << "The floor plan %1 does not exist.";
     }
 
@@ -739,7 +823,8 @@ private slots:
         view()->setFloorplanPath(path);
         view()->requestFloorPlanPic();
         QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
-                 QStringLiteral("The floor plan %1 does not exist.").arg(QDir::toNativeSeparators(path)));
+                 QStringLiteral("The floor plan %1 does not exist.")
+                     .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QVERIFY(!view()->showFloorplan());
         view()->setFloorplanPath(QStringLiteral(""));

@@ -29,7 +29,7 @@ GraphicsWidget *scene()
     return RTLSDisplayApplication::graphicsWidget();
 }
 
-template <typename T>
+template<typename T>
 T *child(const char *name)
 {
     return panel()->findChild<T *>(QLatin1String(name));
@@ -58,10 +58,11 @@ QString tagConfigAttribute(const QString &path, const QString &attribute)
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
         return QStringLiteral("<unreadable>");
     const QDomElement tagConfig = document.documentElement().firstChildElement("tag_cfg");
-    return tagConfig.isNull() || !tagConfig.hasAttribute(attribute) ? QStringLiteral("<none>")
-                                                                     : tagConfig.attribute(attribute);
+    return tagConfig.isNull() || !tagConfig.hasAttribute(attribute)
+        ? QStringLiteral("<none>")
+        : tagConfig.attribute(attribute);
 }
-}
+} // namespace
 
 // "OK" next to "Anchor Icon Size": the size goes into the tag configuration
 // file, and the station offers to restart. The restart must let the new
@@ -79,23 +80,30 @@ private slots:
         QTest::addColumn<bool>("sizeTaken");
         const QByteArray tagConfig = "<config>\n <tag_cfg size=\"0.3\" history=\"20\"/>\n"
                                      " <tag ID=\"0x1a3\" label=\"forklift\"/>\n</config>\n";
-        QTest::newRow("size written") << tagConfig << "0.75" << "0.75" << true << true;
-        QTest::newRow("six digits") << tagConfig << "1.23456789" << "1.23457" << true << true;
-        QTest::newRow("largest") << tagConfig << "10" << "10" << true << true;
-        QTest::newRow("no tag_cfg") << QByteArray("<config>\n <tag ID=\"0x5\" label=\"cart\"/>\n</config>\n")
-                                    << "0.5" << "<none>" << true << false;
-        QTest::newRow("foreign root") << QByteArray("<settings>\n <tag_cfg size=\"0.3\"/>\n</settings>\n")
-                                      << "0.5" << "0.3" << true << false;
-        QTest::newRow("broken xml") << QByteArray("<config><tag_cfg size=") << "0.5" << "<unreadable>" << false << false;
+        QTest::newRow("size written") << tagConfig << "0.75"
+                                      << "0.75" << true << true;
+        QTest::newRow("six digits") << tagConfig << "1.23456789"
+                                    << "1.23457" << true << true;
+        QTest::newRow("largest") << tagConfig << "10"
+                                 << "10" << true << true;
+        QTest::newRow("no tag_cfg")
+            << QByteArray("<config>\n <tag ID=\"0x5\" label=\"cart\"/>\n</config>\n") << "0.5"
+            << "<none>" << true << false;
+        QTest::newRow("foreign root")
+            << QByteArray("<settings>\n <tag_cfg size=\"0.3\"/>\n</settings>\n") << "0.5"
+            << "0.3" << true << false;
+        QTest::newRow("broken xml") << QByteArray("<config><tag_cfg size=") << "0.5"
+                                    << "<unreadable>" << false << false;
         // First start: the station's tag configuration is written first.
-        QTest::newRow("no file") << QByteArray() << "0.5" << "0.5" << true << true;
+        QTest::newRow("no file") << QByteArray() << "0.5"
+                                 << "0.5" << true << true;
     }
     // A size that is no size is refused with a message before any file is
     // touched: letters (once saved as 0), zero, negative, absurdly large.
     void refusesSizesThatAreNoSize_data()
     {
         QTest::addColumn<QString>("typed");
-        for (const char *typed : { "big", "", "0", "-1", "10.01", "1e9", "nan", "inf" })
+        for (const char *typed : {"big", "", "0", "-1", "10.01", "1e9", "nan", "inf"})
             QTest::addRow("\"%s\"", typed) << QString::fromLatin1(typed);
     }
 
@@ -110,7 +118,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
         QCOMPARE(answer.answered(), 1);
         QCOMPARE(answer.title(), QStringLiteral("Warning"));
-        QCOMPARE(answer.text(), QStringLiteral("The anchor icon size must be a number of metres above 0 and at most 10."));
+        QCOMPARE(answer.text(),
+                 QStringLiteral(
+                     "The anchor icon size must be a number of metres above 0 and at most 10."));
         QCOMPARE(readAll(kTagConfig), content);
         QCOMPARE(scene()->tagSize(), 0.3f);
     }
@@ -168,9 +178,10 @@ private slots:
         child<QSpinBox>("tagHistoryN")->setValue(33);
         child<QLineEdit>("tag_size")->setText("0.8");
 
-        const QString script = QStringLiteral(
-            "for f in %1 %2 %3; do cp \"$f\" \"seen_$f\" 2>/dev/null || echo '<missing>' > \"seen_$f\"; done;"
-            " touch seen_done").arg(kTagConfig, kViewConfig, kAnchorConfig);
+        const QString script = QStringLiteral("for f in %1 %2 %3; do cp \"$f\" \"seen_$f\" "
+                                              "2>/dev/null || echo '<missing>' > \"seen_$f\"; done;"
+                                              " touch seen_done")
+                                   .arg(kTagConfig, kViewConfig, kAnchorConfig);
         panel()->setRestartCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
 
         ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));

@@ -18,8 +18,9 @@ inline void enableStationDebugOutput()
     previous = QLoggingCategory::installFilter([](QLoggingCategory *category) {
         if (previous)
             previous(category);
-        static const char *const names[] = { "default",      "vela.app",      "vela.link", "vela.engine",
-                                             "vela.display", "vela.settings", "vela.tools" };
+        static const char *const names[]
+            = {"default",      "vela.app",      "vela.link", "vela.engine",
+               "vela.display", "vela.settings", "vela.tools"};
         for (const char *name : names) {
             if (qstrcmp(category->categoryName(), name) == 0)
                 category->setEnabled(QtDebugMsg, true);

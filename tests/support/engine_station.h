@@ -66,7 +66,7 @@ struct PtyEngineStation
     RTLSClient &client() { return station.client; }
 
     PtyPair pty;
-    const bool offered = (setExtraSerialPorts({ pty.slavePath() }), true);
+    const bool offered = (setExtraSerialPorts({pty.slavePath()}), true);
     EngineStation station;
-    QSignalSpy ranges { &station.client, &RTLSClient::tagRange };
+    QSignalSpy ranges{&station.client, &RTLSClient::tagRange};
 };

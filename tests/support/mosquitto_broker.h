@@ -47,8 +47,9 @@ public:
     {
         QString path = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
         if (path.isEmpty())
-            path = QStandardPaths::findExecutable(QStringLiteral("mosquitto"),
-                                                  { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+            path = QStandardPaths::findExecutable(
+                QStringLiteral("mosquitto"),
+                {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         return path;
     }
 
@@ -74,8 +75,9 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("mosquitto.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return fail("cannot write the configuration");
-        QByteArray text = "persistence false\nper_listener_settings " + QByteArray(m_perListener ? "true" : "false")
-                          + "\nlistener " + QByteArray::number(m_port) + " 127.0.0.1\n";
+        QByteArray text = "persistence false\nper_listener_settings "
+            + QByteArray(m_perListener ? "true" : "false") + "\nlistener "
+            + QByteArray::number(m_port) + " 127.0.0.1\n";
         // Started as root, mosquitto would become the "mosquitto" user, who
         // cannot read the test's private folder.
         if (::geteuid() == 0)
@@ -89,7 +91,7 @@ public:
         if (mosquitto.isEmpty())
             return fail("mosquitto is not installed (scripts/deps.sh installs it)");
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(mosquitto, { QStringLiteral("-c"), config.fileName() });
+        m_process.start(mosquitto, {QStringLiteral("-c"), config.fileName()});
         if (!m_process.waitForStarted(10000))
             return fail("mosquitto did not start");
         return waitForPort(m_port);

@@ -18,7 +18,7 @@ PtyPair::PtyPair()
     // the master keeps the device alive after the test closed it.
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    termios attributes {};
+    termios attributes{};
     if (::tcgetattr(m_slave, &attributes) == 0) {
         ::cfmakeraw(&attributes);
         ::tcsetattr(m_slave, TCSANOW, &attributes);
@@ -53,7 +53,7 @@ bool PtyPair::write(const QByteArray &bytes)
 QByteArray PtyPair::read(int timeoutMs)
 {
     QByteArray result;
-    pollfd pfd { m_master, POLLIN, 0 };
+    pollfd pfd{m_master, POLLIN, 0};
     int wait = timeoutMs;
     while (::poll(&pfd, 1, wait) > 0 && (pfd.revents & POLLIN)) {
         char buffer[4096];

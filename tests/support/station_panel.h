@@ -19,7 +19,7 @@ inline ViewSettingsWidget *stationPanel()
 
 // A widget of the settings panel by object name; null (with a warning naming
 // it) when the panel has none.
-template <typename T>
+template<typename T>
 T *panelPart(const char *name)
 {
     T *part = stationPanel()->findChild<T *>(QLatin1String(name));

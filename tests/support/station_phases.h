@@ -43,10 +43,10 @@
 //
 // In a phase, StationPhases::folder() is the shared folder and
 // StationPhases::phaseNumber() the 1-based phase.
-#define VELA_STATION_PHASES_MAIN(...)                                          \
-    int main(int argc, char *argv[])                                           \
-    {                                                                          \
-        return StationPhases::run<__VA_ARGS__>(argc, argv);                    \
+#define VELA_STATION_PHASES_MAIN(...) \
+    int main(int argc, char *argv[]) \
+    { \
+        return StationPhases::run<__VA_ARGS__>(argc, argv); \
     }
 
 namespace StationPhases {
@@ -87,7 +87,7 @@ struct Phase
     int (*runTests)(int argc, char **argv);
 };
 
-template <class TestClass>
+template<class TestClass>
 int runTestClass(int argc, char **argv)
 {
     TestClass test;
@@ -118,7 +118,8 @@ inline int runPhase(const Phase &phase, int argc, char **argv)
         // about-to-quit signal makes the station save its settings.
         bool quitInTime = true;
         MainWindow *window = app.mainWindow();
-        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
         QTimer quitGuard;
         quitGuard.setSingleShot(true);
         QObject::connect(&quitGuard, &QTimer::timeout, &app, [&app, &quitInTime]() {
@@ -128,8 +129,10 @@ inline int runPhase(const Phase &phase, int argc, char **argv)
         quitGuard.start(kQuitTimeoutMs);
         const int loopResult = app.exec();
         if (!quitInTime) {
-            std::fprintf(stderr, "station phase %s: closing the main window did not end the program "
-                                 "(another top-level window still open?)\n", phase.name);
+            std::fprintf(stderr,
+                         "station phase %s: closing the main window did not end the program "
+                         "(another top-level window still open?)\n",
+                         phase.name);
             result = 3;
         } else if (loopResult != 0 && result == 0) {
             result = loopResult;
@@ -154,16 +157,20 @@ inline int runParent(const std::vector<Phase> &phases, int argc, char **argv)
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const QDeadlineTimer runDeadline(kRunTimeoutMs);
-    auto within = [&runDeadline](int limitMs) { return int(qMin<qint64>(limitMs, runDeadline.remainingTime())); };
+    auto within = [&runDeadline](int limitMs) {
+        return int(qMin<qint64>(limitMs, runDeadline.remainingTime()));
+    };
 
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const int number = int(i) + 1;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(kPhaseVariable), QString::number(number));
         environment.insert(QLatin1String(kFolderVariable), stationFolder.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), stationFolder.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           stationFolder.filePath(QStringLiteral("config")));
 
-        std::fprintf(stdout, "=== station phase %d of %d: %s\n", number, int(phases.size()), phases[i].name);
+        std::fprintf(stdout, "=== station phase %d of %d: %s\n", number, int(phases.size()),
+                     phases[i].name);
         std::fflush(stdout);
 
         QProcess process;
@@ -171,17 +178,19 @@ inline int runParent(const std::vector<Phase> &phases, int argc, char **argv)
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(program, arguments);
         if (!process.waitForStarted(within(kStartTimeoutMs))) {
-            std::fprintf(stderr, "station phase %d (%s) did not start: %s\n", number, phases[i].name,
-                         qPrintable(process.errorString()));
+            std::fprintf(stderr, "station phase %d (%s) did not start: %s\n", number,
+                         phases[i].name, qPrintable(process.errorString()));
             return 2;
         }
         if (!process.waitForFinished(within(kPhaseTimeoutMs))) {
             if (runDeadline.hasExpired())
-                std::fprintf(stderr, "station phase %d (%s) still running when all phases had used up %d s; killed\n",
+                std::fprintf(stderr,
+                             "station phase %d (%s) still running when all phases had used up %d "
+                             "s; killed\n",
                              number, phases[i].name, kRunTimeoutMs / 1000);
             else
-                std::fprintf(stderr, "station phase %d (%s) did not finish within %d s; killed\n", number,
-                             phases[i].name, kPhaseTimeoutMs / 1000);
+                std::fprintf(stderr, "station phase %d (%s) did not finish within %d s; killed\n",
+                             number, phases[i].name, kPhaseTimeoutMs / 1000);
             process.kill();
             process.waitForFinished(5000);
             stationFolder.setAutoRemove(false);
@@ -204,11 +213,11 @@ inline int runParent(const std::vector<Phase> &phases, int argc, char **argv)
     return 0;
 }
 
-template <class... TestClasses>
+template<class... TestClasses>
 int run(int argc, char **argv)
 {
-    const std::vector<Phase> phases { Phase { TestClasses::staticMetaObject.className(),
-                                              &runTestClass<TestClasses> }... };
+    const std::vector<Phase> phases{
+        Phase{TestClasses::staticMetaObject.className(), &runTestClass<TestClasses>}...};
     const int number = phaseNumber();
     if (number == 0)
         return runParent(phases, argc, argv);

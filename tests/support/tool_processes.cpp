@@ -9,7 +9,8 @@ QString startSimulatedDevice(QProcess &sim, const QStringList &arguments, int ti
     sim.start(QStringLiteral(VELA_SIM_PATH), arguments);
     if (!sim.waitForStarted(timeoutMs))
         return QString();
-    if (!QTest::qWaitFor([&sim] { return sim.canReadLine() || sim.state() == QProcess::NotRunning; }, timeoutMs)
+    if (!QTest::qWaitFor(
+            [&sim] { return sim.canReadLine() || sim.state() == QProcess::NotRunning; }, timeoutMs)
         || !sim.canReadLine())
         return QString();
     return QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -19,7 +20,8 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
                              QByteArray *errorOutput)
 {
     locate.start(QStringLiteral(VELA_LOCATE_PATH),
-                 QStringList{ QStringLiteral("tcp-listen:0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1") }
+                 QStringList{QStringLiteral("tcp-listen:0"), QStringLiteral("--bind"),
+                             QStringLiteral("127.0.0.1")}
                      + arguments);
     if (!locate.waitForStarted(timeoutMs))
         return 0;

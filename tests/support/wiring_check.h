@@ -11,7 +11,7 @@
 using WiringCheck = std::function<bool()>;
 Q_DECLARE_METATYPE(WiringCheck)
 
-template <typename Sender, typename Signal, typename Receiver, typename Slot>
+template<typename Sender, typename Signal, typename Receiver, typename Slot>
 WiringCheck typedConnection(Sender *sender, Signal signal, Receiver *receiver, Slot slot)
 {
     return [=] {

@@ -54,9 +54,10 @@ QByteArray record(const QStringList &arguments, QString *problem)
     }
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELA_SIM_PATH),
-              QStringList { "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--fast" }
-                  + arguments);
+    sim.start(
+        QStringLiteral(VELA_SIM_PATH),
+        QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--fast"}
+            + arguments);
     if (!server.waitForNewConnection(kTimeoutMs)) {
         *problem = QStringLiteral("the simulator did not connect");
         return {};
@@ -153,9 +154,9 @@ void TestLocateSolvers::initTestCase()
     QVERIFY(m_dir.isValid());
     const QString truthPath = m_dir.filePath("truth.jsonl");
     QString problem;
-    const QByteArray recording = record({ "--seed", "21", "--count", QString::number(kReports), "--tags",
-                                          QString::number(kTags), "--noise", "0.05", "--nlos", "0.15:1.5",
-                                          "--truth", truthPath },
+    const QByteArray recording = record({"--seed", "21", "--count", QString::number(kReports),
+                                         "--tags", QString::number(kTags), "--noise", "0.05",
+                                         "--nlos", "0.15:1.5", "--truth", truthPath},
                                         &problem);
     QVERIFY2(!recording.isEmpty(), qPrintable(problem));
     m_recordingPath = m_dir.filePath("recording.bin");
@@ -182,7 +183,8 @@ void TestLocateSolvers::initTestCase()
         m_truth.insert(key(sample.value("tag").toInt(), sample.value("seq").toInt()), truth);
     }
     // About 15 % of the pairs are blocked.
-    QVERIFY2(blocked > kReports * 8 * 0.08 && blocked < kReports * 8 * 0.25, qPrintable(QString::number(blocked)));
+    QVERIFY2(blocked > kReports * 8 * 0.08 && blocked < kReports * 8 * 0.25,
+             qPrintable(QString::number(blocked)));
 }
 
 bool TestLocateSolvers::rmse(const Run &run, double *result, QString *why) const
@@ -192,11 +194,13 @@ bool TestLocateSolvers::rmse(const Run &run, double *result, QString *why) const
     for (const QJsonObject &pos : named(run.events, "pos")) {
         const quint64 k = key(pos.value("tag").toInt(), pos.value("seq").toInt(-1));
         if (!m_truth.contains(k)) {
-            *why = QStringLiteral("no truth for %1").arg(QString::fromUtf8(QJsonDocument(pos).toJson()));
+            *why = QStringLiteral("no truth for %1")
+                       .arg(QString::fromUtf8(QJsonDocument(pos).toJson()));
             return false;
         }
         const Truth &truth = m_truth.value(k);
-        sum += std::pow(pos.value("x").toDouble() - truth.x, 2) + std::pow(pos.value("y").toDouble() - truth.y, 2);
+        sum += std::pow(pos.value("x").toDouble() - truth.x, 2)
+            + std::pow(pos.value("y").toDouble() - truth.y, 2);
         ++count;
     }
     if (count < kReports / 2) {
@@ -209,9 +213,10 @@ bool TestLocateSolvers::rmse(const Run &run, double *result, QString *why) const
 
 void TestLocateSolvers::leastSquaresBeatsSphereWithBlockedPaths()
 {
-    const Run sphere = locate({ "--filter", "none", "--solver", "sphere", "--range-sigma", "0.05", m_recordingPath });
-    const Run leastSquares = locate({ "--filter", "none", "--solver", "least-squares", "--range-sigma", "0.05",
-                                      m_recordingPath });
+    const Run sphere = locate(
+        {"--filter", "none", "--solver", "sphere", "--range-sigma", "0.05", m_recordingPath});
+    const Run leastSquares = locate({"--filter", "none", "--solver", "least-squares",
+                                     "--range-sigma", "0.05", m_recordingPath});
     QVERIFY2(sphere.problem.isEmpty(), qPrintable(sphere.problem));
     QVERIFY2(leastSquares.problem.isEmpty(), qPrintable(leastSquares.problem));
     double sphereError = 0;
@@ -220,7 +225,9 @@ void TestLocateSolvers::leastSquaresBeatsSphereWithBlockedPaths()
     QVERIFY2(rmse(sphere, &sphereError, &why), qPrintable(why));
     QVERIFY2(rmse(leastSquares, &leastSquaresError, &why), qPrintable(why));
     QVERIFY2(leastSquaresError < 0.6 * sphereError,
-             qPrintable(QStringLiteral("least squares %1 m, sphere %2 m").arg(leastSquaresError).arg(sphereError)));
+             qPrintable(QStringLiteral("least squares %1 m, sphere %2 m")
+                            .arg(leastSquaresError)
+                            .arg(sphereError)));
 }
 
 void TestLocateSolvers::positionsCarryTheirFigures_data()
@@ -233,7 +240,7 @@ void TestLocateSolvers::positionsCarryTheirFigures_data()
 void TestLocateSolvers::positionsCarryTheirFigures()
 {
     QFETCH(QString, solver);
-    const Run run = locate({ "--filter", "none", "--solver", solver, m_recordingPath });
+    const Run run = locate({"--filter", "none", "--solver", solver, m_recordingPath});
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     QVERIFY(!run.out.contains("nan") && !run.out.contains("NaN") && !run.out.contains("inf"));
     const QList<QJsonObject> positions = named(run.events, "pos");
@@ -252,7 +259,7 @@ void TestLocateSolvers::positionsCarryTheirFigures()
             QCOMPARE(used + dropped.size(), 8);
             QVERIFY(used >= 4);
         }
-        for (const char *figure : { "residual_rms", "hdop", "accuracy" }) {
+        for (const char *figure : {"residual_rms", "hdop", "accuracy"}) {
             QVERIFY2(pos.value(figure).isDouble(), figure);
             QVERIFY2(pos.value(figure).toDouble() >= 0.0, figure);
         }
@@ -264,8 +271,8 @@ void TestLocateSolvers::droppedAnchorsWereBlocked()
 {
     // The anchors the solver drops are, nearly always, those whose path the
     // simulator blocked in that report; and most long biases are caught.
-    const Run run = locate({ "--filter", "none", "--solver", "least-squares", "--range-sigma", "0.05",
-                             m_recordingPath });
+    const Run run = locate({"--filter", "none", "--solver", "least-squares", "--range-sigma",
+                            "0.05", m_recordingPath});
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     int dropped = 0;
     int droppedBlocked = 0;
@@ -288,24 +295,28 @@ void TestLocateSolvers::droppedAnchorsWereBlocked()
         }
     }
     QVERIFY(dropped > 50);
-    QVERIFY2(droppedBlocked >= 0.9 * dropped, qPrintable(QStringLiteral("%1 of %2").arg(droppedBlocked).arg(dropped)));
+    QVERIFY2(droppedBlocked >= 0.9 * dropped,
+             qPrintable(QStringLiteral("%1 of %2").arg(droppedBlocked).arg(dropped)));
     QVERIFY2(longBiasesCaught >= 0.7 * longBiases,
              qPrintable(QStringLiteral("%1 of %2").arg(longBiasesCaught).arg(longBiases)));
 }
 
 void TestLocateSolvers::reportsWithoutPositionAreCountedByReason()
 {
-    const Run run = locate({ "--quiet", "--filter", "none", "--solver", "least-squares", m_recordingPath });
+    const Run run
+        = locate({"--quiet", "--filter", "none", "--solver", "least-squares", m_recordingPath});
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     QCOMPARE(run.events.size(), 1);
     const QJsonObject summary = run.events.first();
     QCOMPARE(summary.value("event").toString(), QStringLiteral("summary"));
-    const int reasons = summary.value("too_few_anchors").toInt(-1) + summary.value("collinear").toInt(-1)
-        + summary.value("not_converged").toInt(-1) + summary.value("no_intersection").toInt(-1);
+    const int reasons = summary.value("too_few_anchors").toInt(-1)
+        + summary.value("collinear").toInt(-1) + summary.value("not_converged").toInt(-1)
+        + summary.value("no_intersection").toInt(-1);
     QCOMPARE(summary.value("no_position").toInt(-1), reasons);
     // Each tag's first report only creates its record; every other report
     // gives a position or a reason.
-    QCOMPARE(summary.value("positions").toInt() + summary.value("no_position").toInt(), kReports - kTags);
+    QCOMPARE(summary.value("positions").toInt() + summary.value("no_position").toInt(),
+             kReports - kTags);
 }
 
 void TestLocateSolvers::collinearSiteGivesReasonsAndNoNaN()
@@ -323,7 +334,8 @@ void TestLocateSolvers::collinearSiteGivesReasonsAndNoNaN()
     file.write(xml);
     file.close();
 
-    const Run run = locate({ "--filter", "none", "--solver", "least-squares", "--anchors", anchorsPath, m_recordingPath });
+    const Run run = locate({"--filter", "none", "--solver", "least-squares", "--anchors",
+                            anchorsPath, m_recordingPath});
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     QVERIFY(!run.out.contains("nan") && !run.out.contains("NaN"));
     QCOMPARE(named(run.events, "pos").size(), 0);
@@ -332,10 +344,11 @@ void TestLocateSolvers::collinearSiteGivesReasonsAndNoNaN()
     for (const QJsonObject &failure : failures) {
         QCOMPARE(failure.value("reason").toString(), QStringLiteral("collinear"));
         QCOMPARE(failure.value("solver").toString(), QStringLiteral("least-squares"));
-        QVERIFY(m_truth.contains(key(failure.value("tag").toInt(), failure.value("seq").toInt(-1))));
+        QVERIFY(
+            m_truth.contains(key(failure.value("tag").toInt(), failure.value("seq").toInt(-1))));
     }
     // Without --solver the output stays as it was: no nofix events.
-    const Run plain = locate({ "--filter", "none", "--anchors", anchorsPath, m_recordingPath });
+    const Run plain = locate({"--filter", "none", "--anchors", anchorsPath, m_recordingPath});
     QVERIFY2(plain.problem.isEmpty(), qPrintable(plain.problem));
     QCOMPARE(named(plain.events, "nofix").size(), 0);
 }
@@ -345,9 +358,10 @@ void TestLocateSolvers::kalmanFilterFollowsFromTheFirstReport()
     // The Kalman filter needs no filled history: every report after a tag's
     // first gives a filtered position, and it follows the tag at least as
     // closely as the unfiltered positions of the same solver.
-    const Run raw = locate({ "--filter", "none", "--solver", "least-squares", "--range-sigma", "0.05", m_recordingPath });
-    const Run kalman = locate({ "--filter", "kalman", "--solver", "least-squares", "--range-sigma", "0.05",
-                                m_recordingPath });
+    const Run raw = locate({"--filter", "none", "--solver", "least-squares", "--range-sigma",
+                            "0.05", m_recordingPath});
+    const Run kalman = locate({"--filter", "kalman", "--solver", "least-squares", "--range-sigma",
+                               "0.05", m_recordingPath});
     QVERIFY2(kalman.problem.isEmpty(), qPrintable(kalman.problem));
     QCOMPARE(named(kalman.events, "pos").size(), named(raw.events, "pos").size());
     double rawError = 0;
@@ -355,19 +369,23 @@ void TestLocateSolvers::kalmanFilterFollowsFromTheFirstReport()
     QString why;
     QVERIFY2(rmse(raw, &rawError, &why), qPrintable(why));
     QVERIFY2(rmse(kalman, &kalmanError, &why), qPrintable(why));
-    QVERIFY2(kalmanError <= rawError, qPrintable(QStringLiteral("kalman %1 m, none %2 m").arg(kalmanError).arg(rawError)));
+    QVERIFY2(kalmanError <= rawError,
+             qPrintable(QStringLiteral("kalman %1 m, none %2 m").arg(kalmanError).arg(rawError)));
 }
 
 void TestLocateSolvers::badSolverOptionsAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("mentioned");
-    QTest::newRow("unknown solver") << QStringList { "--solver", "magic" } << "solver";
-    QTest::newRow("zero range sigma") << QStringList { "--range-sigma", "0" } << "--range-sigma";
-    QTest::newRow("range sigma not a number") << QStringList { "--range-sigma", "x" } << "--range-sigma";
-    QTest::newRow("tag height not a number") << QStringList { "--tag-height", "low" } << "--tag-height";
-    QTest::newRow("negative kalman noise") << QStringList { "--kalman-noise", "-1" } << "--kalman-noise";
-    QTest::newRow("unknown filter") << QStringList { "--filter", "kalmann" } << "kalman";
+    QTest::newRow("unknown solver") << QStringList{"--solver", "magic"} << "solver";
+    QTest::newRow("zero range sigma") << QStringList{"--range-sigma", "0"} << "--range-sigma";
+    QTest::newRow("range sigma not a number")
+        << QStringList{"--range-sigma", "x"} << "--range-sigma";
+    QTest::newRow("tag height not a number")
+        << QStringList{"--tag-height", "low"} << "--tag-height";
+    QTest::newRow("negative kalman noise")
+        << QStringList{"--kalman-noise", "-1"} << "--kalman-noise";
+    QTest::newRow("unknown filter") << QStringList{"--filter", "kalmann"} << "kalman";
 }
 
 void TestLocateSolvers::badSolverOptionsAreRefused()

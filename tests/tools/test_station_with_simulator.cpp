@@ -26,8 +26,9 @@ private:
 private slots:
     void initTestCase()
     {
-        m_port = startSimulatedDevice(m_sim, { "--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate", "40",
-                                               "--format", "8p", "--noise", "0.01", "--role", "a" });
+        m_port = startSimulatedDevice(m_sim,
+                                      {"--seed", "11", "--tags", "2", "--tag-ids", "3,17", "--rate",
+                                       "40", "--format", "8p", "--noise", "0.01", "--role", "a"});
         QVERIFY(QFile::exists(m_port));
 
         m_engine = new EngineAssembly(this);
@@ -50,7 +51,7 @@ private slots:
 
     void openingReadsTheDumpThenHandsReportsToTheEngine()
     {
-        setExtraSerialPorts({ m_port });
+        setExtraSerialPorts({m_port});
         m_serial->refreshPortList();
         const int index = m_serial->portNames().indexOf(m_port);
         QVERIFY2(index >= 0, qPrintable(m_serial->portNames().join(',')));
@@ -79,7 +80,7 @@ private slots:
             QVERIFY2(metres > 0.0 && metres < 16.5, qPrintable(QString::number(metres)));
             QCOMPARE(range.at(3).toDouble() < 0.0, true);
         }
-        QCOMPARE(tags, (QSet<quint64>{ 3, 17 }));
+        QCOMPARE(tags, (QSet<quint64>{3, 17}));
     }
 
     void positionsComeBackInsideTheAnchorArea()
@@ -99,7 +100,8 @@ private slots:
         m_serial->startReplyCapture();
         m_serial->deviceParameters().lastReply.clear();
         m_serial->writeData(DeviceCommands::setAddress(QStringLiteral("42")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_serial->deviceParameters().lastReply, QStringLiteral("$setok"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_serial->deviceParameters().lastReply, QStringLiteral("$setok"),
+                                  20000);
 
         // Reports already in flight may end the capture before the answer
         // arrives; the late acknowledgement re-arms it for the dump.
@@ -119,7 +121,8 @@ private slots:
         QSignalSpy states(m_serial, &SerialConnection::connectionStateChanged);
         m_serial->closeConnection();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(), SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
+                 SerialConnection::Disconnected);
         QSignalSpy ranges(m_client, &RTLSClient::tagRange);
         QTest::qWait(300);
         QCOMPARE(ranges.count(), 0);

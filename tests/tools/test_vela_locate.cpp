@@ -51,12 +51,13 @@ struct Point
 
 double distance(const Point &a, const Point &b)
 {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)
+                     + (a.z - b.z) * (a.z - b.z));
 }
 
 Point pointOf(const QJsonObject &event)
 {
-    return { event.value("x").toDouble(), event.value("y").toDouble(), event.value("z").toDouble() };
+    return {event.value("x").toDouble(), event.value("y").toDouble(), event.value("z").toDouble()};
 }
 
 QString eventName(const QJsonObject &event)
@@ -92,7 +93,9 @@ bool parseEvents(const QByteArray &out, Events *events, QString *why)
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(lines.at(i), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            *why = QStringLiteral("line %1 is not a JSON object: %2").arg(i + 1).arg(QString::fromUtf8(lines.at(i)));
+            *why = QStringLiteral("line %1 is not a JSON object: %2")
+                       .arg(i + 1)
+                       .arg(QString::fromUtf8(lines.at(i)));
             return false;
         }
         *events << document.object();
@@ -137,12 +140,12 @@ LocateRun runLocate(const QStringList &arguments, const QByteArray &input = QByt
     return run;
 }
 
-#define VERIFY_CLEAN_RUN(run)                                                                      \
-    do {                                                                                           \
-        QVERIFY2((run).finished, "vela-locate did not finish");                                    \
-        QCOMPARE((run).exitStatus, QProcess::NormalExit);                                          \
-        QVERIFY2((run).exitCode == 0, (run).err.constData());                                      \
-        QVERIFY2((run).jsonOk, qPrintable((run).jsonProblem));                                     \
+#define VERIFY_CLEAN_RUN(run) \
+    do { \
+        QVERIFY2((run).finished, "vela-locate did not finish"); \
+        QCOMPARE((run).exitStatus, QProcess::NormalExit); \
+        QVERIFY2((run).exitCode == 0, (run).err.constData()); \
+        QVERIFY2((run).jsonOk, qPrintable((run).jsonProblem)); \
     } while (false)
 
 // Plays a QTcpServer to the simulator's TCP mode and returns every byte the
@@ -156,9 +159,10 @@ QByteArray recordSimulator(const QStringList &arguments, QString *problem)
     }
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(VELA_SIM_PATH),
-              QStringList { "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--fast" }
-                  + arguments);
+    sim.start(
+        QStringLiteral(VELA_SIM_PATH),
+        QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--fast"}
+            + arguments);
     if (!server.waitForNewConnection(kTimeoutMs)) {
         *problem = QStringLiteral("the simulator did not connect");
         return QByteArray();
@@ -215,9 +219,15 @@ struct TruthKey
 {
     quint64 tag;
     int sequence;
-    bool operator==(const TruthKey &other) const { return tag == other.tag && sequence == other.sequence; }
+    bool operator==(const TruthKey &other) const
+    {
+        return tag == other.tag && sequence == other.sequence;
+    }
 };
-uint qHash(const TruthKey &key) { return ::qHash(key.tag) ^ ::qHash(key.sequence << 20); }
+uint qHash(const TruthKey &key)
+{
+    return ::qHash(key.tag) ^ ::qHash(key.sequence << 20);
+}
 
 QHash<TruthKey, Point> readTruth(const QString &path)
 {
@@ -229,7 +239,8 @@ QHash<TruthKey, Point> readTruth(const QString &path)
         if (line.isEmpty())
             continue;
         const QJsonObject sample = QJsonDocument::fromJson(line).object();
-        truth.insert({ quint64(sample.value("tag").toInt()), sample.value("seq").toInt() }, pointOf(sample));
+        truth.insert({quint64(sample.value("tag").toInt()), sample.value("seq").toInt()},
+                     pointOf(sample));
     }
     return truth;
 }
@@ -257,7 +268,7 @@ QList<LocatedEvent> locateEvents(const Events &events, const QString &name)
             currentTag = tagOf(event);
             reportsOfTag[currentTag] = reportsOfTag.value(currentTag, -1) + 1;
         } else if (kind == name) {
-            located << LocatedEvent { event, currentTag, reportsOfTag.value(currentTag, -1) };
+            located << LocatedEvent{event, currentTag, reportsOfTag.value(currentTag, -1)};
         }
     }
     return located;
@@ -282,9 +293,11 @@ bool errorsAgainstTruth(const Events &events, const QHash<TruthKey, Point> &trut
                        .arg(position.tag);
             return false;
         }
-        const TruthKey key { position.tag, position.reportOfTag % 256 };
+        const TruthKey key{position.tag, position.reportOfTag % 256};
         if (!truth.contains(key)) {
-            *why = QStringLiteral("no true position for tag %1 sequence %2").arg(key.tag).arg(key.sequence);
+            *why = QStringLiteral("no true position for tag %1 sequence %2")
+                       .arg(key.tag)
+                       .arg(key.sequence);
             return false;
         }
         const double error = distance(pointOf(position.event), truth.value(key));
@@ -305,7 +318,8 @@ bool nearlyEqual(double a, double b)
 // until the first history fills, then "Moving Avg. Ex" for every tag whose
 // history has filled; the switching update sends the raw and the filtered
 // position).
-QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>> &raw, const QString &mode)
+QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>> &raw,
+                                              const QString &mode)
 {
     constexpr int kHistory = 50;
     constexpr int kWindow = 6;
@@ -314,7 +328,7 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
         double sums[3] = {}, largest[3], smallest[3];
         for (int k = 0; k < kWindow; ++k) {
             const Point &p = h.at(h.size() - 1 - k);
-            const double values[3] = { p.x, p.y, p.z };
+            const double values[3] = {p.x, p.y, p.z};
             for (int axis = 0; axis < 3; ++axis) {
                 sums[axis] += values[axis];
                 largest[axis] = k == 0 ? values[axis] : std::max(largest[axis], values[axis]);
@@ -325,7 +339,7 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
         for (int axis = 0; axis < 3; ++axis)
             result[axis] = trimmed ? (sums[axis] - largest[axis] - smallest[axis]) / (kWindow - 2)
                                    : sums[axis] / kWindow;
-        return Point { result[0], result[1], result[2] };
+        return Point{result[0], result[1], result[2]};
     };
 
     QList<QPair<quint64, Point>> expected;
@@ -345,7 +359,8 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
                 expected << qMakePair(position.first, aggregate(h, true));
             }
         } else if (full) {
-            expected << qMakePair(position.first, aggregate(h, mode == QLatin1String("average-ex")));
+            expected << qMakePair(position.first,
+                                  aggregate(h, mode == QLatin1String("average-ex")));
         }
     }
     return expected;
@@ -370,7 +385,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 bool writeSimulatorFile(const QString &path, const QStringList &arguments, QString *problem)
 {
     QProcess sim;
-    sim.start(QStringLiteral(VELA_SIM_PATH), QStringList { "--fast", "--output", path } + arguments);
+    sim.start(QStringLiteral(VELA_SIM_PATH), QStringList{"--fast", "--output", path} + arguments);
     if (!sim.waitForFinished(kRunTimeoutMs) || sim.exitStatus() != QProcess::NormalExit
         || sim.exitCode() != 0) {
         *problem = QStringLiteral("vela-sim did not end cleanly: %1")
@@ -408,9 +423,10 @@ public:
                 [this] { m_err += m_process.readAllStandardError(); });
         if (standardInput == Input::Closed) {
             // The shell closes descriptor 0 and then becomes the program.
-            m_process.start(QStringLiteral("/bin/sh"),
-                            QStringList { "-c", "exec \"$0\" \"$@\" <&-", QStringLiteral(VELA_LOCATE_PATH) }
-                                + arguments);
+            m_process.start(
+                QStringLiteral("/bin/sh"),
+                QStringList{"-c", "exec \"$0\" \"$@\" <&-", QStringLiteral(VELA_LOCATE_PATH)}
+                    + arguments);
         } else {
             m_process.start(QStringLiteral(VELA_LOCATE_PATH), arguments);
         }
@@ -433,7 +449,8 @@ public:
 
     bool finish(int timeoutMs = kRunTimeoutMs)
     {
-        const bool done = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+        const bool done
+            = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
         m_out += m_process.readAllStandardOutput();
         m_err += m_process.readAllStandardError();
         return done;
@@ -509,8 +526,8 @@ void TestVelaLocate::initTestCase()
     QVERIFY(m_dir.isValid());
     const QString truthPath = m_dir.filePath("truth.jsonl");
     QString problem;
-    m_recording = recordSimulator({ "--seed", "7", "--count", QString::number(kRecordedReports), "--tags",
-                                    QString::number(kRecordedTags), "--truth", truthPath },
+    m_recording = recordSimulator({"--seed", "7", "--count", QString::number(kRecordedReports),
+                                   "--tags", QString::number(kRecordedTags), "--truth", truthPath},
                                   &problem);
     QVERIFY2(!m_recording.isEmpty(), qPrintable(problem));
     m_reportLines = reportLines(m_recording);
@@ -520,20 +537,20 @@ void TestVelaLocate::initTestCase()
     m_recordingPath = m_dir.filePath("recording.bin");
     QVERIFY(writeFile(m_recordingPath, m_recording));
 
-    m_rawRun = runLocate({ "--filter", "none", m_recordingPath });
+    m_rawRun = runLocate({"--filter", "none", m_recordingPath});
     VERIFY_CLEAN_RUN(m_rawRun);
 }
 
 void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
 {
-    const LocateRun run = runLocate({ m_recordingPath });
+    const LocateRun run = runLocate({m_recordingPath});
     VERIFY_CLEAN_RUN(run);
     const Events &events = run.events;
     QVERIFY(events.size() > 8);
 
     // The default anchor slots, announced before anything else, all hidden.
-    const Point defaults[8] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
-                                { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
+    const Point defaults[8] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
+                               {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
     for (int slot = 0; slot < 8; ++slot) {
         const QJsonObject &anchor = events.at(slot);
         QCOMPARE(eventName(anchor), QStringLiteral("anchor"));
@@ -549,7 +566,8 @@ void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
     const Events statuses = eventsNamed(events, "status");
     QCOMPARE(statuses.size(), 1);
     QCOMPARE(events.at(8), statuses.first());
-    QCOMPARE(statuses.first().value("text").toString(), QStringLiteral("Connected to Anchor ID 0."));
+    QCOMPARE(statuses.first().value("text").toString(),
+             QStringLiteral("Connected to Anchor ID 0."));
 
     // Eight range events per report, in slot order, carrying exactly the
     // recorded millimetres (as metres) and power: every number reads back
@@ -565,7 +583,8 @@ void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
             const double metres = recorded.ranges[slot] * 0.001;
             QVERIFY2(range.value("range").toDouble() == metres,
                      qPrintable(QStringLiteral("report %1 slot %2: %3 instead of %4")
-                                    .arg(report).arg(slot)
+                                    .arg(report)
+                                    .arg(slot)
                                     .arg(range.value("range").toDouble(), 0, 'g', 17)
                                     .arg(metres, 0, 'g', 17)));
             QVERIFY(range.value("power").toDouble() == -double(recorded.power) / 100.0);
@@ -599,9 +618,9 @@ void TestVelaLocate::filtersShapeThePositions_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("--filter average") << QStringList { "--filter", "average" } << "average";
-    QTest::newRow("--filter average-ex") << QStringList { "--filter", "average-ex" } << "average-ex";
-    QTest::newRow("no --filter: automatic switch") << QStringList {} << "automatic";
+    QTest::newRow("--filter average") << QStringList{"--filter", "average"} << "average";
+    QTest::newRow("--filter average-ex") << QStringList{"--filter", "average-ex"} << "average-ex";
+    QTest::newRow("no --filter: automatic switch") << QStringList{} << "automatic";
 }
 
 // The raw positions of the --filter none run are the history the engine
@@ -622,8 +641,13 @@ void TestVelaLocate::filtersShapeThePositions()
         const Point &e = expected.at(i).second;
         QVERIFY2(nearlyEqual(a.x, e.x) && nearlyEqual(a.y, e.y) && nearlyEqual(a.z, e.z),
                  qPrintable(QStringLiteral("position %1: (%2, %3, %4) instead of (%5, %6, %7)")
-                                .arg(i).arg(a.x, 0, 'g', 17).arg(a.y, 0, 'g', 17).arg(a.z, 0, 'g', 17)
-                                .arg(e.x, 0, 'g', 17).arg(e.y, 0, 'g', 17).arg(e.z, 0, 'g', 17)));
+                                .arg(i)
+                                .arg(a.x, 0, 'g', 17)
+                                .arg(a.y, 0, 'g', 17)
+                                .arg(a.z, 0, 'g', 17)
+                                .arg(e.x, 0, 'g', 17)
+                                .arg(e.y, 0, 'g', 17)
+                                .arg(e.z, 0, 'g', 17)));
     }
 }
 
@@ -637,7 +661,7 @@ void TestVelaLocate::statisticsFollowTheOption_data()
 void TestVelaLocate::statisticsFollowTheOption()
 {
     QFETCH(bool, noStats);
-    QStringList arguments { "--filter", "none" };
+    QStringList arguments{"--filter", "none"};
     if (noStats)
         arguments << "--no-stats";
     const LocateRun run = runLocate(arguments << m_recordingPath);
@@ -668,16 +692,17 @@ void TestVelaLocate::statisticsFollowTheOption()
         QVERIFY(positionsSeen.value(tagOf(event)) >= 50);
         QVERIFY(event.value("r95").isDouble());
         QVERIFY(event.value("r95").toDouble() >= 0);
-        QVERIFY(event.value("x").isDouble() && event.value("y").isDouble() && event.value("z").isDouble());
+        QVERIFY(event.value("x").isDouble() && event.value("y").isDouble()
+                && event.value("z").isDouble());
     }
 }
 
 void TestVelaLocate::quietPrintsOnlyTheSummary_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::newRow("no --filter") << QStringList {};
-    QTest::newRow("--filter none") << QStringList { "--filter", "none" };
-    QTest::newRow("--filter average") << QStringList { "--filter", "average" };
+    QTest::newRow("no --filter") << QStringList{};
+    QTest::newRow("--filter none") << QStringList{"--filter", "none"};
+    QTest::newRow("--filter average") << QStringList{"--filter", "average"};
 }
 
 void TestVelaLocate::quietPrintsOnlyTheSummary()
@@ -702,14 +727,14 @@ void TestVelaLocate::quietPrintsOnlyTheSummary()
 void TestVelaLocate::standardInputIsRead_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("-") << QStringList { "-" };
-    QTest::newRow("no INPUT") << QStringList {};
+    QTest::newRow("-") << QStringList{"-"};
+    QTest::newRow("no INPUT") << QStringList{};
 }
 
 void TestVelaLocate::standardInputIsRead()
 {
     QFETCH(QStringList, arguments);
-    const LocateRun run = runLocate(QStringList { "--filter", "none" } + arguments, m_recording);
+    const LocateRun run = runLocate(QStringList{"--filter", "none"} + arguments, m_recording);
     VERIFY_CLEAN_RUN(run);
     QCOMPARE(run.out, m_rawRun.out);
 }
@@ -719,9 +744,9 @@ void TestVelaLocate::badInputIsSkipped()
     static const char noise[] = "\x00\xff\x01 noise without a report\r\n";
     const QList<QByteArray> garbage = {
         QByteArray(noise, int(sizeof noise) - 1),
-        "mx 0f 00000001 00000002 00000003\r\n",   // another report kind
-        "mc 0f 1 2 3\r\n",                        // no accepted length
-        "m" + QByteArray(1500, 'a') + "\n",       // longer than any line buffer
+        "mx 0f 00000001 00000002 00000003\r\n", // another report kind
+        "mc 0f 1 2 3\r\n",                      // no accepted length
+        "m" + QByteArray(1500, 'a') + "\n",     // longer than any line buffer
         "\r\n\n\r",
     };
     QByteArray clean;
@@ -735,9 +760,9 @@ void TestVelaLocate::badInputIsSkipped()
     QVERIFY(writeFile(cleanPath, clean));
     QVERIFY(writeFile(dirtyPath, dirty));
 
-    const LocateRun cleanRun = runLocate({ cleanPath });
+    const LocateRun cleanRun = runLocate({cleanPath});
     VERIFY_CLEAN_RUN(cleanRun);
-    const LocateRun dirtyRun = runLocate({ dirtyPath });
+    const LocateRun dirtyRun = runLocate({dirtyPath});
     VERIFY_CLEAN_RUN(dirtyRun);
     QCOMPARE(eventsNamed(cleanRun.events, "range").size(), 12 * 8);
     QCOMPARE(dirtyRun.out, cleanRun.out);
@@ -752,11 +777,16 @@ void TestVelaLocate::rangeEventsOnlyForMeasuredRanges_data()
     QTest::addColumn<QString>("drop");
     QTest::addColumn<int>("rangesPerReport");
     QTest::addColumn<bool>("withPower");
-    QTest::newRow("4 ranges") << "4" << "0" << 4 << false;
-    QTest::newRow("4 ranges with power") << "4p" << "0" << 4 << true;
-    QTest::newRow("8 ranges without power") << "8" << "0" << 8 << false;
-    QTest::newRow("8 ranges with power, some dropped") << "8p" << "0.3" << 8 << true;
-    QTest::newRow("4 ranges, some dropped") << "4" << "0.3" << 4 << false;
+    QTest::newRow("4 ranges") << "4"
+                              << "0" << 4 << false;
+    QTest::newRow("4 ranges with power") << "4p"
+                                         << "0" << 4 << true;
+    QTest::newRow("8 ranges without power") << "8"
+                                            << "0" << 8 << false;
+    QTest::newRow("8 ranges with power, some dropped") << "8p"
+                                                       << "0.3" << 8 << true;
+    QTest::newRow("4 ranges, some dropped") << "4"
+                                            << "0.3" << 4 << false;
 }
 
 void TestVelaLocate::rangeEventsOnlyForMeasuredRanges()
@@ -768,8 +798,9 @@ void TestVelaLocate::rangeEventsOnlyForMeasuredRanges()
     constexpr int kReports = 60;
     const QString path = m_dir.filePath(QStringLiteral("format-%1-%2.bin").arg(format, drop));
     QString problem;
-    QVERIFY2(writeSimulatorFile(path, { "--seed", "21", "--count", QString::number(kReports), "--format",
-                                        format, "--drop", drop },
+    QVERIFY2(writeSimulatorFile(path,
+                                {"--seed", "21", "--count", QString::number(kReports), "--format",
+                                 format, "--drop", drop},
                                 &problem),
              qPrintable(problem));
     QFile file(path);
@@ -777,7 +808,7 @@ void TestVelaLocate::rangeEventsOnlyForMeasuredRanges()
     const QList<QByteArray> lines = reportLines(file.readAll());
     QCOMPARE(lines.size(), kReports);
 
-    const LocateRun run = runLocate({ "--filter", "none", path });
+    const LocateRun run = runLocate({"--filter", "none", path});
     VERIFY_CLEAN_RUN(run);
     const Events ranges = eventsNamed(run.events, "range");
     int next = 0;
@@ -811,12 +842,13 @@ void TestVelaLocate::anchorFileChangesAnchorEvents_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QVariantList>("first"); // x, y, z of anchor 0
 
-    QTest::newRow("anchor 0 only")
-        << QByteArray("<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n</config>\n")
-        << QVariantList { 1.0, 2.0, 3.0 };
-    QTest::newRow("digits that need every place")
-        << QByteArray("<config><anc ID=\"0\" x=\"0.1\" y=\"1.0000000000000002\" z=\"-2.675e-05\"/></config>")
-        << QVariantList { 0.1, 1.0000000000000002, -2.675e-05 };
+    QTest::newRow("anchor 0 only") << QByteArray(
+        "<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n</config>\n")
+                                   << QVariantList{1.0, 2.0, 3.0};
+    QTest::newRow("digits that need every place") << QByteArray(
+        "<config><anc ID=\"0\" x=\"0.1\" y=\"1.0000000000000002\" z=\"-2.675e-05\"/></config>")
+                                                  << QVariantList{0.1, 1.0000000000000002,
+                                                                  -2.675e-05};
 }
 
 void TestVelaLocate::anchorFileChangesAnchorEvents()
@@ -826,7 +858,7 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
     const QString path = m_dir.filePath("anchors.xml");
     QVERIFY(writeFile(path, file));
 
-    const LocateRun run = runLocate({ "--anchors", path, m_recordingPath });
+    const LocateRun run = runLocate({"--anchors", path, m_recordingPath});
     VERIFY_CLEAN_RUN(run);
     const Events anchors = eventsNamed(run.events, "anchor");
     QCOMPARE(anchors.size(), 8);
@@ -837,13 +869,13 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
     const QJsonObject &configured = anchors.first();
     QCOMPARE(configured.value("id").toInt(), 0);
     QCOMPARE(configured.value("show").toBool(false), true);
-    const char *axes[3] = { "x", "y", "z" };
+    const char *axes[3] = {"x", "y", "z"};
     for (int axis = 0; axis < 3; ++axis) {
         const QJsonValue value = configured.value(axes[axis]);
         QVERIFY2(value.isDouble() && value.toDouble() == first.at(axis).toDouble(), axes[axis]);
     }
-    const Point defaults[8] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
-                                { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
+    const Point defaults[8] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
+                               {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
     for (int slot = 1; slot < 8; ++slot) {
         const QJsonObject &anchor = anchors.at(slot);
         QCOMPARE(anchor.value("id").toInt(), slot);
@@ -856,27 +888,32 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
 // are right; with the default slots they are not.
 void TestVelaLocate::anchorFileIsUsedForPositions()
 {
-    const Point hall[8] = { { 0, 0, 2.5 }, { 8, 0, 2.8 }, { 0, 6, 2.6 }, { 8, 6, 2.4 },
-                            { 16, 0, 2.7 }, { 16, 6, 2.9 }, { 24, 0, 2.5 }, { 24, 6, 2.6 } };
+    const Point hall[8] = {{0, 0, 2.5},  {8, 0, 2.8},  {0, 6, 2.6},  {8, 6, 2.4},
+                           {16, 0, 2.7}, {16, 6, 2.9}, {24, 0, 2.5}, {24, 6, 2.6}};
     QByteArray file = "<config>\n";
     for (int slot = 0; slot < 8; ++slot)
         file += QStringLiteral(" <anc ID=\"%1\" x=\"%2\" y=\"%3\" z=\"%4\"/>\n")
-                    .arg(slot).arg(hall[slot].x).arg(hall[slot].y).arg(hall[slot].z).toUtf8();
+                    .arg(slot)
+                    .arg(hall[slot].x)
+                    .arg(hall[slot].y)
+                    .arg(hall[slot].z)
+                    .toUtf8();
     file += "</config>\n";
     const QString anchorsPath = m_dir.filePath("hall.xml");
     QVERIFY(writeFile(anchorsPath, file));
 
     const QString truthPath = m_dir.filePath("hall-truth.jsonl");
     QString problem;
-    const QByteArray recording = recordSimulator(
-        { "--seed", "11", "--count", "300", "--tags", "2", "--anchors", anchorsPath, "--truth", truthPath },
-        &problem);
+    const QByteArray recording = recordSimulator({"--seed", "11", "--count", "300", "--tags", "2",
+                                                  "--anchors", anchorsPath, "--truth", truthPath},
+                                                 &problem);
     QVERIFY2(!recording.isEmpty(), qPrintable(problem));
     const QString recordingPath = m_dir.filePath("hall.bin");
     QVERIFY(writeFile(recordingPath, recording));
     const QHash<TruthKey, Point> truth = readTruth(truthPath);
 
-    const LocateRun withFile = runLocate({ "--filter", "none", "--anchors", anchorsPath, recordingPath });
+    const LocateRun withFile
+        = runLocate({"--filter", "none", "--anchors", anchorsPath, recordingPath});
     VERIFY_CLEAN_RUN(withFile);
     const Events anchors = eventsNamed(withFile.events, "anchor");
     QCOMPARE(anchors.size(), 8);
@@ -888,13 +925,16 @@ void TestVelaLocate::anchorFileIsUsedForPositions()
     double mean = 0, largest = 0;
     QString why;
     QVERIFY2(errorsAgainstTruth(withFile.events, truth, &mean, &largest, &why), qPrintable(why));
-    QVERIFY2(mean < 0.1, qPrintable(QStringLiteral("mean error %1 m with the anchor file").arg(mean)));
+    QVERIFY2(mean < 0.1,
+             qPrintable(QStringLiteral("mean error %1 m with the anchor file").arg(mean)));
 
-    const LocateRun withoutFile = runLocate({ "--filter", "none", recordingPath });
+    const LocateRun withoutFile = runLocate({"--filter", "none", recordingPath});
     VERIFY_CLEAN_RUN(withoutFile);
     if (!positionsOf(withoutFile.events).isEmpty()) {
-        QVERIFY2(errorsAgainstTruth(withoutFile.events, truth, &mean, &largest, &why), qPrintable(why));
-        QVERIFY2(mean > 0.5, qPrintable(QStringLiteral("mean error %1 m with the default anchors").arg(mean)));
+        QVERIFY2(errorsAgainstTruth(withoutFile.events, truth, &mean, &largest, &why),
+                 qPrintable(why));
+        QVERIFY2(mean > 0.5,
+                 qPrintable(QStringLiteral("mean error %1 m with the default anchors").arg(mean)));
     }
 }
 
@@ -905,11 +945,16 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut_data()
 {
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letters") << "x" << "abc";
-    QTest::newRow("nan") << "y" << "nan";
-    QTest::newRow("beyond a double") << "z" << "1e400";
-    QTest::newRow("minus infinity") << "x" << "-inf";
-    QTest::newRow("number with letters after it") << "y" << "12abc";
+    QTest::newRow("letters") << "x"
+                             << "abc";
+    QTest::newRow("nan") << "y"
+                         << "nan";
+    QTest::newRow("beyond a double") << "z"
+                                     << "1e400";
+    QTest::newRow("minus infinity") << "x"
+                                    << "-inf";
+    QTest::newRow("number with letters after it") << "y"
+                                                  << "12abc";
 }
 
 void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
@@ -919,7 +964,10 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
     const QByteArray good0 = " <anc ID=\"0\" x=\"0\" y=\"0\" z=\"3\"/>\n";
     const QByteArray good2 = " <anc ID=\"2\" x=\"0\" y=\"5\" z=\"3\"/>\n";
     QString bad1 = QStringLiteral(" <anc ID=\"1\" x=\"5\" y=\"0\" z=\"3\"/>\n");
-    bad1.replace(QStringLiteral("%1=\"").arg(attribute) + (attribute == "x" ? "5" : attribute == "y" ? "0" : "3"),
+    bad1.replace(QStringLiteral("%1=\"").arg(attribute)
+                     + (attribute == "x"       ? "5"
+                            : attribute == "y" ? "0"
+                                               : "3"),
                  QStringLiteral("%1=\"%2").arg(attribute, text));
     QVERIFY(bad1.contains(text));
     const QString badPath = m_dir.filePath("unusable-anchor.xml");
@@ -927,9 +975,10 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
     QVERIFY(writeFile(badPath, "<config>\n" + good0 + bad1.toUtf8() + good2 + "</config>\n"));
     QVERIFY(writeFile(cleanPath, "<config>\n" + good0 + good2 + "</config>\n"));
 
-    const LocateRun bad = runLocate({ "--filter", "none", "--anchors", badPath, m_recordingPath });
+    const LocateRun bad = runLocate({"--filter", "none", "--anchors", badPath, m_recordingPath});
     VERIFY_CLEAN_RUN(bad);
-    const LocateRun clean = runLocate({ "--filter", "none", "--anchors", cleanPath, m_recordingPath });
+    const LocateRun clean
+        = runLocate({"--filter", "none", "--anchors", cleanPath, m_recordingPath});
     VERIFY_CLEAN_RUN(clean);
     QCOMPARE(bad.out, clean.out);
     QCOMPARE(clean.err, QByteArray());
@@ -947,10 +996,10 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
     const Events anchors = eventsNamed(bad.events, "anchor");
     QCOMPARE(anchors.size(), 8);
     for (const QJsonObject &anchor : anchors) {
-        for (const char *axis : { "x", "y", "z" })
+        for (const char *axis : {"x", "y", "z"})
             QVERIFY(anchor.value(axis).isDouble());
         if (anchor.value("id").toInt() == 1) {
-            QVERIFY(distance(pointOf(anchor), Point { 5, 0, 3 }) == 0);
+            QVERIFY(distance(pointOf(anchor), Point{5, 0, 3}) == 0);
             QCOMPARE(anchor.value("show").toBool(true), false);
         }
     }
@@ -962,12 +1011,12 @@ void TestVelaLocate::logDirectoryReceivesLogFile()
 {
     QTemporaryDir logDir;
     QVERIFY(logDir.isValid());
-    const LocateRun run = runLocate({ "--filter", "none", "--log", logDir.path(), m_recordingPath });
+    const LocateRun run = runLocate({"--filter", "none", "--log", logDir.path(), m_recordingPath});
     VERIFY_CLEAN_RUN(run);
     // The events do not change because a log is written.
     QCOMPARE(run.out, m_rawRun.out);
 
-    const QStringList logs = QDir(logDir.path()).entryList({ "*LOCS1_log.txt" }, QDir::Files);
+    const QStringList logs = QDir(logDir.path()).entryList({"*LOCS1_log.txt"}, QDir::Files);
     QCOMPARE(logs.size(), 1);
     QFile log(QDir(logDir.path()).filePath(logs.first()));
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -978,8 +1027,9 @@ void TestVelaLocate::logDirectoryReceivesLogFile()
     // ranges as recorded. Every other line starts with a "hh:mm:ss:zzz " stamp.
     constexpr int kStamp = 13;
     for (int slot = 0; slot < 8; ++slot)
-        QVERIFY2(lines.at(1 + slot).mid(kStamp).startsWith("Anchor" + QByteArray::number(slot) + '('),
-                 lines.at(1 + slot).constData());
+        QVERIFY2(
+            lines.at(1 + slot).mid(kStamp).startsWith("Anchor" + QByteArray::number(slot) + '('),
+            lines.at(1 + slot).constData());
     const RecordedReport first = scanRecorded(m_reportLines.first());
     for (int slot = 0; slot < 8; ++slot)
         QCOMPARE(lines.at(9 + slot).mid(kStamp),
@@ -995,7 +1045,9 @@ void TestVelaLocate::logDirectoryReceivesLogFile()
     QCOMPARE(rangeLines, kRecordedReports * 8);
     // One line per raw position, one more per mean position once a history
     // has filled (as many as the statistics events).
-    QCOMPARE(positionLines, eventsNamed(m_rawRun.events, "pos").size() + eventsNamed(m_rawRun.events, "stats").size());
+    QCOMPARE(positionLines,
+             eventsNamed(m_rawRun.events, "pos").size()
+                 + eventsNamed(m_rawRun.events, "stats").size());
 }
 
 // The log file starts only once the input is open.
@@ -1004,7 +1056,7 @@ void TestVelaLocate::noLogFileWhenTheInputCannotBeOpened()
     QTemporaryDir logDir;
     QVERIFY(logDir.isValid());
     const QString missing = m_dir.filePath("no-such-input.bin");
-    const LocateRun run = runLocate({ "--log", logDir.path(), missing });
+    const LocateRun run = runLocate({"--log", logDir.path(), missing});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
@@ -1018,7 +1070,7 @@ void TestVelaLocate::unwritableLogFolderIsNamed()
     const QString plainFile = m_dir.filePath("plain-file");
     QVERIFY(writeFile(plainFile, "not a folder"));
     const QString logDir = plainFile + "/logs";
-    const LocateRun run = runLocate({ "--log", logDir, m_recordingPath });
+    const LocateRun run = runLocate({"--log", logDir, m_recordingPath});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
@@ -1035,33 +1087,42 @@ void TestVelaLocate::refusedInvocations_data()
     QTest::addColumn<QString>("message"); // expected on standard error
 
     const QString missing = QDir::temp().filePath("vela-locate-test-missing/none.bin");
-    QTest::newRow("missing input file") << QStringList { missing } << 1 << missing;
-    QTest::newRow("input is a folder") << QStringList { QDir::tempPath() } << 1 << QDir::tempPath();
-    QTest::newRow("unknown filter") << QStringList { "--filter", "median", "-" } << 2 << "median";
-    QTest::newRow("unknown option") << QStringList { "--tempo", "-" } << 2 << "tempo";
-    QTest::newRow("--speed not a factor") << QStringList { "--speed", "fast", "-" } << 2 << "fast";
-    QTest::newRow("--speed of zero") << QStringList { "--speed", "0", "-" } << 2 << "--speed";
-    QTest::newRow("--speed for standard input") << QStringList { "--speed", "2", "-" } << 2 << "--speed";
-    QTest::newRow("--record for a file") << QStringList { "--record", "r.velarec", "a.bin" } << 2 << "--record";
-    QTest::newRow("--replay and INPUT") << QStringList { "--replay", "a.velarec", "b.bin" } << 2 << "--replay";
-    QTest::newRow("--replay of a missing file") << QStringList { "--replay", missing } << 1 << missing;
-    QTest::newRow("two inputs") << QStringList { "a.bin", "b.bin" } << 2 << "INPUT";
-    QTest::newRow("tcp-listen without a port") << QStringList { "tcp-listen:abc" } << 2 << "tcp-listen";
-    QTest::newRow("tcp-listen port with a plus sign") << QStringList { "tcp-listen:+80" } << 2 << "+80";
-    QTest::newRow("tcp-listen port after a space") << QStringList { "tcp-listen: 80" } << 2 << " 80";
-    QTest::newRow("tcp-listen port with a space after it") << QStringList { "tcp-listen:80 " } << 2 << "80 ";
-    QTest::newRow("tcp-listen port above 65535") << QStringList { "tcp-listen:65536" } << 2 << "65536";
-    QTest::newRow("tcp-listen empty port") << QStringList { "tcp-listen:" } << 2 << "tcp-listen";
-    QTest::newRow("--bind without tcp-listen") << QStringList { "--bind", "127.0.0.1", "-" } << 2 << "--bind";
-    QTest::newRow("--bind to a name") << QStringList { "--bind", "localhost", "tcp-listen:0" } << 2
-                                      << "localhost";
+    QTest::newRow("missing input file") << QStringList{missing} << 1 << missing;
+    QTest::newRow("input is a folder") << QStringList{QDir::tempPath()} << 1 << QDir::tempPath();
+    QTest::newRow("unknown filter") << QStringList{"--filter", "median", "-"} << 2 << "median";
+    QTest::newRow("unknown option") << QStringList{"--tempo", "-"} << 2 << "tempo";
+    QTest::newRow("--speed not a factor") << QStringList{"--speed", "fast", "-"} << 2 << "fast";
+    QTest::newRow("--speed of zero") << QStringList{"--speed", "0", "-"} << 2 << "--speed";
+    QTest::newRow("--speed for standard input")
+        << QStringList{"--speed", "2", "-"} << 2 << "--speed";
+    QTest::newRow("--record for a file")
+        << QStringList{"--record", "r.velarec", "a.bin"} << 2 << "--record";
+    QTest::newRow("--replay and INPUT")
+        << QStringList{"--replay", "a.velarec", "b.bin"} << 2 << "--replay";
+    QTest::newRow("--replay of a missing file") << QStringList{"--replay", missing} << 1 << missing;
+    QTest::newRow("two inputs") << QStringList{"a.bin", "b.bin"} << 2 << "INPUT";
+    QTest::newRow("tcp-listen without a port")
+        << QStringList{"tcp-listen:abc"} << 2 << "tcp-listen";
+    QTest::newRow("tcp-listen port with a plus sign")
+        << QStringList{"tcp-listen:+80"} << 2 << "+80";
+    QTest::newRow("tcp-listen port after a space") << QStringList{"tcp-listen: 80"} << 2 << " 80";
+    QTest::newRow("tcp-listen port with a space after it")
+        << QStringList{"tcp-listen:80 "} << 2 << "80 ";
+    QTest::newRow("tcp-listen port above 65535") << QStringList{"tcp-listen:65536"} << 2 << "65536";
+    QTest::newRow("tcp-listen empty port") << QStringList{"tcp-listen:"} << 2 << "tcp-listen";
+    QTest::newRow("--bind without tcp-listen")
+        << QStringList{"--bind", "127.0.0.1", "-"} << 2 << "--bind";
+    QTest::newRow("--bind to a name")
+        << QStringList{"--bind", "localhost", "tcp-listen:0"} << 2 << "localhost";
     QTest::newRow("serial port that does not exist")
-        << QStringList { "serial:/dev/vela-locate-no-such-port" } << 1 << "/dev/vela-locate-no-such-port";
-    QTest::newRow("missing anchor file") << QStringList { "--anchors", missing, "-" } << 1 << missing;
+        << QStringList{"serial:/dev/vela-locate-no-such-port"} << 1
+        << "/dev/vela-locate-no-such-port";
+    QTest::newRow("missing anchor file") << QStringList{"--anchors", missing, "-"} << 1 << missing;
     // A missing log folder is made; one under a file that is not a folder
     // cannot be.
     QTest::newRow("log folder that cannot be made")
-        << QStringList { "--log", "/dev/null/vela-locate-logs", "-" } << 1 << "/dev/null/vela-locate-logs";
+        << QStringList{"--log", "/dev/null/vela-locate-logs", "-"} << 1
+        << "/dev/null/vela-locate-logs";
 }
 
 // Each refusal exits non-zero with a message and prints no event at all.
@@ -1085,12 +1146,13 @@ void TestVelaLocate::engineDebugOutputOnlyWithVerbose()
 {
     QTemporaryDir logDir;
     QVERIFY(logDir.isValid());
-    const LocateRun quiet = runLocate({ "--filter", "none", "--log", logDir.path(), m_recordingPath });
+    const LocateRun quiet
+        = runLocate({"--filter", "none", "--log", logDir.path(), m_recordingPath});
     VERIFY_CLEAN_RUN(quiet);
     QCOMPARE(quiet.err, QByteArray());
 
-    const LocateRun verbose =
-        runLocate({ "--filter", "none", "--log", logDir.path(), "--verbose", m_recordingPath });
+    const LocateRun verbose
+        = runLocate({"--filter", "none", "--log", logDir.path(), "--verbose", m_recordingPath});
     VERIFY_CLEAN_RUN(verbose);
     QCOMPARE(verbose.out, quiet.out);
     QVERIFY2(verbose.err.contains("userfilename"), verbose.err.constData());
@@ -1100,13 +1162,14 @@ void TestVelaLocate::engineDebugOutputOnlyWithVerbose()
 
 void TestVelaLocate::helpStatesListeningAndExitStatuses()
 {
-    const LocateRun run = runLocate({ "--help" });
+    const LocateRun run = runLocate({"--help"});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     const QString help = QString::fromUtf8(run.out).simplified();
-    for (const char *needle : { "every interface", "--bind", "SIGINT or SIGTERM", "--verbose",
-                                "0 when the input ended", "1 on an error", "2 for a bad command line",
-                                "130 when SIGINT", "143 when SIGTERM", "\"interrupted\":true" })
+    for (const char *needle :
+         {"every interface", "--bind", "SIGINT or SIGTERM", "--verbose", "0 when the input ended",
+          "1 on an error", "2 for a bad command line", "130 when SIGINT", "143 when SIGTERM",
+          "\"interrupted\":true"})
         QVERIFY2(help.contains(QLatin1String(needle)), needle);
 }
 
@@ -1116,11 +1179,11 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     // configuration dump, then streams reports and ends after --count.
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString path =
-        startSimulatedDevice(sim, { "--seed", "5", "--count", "40", "--tags", "2", "--anchor-id", "12", "--fast" });
+    const QString path = startSimulatedDevice(
+        sim, {"--seed", "5", "--count", "40", "--tags", "2", "--anchor-id", "12", "--fast"});
     QVERIFY(QFile::exists(path));
 
-    RunningLocate locate({ "--filter", "none", "serial:" + path });
+    RunningLocate locate({"--filter", "none", "serial:" + path});
     QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 0);
@@ -1139,16 +1202,16 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     // The device event comes once the dump has been parsed, before any report.
     QCOMPARE(eventName(events.at(8)), QStringLiteral("device"));
     const QJsonObject device = events.at(8);
-    QStringList expectedKeys { "event" };
+    QStringList expectedKeys{"event"};
     for (const auto &entry : configurationEntries(DeviceParameters()))
         expectedKeys << entry.first;
     QStringList keys = device.keys();
     std::sort(expectedKeys.begin(), expectedKeys.end());
     QCOMPARE(keys, expectedKeys);
     const QList<QPair<const char *, const char *>> simulatorValues = {
-        { "model", "VS-01" }, { "firmware", "2.1" }, { "role", "ANCHOR" }, { "addr", "12" },
-        { "ant_dly", "16436" }, { "tx_power", "1F1F1F1F" }, { "use_oled", "1" },
-        { "A0.X", "0.00" }, { "A1.X", "5.00" }, { "A2.Y", "5.00" }, { "A3.Z", "3.00" },
+        {"model", "VS-01"},   {"firmware", "2.1"},      {"role", "ANCHOR"}, {"addr", "12"},
+        {"ant_dly", "16436"}, {"tx_power", "1F1F1F1F"}, {"use_oled", "1"},  {"A0.X", "0.00"},
+        {"A1.X", "5.00"},     {"A2.Y", "5.00"},         {"A3.Z", "3.00"},
     };
     for (const auto &value : simulatorValues)
         QCOMPARE(device.value(value.first).toString(), QString::fromLatin1(value.second));
@@ -1175,11 +1238,11 @@ void TestVelaLocate::deviceTextsAreEscaped()
     // The program must not inherit the device side: closing it here is how
     // the device vanishes.
     QVERIFY(::fcntl(pty.masterFd(), F_SETFD, FD_CLOEXEC) == 0);
-    RunningLocate locate({ "serial:" + pty.slavePath() });
+    RunningLocate locate({"serial:" + pty.slavePath()});
     QCOMPARE(pty.read(kTimeoutMs), QByteArray("$rboot\r\n"));
 
     velasim::DeviceSettings settings;
-    settings.model = "\x01\"\\\t\xc3\xa9";   // five characters
+    settings.model = "\x01\"\\\t\xc3\xa9"; // five characters
     settings.firmware = "a\"\\";
     const QByteArray dump = velasim::configurationDump(settings);
     // No acknowledgement first: in the same read it would drop the dump.
@@ -1193,7 +1256,7 @@ void TestVelaLocate::deviceTextsAreEscaped()
     // Reports are read by the engine once the dump has ended the capture.
     velasim::RangeReport report;
     report.tagId = 4;
-    report.rangesMm = { 4000, 3000, 5000, 4200, 7000, 8000, 11000, 12000 };
+    report.rangesMm = {4000, 3000, 5000, 4200, 7000, 8000, 11000, 12000};
     QVERIFY(pty.write(velasim::formatRangeReport(report, velasim::ReportFormat::EightRangesPower,
                                                  velasim::LineEnding::CrLf)));
     QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 8, kTimeoutMs);
@@ -1229,7 +1292,7 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
         bytes += m_reportLines.at(i);
     const QString filePath = m_dir.filePath("tcp.bin");
     QVERIFY(writeFile(filePath, bytes));
-    QStringList options { "--filter", "none" };
+    QStringList options{"--filter", "none"};
     if (quiet)
         options << "--quiet";
     const LocateRun fromFile = runLocate(QStringList(options) << filePath);
@@ -1239,7 +1302,8 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
     QVERIFY(port != 0);
     // Debug output on: the listener's "Socket Disconnected!" tells that the
     // client's bytes have all been taken in.
-    RunningLocate locate(QStringList(options) << "--verbose" << QStringLiteral("tcp-listen:%1").arg(port));
+    RunningLocate locate(QStringList(options)
+                         << "--verbose" << QStringLiteral("tcp-listen:%1").arg(port));
     QTRY_VERIFY_WITH_TIMEOUT(locate.err().contains("listening on TCP port"), kTimeoutMs);
 
     QTcpSocket client;
@@ -1263,7 +1327,8 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
     expected.replace("\"interrupted\":false", "\"interrupted\":true");
     QCOMPARE(locate.out(), expected);
     if (quiet)
-        QVERIFY(locate.out().contains(QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
+        QVERIFY(
+            locate.out().contains(QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
 }
 
 // Without --bind the listener takes connections on every local address;
@@ -1273,8 +1338,8 @@ void TestVelaLocate::tcpListenerBindsToTheGivenAddress_data()
 {
     QTest::addColumn<QStringList>("bind");
     QTest::addColumn<bool>("otherAddressReached");
-    QTest::newRow("every interface") << QStringList {} << true;
-    QTest::newRow("--bind 127.0.0.1") << QStringList { "--bind", "127.0.0.1" } << false;
+    QTest::newRow("every interface") << QStringList{} << true;
+    QTest::newRow("--bind 127.0.0.1") << QStringList{"--bind", "127.0.0.1"} << false;
 }
 
 void TestVelaLocate::tcpListenerBindsToTheGivenAddress()
@@ -1309,7 +1374,7 @@ void TestVelaLocate::tcpListenerBindsToTheGivenAddress()
 // events of everything read so far, with the shell's status for SIGTERM.
 void TestVelaLocate::terminationEndsAnOpenStandardInput()
 {
-    RunningLocate locate({ "--filter", "none" });
+    RunningLocate locate({"--filter", "none"});
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     for (int i = 0; i < 9; ++i)
         locate.process().write(m_reportLines.at(i));
@@ -1335,8 +1400,8 @@ void TestVelaLocate::closedStandardInput_data()
 void TestVelaLocate::closedStandardInput()
 {
     QFETCH(bool, fromFile);
-    const QStringList arguments = fromFile ? QStringList { "--filter", "none", m_recordingPath }
-                                           : QStringList { "--filter", "none" };
+    const QStringList arguments = fromFile ? QStringList{"--filter", "none", m_recordingPath}
+                                           : QStringList{"--filter", "none"};
     RunningLocate locate(arguments, false, RunningLocate::Input::Closed);
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     QVERIFY2(locate.finish(kRunTimeoutMs), "vela-locate still runs with its standard input closed");
@@ -1366,13 +1431,14 @@ void TestVelaLocate::signalEndsTheWaitForAFifoWriter()
     const QString fifo = m_dir.filePath(QStringLiteral("idle-%1.fifo").arg(signalNumber));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    RunningLocate locate({ "--filter", "none", fifo });
+    RunningLocate locate({"--filter", "none", fifo});
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     // The anchors come once the input is open, so the handlers are in place.
     QTRY_COMPARE_WITH_TIMEOUT(locate.eventCount("anchor"), 8, kTimeoutMs);
 
     QCOMPARE(::kill(pid_t(locate.process().processId()), signalNumber), 0);
-    QVERIFY2(locate.finish(kTimeoutMs), "vela-locate ignored the signal while waiting for a FIFO writer");
+    QVERIFY2(locate.finish(kTimeoutMs),
+             "vela-locate ignored the signal while waiting for a FIFO writer");
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(locate.process().exitCode(), 128 + signalNumber); // 143 or 130
     QCOMPARE(locate.eventCount("range"), 0);
@@ -1385,7 +1451,7 @@ void TestVelaLocate::fifoIsReadOnceItsWriterComes()
     const QString fifo = m_dir.filePath(QStringLiteral("fed.fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
-    RunningLocate locate({ "--filter", "none", fifo });
+    RunningLocate locate({"--filter", "none", fifo});
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     QTRY_COMPARE_WITH_TIMEOUT(locate.eventCount("anchor"), 8, kTimeoutMs);
     QCOMPARE(locate.process().state(), QProcess::Running); // no writer yet: no end of input

@@ -40,7 +40,7 @@ public:
         m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fd < 0)
             return false;
-        termios attributes {};
+        termios attributes{};
         if (::tcgetattr(m_fd, &attributes) != 0)
             return false;
         ::cfmakeraw(&attributes);
@@ -55,7 +55,7 @@ public:
     // Empty when nothing arrives in time or the other side is gone.
     QByteArray readOnce(int timeoutMs = kTimeoutMs)
     {
-        pollfd pfd { m_fd, POLLIN, 0 };
+        pollfd pfd{m_fd, POLLIN, 0};
         if (::poll(&pfd, 1, timeoutMs) <= 0 || !(pfd.revents & POLLIN))
             return QByteArray();
         char buffer[65536];
@@ -72,7 +72,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (!done(all) && timer.elapsed() < timeoutMs) {
-            const QByteArray chunk = readOnce(int(std::max<qint64>(1, timeoutMs - timer.elapsed())));
+            const QByteArray chunk
+                = readOnce(int(std::max<qint64>(1, timeoutMs - timer.elapsed())));
             if (chunk.isEmpty() && timer.elapsed() >= timeoutMs)
                 break;
             all += chunk;
@@ -82,12 +83,14 @@ public:
 
     QByteArray readLines(int lines, int timeoutMs = kTimeoutMs)
     {
-        return readUntil([lines](const QByteArray &all) { return all.count('\n') >= lines; }, timeoutMs);
+        return readUntil([lines](const QByteArray &all) { return all.count('\n') >= lines; },
+                         timeoutMs);
     }
 
     QByteArray readThrough(const QByteArray &needle, int timeoutMs = kTimeoutMs)
     {
-        return readUntil([&needle](const QByteArray &all) { return all.contains(needle); }, timeoutMs);
+        return readUntil([&needle](const QByteArray &all) { return all.contains(needle); },
+                         timeoutMs);
     }
 
 private:
@@ -216,19 +219,21 @@ private slots:
 void TestVelaSim::helpNamesEveryOption()
 {
     SimProcess sim;
-    sim.start({ QStringLiteral("--help") });
+    sim.start({QStringLiteral("--help")});
     QVERIFY(sim.finishedWith(0));
     const QByteArray help = sim.process().readAllStandardOutput();
-    for (const char *option : { "--tcp", "--format", "--lf", "--role", "--anchor-id", "--tags",
-                                "--tag-ids", "--rate", "--noise", "--drop", "--power-db", "--height",
-                                "--anchors", "--nlos", "--seed", "--count", "--truth", "--fast", "--stream-now",
-                                "--dump-chunks", "--ack-pause", "--chunk-pause", "--verbose",
-                                "--output" })
+    for (const char *option :
+         {"--tcp",       "--format",      "--lf",      "--role",       "--anchor-id",
+          "--tags",      "--tag-ids",     "--rate",    "--noise",      "--drop",
+          "--power-db",  "--height",      "--anchors", "--nlos",       "--seed",
+          "--count",     "--truth",       "--fast",    "--stream-now", "--dump-chunks",
+          "--ack-pause", "--chunk-pause", "--verbose", "--output"})
         QVERIFY2(help.contains(option), option);
     // Every exit status, the signals' included.
     const QString text = QString::fromUtf8(help).simplified();
-    for (const char *status : { "0 after --count reports", "1 when the link fails", "2 for bad options",
-                                "3 when --abort-after", "130 when SIGINT", "143 when SIGTERM" })
+    for (const char *status :
+         {"0 after --count reports", "1 when the link fails", "2 for bad options",
+          "3 when --abort-after", "130 when SIGINT", "143 when SIGTERM"})
         QVERIFY2(text.contains(QLatin1String(status)), status);
 }
 
@@ -236,36 +241,37 @@ void TestVelaSim::badOptionsAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("mentioned");
-    QTest::newRow("unknown format") << QStringList { "--format", "6" } << "--format";
-    QTest::newRow("unknown role") << QStringList { "--role", "x" } << "--role";
-    QTest::newRow("tag ID not a number") << QStringList { "--tag-ids", "1,x" } << "--tag-ids";
-    QTest::newRow("tag ID above 16 bits") << QStringList { "--tag-ids", "70000" } << "--tag-ids";
-    QTest::newRow("tag listed twice") << QStringList { "--tag-ids", "4,4" } << "--tag-ids";
-    QTest::newRow("drop above 1") << QStringList { "--drop", "1.5" } << "--drop";
-    QTest::newRow("zero rate") << QStringList { "--rate", "0" } << "--rate";
-    QTest::newRow("negative noise") << QStringList { "--noise", "-0.1" } << "--noise";
-    QTest::newRow("zero count") << QStringList { "--count", "0" } << "--count";
-    QTest::newRow("tcp without port") << QStringList { "--tcp", "localhost" } << "--tcp";
-    QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
-    QTest::newRow("nlos without bias") << QStringList { "--nlos", "0.15" } << "--nlos";
-    QTest::newRow("nlos share of 1") << QStringList { "--nlos", "1:1.5" } << "--nlos";
-    QTest::newRow("nlos negative bias") << QStringList { "--nlos", "0.1:-2" } << "--nlos";
-    QTest::newRow("output and tcp together") << QStringList { "--output", "-", "--tcp", "127.0.0.1:5555" }
-                                             << "--output";
-    QTest::newRow("output without a name") << QStringList { "--output", "" } << "--output";
-    QTest::newRow("record and tcp together") << QStringList { "--record", "r.velarec", "--tcp", "127.0.0.1:5555" }
-                                             << "--record";
-    QTest::newRow("record and replay together") << QStringList { "--record", "r.velarec", "--replay", "p.velarec" }
-                                                << "--record";
-    QTest::newRow("replay and output together") << QStringList { "--replay", "p.velarec", "--output", "-" }
-                                                << "--replay";
-    QTest::newRow("speed without replay") << QStringList { "--speed", "2" } << "--speed";
-    QTest::newRow("loop without replay") << QStringList { "--loop" } << "--loop";
-    QTest::newRow("replay speed of zero") << QStringList { "--replay", "p.velarec", "--speed", "0" } << "--speed";
-    QTest::newRow("replay speed not a number") << QStringList { "--replay", "p.velarec", "--speed", "x" }
-                                               << "--speed";
-    QTest::newRow("missing anchor file") << QStringList { "--anchors", "/nonexistent/anchors.xml" }
-                                         << "Cannot read file";
+    QTest::newRow("unknown format") << QStringList{"--format", "6"} << "--format";
+    QTest::newRow("unknown role") << QStringList{"--role", "x"} << "--role";
+    QTest::newRow("tag ID not a number") << QStringList{"--tag-ids", "1,x"} << "--tag-ids";
+    QTest::newRow("tag ID above 16 bits") << QStringList{"--tag-ids", "70000"} << "--tag-ids";
+    QTest::newRow("tag listed twice") << QStringList{"--tag-ids", "4,4"} << "--tag-ids";
+    QTest::newRow("drop above 1") << QStringList{"--drop", "1.5"} << "--drop";
+    QTest::newRow("zero rate") << QStringList{"--rate", "0"} << "--rate";
+    QTest::newRow("negative noise") << QStringList{"--noise", "-0.1"} << "--noise";
+    QTest::newRow("zero count") << QStringList{"--count", "0"} << "--count";
+    QTest::newRow("tcp without port") << QStringList{"--tcp", "localhost"} << "--tcp";
+    QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
+    QTest::newRow("nlos without bias") << QStringList{"--nlos", "0.15"} << "--nlos";
+    QTest::newRow("nlos share of 1") << QStringList{"--nlos", "1:1.5"} << "--nlos";
+    QTest::newRow("nlos negative bias") << QStringList{"--nlos", "0.1:-2"} << "--nlos";
+    QTest::newRow("output and tcp together")
+        << QStringList{"--output", "-", "--tcp", "127.0.0.1:5555"} << "--output";
+    QTest::newRow("output without a name") << QStringList{"--output", ""} << "--output";
+    QTest::newRow("record and tcp together")
+        << QStringList{"--record", "r.velarec", "--tcp", "127.0.0.1:5555"} << "--record";
+    QTest::newRow("record and replay together")
+        << QStringList{"--record", "r.velarec", "--replay", "p.velarec"} << "--record";
+    QTest::newRow("replay and output together")
+        << QStringList{"--replay", "p.velarec", "--output", "-"} << "--replay";
+    QTest::newRow("speed without replay") << QStringList{"--speed", "2"} << "--speed";
+    QTest::newRow("loop without replay") << QStringList{"--loop"} << "--loop";
+    QTest::newRow("replay speed of zero")
+        << QStringList{"--replay", "p.velarec", "--speed", "0"} << "--speed";
+    QTest::newRow("replay speed not a number")
+        << QStringList{"--replay", "p.velarec", "--speed", "x"} << "--speed";
+    QTest::newRow("missing anchor file")
+        << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "Cannot read file";
 }
 
 void TestVelaSim::badOptionsAreRefused()
@@ -286,9 +292,13 @@ void TestVelaSim::rebootIsAcknowledgedThenDumpedInMarkedWrites_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QByteArray>("roleWord");
     QTest::addColumn<QByteArray>("maxAnchors");
-    QTest::newRow("anchor, 8 ranges with power") << "a" << "8p" << QByteArray("ANCHOR") << QByteArray("8");
-    QTest::newRow("tag, 4 ranges") << "t" << "4" << QByteArray("TAG") << QByteArray("4");
-    QTest::newRow("listener, 4 ranges with power") << "l" << "4p" << QByteArray("LISTEN") << QByteArray("4");
+    QTest::newRow("anchor, 8 ranges with power") << "a"
+                                                 << "8p" << QByteArray("ANCHOR") << QByteArray("8");
+    QTest::newRow("tag, 4 ranges") << "t"
+                                   << "4" << QByteArray("TAG") << QByteArray("4");
+    QTest::newRow("listener, 4 ranges with power")
+        << "l"
+        << "4p" << QByteArray("LISTEN") << QByteArray("4");
 }
 
 void TestVelaSim::rebootIsAcknowledgedThenDumpedInMarkedWrites()
@@ -302,9 +312,9 @@ void TestVelaSim::rebootIsAcknowledgedThenDumpedInMarkedWrites()
     SerialEnd serial;
     // Generous pauses so that this reader sees each write on its own even
     // on a busy machine.
-    QVERIFY(startOnPty(sim, serial, { "--role", role, "--format", format, "--rate", "50",
-                                      "--dump-chunks", "5", "--ack-pause", "150", "--chunk-pause", "80",
-                                      "--seed", "1" }));
+    QVERIFY(startOnPty(sim, serial,
+                       {"--role", role, "--format", format, "--rate", "50", "--dump-chunks", "5",
+                        "--ack-pause", "150", "--chunk-pause", "80", "--seed", "1"}));
     // No reports before "$rboot": at 150 reports a second, a device that
     // streams at once would be heard within this window. (A slow machine can
     // only make a wrong device pass, never a right one fail.)
@@ -369,9 +379,14 @@ void TestVelaSim::reportLinesHaveAcceptedLengths()
     // More bytes than a pseudo-terminal buffers, as fast as they are read:
     // back-pressure must hold them back, never lose them.
     const int count = 2000;
-    QStringList arguments { "--format", format, "--tag-ids", "1,22,333,4444,55555", "--anchor-id", "65535",
-                            "--stream-now", "--fast", "--count", QString::number(count), "--seed", "5",
-                            "--drop", "0.1", "--power-db", "-93.5" };
+    QStringList arguments{"--format",     format,
+                          "--tag-ids",    "1,22,333,4444,55555",
+                          "--anchor-id",  "65535",
+                          "--stream-now", "--fast",
+                          "--count",      QString::number(count),
+                          "--seed",       "5",
+                          "--drop",       "0.1",
+                          "--power-db",   "-93.5"};
     if (lf)
         arguments << "--lf";
     SimProcess sim;
@@ -398,7 +413,7 @@ void TestVelaSim::reportLinesHaveAcceptedLengths()
         QCOMPARE(scanned.hasPower, power);
         QCOMPARE(scanned.anchorId, 65535);
         QCOMPARE(scanned.role, 'a');
-        const int tags[] = { 1, 22, 333, 4444, 55555 };
+        const int tags[] = {1, 22, 333, 4444, 55555};
         QCOMPARE(scanned.tagId, tags[i % 5]);
         QCOMPARE(scanned.sequence, nextSequence.value(scanned.tagId, 0));
         nextSequence[scanned.tagId] = (scanned.sequence + 1) % 256;
@@ -421,8 +436,9 @@ void TestVelaSim::sameSeedGivesSameBytes()
     const auto run = [](const QString &seed) {
         SimProcess sim;
         SerialEnd serial;
-        if (!startOnPty(sim, serial, { "--seed", seed, "--tags", "4", "--drop", "0.3", "--noise", "0.05",
-                                       "--stream-now", "--fast", "--count", "300" }))
+        if (!startOnPty(sim, serial,
+                        {"--seed", seed, "--tags", "4", "--drop", "0.3", "--noise", "0.05",
+                         "--stream-now", "--fast", "--count", "300"}))
             return QByteArray();
         const QByteArray bytes = serial.readLines(300);
         return sim.finishedWith(0) ? bytes : QByteArray();
@@ -441,8 +457,9 @@ void TestVelaSim::setCommandsShowInNextDumpAndResetRestores()
     SerialEnd serial;
     // Reports at 100 a second and a dump that takes about half a second: a
     // report written during the answer would show up inside the dump.
-    QVERIFY(startOnPty(sim, serial, { "--rate", "100", "--tags", "1", "--ack-pause", "100", "--chunk-pause", "50",
-                                      "--dump-chunks", "6", "--format", "4" }));
+    QVERIFY(startOnPty(sim, serial,
+                       {"--rate", "100", "--tags", "1", "--ack-pause", "100", "--chunk-pause", "50",
+                        "--dump-chunks", "6", "--format", "4"}));
     QVERIFY(serial.write("$rboot\r\n"));
     QVERIFY(serial.readThrough("END\r\n").contains("$setok\r\n"));
     QVERIFY(serial.readThrough("mc ").contains("mc ")); // reports are flowing
@@ -467,7 +484,8 @@ void TestVelaSim::setCommandsShowInNextDumpAndResetRestores()
     QCOMPARE(stationrules::coordinateAfterKey(dump, "A3(", 1).toDouble(), 11.25);
 
     // The new address is the anchor ID of the following reports.
-    QList<QByteArray> reports = reportLines(serial.readUntil([](const QByteArray &all) { return all.contains("mc "); }));
+    QList<QByteArray> reports
+        = reportLines(serial.readUntil([](const QByteArray &all) { return all.contains("mc "); }));
     QVERIFY(!reports.isEmpty());
     QCOMPARE(stationrules::scanReport(reports.first()).anchorId, 7);
 
@@ -480,7 +498,8 @@ void TestVelaSim::setCommandsShowInNextDumpAndResetRestores()
     QCOMPARE(stationrules::valueAfterKey(dump, "tx_power", 8), QByteArray("1F1F1F1F"));
     QCOMPARE(stationrules::coordinateAfterKey(dump, "A0(", 0).toDouble(), 0.0);
     QCOMPARE(stationrules::coordinateAfterKey(dump, "A3(", 0).toDouble(), 5.0);
-    reports = reportLines(serial.readUntil([](const QByteArray &all) { return all.contains("mc "); }));
+    reports
+        = reportLines(serial.readUntil([](const QByteArray &all) { return all.contains("mc "); }));
     QVERIFY(!reports.isEmpty());
     QCOMPARE(stationrules::scanReport(reports.first()).anchorId, 0);
 }
@@ -493,17 +512,18 @@ void TestVelaSim::truthMatchesReports()
     SimProcess sim;
     SerialEnd serial;
     const int count = 90;
-    QVERIFY(startOnPty(sim, serial, { "--tags", "3", "--noise", "0", "--height", "1.3", "--format", "8",
-                                      "--truth", truthPath, "--stream-now", "--fast", "--count",
-                                      QString::number(count), "--rate", "5" }));
+    QVERIFY(startOnPty(sim, serial,
+                       {"--tags", "3", "--noise", "0", "--height", "1.3", "--format", "8",
+                        "--truth", truthPath, "--stream-now", "--fast", "--count",
+                        QString::number(count), "--rate", "5"}));
     const QList<QByteArray> reports = reportLines(serial.readLines(count));
     QVERIFY(sim.finishedWith(0));
     QCOMPARE(reports.size(), count);
 
     const QList<QJsonObject> truth = readTruth(truthPath);
     QCOMPARE(truth.size(), count);
-    const double anchors[8][3] = { { 0, 0, 3 }, { 5, 0, 3 }, { 0, 5, 3 }, { 5, 5, 3 },
-                                   { 10, 0, 3 }, { 10, 5, 3 }, { 15, 0, 3 }, { 15, 5, 3 } };
+    const double anchors[8][3] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
+                                  {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
     for (int i = 0; i < count; ++i) {
         const stationrules::ScannedReport report = stationrules::scanReport(reports.at(i));
         const QJsonObject &sample = truth.at(i);
@@ -516,10 +536,14 @@ void TestVelaSim::truthMatchesReports()
         const double y = sample.value("y").toDouble();
         QVERIFY(x > 0.0 && x < 15.0 && y > 0.0 && y < 5.0);
         for (int n = 0; n < 8; ++n) {
-            const double expected = 1000.0 * distance(x, y, 1.3, anchors[n][0], anchors[n][1], anchors[n][2]);
+            const double expected
+                = 1000.0 * distance(x, y, 1.3, anchors[n][0], anchors[n][1], anchors[n][2]);
             QVERIFY2(std::fabs(double(report.ranges[n]) - expected) <= 1.0,
                      qPrintable(QStringLiteral("report %1 slot %2: %3 mm, truth %4 mm")
-                                    .arg(i).arg(n).arg(report.ranges[n]).arg(expected)));
+                                    .arg(i)
+                                    .arg(n)
+                                    .arg(report.ranges[n])
+                                    .arg(expected)));
         }
     }
 }
@@ -542,11 +566,13 @@ void TestVelaSim::anchorFileShapesRangesAndDump()
     const QString truthPath = dir.filePath(QStringLiteral("truth.jsonl"));
     SimProcess sim;
     SerialEnd serial;
-    QVERIFY(startOnPty(sim, serial, { "--anchors", anchorPath, "--format", "4p", "--noise", "0", "--tags", "2",
-                                      "--truth", truthPath, "--count", "20", "--rate", "100",
-                                      "--ack-pause", "0", "--chunk-pause", "0" }));
+    QVERIFY(startOnPty(sim, serial,
+                       {"--anchors", anchorPath, "--format", "4p", "--noise", "0", "--tags", "2",
+                        "--truth", truthPath, "--count", "20", "--rate", "100", "--ack-pause", "0",
+                        "--chunk-pause", "0"}));
     QVERIFY(serial.write("$rboot\r\n"));
-    const QByteArray bytes = serial.readUntil([](const QByteArray &all) { return all.count("mc ") >= 20; });
+    const QByteArray bytes
+        = serial.readUntil([](const QByteArray &all) { return all.count("mc ") >= 20; });
     QVERIFY(sim.finishedWith(0));
 
     const QByteArray dump = lastDump(bytes);
@@ -558,7 +584,7 @@ void TestVelaSim::anchorFileShapesRangesAndDump()
     const QList<QJsonObject> truth = readTruth(truthPath);
     QCOMPARE(reports.size(), 20);
     QCOMPARE(truth.size(), 20);
-    const double anchors[4][3] = { { 1, 1, 2.5 }, { 9, 1, 2.5 }, { 1, 7, 2.5 }, { 9.25, 7, 2 } };
+    const double anchors[4][3] = {{1, 1, 2.5}, {9, 1, 2.5}, {1, 7, 2.5}, {9.25, 7, 2}};
     for (int i = 0; i < reports.size(); ++i) {
         const stationrules::ScannedReport report = stationrules::scanReport(reports.at(i));
         QVERIFY2(report.accepted, reports.at(i).constData());
@@ -566,7 +592,8 @@ void TestVelaSim::anchorFileShapesRangesAndDump()
         const double y = truth.at(i).value("y").toDouble();
         QVERIFY(x > 1.0 && x < 9.25 && y > 1.0 && y < 7.0); // inside the anchors' area
         for (int n = 0; n < 4; ++n) {
-            const double expected = 1000.0 * distance(x, y, 1.0, anchors[n][0], anchors[n][1], anchors[n][2]);
+            const double expected
+                = 1000.0 * distance(x, y, 1.0, anchors[n][0], anchors[n][1], anchors[n][2]);
             QVERIFY(std::fabs(double(report.ranges[n]) - expected) <= 1.0);
         }
     }
@@ -577,8 +604,8 @@ void TestVelaSim::streamsToTcpServer()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     SimProcess sim;
-    sim.start({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--format", "8p",
-                "--lf", "--count", "40", "--rate", "200", "--tags", "2" });
+    sim.start({"--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--format", "8p",
+               "--lf", "--count", "40", "--rate", "200", "--tags", "2"});
     QVERIFY(server.waitForNewConnection(kTimeoutMs));
     QTcpSocket *socket = server.nextPendingConnection();
     QVERIFY(socket);
@@ -616,7 +643,7 @@ void TestVelaSim::outputGoesToAFileOrStandardOutput()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("reports.bin"));
-    const QStringList common { "--seed", "9", "--count", "500", "--fast", "--format", "8p" };
+    const QStringList common{"--seed", "9", "--count", "500", "--fast", "--format", "8p"};
 
     SimProcess toFile;
     toFile.start(QStringList(common) << "--output" << path);
@@ -633,7 +660,8 @@ void TestVelaSim::outputGoesToAFileOrStandardOutput()
         QVERIFY2(stationrules::scanReport(line).accepted, line.constData());
 
     SimProcess toStdout;
-    toStdout.start(QStringList(common) << "--output" << "-");
+    toStdout.start(QStringList(common) << "--output"
+                                       << "-");
     QVERIFY(toStdout.finishedWith(0));
     QCOMPARE(toStdout.process().readAllStandardOutput(), bytes);
 }
@@ -651,7 +679,7 @@ void TestVelaSim::unwritableFilesAreNamed()
     QFETCH(QString, option);
     const QString path = QStringLiteral("/dev/null/vela-sim-%1").arg(option.mid(2));
     SimProcess sim;
-    sim.start({ "--fast", "--count", "10", "--stream-now", option, path });
+    sim.start({"--fast", "--count", "10", "--stream-now", option, path});
     QVERIFY(sim.finishedWith(1));
     QCOMPARE(sim.process().readAllStandardOutput(), QByteArray());
     const QString errors = QString::fromLocal8Bit(sim.process().readAllStandardError());
@@ -668,7 +696,8 @@ void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut_data()
     QTest::addColumn<QByteArray>("badAnchor");
     QTest::newRow("letters") << QByteArray(" <anc ID=\"1\" x=\"abc\" y=\"0\" z=\"3\"/>\n");
     QTest::newRow("nan") << QByteArray(" <anc ID=\"1\" x=\"8\" y=\"nan\" z=\"3\"/>\n");
-    QTest::newRow("beyond a double") << QByteArray(" <anc ID=\"1\" x=\"8\" y=\"0\" z=\"1e400\"/>\n");
+    QTest::newRow("beyond a double")
+        << QByteArray(" <anc ID=\"1\" x=\"8\" y=\"0\" z=\"1e400\"/>\n");
 }
 
 void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut()
@@ -676,7 +705,8 @@ void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut()
     QFETCH(QByteArray, badAnchor);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray good = " <anc ID=\"0\" x=\"1\" y=\"1\" z=\"2.5\"/>\n <anc ID=\"2\" x=\"0\" y=\"7\" z=\"2.5\"/>\n";
+    const QByteArray good = " <anc ID=\"0\" x=\"1\" y=\"1\" z=\"2.5\"/>\n <anc ID=\"2\" x=\"0\" "
+                            "y=\"7\" z=\"2.5\"/>\n";
     const QString badPath = dir.filePath(QStringLiteral("bad.xml"));
     const QString cleanPath = dir.filePath(QStringLiteral("clean.xml"));
     QFile bad(badPath);
@@ -691,13 +721,13 @@ void TestVelaSim::unusableAnchorCoordinatesAreNamedAndLeftOut()
     QByteArray outputs[2];
     QByteArray truths[2];
     QByteArray errors[2];
-    const QString paths[2] = { badPath, cleanPath };
+    const QString paths[2] = {badPath, cleanPath};
     for (int run = 0; run < 2; ++run) {
         const QString output = dir.filePath(QStringLiteral("out-%1.bin").arg(run));
         const QString truth = dir.filePath(QStringLiteral("truth-%1.jsonl").arg(run));
         SimProcess sim;
-        sim.start({ "--seed", "4", "--count", "200", "--fast", "--anchors", paths[run], "--truth", truth,
-                    "--output", output });
+        sim.start({"--seed", "4", "--count", "200", "--fast", "--anchors", paths[run], "--truth",
+                   truth, "--output", output});
         QVERIFY(sim.finishedWith(0));
         errors[run] = sim.process().readAllStandardError();
         QFile outputFile(output);
@@ -745,7 +775,7 @@ void TestVelaSim::terminationEndsCleanly()
     const QString truthPath = dir.filePath(QStringLiteral("truth.jsonl"));
     SimProcess sim;
     SerialEnd serial;
-    QVERIFY(startOnPty(sim, serial, { "--stream-now", "--rate", "100", "--truth", truthPath }));
+    QVERIFY(startOnPty(sim, serial, {"--stream-now", "--rate", "100", "--truth", truthPath}));
     const QByteArray bytes = serial.readLines(10);
     QVERIFY(bytes.count('\n') >= 10);
 

@@ -18,8 +18,8 @@
 #include <cmath>
 
 using namespace velasim;
-using stationrules::ScannedReport;
 using stationrules::coordinateAfterKey;
+using stationrules::ScannedReport;
 using stationrules::valueAfterKey;
 
 Q_DECLARE_METATYPE(velasim::ReportFormat)
@@ -30,7 +30,8 @@ namespace {
 
 double distance(const Position3 &p, const AnchorPosition &a)
 {
-    return std::sqrt((p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y) + (p.z - a.z) * (p.z - a.z));
+    return std::sqrt((p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y)
+                     + (p.z - a.z) * (p.z - a.z));
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -90,20 +91,21 @@ void TestVelaSimCore::reportLineIsReadBackByStationRules_data()
     QTest::addColumn<quint32>("anchorId");
     QTest::addColumn<int>("expectedLength");
 
-    const struct {
+    const struct
+    {
         ReportFormat format;
         const char *name;
         int crlfLength;
     } formats[] = {
-        { ReportFormat::FourRanges, "4", 66 },
-        { ReportFormat::FourRangesPower, "4p", 71 },
-        { ReportFormat::EightRanges, "8", 102 },
-        { ReportFormat::EightRangesPower, "8p", 107 },
+        {ReportFormat::FourRanges, "4", 66},
+        {ReportFormat::FourRangesPower, "4p", 71},
+        {ReportFormat::EightRanges, "8", 102},
+        {ReportFormat::EightRangesPower, "8p", 107},
     };
-    const quint32 tagIds[] = { 1, 22, 333, 4444, 55555, 65535 };
-    const quint32 anchorIds[] = { 0, 65535 };
+    const quint32 tagIds[] = {1, 22, 333, 4444, 55555, 65535};
+    const quint32 anchorIds[] = {0, 65535};
     for (const auto &f : formats) {
-        for (const LineEnding ending : { LineEnding::CrLf, LineEnding::Lf }) {
+        for (const LineEnding ending : {LineEnding::CrLf, LineEnding::Lf}) {
             for (const quint32 tag : tagIds) {
                 for (const quint32 anchor : anchorIds) {
                     const int length = f.crlfLength - (ending == LineEnding::Lf ? 1 : 0);
@@ -159,7 +161,7 @@ void TestVelaSimCore::droppedRangesAreNegativeAndLeaveTheHeaderMask()
 {
     RangeReport report;
     report.tagId = 5;
-    report.rangesMm = { 1500, kDroppedRange, 2500, kDroppedRange, 1, 2, 3, kDroppedRange };
+    report.rangesMm = {1500, kDroppedRange, 2500, kDroppedRange, 1, 2, 3, kDroppedRange};
     const QByteArray line = formatRangeReport(report, ReportFormat::EightRanges, LineEnding::CrLf);
     const QList<QByteArray> fields = line.trimmed().split(' ');
     QCOMPARE(fields.size(), 14);
@@ -227,11 +229,11 @@ void TestVelaSimCore::streamRangesAreTrueDistancesWithoutNoise()
 {
     QFETCH(ReportFormat, format);
     ReportStreamConfig config;
-    config.tagIds = { 7, 300 };
+    config.tagIds = {7, 300};
     config.format = format;
     config.noiseSigmaM = 0.0;
     config.heightM = 1.25;
-    config.anchors.setSlot(1, { 6.5, -1.0, 2.0 });
+    config.anchors.setSlot(1, {6.5, -1.0, 2.0});
     ReportStream stream(config);
 
     const FloorArea area = config.anchors.footprint(rangeCount(format));
@@ -246,9 +248,13 @@ void TestVelaSimCore::streamRangesAreTrueDistancesWithoutNoise()
         QVERIFY(report.truth.position.y >= area.minY && report.truth.position.y <= area.maxY);
         QCOMPARE(report.truth.seconds, i / (config.ratePerTagHz * 2));
         for (int n = 0; n < scanned.rangeCount; ++n) {
-            const double expected = distance(report.truth.position, config.anchors.slot(n)) * 1000.0;
+            const double expected
+                = distance(report.truth.position, config.anchors.slot(n)) * 1000.0;
             QVERIFY2(std::fabs(double(scanned.ranges[n]) - expected) <= 0.5,
-                     qPrintable(QStringLiteral("slot %1: %2 mm, expected %3").arg(n).arg(scanned.ranges[n]).arg(expected)));
+                     qPrintable(QStringLiteral("slot %1: %2 mm, expected %3")
+                                    .arg(n)
+                                    .arg(scanned.ranges[n])
+                                    .arg(expected)));
         }
     }
 }
@@ -256,7 +262,7 @@ void TestVelaSimCore::streamRangesAreTrueDistancesWithoutNoise()
 void TestVelaSimCore::streamSequencesCountPerTagAndWrap()
 {
     ReportStreamConfig config;
-    config.tagIds = { 1, 2, 3 };
+    config.tagIds = {1, 2, 3};
     ReportStream stream(config);
     QHash<quint32, int> reportsPerTag;
     for (int i = 0; i < 3 * 300; ++i) {
@@ -273,7 +279,7 @@ void TestVelaSimCore::streamSequencesCountPerTagAndWrap()
 void TestVelaSimCore::streamIsDeterminedBySeed()
 {
     ReportStreamConfig config;
-    config.tagIds = { 1, 2 };
+    config.tagIds = {1, 2};
     config.dropProbability = 0.2;
     config.seed = 42;
     ReportStream first(config);
@@ -324,7 +330,7 @@ void TestVelaSimCore::blockedPathsLengthenRangesBySpell()
     QFETCH(double, share);
     QFETCH(double, maxBias);
     ReportStreamConfig config;
-    config.tagIds = { 1, 2 };
+    config.tagIds = {1, 2};
     config.noiseSigmaM = 0.0;
     config.nlosShare = share;
     config.nlosMaxBiasM = maxBias;
@@ -342,10 +348,14 @@ void TestVelaSimCore::blockedPathsLengthenRangesBySpell()
         for (int n = 0; n < 8; ++n) {
             const double bias = report.truth.biasM[size_t(n)];
             QVERIFY(bias >= 0.0 && bias <= maxBias);
-            const double expected = (distance(report.truth.position, config.anchors.slot(n)) + bias) * 1000.0;
+            const double expected
+                = (distance(report.truth.position, config.anchors.slot(n)) + bias) * 1000.0;
             QVERIFY2(std::fabs(double(scanned.ranges[n]) - expected) <= 0.5,
-                     qPrintable(QStringLiteral("report %1 slot %2: %3 mm, expected %4").arg(i).arg(n)
-                                    .arg(scanned.ranges[n]).arg(expected)));
+                     qPrintable(QStringLiteral("report %1 slot %2: %3 mm, expected %4")
+                                    .arg(i)
+                                    .arg(n)
+                                    .arg(scanned.ranges[n])
+                                    .arg(expected)));
             if (bias > 0.0) {
                 ++blocked;
                 // A spell keeps its bias until it ends.
@@ -406,7 +416,8 @@ void TestVelaSimCore::truthLineCarriesTheBiases()
     const QByteArray four = truthJsonLine(sample, 4);
     QVERIFY2(four.startsWith("{\"seq\":9,\"tag\":3,"), four.constData());
     QVERIFY2(four.endsWith(",\"bias\":[0.0000,0.2500,0.0000,1.5000]}\n"), four.constData());
-    QVERIFY(truthJsonLine(sample).contains("\"bias\":[0.0000,0.2500,0.0000,1.5000,0.0000,0.0000,0.0000,0.0000]"));
+    QVERIFY(truthJsonLine(sample).contains(
+        "\"bias\":[0.0000,0.2500,0.0000,1.5000,0.0000,0.0000,0.0000,0.0000]"));
 }
 
 void TestVelaSimCore::dumpReadsBackThroughStationRules_data()
@@ -429,7 +440,7 @@ void TestVelaSimCore::dumpReadsBackThroughStationRules_data()
     changed.antennaDelay = 42;
     changed.txPower = "0a0B0c0D";
     changed.maxAnchors = "4";
-    changed.anchors = { { { -12.5, 0.25, 3.0 }, { 999.99, -99.99, 100.0 }, { 0, 0, 0 }, { 1.005, 2, 3 } } };
+    changed.anchors = {{{-12.5, 0.25, 3.0}, {999.99, -99.99, 100.0}, {0, 0, 0}, {1.005, 2, 3}}};
     QTest::newRow("changed by commands") << changed;
 
     DeviceSettings wide;
@@ -445,28 +456,29 @@ void TestVelaSimCore::dumpReadsBackThroughStationRules()
     QVERIFY(dump.endsWith("END\r\n"));
     QCOMPARE(dump.count("END"), 1);
 
-    const struct {
+    const struct
+    {
         const char *key;
         int width;
         QByteArray expected;
     } fields[] = {
-        { "model", 5, settings.model },
-        { "firmware", 3, settings.firmware },
-        { "role", 6, settings.role },
-        { "addr", 3, QByteArray::number(settings.address) },
-        { "blink", 1, settings.blink },
-        { "max_anc_num", 1, settings.maxAnchors },
-        { "max_tag_num", 2, settings.maxTags },
-        { "uwb_data_rate", 4, settings.dataRate },
-        { "channel", 3, settings.channel },
-        { "updata_frequency", 5, settings.updateFrequency },
-        { "updata_Period", 6, settings.updatePeriod },
-        { "kalmanfilter", 1, settings.kalmanFilter },
-        { "ant_dly", 5, QByteArray::number(settings.antennaDelay) },
-        { "tx_power", 8, settings.txPower },
-        { "use_ext_eeprom", 1, settings.useExtEeprom },
-        { "use_imu", 1, settings.useImu },
-        { "use_oled", 1, settings.useOled },
+        {"model", 5, settings.model},
+        {"firmware", 3, settings.firmware},
+        {"role", 6, settings.role},
+        {"addr", 3, QByteArray::number(settings.address)},
+        {"blink", 1, settings.blink},
+        {"max_anc_num", 1, settings.maxAnchors},
+        {"max_tag_num", 2, settings.maxTags},
+        {"uwb_data_rate", 4, settings.dataRate},
+        {"channel", 3, settings.channel},
+        {"updata_frequency", 5, settings.updateFrequency},
+        {"updata_Period", 6, settings.updatePeriod},
+        {"kalmanfilter", 1, settings.kalmanFilter},
+        {"ant_dly", 5, QByteArray::number(settings.antennaDelay)},
+        {"tx_power", 8, settings.txPower},
+        {"use_ext_eeprom", 1, settings.useExtEeprom},
+        {"use_imu", 1, settings.useImu},
+        {"use_oled", 1, settings.useOled},
     };
     for (const auto &field : fields)
         QCOMPARE(valueAfterKey(dump, field.key, field.width), field.expected);
@@ -474,14 +486,17 @@ void TestVelaSimCore::dumpReadsBackThroughStationRules()
     for (int anchor = 0; anchor < 4; ++anchor) {
         const QByteArray key = "A" + QByteArray::number(anchor) + "(";
         const AnchorPosition &position = settings.anchors[size_t(anchor)];
-        const double expected[3] = { position.x, position.y, position.z };
+        const double expected[3] = {position.x, position.y, position.z};
         for (int index = 0; index < 3; ++index) {
             const QByteArray text = coordinateAfterKey(dump, key, index);
             bool isNumber = false;
             const double value = text.toDouble(&isNumber);
             QVERIFY2(isNumber, text.constData());
             QVERIFY2(std::fabs(value - expected[index]) <= 0.005 + 1e-9,
-                     qPrintable(QStringLiteral("A%1 part %2: %3").arg(anchor).arg(index).arg(QString::fromLatin1(text))));
+                     qPrintable(QStringLiteral("A%1 part %2: %3")
+                                    .arg(anchor)
+                                    .arg(index)
+                                    .arg(QString::fromLatin1(text))));
         }
     }
 }
@@ -489,7 +504,7 @@ void TestVelaSimCore::dumpReadsBackThroughStationRules()
 void TestVelaSimCore::dumpPiecesEachHoldAMarker_data()
 {
     QTest::addColumn<int>("writes");
-    for (const int writes : { 1, 2, 3, 4, 7, 12, 16, 17, 40 })
+    for (const int writes : {1, 2, 3, 4, 7, 12, 16, 17, 40})
         QTest::addRow("%d writes", writes) << writes;
 }
 
@@ -543,7 +558,8 @@ void TestVelaSimCore::commandParsing_data()
     QTest::newRow("address 65535") << QByteArray("$saddr,65535") << true << address;
     QTest::newRow("antenna delay") << QByteArray("$santdly,16500") << true << delay;
     QTest::newRow("tx power") << QByteArray("$stxpwr,0a1B2c3D") << true << power;
-    QTest::newRow("anchor coordinates") << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,5.5,5.25,-2") << true << coordinates;
+    QTest::newRow("anchor coordinates")
+        << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,5.5,5.25,-2") << true << coordinates;
 
     QTest::newRow("unknown") << QByteArray("$hello") << false << -1;
     QTest::newRow("rboot with argument") << QByteArray("$rboot,1") << false << -1;
@@ -555,9 +571,12 @@ void TestVelaSimCore::commandParsing_data()
     QTest::newRow("antenna delay with space") << QByteArray("$santdly, 5") << false << -1;
     QTest::newRow("tx power seven digits") << QByteArray("$stxpwr,1234567") << false << -1;
     QTest::newRow("tx power not hex") << QByteArray("$stxpwr,1234567g") << false << -1;
-    QTest::newRow("eleven coordinates") << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,5,5") << false << -1;
-    QTest::newRow("coordinate not a number") << QByteArray("$sanccd,0,0,3,5,x,3,0,5,3,5,5,3") << false << -1;
-    QTest::newRow("coordinates too wide for the dump") << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,-1000,-1000,-1000") << false << -1;
+    QTest::newRow("eleven coordinates")
+        << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,5,5") << false << -1;
+    QTest::newRow("coordinate not a number")
+        << QByteArray("$sanccd,0,0,3,5,x,3,0,5,3,5,5,3") << false << -1;
+    QTest::newRow("coordinates too wide for the dump")
+        << QByteArray("$sanccd,0,0,3,5,0,3,0,5,3,-1000,-1000,-1000") << false << -1;
 }
 
 void TestVelaSimCore::commandParsing()
@@ -581,8 +600,8 @@ void TestVelaSimCore::commandsChangeSettingsAndResetRestores()
     factory.address = 3;
     DeviceSettings current = factory;
 
-    const QByteArray lines[] = { "$saddr,42", "$santdly,16000", "$stxpwr,0E082848",
-                                 "$sanccd,1,2,3,4,5,6,7,8,9,10.5,11.25,-12", "$rboot" };
+    const QByteArray lines[] = {"$saddr,42", "$santdly,16000", "$stxpwr,0E082848",
+                                "$sanccd,1,2,3,4,5,6,7,8,9,10.5,11.25,-12", "$rboot"};
     for (const QByteArray &line : lines) {
         DeviceCommand command;
         QString problem;
@@ -606,16 +625,18 @@ void TestVelaSimCore::commandLineReaderCutsLines()
 {
     CommandLineReader reader;
     QCOMPARE(reader.feed("$rbo"), QList<QByteArray>());
-    QCOMPARE(reader.feed("ot\r\n$saddr,5\n"), (QList<QByteArray> { "$rboot", "$saddr,5" }));
+    QCOMPARE(reader.feed("ot\r\n$saddr,5\n"), (QList<QByteArray>{"$rboot", "$saddr,5"}));
     QVERIFY(reader.takeNotes().isEmpty());
 
-    QCOMPARE(reader.feed(QByteArray("\x00noise$reset\r\nrubbish\r\n", 23)), QList<QByteArray> { "$reset" });
+    QCOMPARE(reader.feed(QByteArray("\x00noise$reset\r\nrubbish\r\n", 23)),
+             QList<QByteArray>{"$reset"});
     QCOMPARE(reader.takeNotes().size(), 2);
 
-    QCOMPARE(reader.feed(QByteArray(CommandLineReader::kMaxLineLength + 1, 'x')), QList<QByteArray>());
+    QCOMPARE(reader.feed(QByteArray(CommandLineReader::kMaxLineLength + 1, 'x')),
+             QList<QByteArray>());
     QCOMPARE(reader.takeNotes().size(), 1);
     // The discarded bytes do not stick to the next command.
-    QCOMPARE(reader.feed("$rboot\r\n"), QList<QByteArray> { "$rboot" });
+    QCOMPARE(reader.feed("$rboot\r\n"), QList<QByteArray>{"$rboot"});
 }
 
 void TestVelaSimCore::anchorFileLoadsLikeStation()
@@ -656,8 +677,10 @@ void TestVelaSimCore::anchorFileErrors_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expectedMessage");
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("Error: Cannot read file");
-    QTest::newRow("broken XML") << QByteArray("<config><anc ID=\"0\" x=\"1\"></config>") << QStringLiteral("not well-formed");
-    QTest::newRow("wrong root") << QByteArray("<anchors><anc ID=\"0\" x=\"1\"/></anchors>") << QStringLiteral("root element");
+    QTest::newRow("broken XML") << QByteArray("<config><anc ID=\"0\" x=\"1\"></config>")
+                                << QStringLiteral("not well-formed");
+    QTest::newRow("wrong root") << QByteArray("<anchors><anc ID=\"0\" x=\"1\"/></anchors>")
+                                << QStringLiteral("root element");
 }
 
 void TestVelaSimCore::anchorFileErrors()
@@ -671,7 +694,7 @@ void TestVelaSimCore::anchorFileErrors()
         writeFile(path, content);
 
     AnchorLayout layout;
-    layout.setSlot(0, { 1.0, 2.0, 3.0 });
+    layout.setSlot(0, {1.0, 2.0, 3.0});
     QString error;
     QVERIFY(!layout.loadFile(path, &error));
     QVERIFY2(error.contains(expectedMessage), qPrintable(error));
@@ -680,7 +703,7 @@ void TestVelaSimCore::anchorFileErrors()
 
 void TestVelaSimCore::tagPathsStayInsideAndClose()
 {
-    const FloorArea area { -2.0, 8.0, 1.0, 5.0 };
+    const FloorArea area{-2.0, 8.0, 1.0, 5.0};
     for (int pathIndex = 0; pathIndex < 9; ++pathIndex) {
         const TagMotion motion(area, 1.5, pathIndex, 0.3 * pathIndex);
         const double marginX = 0.1 * (area.maxX - area.minX) - 1e-9;
@@ -704,7 +727,8 @@ void TestVelaSimCore::tagPathsStayInsideAndClose()
         QVERIFY(std::fabs(start.x - lap.x) < 1e-9 && std::fabs(start.y - lap.y) < 1e-9);
         // Moving: the path is not a single point.
         QVERIFY(std::fabs(motion.positionAt(0).x - motion.positionAt(motion.period() / 4).x)
-                    + std::fabs(motion.positionAt(0).y - motion.positionAt(motion.period() / 4).y) > 0.1);
+                    + std::fabs(motion.positionAt(0).y - motion.positionAt(motion.period() / 4).y)
+                > 0.1);
     }
 }
 

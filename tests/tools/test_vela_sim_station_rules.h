@@ -39,22 +39,25 @@ inline ScannedReport scanReport(const QByteArray &line)
     case 66:
         s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %c%d:%d", &kind, &header, &r[0],
                                  &r[1], &r[2], &r[3], &trailer1, &s.sequence, &trailer3, &s.role,
-                                 &s.tagId, &s.anchorId) == 12;
+                                 &s.tagId, &s.anchorId)
+            == 12;
         s.rangeCount = 4;
         break;
     case 70:
     case 71:
-        s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %c%d:%d %x", &kind, &header, &r[0],
-                                 &r[1], &r[2], &r[3], &trailer1, &s.sequence, &trailer3, &s.role,
-                                 &s.tagId, &s.anchorId, &s.power) == 13;
+        s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %c%d:%d %x", &kind, &header,
+                                 &r[0], &r[1], &r[2], &r[3], &trailer1, &s.sequence, &trailer3,
+                                 &s.role, &s.tagId, &s.anchorId, &s.power)
+            == 13;
         s.rangeCount = 4;
         s.hasPower = true;
         break;
     case 101:
     case 102:
-        s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d", &kind, &header,
-                                 &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &trailer1,
-                                 &s.sequence, &trailer3, &s.role, &s.tagId, &s.anchorId) == 16;
+        s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d", &kind,
+                                 &header, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
+                                 &trailer1, &s.sequence, &trailer3, &s.role, &s.tagId, &s.anchorId)
+            == 16;
         s.rangeCount = 8;
         break;
     case 106:
@@ -62,7 +65,8 @@ inline ScannedReport scanReport(const QByteArray &line)
         s.accepted = std::sscanf(text, "m%c %x %x %x %x %x %x %x %x %x %x %x %x %c%d:%d %x", &kind,
                                  &header, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
                                  &trailer1, &s.sequence, &trailer3, &s.role, &s.tagId, &s.anchorId,
-                                 &s.power) == 17;
+                                 &s.power)
+            == 17;
         s.rangeCount = 8;
         s.hasPower = true;
         break;
@@ -75,9 +79,10 @@ inline ScannedReport scanReport(const QByteArray &line)
 
 inline bool holdsMarker(const QByteArray &chunk)
 {
-    static const char *const markers[] = { "DEVICE", "ONFIG", "odle", "role", "max_anc_num", "ag_num",
-                                           "channel", "period", "ime", "ant_dly", "use_ext_eeprom",
-                                           "use_oled", "A1", "A2", ")\r\n**", "*", "END" };
+    static const char *const markers[]
+        = {"DEVICE",  "ONFIG", "odle",    "role",           "max_anc_num", "ag_num", "channel",
+           "period",  "ime",   "ant_dly", "use_ext_eeprom", "use_oled",    "A1",     "A2",
+           ")\r\n**", "*",     "END"};
     for (const char *marker : markers) {
         if (chunk.contains(marker))
             return true;

@@ -11,7 +11,7 @@ namespace {
 // The attribute whose text is not a finite number, or an empty string.
 QString unusableCoordinate(const QDomElement &element)
 {
-    for (const char *name : { "x", "y", "z" }) {
+    for (const char *name : {"x", "y", "z"}) {
         const QString attribute = QString::fromLatin1(name);
         if (!element.hasAttribute(attribute))
             continue;
@@ -30,8 +30,8 @@ CheckedAnchorFile checkAnchorFile(const QString &path)
     CheckedAnchorFile result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.problems << QStringLiteral("cannot read the anchor file %1: %2")
-                               .arg(path, file.errorString());
+        result.problems
+            << QStringLiteral("cannot read the anchor file %1: %2").arg(path, file.errorString());
         return result;
     }
     const QByteArray text = file.readAll();

@@ -10,7 +10,7 @@
 
 namespace {
 
-int g_pipe[2] = { -1, -1 };
+int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_requested = 0;
 
 void onTerminationSignal(int signalNumber)
@@ -35,8 +35,7 @@ bool makeNonBlocking(int fd)
 
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TerminationSignals::~TerminationSignals()
 {
@@ -54,8 +53,8 @@ TerminationSignals::~TerminationSignals()
 bool TerminationSignals::install()
 {
     if (::pipe(g_pipe) != 0 || !makeNonBlocking(g_pipe[0]) || !makeNonBlocking(g_pipe[1])) {
-        std::fprintf(stderr, "%s: cannot set up signal handling: %s\n", program_invocation_short_name,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot set up signal handling: %s\n",
+                     program_invocation_short_name, std::strerror(errno));
         return false;
     }
     struct sigaction action;
@@ -65,8 +64,8 @@ bool TerminationSignals::install()
     // Interrupted system calls resume; blocking readers wait on readFd().
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
-        std::fprintf(stderr, "%s: cannot install signal handlers: %s\n", program_invocation_short_name,
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot install signal handlers: %s\n",
+                     program_invocation_short_name, std::strerror(errno));
         return false;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);

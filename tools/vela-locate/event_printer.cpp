@@ -17,8 +17,7 @@ EventPrinter::EventPrinter(bool quiet, bool reportFailures, QObject *parent)
     : QObject(parent)
     , m_quiet(quiet)
     , m_reportFailures(reportFailures)
-{
-}
+{}
 
 void EventPrinter::attach(RTLSClient *client)
 {

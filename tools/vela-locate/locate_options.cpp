@@ -54,8 +54,8 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
 
 QStringList filterOptionNames()
 {
-    return { QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex"),
-             QStringLiteral("kalman") };
+    return {QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex"),
+            QStringLiteral("kalman")};
 }
 
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
@@ -92,18 +92,19 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "by a signal has \"interrupted\":true in its summary.\n"
         "Exit status: 0 when the input ended, 1 on an error, 2 for a bad command line,\n"
         "130 when SIGINT ended the run, 143 when SIGTERM did."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption anchors(QStringLiteral("anchors"),
                                      QStringLiteral("Anchor configuration file to load (default: "
                                                     "the engine's default anchor slots)."),
                                      QStringLiteral("FILE"));
-    const QCommandLineOption filter(QStringLiteral("filter"),
-                                    QStringLiteral("Location filter for the whole run: none, average, "
-                                                   "average-ex or kalman. Without it the engine starts with "
-                                                   "none and picks average-ex by itself once a tag's "
-                                                   "history has filled."),
-                                    QStringLiteral("FILTER"));
+    const QCommandLineOption filter(
+        QStringLiteral("filter"),
+        QStringLiteral("Location filter for the whole run: none, average, "
+                       "average-ex or kalman. Without it the engine starts with "
+                       "none and picks average-ex by itself once a tag's "
+                       "history has filled."),
+        QStringLiteral("FILTER"));
     const QCommandLineOption noStats(QStringLiteral("no-stats"),
                                      QStringLiteral("Leaves the engine's statistics output off."));
     const QCommandLineOption log(QStringLiteral("log"),
@@ -115,9 +116,9 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                                   "\"positions\":P,...,\"interrupted\":B}; with "
                                                   "--solver it counts the reports without a "
                                                   "position by reason."));
-    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
-                                     QCoreApplication::translate("vela-locate",
-                                                                 "Shows the version."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("vela-locate", "Shows the version."));
     const QCommandLineOption bind(QStringLiteral("bind"),
                                   QStringLiteral("With tcp-listen: listens on ADDRESS only (for "
                                                  "example 127.0.0.1) instead of on every "
@@ -126,77 +127,91 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Shows the engine's own debug output on "
                                                     "standard error."));
-    const QCommandLineOption solver(QStringLiteral("solver"),
-                                    QStringLiteral("Position solver: sphere (three or four anchors, the "
-                                                   "default) or least-squares (every anchor, blocked "
-                                                   "ranges dropped). When given, reports that give no "
-                                                   "position print a nofix event with the reason and the "
-                                                   "summary counts them."),
-                                    QStringLiteral("SOLVER"));
-    const QCommandLineOption rangeSigma(QStringLiteral("range-sigma"),
-                                        QStringLiteral("Standard deviation of a line-of-sight range in "
-                                                       "metres (default 0.10): sets the accuracy radius "
-                                                       "and the threshold for blocked ranges."),
-                                        QStringLiteral("M"));
-    const QCommandLineOption tagHeight(QStringLiteral("tag-height"),
-                                       QStringLiteral("Known tag height in metres: the least-squares "
-                                                      "solver then solves x and y only."),
-                                       QStringLiteral("H"));
+    const QCommandLineOption solver(
+        QStringLiteral("solver"),
+        QStringLiteral("Position solver: sphere (three or four anchors, the "
+                       "default) or least-squares (every anchor, blocked "
+                       "ranges dropped). When given, reports that give no "
+                       "position print a nofix event with the reason and the "
+                       "summary counts them."),
+        QStringLiteral("SOLVER"));
+    const QCommandLineOption rangeSigma(
+        QStringLiteral("range-sigma"),
+        QStringLiteral("Standard deviation of a line-of-sight range in "
+                       "metres (default 0.10): sets the accuracy radius "
+                       "and the threshold for blocked ranges."),
+        QStringLiteral("M"));
+    const QCommandLineOption tagHeight(
+        QStringLiteral("tag-height"),
+        QStringLiteral("Known tag height in metres: the least-squares "
+                       "solver then solves x and y only."),
+        QStringLiteral("H"));
     const QCommandLineOption kalmanNoise(QStringLiteral("kalman-noise"),
                                          QStringLiteral("Process noise of the kalman filter, white "
                                                         "acceleration in m^2/s^3 (default 2)."),
                                          QStringLiteral("Q"));
-    const auto text = [](const char *source) { return QCoreApplication::translate("vela-locate", source); };
+    const auto text
+        = [](const char *source) { return QCoreApplication::translate("vela-locate", source); };
     const QCommandLineOption mqtt(
         QStringLiteral("mqtt"),
-        text("Also publishes every position to the MQTT broker at URL (mqtt://HOST[:PORT], default port "
-             "1883, or mqtts://HOST[:PORT] with --mqtt-ca, default port 8883) as an omlox Location on "
-             "ROOT/<tag as EUI-64>, and the station's status (retained \"online\", \"offline\" as the last "
-             "will) on vela/<station id>/status. While the broker is away positions are dropped and "
-             "counted (a recorded file is read no faster than its positions can be sent). At the end it "
-             "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
+        text(
+            "Also publishes every position to the MQTT broker at URL (mqtt://HOST[:PORT], default "
+            "port "
+            "1883, or mqtts://HOST[:PORT] with --mqtt-ca, default port 8883) as an omlox Location "
+            "on "
+            "ROOT/<tag as EUI-64>, and the station's status (retained \"online\", \"offline\" as "
+            "the last "
+            "will) on vela/<station id>/status. While the broker is away positions are dropped and "
+            "counted (a recorded file is read no faster than its positions can be sent). At the "
+            "end it "
+            "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
         QStringLiteral("URL"));
-    const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"),
-                                    text("CA certificate file that the broker's TLS certificate is checked "
-                                         "against (mqtts://)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption mqttCa(
+        QStringLiteral("mqtt-ca"),
+        text("CA certificate file that the broker's TLS certificate is checked "
+             "against (mqtts://)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption mqttCert(QStringLiteral("mqtt-cert"),
                                       text("Client certificate for TLS (with --mqtt-key)."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption mqttKey(QStringLiteral("mqtt-key"),
-                                     text("Key of the client certificate."), QStringLiteral("FILE"));
+    const QCommandLineOption mqttKey(
+        QStringLiteral("mqtt-key"), text("Key of the client certificate."), QStringLiteral("FILE"));
     const QCommandLineOption mqttUser(QStringLiteral("mqtt-user"),
                                       text("User name at the broker; the password is read from the "
                                            "environment variable VELA_MQTT_PASSWORD."),
                                       QStringLiteral("NAME"));
-    const QCommandLineOption mqttQos(QStringLiteral("mqtt-qos"),
-                                     text("MQTT quality of service of the positions: 0 (default) or 1."),
-                                     QStringLiteral("QOS"));
+    const QCommandLineOption mqttQos(
+        QStringLiteral("mqtt-qos"),
+        text("MQTT quality of service of the positions: 0 (default) or 1."), QStringLiteral("QOS"));
     const QCommandLineOption mqttRoot(QStringLiteral("mqtt-root"),
                                       text("Topic root of the positions (default "
                                            "/omlox/json/location_updates/pub)."),
                                       QStringLiteral("ROOT"));
-    const QCommandLineOption zone(QStringLiteral("zone"),
-                                  text("Zone name published as each position's source (default vela)."),
-                                  QStringLiteral("NAME"));
-    const QCommandLineOption stationId(QStringLiteral("station-id"),
-                                       text("Station ID in the status topic (default: the host name)."),
-                                       QStringLiteral("ID"));
-    const QCommandLineOption replay(QStringLiteral("replay"),
-                                    QStringLiteral("Plays the recording FILE (as INPUT FILE does)."),
-                                    QStringLiteral("FILE"));
-    const QCommandLineOption speed(QStringLiteral("speed"),
-                                   QStringLiteral("Plays a recording at X times its recorded pace "
-                                                  "(1: as recorded), or \"max\": as fast as possible, "
-                                                  "the default."),
-                                   QStringLiteral("X"));
-    const QCommandLineOption record(QStringLiteral("record"),
-                                    QStringLiteral("Records a serial or TCP input into FILE, a new "
-                                                   "recording (an existing file is never replaced)."),
-                                    QStringLiteral("FILE"));
-    parser.addOptions({ help, version, anchors, filter, noStats, log, quiet, bind, verbose, solver,
-                        rangeSigma, tagHeight, kalmanNoise, mqtt, mqttCa, mqttCert, mqttKey, mqttUser, mqttQos,
-                        mqttRoot, zone, stationId, replay, speed, record });
+    const QCommandLineOption zone(
+        QStringLiteral("zone"),
+        text("Zone name published as each position's source (default vela)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption stationId(
+        QStringLiteral("station-id"),
+        text("Station ID in the status topic (default: the host name)."), QStringLiteral("ID"));
+    const QCommandLineOption replay(
+        QStringLiteral("replay"), QStringLiteral("Plays the recording FILE (as INPUT FILE does)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
+        QStringLiteral("Plays a recording at X times its recorded pace "
+                       "(1: as recorded), or \"max\": as fast as possible, "
+                       "the default."),
+        QStringLiteral("X"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Records a serial or TCP input into FILE, a new "
+                       "recording (an existing file is never replaced)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help,      version,  anchors, filter,     noStats,   log,         quiet,
+                       bind,      verbose,  solver,  rangeSigma, tagHeight, kalmanNoise, mqtt,
+                       mqttCa,    mqttCert, mqttKey, mqttUser,   mqttQos,   mqttRoot,    zone,
+                       stationId, replay,   speed,   record});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -276,8 +291,9 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     if (parser.isSet(filter)) {
         options->filter = filterOptionNames().indexOf(parser.value(filter));
         if (options->filter < 0) {
-            *message = QStringLiteral("unknown filter \"%1\"; use none, average, average-ex or kalman")
-                           .arg(parser.value(filter));
+            *message
+                = QStringLiteral("unknown filter \"%1\"; use none, average, average-ex or kalman")
+                      .arg(parser.value(filter));
             return OptionsOutcome::Error;
         }
     }
@@ -295,18 +311,21 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         } else if (name == QLatin1String("least-squares")) {
             options->solver = SolverKind::LeastSquares;
         } else {
-            *message = QStringLiteral("unknown solver \"%1\"; use sphere or least-squares").arg(name);
+            *message
+                = QStringLiteral("unknown solver \"%1\"; use sphere or least-squares").arg(name);
             return OptionsOutcome::Error;
         }
         options->solverGiven = true;
     }
-    const auto positiveNumber = [&](const QCommandLineOption &option, double *value, bool allowZero) {
+    const auto positiveNumber = [&](const QCommandLineOption &option, double *value,
+                                    bool allowZero) {
         bool isNumber = false;
         const double number = parser.value(option).toDouble(&isNumber);
         if (!isNumber || !std::isfinite(number) || number < 0.0 || (!allowZero && number == 0.0)) {
-            *message = QStringLiteral("--%1: \"%2\" is not a %3 number")
-                           .arg(option.names().first(), parser.value(option),
-                                allowZero ? QStringLiteral("non-negative") : QStringLiteral("positive"));
+            *message
+                = QStringLiteral("--%1: \"%2\" is not a %3 number")
+                      .arg(option.names().first(), parser.value(option),
+                           allowZero ? QStringLiteral("non-negative") : QStringLiteral("positive"));
             return false;
         }
         *value = number;
@@ -332,8 +351,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
             return OptionsOutcome::Error;
         }
         if (QHostAddress(options->bindAddress).isNull()) {
-            *message = QStringLiteral("--bind: \"%1\" is not an IP address")
-                           .arg(options->bindAddress);
+            *message
+                = QStringLiteral("--bind: \"%1\" is not an IP address").arg(options->bindAddress);
             return OptionsOutcome::Error;
         }
     }
@@ -341,8 +360,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
 
-    const QList<QCommandLineOption> mqttDetails { mqttCa, mqttCert, mqttKey, mqttUser, mqttQos, mqttRoot, zone,
-                                                  stationId };
+    const QList<QCommandLineOption> mqttDetails{mqttCa,  mqttCert, mqttKey, mqttUser,
+                                                mqttQos, mqttRoot, zone,    stationId};
     options->publish = parser.isSet(mqtt);
     if (!options->publish) {
         for (const QCommandLineOption &option : mqttDetails) {
@@ -370,7 +389,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         *message = text("mqtts:// needs --mqtt-ca FILE");
         return OptionsOutcome::Error;
     }
-    if (!publisher.tls && (parser.isSet(mqttCa) || parser.isSet(mqttCert) || parser.isSet(mqttKey))) {
+    if (!publisher.tls
+        && (parser.isSet(mqttCa) || parser.isSet(mqttCert) || parser.isSet(mqttKey))) {
         *message = text("--mqtt-ca, --mqtt-cert and --mqtt-key need an mqtts:// address");
         return OptionsOutcome::Error;
     }
@@ -391,7 +411,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         publisher.topicRoot = parser.value(mqttRoot);
     if (parser.isSet(zone))
         publisher.zone = parser.value(zone);
-    publisher.stationId = parser.isSet(stationId) ? parser.value(stationId) : MqttPublisher::defaultStationId();
+    publisher.stationId
+        = parser.isSet(stationId) ? parser.value(stationId) : MqttPublisher::defaultStationId();
     problem = topicPartProblem(publisher.topicRoot);
     if (!problem.isEmpty()) {
         *message = text("--mqtt-root: %1").arg(problem);

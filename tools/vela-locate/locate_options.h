@@ -20,15 +20,15 @@ struct LocateOptions
     };
 
     InputKind input = InputKind::StandardInput;
-    QString inputPath;       // File and Serial
-    quint16 tcpPort = 0;     // TcpListen
-    QString bindAddress;     // TcpListen: empty for every interface
-    QString anchorsPath;     // empty: the default anchor slots
-    int filter = -1;         // index into the engine's filter names; -1: not given
+    QString inputPath;   // File and Serial
+    quint16 tcpPort = 0; // TcpListen
+    QString bindAddress; // TcpListen: empty for every interface
+    QString anchorsPath; // empty: the default anchor slots
+    int filter = -1;     // index into the engine's filter names; -1: not given
     bool stats = true;
-    QString logDirectory;    // empty: no log file
+    QString logDirectory; // empty: no log file
     bool quiet = false;
-    bool verbose = false;    // the engine's own debug output on standard error
+    bool verbose = false; // the engine's own debug output on standard error
     SolverKind solver = SolverKind::Sphere;
     bool solverGiven = false; // --solver was given: failed fixes are printed
     double rangeSigma = 0.10; // metres
@@ -42,7 +42,7 @@ struct LocateOptions
     // as fast as possible (the default).
     double replaySpeed = 0.0;
     bool replaySpeedGiven = false;
-    QString recordPath;      // --record: a recording of the serial or TCP input
+    QString recordPath; // --record: a recording of the serial or TCP input
 };
 
 enum class OptionsOutcome {

@@ -51,15 +51,15 @@ QString translate(const char *text)
 
 bool isStreamInput(LocateOptions::InputKind kind)
 {
-    return kind == LocateOptions::InputKind::File || kind == LocateOptions::InputKind::StandardInput;
+    return kind == LocateOptions::InputKind::File
+        || kind == LocateOptions::InputKind::StandardInput;
 }
 
 } // namespace
 
 LocateSession::LocateSession(const LocateOptions &options)
     : m_options(options)
-{
-}
+{}
 
 LocateSession::~LocateSession()
 {
@@ -93,7 +93,8 @@ int LocateSession::run()
             return 1;
     }
     if (!m_options.recordPath.isEmpty() && QFileInfo::exists(m_options.recordPath)) {
-        reportError(QStringLiteral("will not replace %1 with a recording").arg(m_options.recordPath));
+        reportError(
+            QStringLiteral("will not replace %1 with a recording").arg(m_options.recordPath));
         return 1;
     }
     // The log file starts only once the input is open: a run that cannot
@@ -171,27 +172,30 @@ bool LocateSession::startPublisher()
     // the broker first, all of it would be dropped.
     if (!m_publisher->waitForConnection(kBrokerConnectWaitMs)) {
         if (m_publisher->state() == MqttPublisher::State::LoginRefused) {
-            reportError(translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
+            reportError(
+                translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
             return false;
         }
         if (m_publisher->state() == MqttPublisher::State::TlsFailed) {
-            reportError(translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
-                                  "certificate?)")
-                            .arg(m_publisher->brokerText()));
+            reportError(
+                translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
+                          "certificate?)")
+                    .arg(m_publisher->brokerText()));
             return false;
         }
-        reportError(translate("the broker at %1 does not answer; positions are dropped until it does")
-                        .arg(m_publisher->brokerText()));
+        reportError(
+            translate("the broker at %1 does not answer; positions are dropped until it does")
+                .arg(m_publisher->brokerText()));
     }
-    QObject::connect(m_publisher, &MqttPublisher::stateChanged, m_publisher,
-                     [this](MqttPublisher::State state) {
-                         if (state == MqttPublisher::State::Unreachable)
-                             reportError(translate("lost the broker at %1; retrying")
-                                             .arg(m_publisher->brokerText()));
-                         else if (state == MqttPublisher::State::LoginRefused)
-                             reportError(translate("the broker at %1 refused the login")
-                                             .arg(m_publisher->brokerText()));
-                     });
+    QObject::connect(
+        m_publisher, &MqttPublisher::stateChanged, m_publisher, [this](MqttPublisher::State state) {
+            if (state == MqttPublisher::State::Unreachable)
+                reportError(
+                    translate("lost the broker at %1; retrying").arg(m_publisher->brokerText()));
+            else if (state == MqttPublisher::State::LoginRefused)
+                reportError(
+                    translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
+        });
     return true;
 }
 
@@ -266,8 +270,9 @@ bool LocateSession::openInput()
 
     case LocateOptions::InputKind::Serial:
         m_serial = std::make_unique<SerialInput>(m_connection);
-        QObject::connect(m_serial.get(), &SerialInput::deviceParametersReady, m_printer.get(),
-                         [this] { m_printer->printDeviceParameters(m_connection->deviceParameters()); });
+        QObject::connect(
+            m_serial.get(), &SerialInput::deviceParametersReady, m_printer.get(),
+            [this] { m_printer->printDeviceParameters(m_connection->deviceParameters()); });
         QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(),
                          &QCoreApplication::quit);
         // The device's answer is read once the event loop runs, after the
@@ -308,8 +313,8 @@ bool LocateSession::startRecorder()
     const auto begin = [this](const QString &source) {
         if (m_recorder->isRecording())
             return;
-        const RecordingHeader header = recordingHeaderFor(*m_client, source,
-                                                          m_connection->lastConfigurationDump());
+        const RecordingHeader header
+            = recordingHeaderFor(*m_client, source, m_connection->lastConfigurationDump());
         if (!m_recorder->start(m_options.recordPath, header)) {
             reportError(m_recorder->errorString());
             m_recordFailed = true;
@@ -323,8 +328,8 @@ bool LocateSession::startRecorder()
                          QCoreApplication::quit();
                      });
     if (m_options.input == LocateOptions::InputKind::TcpListen) {
-        QObject::connect(m_connection, &SerialConnection::tcpDeviceConnected,
-                         m_recorder.get(), begin);
+        QObject::connect(m_connection, &SerialConnection::tcpDeviceConnected, m_recorder.get(),
+                         begin);
     } else {
         QObject::connect(m_connection, &SerialConnection::serialOpened, m_recorder.get(),
                          [this, begin] { begin(m_options.inputPath); });
@@ -352,7 +357,8 @@ bool LocateSession::readRecording()
         const int stopFd = m_termination->readFd();
         RecordedRead read;
         RecordingReader::Step step;
-        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read; ++count) {
+        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
+             ++count) {
             m_client->feedBytes(read.bytes.constData(), read.bytes.size());
             if ((count & 255) != 0)
                 continue;
@@ -362,7 +368,7 @@ bool LocateSession::readRecording()
             if (m_publisher)
                 m_publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
             if (stopFd >= 0) {
-                pollfd watched { stopFd, POLLIN, 0 };
+                pollfd watched{stopFd, POLLIN, 0};
                 if (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN))
                     return true;
             }
@@ -406,15 +412,16 @@ bool LocateSession::readInput()
     // input may be a live device and is never held up.
     const bool paceToNetwork = publisher && m_options.input == LocateOptions::InputKind::File;
     if (isStreamInput(m_options.input))
-        return m_stream->feed(*m_client, m_termination->readFd(), [printer, publisher, paceToNetwork] {
-            printer->flush();
-            if (paceToNetwork)
-                publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
-        });
+        return m_stream->feed(
+            *m_client, m_termination->readFd(), [printer, publisher, paceToNetwork] {
+                printer->flush();
+                if (paceToNetwork)
+                    publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
+            });
 
     // The lines of whatever the event loop handled leave before it waits.
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, printer,
-                     &EventPrinter::flush);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     printer, &EventPrinter::flush);
     QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
                      QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();

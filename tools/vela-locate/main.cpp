@@ -56,8 +56,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     if (standardInputClosed && options.input == LocateOptions::InputKind::StandardInput) {
         std::fprintf(stderr, "vela-locate: %s\n",
-                     qPrintable(QCoreApplication::translate("vela-locate",
-                                                            "cannot read standard input: it is closed")));
+                     qPrintable(QCoreApplication::translate(
+                         "vela-locate", "cannot read standard input: it is closed")));
         return 1;
     }
 

@@ -23,8 +23,10 @@ SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
     // Both a close and a vanished device (the manager closes the port
     // itself) end in the port's aboutToClose(). The end is reported from
     // the event loop, after the slot that closed the port has returned.
-    connect(m_connection->serialPort(), &QIODevice::aboutToClose, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection); });
+    connect(m_connection->serialPort(), &QIODevice::aboutToClose, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { emit ended(); }, Qt::QueuedConnection);
+    });
 }
 
 int SerialInput::portIndex(const QString &path) const
@@ -46,7 +48,7 @@ int SerialInput::portIndex(const QString &path) const
 
 bool SerialInput::open(const QString &path)
 {
-    setExtraSerialPorts({ path });
+    setExtraSerialPorts({path});
     m_connection->refreshPortList();
     const int index = portIndex(path);
     if (index < 0) {

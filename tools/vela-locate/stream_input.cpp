@@ -68,7 +68,7 @@ bool StreamInput::feed(RTLSClient &client, int stopFd, const std::function<void(
     std::vector<char> buffer(kChunkBytes);
     for (;;) {
         // Wait for input or for a termination signal, whichever comes first.
-        pollfd watched[2] = { { m_fd, POLLIN, 0 }, { stopFd, POLLIN, 0 } };
+        pollfd watched[2] = {{m_fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (::poll(watched, stopFd >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -11,16 +11,16 @@ namespace velasim {
 
 namespace {
 
-const std::array<AnchorPosition, AnchorLayout::kSlotCount> kDefaultSlots = { {
-    { 0.0, 0.0, 3.0 },
-    { 5.0, 0.0, 3.0 },
-    { 0.0, 5.0, 3.0 },
-    { 5.0, 5.0, 3.0 },
-    { 10.0, 0.0, 3.0 },
-    { 10.0, 5.0, 3.0 },
-    { 15.0, 0.0, 3.0 },
-    { 15.0, 5.0, 3.0 },
-} };
+const std::array<AnchorPosition, AnchorLayout::kSlotCount> kDefaultSlots = {{
+    {0.0, 0.0, 3.0},
+    {5.0, 0.0, 3.0},
+    {0.0, 5.0, 3.0},
+    {5.0, 5.0, 3.0},
+    {10.0, 0.0, 3.0},
+    {10.0, 5.0, 3.0},
+    {15.0, 0.0, 3.0},
+    {15.0, 5.0, 3.0},
+}};
 
 // Reads a coordinate; a left-out one is 0. False when the text is given but
 // is not a finite decimal number.
@@ -39,8 +39,7 @@ bool readCoordinate(const QDomElement &element, const QString &name, double *val
 
 AnchorLayout::AnchorLayout()
     : m_slots(kDefaultSlots)
-{
-}
+{}
 
 bool AnchorLayout::loadFile(const QString &path, QString *error, QStringList *warnings)
 {
@@ -105,7 +104,7 @@ bool AnchorLayout::loadFile(const QString &path, QString *error, QStringList *wa
 FloorArea AnchorLayout::footprint(int slotCount) const
 {
     const int count = std::clamp(slotCount, 1, kSlotCount);
-    FloorArea area { m_slots[0].x, m_slots[0].x, m_slots[0].y, m_slots[0].y };
+    FloorArea area{m_slots[0].x, m_slots[0].x, m_slots[0].y, m_slots[0].y};
     for (int i = 1; i < count; ++i) {
         const AnchorPosition &slot = m_slots.at(size_t(i));
         area.minX = std::min(area.minX, slot.x);

@@ -45,7 +45,10 @@ public:
     bool loadFile(const QString &path, QString *error, QStringList *warnings = nullptr);
 
     AnchorPosition slot(int index) const { return m_slots.at(size_t(index)); }
-    void setSlot(int index, const AnchorPosition &position) { m_slots.at(size_t(index)) = position; }
+    void setSlot(int index, const AnchorPosition &position)
+    {
+        m_slots.at(size_t(index)) = position;
+    }
 
     // The x/y bounding box of slots 0 .. slotCount-1.
     FloorArea footprint(int slotCount) const;

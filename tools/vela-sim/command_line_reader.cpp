@@ -33,11 +33,13 @@ QList<QByteArray> CommandLineReader::feed(const QByteArray &bytes)
             line.chop(1);
         const int start = line.indexOf('$');
         if (start < 0) {
-            m_notes << QStringLiteral("ignored bytes without a command: \"%1\"").arg(printable(line));
+            m_notes
+                << QStringLiteral("ignored bytes without a command: \"%1\"").arg(printable(line));
             continue;
         }
         if (start > 0)
-            m_notes << QStringLiteral("ignored bytes before a command: \"%1\"").arg(printable(line.left(start)));
+            m_notes << QStringLiteral("ignored bytes before a command: \"%1\"")
+                           .arg(printable(line.left(start)));
         lines.append(line.mid(start));
     }
     if (m_pending.size() > kMaxLineLength) {

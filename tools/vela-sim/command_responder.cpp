@@ -66,11 +66,12 @@ void CommandResponder::handleLine(const QByteArray &line)
     if (!velasim::parseDeviceCommand(line, &command, &problem)) {
         if (m_verbose)
             qCInfo(lcTools).noquote() << QStringLiteral("no answer to \"%1\": %2")
-                                     .arg(QString::fromLatin1(line), problem);
+                                             .arg(QString::fromLatin1(line), problem);
         return;
     }
     if (m_verbose)
-        qCInfo(lcTools).noquote() << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
+        qCInfo(lcTools).noquote()
+            << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
 
     const quint32 addressBefore = m_settings.address;
     velasim::applyDeviceCommand(command, m_settings, m_factory);
@@ -78,16 +79,17 @@ void CommandResponder::handleLine(const QByteArray &line)
         emit addressChanged(m_settings.address);
 
     if (command.kind == DeviceCommand::Kind::ReportConfiguration) {
-        m_steps.enqueue({ kAcknowledgement, m_timing.ackPauseMs, false });
+        m_steps.enqueue({kAcknowledgement, m_timing.ackPauseMs, false});
         const QList<QByteArray> pieces = velasim::splitConfigurationDump(
             m_recordedDump.isEmpty() ? velasim::configurationDump(m_settings) : m_recordedDump,
             m_timing.dumpWrites);
         if (m_verbose && pieces.size() < m_timing.dumpWrites)
-            qCInfo(lcTools).noquote() << QStringLiteral("the dump can be cut into %1 writes only").arg(pieces.size());
+            qCInfo(lcTools).noquote()
+                << QStringLiteral("the dump can be cut into %1 writes only").arg(pieces.size());
         for (int i = 0; i < pieces.size(); ++i)
-            m_steps.enqueue({ pieces.at(i), m_timing.chunkPauseMs, i == pieces.size() - 1 });
+            m_steps.enqueue({pieces.at(i), m_timing.chunkPauseMs, i == pieces.size() - 1});
     } else {
-        m_steps.enqueue({ kAcknowledgement, 0, false });
+        m_steps.enqueue({kAcknowledgement, 0, false});
     }
     setBusy(true);
     runSteps();

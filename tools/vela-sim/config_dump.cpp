@@ -35,27 +35,21 @@ QList<QByteArray> splitLines(const QByteArray &text)
 QByteArray configurationDump(const DeviceSettings &settings)
 {
     QList<QByteArray> lines;
-    lines << kStars
-          << "*         VELA UWB DEVICE        *"
-          << "*      CONFIGURATION REPORT      *"
-          << kStars;
-    lines << valueLine("model", settings.model)
-          << valueLine("firmware", settings.firmware)
+    lines << kStars << "*         VELA UWB DEVICE        *"
+          << "*      CONFIGURATION REPORT      *" << kStars;
+    lines << valueLine("model", settings.model) << valueLine("firmware", settings.firmware)
           << valueLine("role", settings.role)
           << valueLine("addr", QByteArray::number(settings.address))
-          << valueLine("blink", settings.blink)
-          << valueLine("max_anc_num", settings.maxAnchors)
+          << valueLine("blink", settings.blink) << valueLine("max_anc_num", settings.maxAnchors)
           << valueLine("max_tag_num", settings.maxTags)
-          << valueLine("uwb_data_rate", settings.dataRate)
-          << valueLine("channel", settings.channel)
+          << valueLine("uwb_data_rate", settings.dataRate) << valueLine("channel", settings.channel)
           << valueLine("updata_frequency", settings.updateFrequency)
           << valueLine("updata_Period", settings.updatePeriod)
           << valueLine("kalmanfilter", settings.kalmanFilter)
           << valueLine("ant_dly", QByteArray::number(settings.antennaDelay))
           << valueLine("tx_power", settings.txPower)
           << valueLine("use_ext_eeprom", settings.useExtEeprom)
-          << valueLine("use_imu", settings.useImu)
-          << valueLine("use_oled", settings.useOled);
+          << valueLine("use_imu", settings.useImu) << valueLine("use_oled", settings.useOled);
     lines << kStars;
     for (size_t i = 0; i < settings.anchors.size(); ++i)
         lines << "A" + QByteArray::number(int(i)) + "(" + anchorGroupText(settings.anchors[i]);
@@ -70,8 +64,9 @@ QByteArray configurationDump(const DeviceSettings &settings)
 const QList<QByteArray> &dumpMarkers()
 {
     static const QList<QByteArray> markers = {
-        "DEVICE", "ONFIG", "odle", "role", "max_anc_num", "ag_num", "channel", "period", "ime",
-        "ant_dly", "use_ext_eeprom", "use_oled", "A1", "A2", ")\r\n**", "*", "END",
+        "DEVICE",  "ONFIG", "odle",    "role",           "max_anc_num", "ag_num", "channel",
+        "period",  "ime",   "ant_dly", "use_ext_eeprom", "use_oled",    "A1",     "A2",
+        ")\r\n**", "*",     "END",
     };
     return markers;
 }

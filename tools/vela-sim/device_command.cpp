@@ -30,14 +30,16 @@ bool isHexWord(const QByteArray &text)
     if (text.size() != 8)
         return false;
     for (const char c : text) {
-        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool hexDigit
+            = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!hexDigit)
             return false;
     }
     return true;
 }
 
-bool parseCoordinates(const QByteArray &text, std::array<AnchorPosition, 4> *anchors, QString *problem)
+bool parseCoordinates(const QByteArray &text, std::array<AnchorPosition, 4> *anchors,
+                      QString *problem)
 {
     const QList<QByteArray> parts = text.split(',');
     if (parts.size() != 12) {
@@ -56,10 +58,12 @@ bool parseCoordinates(const QByteArray &text, std::array<AnchorPosition, 4> *anc
         }
     }
     for (size_t anchor = 0; anchor < 4; ++anchor) {
-        const AnchorPosition position { values[anchor * 3], values[anchor * 3 + 1], values[anchor * 3 + 2] };
+        const AnchorPosition position{values[anchor * 3], values[anchor * 3 + 1],
+                                      values[anchor * 3 + 2]};
         if (!anchorGroupFits(position)) {
-            *problem = QStringLiteral("the coordinates of anchor %1 do not fit the dump's 21 characters")
-                           .arg(anchor);
+            *problem
+                = QStringLiteral("the coordinates of anchor %1 do not fit the dump's 21 characters")
+                      .arg(anchor);
             return false;
         }
         (*anchors)[anchor] = position;

@@ -22,9 +22,9 @@ struct DeviceCommand
     };
 
     Kind kind = Kind::ReportConfiguration;
-    quint32 number = 0;  // address or antenna delay
-    QByteArray word;     // transmit power word
-    std::array<AnchorPosition, 4> anchors {};
+    quint32 number = 0; // address or antenna delay
+    QByteArray word;    // transmit power word
+    std::array<AnchorPosition, 4> anchors{};
 };
 
 // Reads one command line (without CR LF). Returns false, with the reason in

@@ -28,8 +28,8 @@ bool DeviceSettings::operator==(const DeviceSettings &other) const
         && maxTags == other.maxTags && dataRate == other.dataRate && channel == other.channel
         && updateFrequency == other.updateFrequency && updatePeriod == other.updatePeriod
         && kalmanFilter == other.kalmanFilter && antennaDelay == other.antennaDelay
-        && txPower == other.txPower && useExtEeprom == other.useExtEeprom
-        && useImu == other.useImu && useOled == other.useOled;
+        && txPower == other.txPower && useExtEeprom == other.useExtEeprom && useImu == other.useImu
+        && useOled == other.useOled;
 }
 
 QByteArray roleWord(char roleLetter)

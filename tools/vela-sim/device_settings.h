@@ -32,7 +32,7 @@ struct DeviceSettings
     QByteArray useImu = "0";             // 1 wide
     QByteArray useOled = "1";            // 1 wide
     // The coordinates of anchors 0..3 as stored in the device (metres).
-    std::array<AnchorPosition, 4> anchors {};
+    std::array<AnchorPosition, 4> anchors{};
 
     bool operator==(const DeviceSettings &other) const;
     bool operator!=(const DeviceSettings &other) const { return !(*this == other); }

@@ -126,7 +126,8 @@ bool DeviceSimulator::start(QString *error)
     connect(m_transport, &SimTransport::opened, this, [this] {
         m_linkOpen = true;
         if (m_options.verbose)
-            qCInfo(lcTools, "TCP link to %s:%u is up", qPrintable(m_options.tcpHost), unsigned(m_options.tcpPort));
+            qCInfo(lcTools, "TCP link to %s:%u is up", qPrintable(m_options.tcpHost),
+                   unsigned(m_options.tcpPort));
         m_clock.restart();
         schedulePump(0);
     });
@@ -218,7 +219,8 @@ void DeviceSimulator::pump()
 
     if (m_transport->pendingBytes() >= kBacklogLimit) {
         if (!m_options.fast && !m_warnedBacklog) {
-            qCWarning(lcTools, "the reader is not keeping up; reports are held back until it reads");
+            qCWarning(lcTools,
+                      "the reader is not keeping up; reports are held back until it reads");
             m_warnedBacklog = true;
         }
         m_waitingForRoom = true;
@@ -268,11 +270,12 @@ void DeviceSimulator::sendReport()
         m_recording->setTime(qint64(report.truth.seconds * 1e6));
     m_transport->write(step.bytes);
     if (m_truthFile.isOpen()) {
-        const QByteArray line =
-            velasim::truthJsonLine(report.truth, velasim::rangeCount(m_options.stream.format));
+        const QByteArray line
+            = velasim::truthJsonLine(report.truth, velasim::rangeCount(m_options.stream.format));
         if (m_truthFile.write(line) != line.size()) {
-            qCWarning(lcTools).noquote() << QStringLiteral("cannot write the truth file %1: %2")
-                                        .arg(m_options.truthPath, m_truthFile.errorString());
+            qCWarning(lcTools).noquote()
+                << QStringLiteral("cannot write the truth file %1: %2")
+                       .arg(m_options.truthPath, m_truthFile.errorString());
             m_truthFile.close();
             finish(1);
             return;

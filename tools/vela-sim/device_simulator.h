@@ -64,7 +64,7 @@ private:
     QElapsedTimer m_sinceProgress;
 
     bool m_linkOpen = false;
-    bool m_streaming = false;     // reports allowed (after "$rboot" or at once)
+    bool m_streaming = false; // reports allowed (after "$rboot" or at once)
     bool m_waitingForRoom = false;
     bool m_warnedBacklog = false;
     bool m_finishing = false;
@@ -72,7 +72,7 @@ private:
     qint64 m_reportsSent = 0;
     qint64 m_lastOutstanding = -1;
     int m_quietChecks = 0;
-    int m_burstOwed = 0;  // reports a burst fault still has to send
-    int m_stallMs = 0;    // a stall fault asks for this pause next
+    int m_burstOwed = 0; // reports a burst fault still has to send
+    int m_stallMs = 0;   // a stall fault asks for this pause next
     bool m_restartClock = false;
 };

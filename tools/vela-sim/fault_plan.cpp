@@ -14,8 +14,7 @@ bool due(qint64 number, int every)
 FaultPlan::FaultPlan(const FaultOptions &options, quint64 seed)
     : m_options(options)
     , m_random(seed ^ 0x6661756c74ULL) // "fault": apart from the stream's chance
-{
-}
+{}
 
 FaultStep FaultPlan::apply(qint64 number, const QByteArray &line)
 {

@@ -30,11 +30,11 @@ struct FaultOptions
 // What to do with one report.
 struct FaultStep
 {
-    QByteArray bytes;      // what goes on the link for it
-    bool complete = true;  // the report's line went out whole
-    int extraReports = 0;  // reports to send right after, unpaced
-    int stallMs = 0;       // pause before the next report
-    bool abort = false;    // break the link off after these bytes
+    QByteArray bytes;     // what goes on the link for it
+    bool complete = true; // the report's line went out whole
+    int extraReports = 0; // reports to send right after, unpaced
+    int stallMs = 0;      // pause before the next report
+    bool abort = false;   // break the link off after these bytes
 };
 
 // Decides the faults report by report. Its chance is separate from the

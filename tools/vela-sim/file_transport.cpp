@@ -5,8 +5,7 @@
 
 FileTransport::FileTransport(QObject *parent)
     : SimTransport(parent)
-{
-}
+{}
 
 bool FileTransport::open(const QString &path, QString *error)
 {
@@ -38,8 +37,8 @@ void FileTransport::fail()
     const QString message = QStringLiteral("cannot write %1: %2").arg(m_name, m_file.errorString());
     // Reported from the event loop: the writer is still in its loop of
     // reports when a write fails.
-    QMetaObject::invokeMethod(this, [this, message] { emit failed(message); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
 }
 
 void FileTransport::close()

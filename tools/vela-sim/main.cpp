@@ -52,5 +52,6 @@ int main(int argc, char *argv[])
     }
     const int status = app.exec();
     // A run that a signal ended says so, as a shell expects of it.
-    return status == 0 && TerminationSignals::requested() ? TerminationSignals::exitStatus() : status;
+    return status == 0 && TerminationSignals::requested() ? TerminationSignals::exitStatus()
+                                                          : status;
 }

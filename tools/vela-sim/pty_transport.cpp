@@ -24,8 +24,7 @@ QString systemError()
 
 PtyTransport::PtyTransport(QObject *parent)
     : SimTransport(parent)
-{
-}
+{}
 
 PtyTransport::~PtyTransport()
 {
@@ -40,7 +39,7 @@ bool PtyTransport::open(QString *error)
         m_master = m_slave = -1;
         return false;
     }
-    termios attributes {};
+    termios attributes{};
     if (::tcgetattr(m_slave, &attributes) == 0) {
         ::cfmakeraw(&attributes);
         ::tcsetattr(m_slave, TCSANOW, &attributes);
@@ -104,7 +103,8 @@ void PtyTransport::readAvailable()
             // The slave side is held open here, so this is unexpected; stop
             // watching rather than spin on a broken descriptor.
             m_readNotifier->setEnabled(false);
-            emit failed(QStringLiteral("reading the pseudo-terminal failed: %1").arg(systemError()));
+            emit failed(
+                QStringLiteral("reading the pseudo-terminal failed: %1").arg(systemError()));
         }
         break;
     }

@@ -4,8 +4,7 @@
 
 RecordingTransport::RecordingTransport(QObject *parent)
     : SimTransport(parent)
-{
-}
+{}
 
 bool RecordingTransport::open(const QString &path, const RecordingHeader &header, QString *error)
 {
@@ -25,8 +24,8 @@ void RecordingTransport::write(const QByteArray &bytes)
         const QString message = m_writer.errorString();
         // Reported from the event loop: the writer is still in its loop of
         // reports when a write fails.
-        QMetaObject::invokeMethod(this, [this, message] { emit failed(message); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
     }
 }
 

@@ -48,8 +48,8 @@ GeneratedReport ReportStream::next()
             // a spell ends with probability 1/mean per report and starts
             // with the probability that balances it.
             const double leave = 1.0 / std::max(m_config.nlosMeanReports, 1.0);
-            const double enter = std::min(1.0, leave * m_config.nlosShare
-                                                   / std::max(1.0 - m_config.nlosShare, 1e-9));
+            const double enter = std::min(
+                1.0, leave * m_config.nlosShare / std::max(1.0 - m_config.nlosShare, 1e-9));
             const double draw = m_nlosRandom.uniform();
             if (bias > 0.0) {
                 if (draw < leave)

@@ -14,7 +14,7 @@ namespace velasim {
 
 struct ReportStreamConfig
 {
-    QVector<quint32> tagIds { 1 };
+    QVector<quint32> tagIds{1};
     quint32 anchorId = 0;
     char role = 'a';
     ReportFormat format = ReportFormat::EightRangesPower;
@@ -23,7 +23,7 @@ struct ReportStreamConfig
     double heightM = 1.0;
     double noiseSigmaM = 0.02;
     double dropProbability = 0.0;
-    double powerDb = 80.0;        // mean received power, either sign
+    double powerDb = 80.0; // mean received power, either sign
     double powerSigmaDb = 1.0;
     double ratePerTagHz = 10.0;
     quint64 seed = 1;
@@ -46,7 +46,7 @@ struct TruthSample
     double seconds = 0.0; // simulated time of the report
     // The bias added to each slot's range by a blocked path, metres (0:
     // line of sight).
-    std::array<double, AnchorLayout::kSlotCount> biasM {};
+    std::array<double, AnchorLayout::kSlotCount> biasM{};
 };
 
 struct GeneratedReport

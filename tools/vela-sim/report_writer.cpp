@@ -11,8 +11,8 @@ namespace {
 constexpr int kFlexibleDigits = 13;
 // Length of a 4-range line without power and without its line ending.
 constexpr int kFourRangeBodyLength = 64;
-constexpr int kRangeFieldLength = 9;  // 8 digits and a space
-constexpr int kPowerFieldLength = 5;  // a space and 4 digits
+constexpr int kRangeFieldLength = 9; // 8 digits and a space
+constexpr int kPowerFieldLength = 5; // a space and 4 digits
 
 int decimalDigits(quint32 value)
 {
@@ -63,7 +63,8 @@ QString reportFormatName(ReportFormat format)
 
 int rangeCount(ReportFormat format)
 {
-    return (format == ReportFormat::EightRanges || format == ReportFormat::EightRangesPower) ? 8 : 4;
+    return (format == ReportFormat::EightRanges || format == ReportFormat::EightRangesPower) ? 8
+                                                                                             : 4;
 }
 
 bool hasPowerField(ReportFormat format)
@@ -93,7 +94,8 @@ QByteArray formatRangeReport(const RangeReport &report, ReportFormat format, Lin
             ++validCount;
         }
     }
-    const int headerWidth = kFlexibleDigits - decimalDigits(report.tagId) - decimalDigits(report.anchorId);
+    const int headerWidth
+        = kFlexibleDigits - decimalDigits(report.tagId) - decimalDigits(report.anchorId);
 
     QByteArray line;
     line.reserve(reportLineLength(format, ending));

@@ -66,7 +66,7 @@ struct RangeReport
     quint8 status = 0;
     // Millimetres per anchor slot; kDroppedRange when the range was dropped.
     // Only the first rangeCount(format) entries are written.
-    std::array<quint32, 8> rangesMm {};
+    std::array<quint32, 8> rangesMm{};
     quint16 powerCentiDb = 8000; // written by the power variants only
 };
 

@@ -12,44 +12,44 @@
 
 namespace {
 
-const char *const kDescription =
-    "Plays a UWB location device for the VELA Display station: range reports,\n"
-    "the command protocol and the configuration dump.\n"
-    "\n"
-    "By default it opens a pseudo-terminal, prints the path of its serial side\n"
-    "as the first line of standard output and answers the station's commands\n"
-    "there: \"$rboot\" (acknowledgement \"$setok\", then the configuration dump\n"
-    "in several writes), \"$saddr,N\", \"$santdly,N\", \"$stxpwr,XXXXXXXX\",\n"
-    "\"$sanccd,<12 values>\" and \"$reset\" (each acknowledged with \"$setok\").\n"
-    "Unknown or malformed commands get no answer. Reports start after the first\n"
-    "\"$rboot\" unless --stream-now is given. The device address (\"$saddr\")\n"
-    "is the anchor ID written in the reports.\n"
-    "\n"
-    "Report lines: \"mc <header> <ranges> <valid> <seq> <status> <role><tag>:<anchor>\n"
-    "[<power>]\", ranges in millimetres as 8 hex digits (\"ffffffff\": dropped),\n"
-    "power in hundredths of a dB (the station shows it negated). Lines are 66,\n"
-    "71, 102 or 107 bytes long with CR LF (one less with --lf) for the formats\n"
-    "4, 4p, 8 and 8p, whatever the IDs.\n"
-    "\n"
-    "With --output FILE the reports go into a file (\"-\": standard output)\n"
-    "instead, from the start, for recordings: \"vela-sim --fast --count 1000\n"
-    "--output reports.bin\" writes 1000 reports and ends.\n"
-    "\n"
-    "Exit status: 0 after --count reports were delivered, 1 when the link fails,\n"
-    "a file cannot be written or the reader stops reading, 2 for bad options,\n"
-    "3 when --abort-after broke the link off, 130 when SIGINT ended the run\n"
-    "and 143 when SIGTERM did.\n"
-    "\n"
-    "With --record FILE the reports go into a new recording (.velarec) instead,\n"
-    "each timed by the simulated clock, with the anchors and the configuration\n"
-    "dump in its header: \"vela-sim --fast --count 600 --record walk.velarec\".\n"
-    "With --replay FILE a recording is played onto the pseudo-terminal or TCP\n"
-    "link with its recorded timing (--speed, --loop); \"$rboot\" is answered\n"
-    "with \"$setok\" and the recording's configuration dump when it has one.\n"
-    "\n"
-    "Faults (for reliability tests; off by default): --garbage, --truncate,\n"
-    "--burst, --stall and --abort-after change the report stream as described\n"
-    "below; the reports themselves stay those of the seed.";
+const char *const kDescription
+    = "Plays a UWB location device for the VELA Display station: range reports,\n"
+      "the command protocol and the configuration dump.\n"
+      "\n"
+      "By default it opens a pseudo-terminal, prints the path of its serial side\n"
+      "as the first line of standard output and answers the station's commands\n"
+      "there: \"$rboot\" (acknowledgement \"$setok\", then the configuration dump\n"
+      "in several writes), \"$saddr,N\", \"$santdly,N\", \"$stxpwr,XXXXXXXX\",\n"
+      "\"$sanccd,<12 values>\" and \"$reset\" (each acknowledged with \"$setok\").\n"
+      "Unknown or malformed commands get no answer. Reports start after the first\n"
+      "\"$rboot\" unless --stream-now is given. The device address (\"$saddr\")\n"
+      "is the anchor ID written in the reports.\n"
+      "\n"
+      "Report lines: \"mc <header> <ranges> <valid> <seq> <status> <role><tag>:<anchor>\n"
+      "[<power>]\", ranges in millimetres as 8 hex digits (\"ffffffff\": dropped),\n"
+      "power in hundredths of a dB (the station shows it negated). Lines are 66,\n"
+      "71, 102 or 107 bytes long with CR LF (one less with --lf) for the formats\n"
+      "4, 4p, 8 and 8p, whatever the IDs.\n"
+      "\n"
+      "With --output FILE the reports go into a file (\"-\": standard output)\n"
+      "instead, from the start, for recordings: \"vela-sim --fast --count 1000\n"
+      "--output reports.bin\" writes 1000 reports and ends.\n"
+      "\n"
+      "Exit status: 0 after --count reports were delivered, 1 when the link fails,\n"
+      "a file cannot be written or the reader stops reading, 2 for bad options,\n"
+      "3 when --abort-after broke the link off, 130 when SIGINT ended the run\n"
+      "and 143 when SIGTERM did.\n"
+      "\n"
+      "With --record FILE the reports go into a new recording (.velarec) instead,\n"
+      "each timed by the simulated clock, with the anchors and the configuration\n"
+      "dump in its header: \"vela-sim --fast --count 600 --record walk.velarec\".\n"
+      "With --replay FILE a recording is played onto the pseudo-terminal or TCP\n"
+      "link with its recorded timing (--speed, --loop); \"$rboot\" is answered\n"
+      "with \"$setok\" and the recording's configuration dump when it has one.\n"
+      "\n"
+      "Faults (for reliability tests; off by default): --garbage, --truncate,\n"
+      "--burst, --stall and --abort-after change the report stream as described\n"
+      "below; the reports themselves stay those of the seed.";
 
 bool parseDouble(const QString &text, double *value)
 {
@@ -84,7 +84,6 @@ bool parsePair(const QString &text, qint64 maximum, int *every, int *amount)
     *amount = int(second);
     return true;
 }
-
 
 bool parseTagIds(const QString &text, QVector<quint32> *ids, QString *message)
 {
@@ -133,135 +132,169 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    const QCommandLineOption helpOption(QStringList { QStringLiteral("h"), QStringLiteral("help") },
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help."));
     parser.addOption(helpOption);
-    const QCommandLineOption versionOption(QStringList { QStringLiteral("v"), QStringLiteral("version") },
-                                           QCoreApplication::translate("vela-sim", "Shows the version."));
+    const QCommandLineOption versionOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("vela-sim", "Shows the version."));
     parser.addOption(versionOption);
 
-    const QCommandLineOption tcp(QStringLiteral("tcp"),
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
         QStringLiteral("Connects as a TCP client to HOST:PORT and streams reports there at once, "
                        "instead of opening a pseudo-terminal. Bytes received are ignored."),
         QStringLiteral("HOST:PORT"));
-    const QCommandLineOption output(QStringLiteral("output"),
+    const QCommandLineOption output(
+        QStringLiteral("output"),
         QStringLiteral("Writes the reports into FILE (\"-\": standard output) and streams at once, "
                        "instead of opening a pseudo-terminal; for recordings and vela-locate. "
                        "With --fast and --count it ends as soon as all are written."),
         QStringLiteral("FILE"));
-    const QCommandLineOption format(QStringLiteral("format"),
+    const QCommandLineOption format(
+        QStringLiteral("format"),
         QStringLiteral("Report variant: 4 or 8 ranges, with p for the power field (4, 4p, 8, 8p; "
                        "default 8p). The 4-range variants use anchor slots 0 to 3."),
         QStringLiteral("FORMAT"), QStringLiteral("8p"));
-    const QCommandLineOption lf(QStringLiteral("lf"),
+    const QCommandLineOption lf(
+        QStringLiteral("lf"),
         QStringLiteral("Ends report lines with a bare line feed instead of CR LF."));
-    const QCommandLineOption role(QStringLiteral("role"),
+    const QCommandLineOption role(
+        QStringLiteral("role"),
         QStringLiteral("Role of the simulated device: a (anchor), t (tag) or l (listener); "
                        "default a. Sets the role letter of the reports and the role in the dump."),
         QStringLiteral("ROLE"), QStringLiteral("a"));
-    const QCommandLineOption anchorId(QStringLiteral("anchor-id"),
+    const QCommandLineOption anchorId(
+        QStringLiteral("anchor-id"),
         QStringLiteral("The device's own address, 0 to 65535, written as the anchor ID of every "
                        "report and as addr in the dump (default 0)."),
         QStringLiteral("ID"), QStringLiteral("0"));
     const QCommandLineOption tags(QStringLiteral("tags"),
-        QStringLiteral("Number of tags, with IDs 1 to N (default 3)."), QStringLiteral("N"),
-        QStringLiteral("3"));
-    const QCommandLineOption tagIds(QStringLiteral("tag-ids"),
+                                  QStringLiteral("Number of tags, with IDs 1 to N (default 3)."),
+                                  QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption tagIds(
+        QStringLiteral("tag-ids"),
         QStringLiteral("Comma-separated tag IDs, each 0 to 65535, instead of 1 to N."),
         QStringLiteral("LIST"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
         QStringLiteral("Reports per second per tag (default 10); the tags' reports are evenly "
                        "interleaved."),
         QStringLiteral("HZ"), QStringLiteral("10"));
-    const QCommandLineOption noise(QStringLiteral("noise"),
+    const QCommandLineOption noise(
+        QStringLiteral("noise"),
         QStringLiteral("Standard deviation of the Gaussian range noise in metres (default 0.02)."),
         QStringLiteral("SIGMA_M"), QStringLiteral("0.02"));
-    const QCommandLineOption drop(QStringLiteral("drop"),
+    const QCommandLineOption drop(
+        QStringLiteral("drop"),
         QStringLiteral("Probability, 0 to 1, that a range is dropped (sent as ffffffff; "
                        "default 0)."),
         QStringLiteral("P"), QStringLiteral("0"));
-    const QCommandLineOption powerDb(QStringLiteral("power-db"),
+    const QCommandLineOption powerDb(
+        QStringLiteral("power-db"),
         QStringLiteral("Mean received power in dB, either sign (default -80); each report varies "
                        "by a Gaussian 1 dB."),
         QStringLiteral("DB"), QStringLiteral("-80"));
     const QCommandLineOption height(QStringLiteral("height"),
-        QStringLiteral("Height of the tags in metres (default 1.0)."), QStringLiteral("M"),
-        QStringLiteral("1.0"));
-    const QCommandLineOption anchors(QStringLiteral("anchors"),
+                                    QStringLiteral("Height of the tags in metres (default 1.0)."),
+                                    QStringLiteral("M"), QStringLiteral("1.0"));
+    const QCommandLineOption anchors(
+        QStringLiteral("anchors"),
         QStringLiteral("The station's anchor configuration file (root \"config\", elements \"anc\" "
                        "with ID 0..7, x, y, z); default: the station's default anchor slots."),
         QStringLiteral("FILE"));
-    const QCommandLineOption nlos(QStringLiteral("nlos"),
+    const QCommandLineOption nlos(
+        QStringLiteral("nlos"),
         QStringLiteral("Blocked paths: each anchor-tag pair is blocked P of the time (0 to 1), in "
                        "spells of about 20 of its reports, and a blocked range is longer by a bias "
                        "of up to MAX metres, one bias per spell (default: none)."),
         QStringLiteral("P:MAX"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
+    const QCommandLineOption seed(
+        QStringLiteral("seed"),
         QStringLiteral("Seed of the noise, drops, power and tag paths: the same seed gives the "
                        "same bytes. Default: a fresh random seed."),
         QStringLiteral("N"));
-    const QCommandLineOption count(QStringLiteral("count"),
+    const QCommandLineOption count(
+        QStringLiteral("count"),
         QStringLiteral("Stops after N reports, once they were delivered (exit status 0). "
                        "Default: runs until SIGTERM or SIGINT."),
         QStringLiteral("N"));
-    const QCommandLineOption truth(QStringLiteral("truth"),
+    const QCommandLineOption truth(
+        QStringLiteral("truth"),
         QStringLiteral("Writes the true position behind every report to FILE as JSON Lines: "
                        "{\"seq\":..,\"tag\":..,\"x\":..,\"y\":..,\"z\":..,\"t\":..} (metres, "
                        "simulated seconds)."),
         QStringLiteral("FILE"));
-    const QCommandLineOption fast(QStringLiteral("fast"),
+    const QCommandLineOption fast(
+        QStringLiteral("fast"),
         QStringLiteral("Ignores the rate and writes as fast as the reader takes the bytes "
                        "(no byte is ever dropped: with no reader it waits)."));
-    const QCommandLineOption streamNow(QStringLiteral("stream-now"),
+    const QCommandLineOption streamNow(
+        QStringLiteral("stream-now"),
         QStringLiteral("Starts reports at once instead of after the first \"$rboot\"."));
-    const QCommandLineOption dumpChunks(QStringLiteral("dump-chunks"),
+    const QCommandLineOption dumpChunks(
+        QStringLiteral("dump-chunks"),
         QStringLiteral("Number of writes the configuration dump is cut into, at line boundaries "
                        "(default 4; at most the number of dump lines the station recognises)."),
         QStringLiteral("N"), QStringLiteral("4"));
-    const QCommandLineOption ackPause(QStringLiteral("ack-pause"),
-        QStringLiteral("Milliseconds between the \"$setok\" of \"$rboot\" and the dump (default 60)."),
+    const QCommandLineOption ackPause(
+        QStringLiteral("ack-pause"),
+        QStringLiteral(
+            "Milliseconds between the \"$setok\" of \"$rboot\" and the dump (default 60)."),
         QStringLiteral("MS"), QStringLiteral("60"));
-    const QCommandLineOption chunkPause(QStringLiteral("chunk-pause"),
+    const QCommandLineOption chunkPause(
+        QStringLiteral("chunk-pause"),
         QStringLiteral("Milliseconds after each write of the dump (default 25)."),
         QStringLiteral("MS"), QStringLiteral("25"));
-    const QCommandLineOption garbage(QStringLiteral("garbage"),
+    const QCommandLineOption garbage(
+        QStringLiteral("garbage"),
         QStringLiteral("Fault: after every Nth report writes garbage (NUL bytes, bytes of every "
                        "value, or an over-long line) ending in a line feed."),
         QStringLiteral("N"));
-    const QCommandLineOption truncate(QStringLiteral("truncate"),
+    const QCommandLineOption truncate(
+        QStringLiteral("truncate"),
         QStringLiteral("Fault: every Nth report is cut short at a random byte and loses its line "
                        "end (the next report follows right after the cut)."),
         QStringLiteral("N"));
-    const QCommandLineOption burst(QStringLiteral("burst"),
+    const QCommandLineOption burst(
+        QStringLiteral("burst"),
         QStringLiteral("Fault: every Nth report is followed at once by SIZE more, whatever the "
                        "rate."),
         QStringLiteral("N:SIZE"));
-    const QCommandLineOption stall(QStringLiteral("stall"),
+    const QCommandLineOption stall(
+        QStringLiteral("stall"),
         QStringLiteral("Fault: after every Nth report the device writes nothing for MS "
                        "milliseconds, then paces afresh."),
         QStringLiteral("N:MS"));
-    const QCommandLineOption abortAfter(QStringLiteral("abort-after"),
+    const QCommandLineOption abortAfter(
+        QStringLiteral("abort-after"),
         QStringLiteral("Fault: after N reports the link breaks off at once, without waiting for "
                        "the reader (the device vanishes; exit status 3)."),
         QStringLiteral("N"));
-    const QCommandLineOption record(QStringLiteral("record"),
+    const QCommandLineOption record(
+        QStringLiteral("record"),
         QStringLiteral("Writes the reports into FILE, a new recording, instead of onto a link."),
         QStringLiteral("FILE"));
-    const QCommandLineOption replay(QStringLiteral("replay"),
+    const QCommandLineOption replay(
+        QStringLiteral("replay"),
         QStringLiteral("Plays the recording FILE onto the link instead of simulated reports."),
         QStringLiteral("FILE"));
-    const QCommandLineOption speed(QStringLiteral("speed"),
+    const QCommandLineOption speed(
+        QStringLiteral("speed"),
         QStringLiteral("With --replay: X times the recorded pace (default 1), or \"max\"."),
         QStringLiteral("X"));
-    const QCommandLineOption loop(QStringLiteral("loop"),
+    const QCommandLineOption loop(
+        QStringLiteral("loop"),
         QStringLiteral("With --replay: starts the recording again at its end, until stopped."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
         QStringLiteral("Logs commands, answers and ignored input to standard error."));
 
-    parser.addOptions({ tcp, output, format, lf, role, anchorId, tags, tagIds, rate, noise, drop, powerDb,
-                        height, anchors, nlos, seed, count, truth, fast, streamNow, dumpChunks, ackPause,
-                        chunkPause, garbage, truncate, burst, stall, abortAfter, record, replay, speed, loop,
-                        verbose });
+    parser.addOptions({tcp,      output,     format,  lf,       role,    anchorId,  tags,
+                       tagIds,   rate,       noise,   drop,     powerDb, height,    anchors,
+                       nlos,     seed,       count,   truth,    fast,    streamNow, dumpChunks,
+                       ackPause, chunkPause, garbage, truncate, burst,   stall,     abortAfter,
+                       record,   replay,     speed,   loop,     verbose});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -276,7 +309,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         return OptionsOutcome::ShowHelp;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *message = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+        *message = QStringLiteral("unexpected argument \"%1\"")
+                       .arg(parser.positionalArguments().first());
         return OptionsOutcome::Invalid;
     }
 
@@ -303,7 +337,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     }
     if (parser.isSet(record)) {
         parsed.recordPath = parser.value(record);
-        if (parsed.recordPath.isEmpty() || parsed.useTcp || parser.isSet(output) || parser.isSet(replay)) {
+        if (parsed.recordPath.isEmpty() || parsed.useTcp || parser.isSet(output)
+            || parser.isSet(replay)) {
             *message = QStringLiteral("--record needs a file name and goes without --tcp, --output "
                                       "and --replay");
             return OptionsOutcome::Invalid;
@@ -327,7 +362,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
                 parsed.replaySpeed = factor;
             } else {
                 *message = QStringLiteral("--speed: \"%1\" is neither a factor above 0 and up to "
-                                          "1000 nor max").arg(text);
+                                          "1000 nor max")
+                               .arg(text);
                 return OptionsOutcome::Invalid;
             }
         }
@@ -336,13 +372,15 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         return OptionsOutcome::Invalid;
     }
     if (!velasim::parseReportFormat(parser.value(format), &stream.format)) {
-        *message = QStringLiteral("--format: \"%1\" is none of 4, 4p, 8, 8p").arg(parser.value(format));
+        *message
+            = QStringLiteral("--format: \"%1\" is none of 4, 4p, 8, 8p").arg(parser.value(format));
         return OptionsOutcome::Invalid;
     }
     stream.ending = parser.isSet(lf) ? velasim::LineEnding::Lf : velasim::LineEnding::CrLf;
 
     const QString roleText = parser.value(role);
-    if (roleText != QLatin1String("a") && roleText != QLatin1String("t") && roleText != QLatin1String("l")) {
+    if (roleText != QLatin1String("a") && roleText != QLatin1String("t")
+        && roleText != QLatin1String("l")) {
         *message = QStringLiteral("--role: \"%1\" is none of a, t, l").arg(roleText);
         return OptionsOutcome::Invalid;
     }
@@ -358,7 +396,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     stream.anchorId = quint32(number);
 
     if (!parseInteger(parser.value(tags), 1, 1000, &number)) {
-        *message = QStringLiteral("--tags: \"%1\" is not a number from 1 to 1000").arg(parser.value(tags));
+        *message = QStringLiteral("--tags: \"%1\" is not a number from 1 to 1000")
+                       .arg(parser.value(tags));
         return OptionsOutcome::Invalid;
     }
     stream.tagIds.clear();
@@ -388,7 +427,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     }
     if (!parseDouble(parser.value(drop), &stream.dropProbability) || stream.dropProbability < 0.0
         || stream.dropProbability > 1.0) {
-        *message = QStringLiteral("--drop: \"%1\" is not a probability from 0 to 1").arg(parser.value(drop));
+        *message = QStringLiteral("--drop: \"%1\" is not a probability from 0 to 1")
+                       .arg(parser.value(drop));
         return OptionsOutcome::Invalid;
     }
     if (!parseDouble(parser.value(powerDb), &stream.powerDb) || std::fabs(stream.powerDb) > 655.0) {
@@ -397,7 +437,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         return OptionsOutcome::Invalid;
     }
     if (!parseDouble(parser.value(height), &stream.heightM)) {
-        *message = QStringLiteral("--height: \"%1\" is not a number of metres").arg(parser.value(height));
+        *message = QStringLiteral("--height: \"%1\" is not a number of metres")
+                       .arg(parser.value(height));
         return OptionsOutcome::Invalid;
     }
     if (parser.isSet(anchors)) {
@@ -413,9 +454,10 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         double maxBias = 0.0;
         if (parts.size() != 2 || !parseDouble(parts[0], &share) || !parseDouble(parts[1], &maxBias)
             || share < 0.0 || share >= 1.0 || maxBias < 0.0 || maxBias > 100.0) {
-            *message = QStringLiteral("--nlos: \"%1\" is not P:MAX with a share P from 0 to below 1 "
-                                      "and a bias MAX from 0 to 100 metres")
-                           .arg(parser.value(nlos));
+            *message
+                = QStringLiteral("--nlos: \"%1\" is not P:MAX with a share P from 0 to below 1 "
+                                 "and a bias MAX from 0 to 100 metres")
+                      .arg(parser.value(nlos));
             return OptionsOutcome::Invalid;
         }
         stream.nlosShare = share;
@@ -425,7 +467,8 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         bool ok = false;
         stream.seed = parser.value(seed).toULongLong(&ok);
         if (!ok) {
-            *message = QStringLiteral("--seed: \"%1\" is not an unsigned 64-bit number").arg(parser.value(seed));
+            *message = QStringLiteral("--seed: \"%1\" is not an unsigned 64-bit number")
+                           .arg(parser.value(seed));
             return OptionsOutcome::Invalid;
         }
     } else {
@@ -433,8 +476,10 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
         stream.seed = (quint64(device()) << 32) ^ quint64(device());
     }
     if (parser.isSet(count)) {
-        if (!parseInteger(parser.value(count), 1, std::numeric_limits<qint64>::max(), &parsed.count)) {
-            *message = QStringLiteral("--count: \"%1\" is not a number of 1 or more").arg(parser.value(count));
+        if (!parseInteger(parser.value(count), 1, std::numeric_limits<qint64>::max(),
+                          &parsed.count)) {
+            *message = QStringLiteral("--count: \"%1\" is not a number of 1 or more")
+                           .arg(parser.value(count));
             return OptionsOutcome::Invalid;
         }
     }
@@ -450,12 +495,14 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     }
     parsed.dumpWrites = int(number);
     if (!parseInteger(parser.value(ackPause), 0, 60000, &number)) {
-        *message = QStringLiteral("--ack-pause: \"%1\" is not 0 to 60000 ms").arg(parser.value(ackPause));
+        *message = QStringLiteral("--ack-pause: \"%1\" is not 0 to 60000 ms")
+                       .arg(parser.value(ackPause));
         return OptionsOutcome::Invalid;
     }
     parsed.ackPauseMs = int(number);
     if (!parseInteger(parser.value(chunkPause), 0, 60000, &number)) {
-        *message = QStringLiteral("--chunk-pause: \"%1\" is not 0 to 60000 ms").arg(parser.value(chunkPause));
+        *message = QStringLiteral("--chunk-pause: \"%1\" is not 0 to 60000 ms")
+                       .arg(parser.value(chunkPause));
         return OptionsOutcome::Invalid;
     }
     parsed.chunkPauseMs = int(number);
@@ -463,31 +510,37 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     velasim::FaultOptions &faults = parsed.faults;
     if (parser.isSet(garbage)) {
         if (!parseInteger(parser.value(garbage), 1, 1000000000, &number)) {
-            *message = QStringLiteral("--garbage: \"%1\" is not a number of 1 or more").arg(parser.value(garbage));
+            *message = QStringLiteral("--garbage: \"%1\" is not a number of 1 or more")
+                           .arg(parser.value(garbage));
             return OptionsOutcome::Invalid;
         }
         faults.garbageEvery = int(number);
     }
     if (parser.isSet(truncate)) {
         if (!parseInteger(parser.value(truncate), 1, 1000000000, &number)) {
-            *message = QStringLiteral("--truncate: \"%1\" is not a number of 1 or more").arg(parser.value(truncate));
+            *message = QStringLiteral("--truncate: \"%1\" is not a number of 1 or more")
+                           .arg(parser.value(truncate));
             return OptionsOutcome::Invalid;
         }
         faults.truncateEvery = int(number);
     }
     if (parser.isSet(burst)
         && !parsePair(parser.value(burst), 100000, &faults.burstEvery, &faults.burstSize)) {
-        *message = QStringLiteral("--burst: \"%1\" is not N:SIZE (N from 1, SIZE 0 to 100000)").arg(parser.value(burst));
+        *message = QStringLiteral("--burst: \"%1\" is not N:SIZE (N from 1, SIZE 0 to 100000)")
+                       .arg(parser.value(burst));
         return OptionsOutcome::Invalid;
     }
     if (parser.isSet(stall)
         && !parsePair(parser.value(stall), 600000, &faults.stallEvery, &faults.stallMs)) {
-        *message = QStringLiteral("--stall: \"%1\" is not N:MS (N from 1, MS 0 to 600000)").arg(parser.value(stall));
+        *message = QStringLiteral("--stall: \"%1\" is not N:MS (N from 1, MS 0 to 600000)")
+                       .arg(parser.value(stall));
         return OptionsOutcome::Invalid;
     }
     if (parser.isSet(abortAfter)) {
-        if (!parseInteger(parser.value(abortAfter), 1, std::numeric_limits<qint64>::max(), &faults.abortAfter)) {
-            *message = QStringLiteral("--abort-after: \"%1\" is not a number of 1 or more").arg(parser.value(abortAfter));
+        if (!parseInteger(parser.value(abortAfter), 1, std::numeric_limits<qint64>::max(),
+                          &faults.abortAfter)) {
+            *message = QStringLiteral("--abort-after: \"%1\" is not a number of 1 or more")
+                           .arg(parser.value(abortAfter));
             return OptionsOutcome::Invalid;
         }
     }

@@ -6,8 +6,7 @@ namespace velasim {
 
 SimRandom::SimRandom(quint64 seed)
     : m_engine(seed)
-{
-}
+{}
 
 double SimRandom::uniform()
 {

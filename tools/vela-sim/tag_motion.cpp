@@ -9,7 +9,7 @@ namespace {
 constexpr int kShapeCount = 3;
 // Seconds per lap for the ellipse, the figure eight and the 3:2 figure:
 // slow enough for a walking pace on a site of a few metres.
-constexpr double kShapePeriods[kShapeCount] = { 30.0, 40.0, 60.0 };
+constexpr double kShapePeriods[kShapeCount] = {30.0, 40.0, 60.0};
 
 } // namespace
 
@@ -47,7 +47,7 @@ Position3 TagMotion::positionAt(double seconds) const
         unitY = std::sin(2.0 * angle);
         break;
     }
-    return { m_centreX + m_amplitudeX * unitX, m_centreY + m_amplitudeY * unitY, m_height };
+    return {m_centreX + m_amplitudeX * unitX, m_centreY + m_amplitudeY * unitY, m_height};
 }
 
 } // namespace velasim
