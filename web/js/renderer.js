@@ -1,0 +1,161 @@
+// Draws one frame of the plan on a canvas: the floor plan where the
+// station places it, zones, anchors, and tags with trails, accuracy circles
+// and labels, stale tags faded.
+(function (root) {
+  'use strict';
+  const P = root.VelaPlacement;
+  const V = root.VelaView;
+  const T = root.VelaTracks;
+
+  // The station's disc size (metres) and anchor colour; discs never shrink
+  // below a few pixels so that a wide view still shows them.
+  const DISC_SIZE = 0.3;
+  const MIN_DISC_PX = 3;
+  const LABEL_OFFSET = 0.15;
+  const ANCHOR_COLOUR = 'rgb(246, 134, 86)';
+  const BACKGROUND = '#ffffff';
+
+  function createRenderer(canvas) {
+    const ctx = canvas.getContext('2d');
+
+    function setScene(m, dpr) {
+      ctx.setTransform(dpr * m[0], dpr * m[1], dpr * m[2], dpr * m[3], dpr * m[4], dpr * m[5]);
+    }
+
+    function drawPlan(state, toScreen, dpr) {
+      const plan = state.plan;
+      if (!plan || !plan.image) return;
+      const m = P.multiply(toScreen, P.imageToScene(plan.placement));
+      ctx.save();
+      setScene(m, dpr);
+      ctx.imageSmoothingEnabled = true;
+      ctx.drawImage(plan.image, 0, 0);
+      ctx.restore();
+      // The image's outline, one pixel wide, as the station draws it.
+      const corners = [[0, 0], [plan.image.width, 0], [plan.image.width, plan.image.height], [0, plan.image.height]]
+        .map(([x, y]) => P.apply(m, x, y));
+      ctx.save();
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      ctx.strokeStyle = '#000';
+      ctx.lineWidth = 1;
+      ctx.beginPath();
+      corners.forEach((p, i) => (i ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
+      ctx.closePath();
+      ctx.stroke();
+      ctx.restore();
+    }
+
+    function drawZones(state, toScreen) {
+      ctx.lineWidth = 2;
+      ctx.font = '13px sans-serif';
+      for (const zone of state.zones || []) {
+        ctx.beginPath();
+        let labelAt;
+        if (zone.kind === 'polygon') {
+          zone.points.forEach(([x, y], i) => {
+            const p = P.apply(toScreen, x, y);
+            if (i) ctx.lineTo(p.x, p.y);
+            else ctx.moveTo(p.x, p.y);
+          });
+          ctx.closePath();
+          const cx = zone.points.reduce((s, p) => s + p[0], 0) / zone.points.length;
+          const cy = zone.points.reduce((s, p) => s + p[1], 0) / zone.points.length;
+          labelAt = P.apply(toScreen, cx, cy);
+        } else {
+          const c = P.apply(toScreen, zone.x, zone.y);
+          ctx.arc(c.x, c.y, zone.radius * Math.abs(toScreen[0]), 0, 2 * Math.PI);
+          labelAt = c;
+        }
+        const active = state.activeZones && state.activeZones.has(zone.id);
+        ctx.fillStyle = active ? 'rgba(220, 40, 40, 0.18)' : 'rgba(40, 120, 220, 0.12)';
+        ctx.strokeStyle = active ? 'rgba(200, 30, 30, 0.9)' : 'rgba(30, 90, 200, 0.8)';
+        ctx.fill();
+        ctx.stroke();
+        ctx.fillStyle = ctx.strokeStyle;
+        ctx.textAlign = 'center';
+        ctx.fillText(zone.name, labelAt.x, labelAt.y);
+        ctx.textAlign = 'start';
+      }
+    }
+
+    function discRadius(scale) {
+      return Math.max(MIN_DISC_PX, (DISC_SIZE / 2) * scale);
+    }
+
+    function drawAnchors(state, toScreen, scale) {
+      const r = discRadius(scale);
+      ctx.font = '13px sans-serif';
+      for (const anchor of state.anchors || []) {
+        const p = P.apply(toScreen, anchor.x, anchor.y);
+        ctx.fillStyle = ANCHOR_COLOUR;
+        ctx.beginPath();
+        ctx.arc(p.x, p.y, r, 0, 2 * Math.PI);
+        ctx.fill();
+        const l = P.apply(toScreen, anchor.x + LABEL_OFFSET, anchor.y + LABEL_OFFSET);
+        ctx.fillStyle = '#000';
+        ctx.fillText(anchor.label ? anchor.id + ' ' + anchor.label : anchor.id, l.x, l.y);
+      }
+    }
+
+    function drawTags(state, toScreen, scale) {
+      const r = discRadius(scale);
+      let drawn = 0;
+      ctx.font = '14px sans-serif';
+      for (const tag of state.tags) {
+        if (!tag.located) continue;
+        const faded = T.opacity(tag, state.now);
+        const colours = tag.colours || (tag.colours = T.tagColours(tag));
+        ctx.fillStyle = colours.disc;
+        // Trail, oldest first; the newest point is the tag's disc.
+        for (const point of T.trailPoints(tag, state.trailLength)) {
+          const p = P.apply(toScreen, point.x, point.y);
+          ctx.globalAlpha = point.alpha * faded;
+          ctx.beginPath();
+          ctx.arc(p.x, p.y, r, 0, 2 * Math.PI);
+          ctx.fill();
+        }
+        ctx.globalAlpha = faded;
+        const p = P.apply(toScreen, tag.x, tag.y);
+        if (tag.accuracy) {
+          ctx.strokeStyle = colours.accuracy;
+          ctx.lineWidth = 1;
+          ctx.beginPath();
+          ctx.arc(p.x, p.y, tag.accuracy * scale, 0, 2 * Math.PI);
+          ctx.stroke();
+        }
+        const l = P.apply(toScreen, tag.x + LABEL_OFFSET, tag.y + LABEL_OFFSET);
+        ctx.fillText(state.labelOf(tag.id), l.x, l.y);
+        ctx.globalAlpha = 1;
+        ++drawn;
+      }
+      return drawn;
+    }
+
+    // state: {view, plan: {image, placement}, zones, activeZones, anchors,
+    // tags (iterable of records), labelOf(id), trailLength, now}.
+    // Returns how many tags were drawn.
+    function draw(state) {
+      const dpr = root.devicePixelRatio || 1;
+      const width = Math.round(state.view.width * dpr);
+      const height = Math.round(state.view.height * dpr);
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalAlpha = 1;
+      ctx.fillStyle = BACKGROUND;
+      ctx.fillRect(0, 0, width, height);
+      const toScreen = V.sceneToScreen(state.view);
+      drawPlan(state, toScreen, dpr);
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      drawZones(state, toScreen);
+      drawAnchors(state, toScreen, state.view.scale);
+      return drawTags(state, toScreen, state.view.scale);
+    }
+
+    return { draw };
+  }
+
+  root.VelaRenderer = { createRenderer };
+})(self);
