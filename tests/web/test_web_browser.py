@@ -86,6 +86,18 @@ class LiveViewInChromium(unittest.TestCase):
         h.wait_for(lambda: self.js("return velaPage.drawnTags;") == len(SITE_A_TAGS), WAIT_S,
                    "the three tags drawn")
 
+        # Zones of the site, retained, with their names, and a zone event.
+        zones = h.EXAMPLE_ZONES
+        h.publish(self.broker, "vela/site-a/zones", h.json.dumps(zones), retain=True)
+        h.wait_for(lambda: self.js("return Array.from(document.querySelectorAll('#zone-list li[data-zone]'))"
+                                   ".map(li => li.textContent);") == ["Loading bay", "Charging point"], WAIT_S,
+                   "the zones listed")
+        event = {"id": "e0c7a52-0001", "event_type": "region_entry", "fence_id": zones[0]["id"],
+                 "provider_id": h.eui64(101), "entry_time": "2026-12-15T13:08:20.954Z"}
+        h.publish(self.broker, "/omlox/json/fence_events/" + zones[0]["id"], h.json.dumps(event))
+        h.wait_for(lambda: "Tag 101 entered Loading bay" in self.js(
+            "return document.getElementById('zone-events').textContent;"), WAIT_S, "the zone event")
+
         # The broker goes away and comes back: the page notices and
         # reconnects by itself, and the site is there again.
         self.broker.stop()

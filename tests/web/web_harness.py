@@ -304,6 +304,22 @@ class LastPositions:
         self.process.wait(10)
 
 
+# Two zones of site-a as omlox Fence objects in local metres: a polygon and
+# a point with a radius.
+EXAMPLE_ZONES = [
+    {"id": "5f0c7a52-8f57-4a8e-9d0e-2b1c7d0a0001", "name": "Loading bay", "crs": "local",
+     "region": {"type": "Polygon", "coordinates": [[[10, -2], [17, -2], [17, 2], [10, 2], [10, -2]]]}},
+    {"id": "5f0c7a52-8f57-4a8e-9d0e-2b1c7d0a0002", "name": "Charging point", "crs": "local",
+     "region": {"type": "Point", "coordinates": [2.5, 5.5]}, "radius": 1.2},
+]
+
+
+def publish(broker, topic, payload, retain=False):
+    """mosquitto_pub of one message to the broker's MQTT listener."""
+    command = ["mosquitto_pub", "-h", "127.0.0.1", "-p", str(broker.mqtt_port), "-t", topic, "-m", payload, "-q", "1"]
+    subprocess.run(command + (["-r"] if retain else []), check=True, timeout=20)
+
+
 def eui64(tag_id):
     return ":".join("%02X" % ((tag_id >> shift) & 0xFF) for shift in range(56, -8, -8))
 
@@ -332,7 +348,11 @@ def _main(argv):
     """Command line for scripts/web-demo.sh:
       web_harness.py site-files DIR [--flip-x]   the floor plan and its view file
       web_harness.py screenshot URL FILE         the page in Chromium once tags show
+      web_harness.py example-zones               two zones as omlox Fence objects (JSON)
     """
+    if argv == ["example-zones"]:
+        print(json.dumps(EXAMPLE_ZONES))
+        return 0
     if len(argv) >= 2 and argv[0] == "site-files":
         print(write_site_files(argv[1], flip_x="--flip-x" in argv[2:]))
         return 0

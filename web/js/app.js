@@ -134,7 +134,17 @@
 
   // --- messages --------------------------------------------------------------
 
+  let handlerMs = 0;
+  let handled = 0;
   function onMessage(topic, payload) {
+    if (!measuring) return handleMessage(topic, payload);
+    const begin = performance.now();
+    handleMessage(topic, payload);
+    handlerMs += performance.now() - begin;
+    ++handled;
+  }
+
+  function handleMessage(topic, payload) {
     const what = M.topicKind(topic, options.root);
     switch (what.kind) {
     case 'location': {
@@ -490,9 +500,13 @@
     },
     latencies: () => latencies.slice(),
     frames: () => frames.slice(),
+    // Messages handled and the time spent in the page's own handling.
+    handling: () => ({ messages: handled, ms: handlerMs }),
     resetMeasurements() {
       latencies.length = 0;
       frames.length = 0;
+      handlerMs = 0;
+      handled = 0;
     },
   };
 

@@ -11,9 +11,13 @@
   const DEFAULT_ROOT = '/omlox/json/location_updates/pub';
   const FENCE_EVENT_ROOT = '/omlox/json/fence_events';
 
+  // One decoder for every message: making one per message costs more than
+  // the parse.
+  const decoder = new TextDecoder();
+
   function parseJson(text) {
     try {
-      return JSON.parse(typeof text === 'string' ? text : new TextDecoder().decode(text));
+      return JSON.parse(typeof text === 'string' ? text : decoder.decode(text));
     } catch (e) {
       return undefined;
     }
@@ -24,7 +28,7 @@
   }
 
   function asText(payload) {
-    return typeof payload === 'string' ? payload : new TextDecoder().decode(payload);
+    return typeof payload === 'string' ? payload : decoder.decode(payload);
   }
 
   // The topic's kind and the IDs it names. `root` is the positions' topic root.
