@@ -25,33 +25,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash "$root/scripts/deps.sh" >&2
-sim="$build/tools/vela-sim/vela-sim"
-locate="$build/tools/vela-locate/vela-locate"
-for file in "$sim" "$locate" "$build/web/index.html" "$build/web/lib/mqtt.min.js"; do
-  [ -e "$file" ] || { echo "web-demo: $file is missing; run scripts/build.sh first" >&2; exit 1; }
-done
-mosquitto="$(command -v mosquitto || echo /usr/sbin/mosquitto)"
+demo=web-demo
+# shellcheck source=scripts/demo-common.sh
+source "$root/scripts/demo-common.sh"
+demo_setup "$build/web/index.html" "$build/web/lib/mqtt.min.js"
 harness=(/usr/bin/python3 "$root/tests/web/web_harness.py")
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Free ports: the first from each start on that nobody answers on.
-free_port() {
-  local port="$1"
-  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-  echo "$port"
-}
-mqtt_port="$(free_port 18830)"
-ws_port="$(free_port 19001)"
+mqtt_port="$(demo_free_port 18830)"
+ws_port="$(demo_free_port 19001)"
 
 # The shipped configuration with the demo's ports and the built page.
 sed -e "s|^listener 1883\$|listener $mqtt_port 127.0.0.1|" \
@@ -60,12 +40,7 @@ sed -e "s|^listener 1883\$|listener $mqtt_port 127.0.0.1|" \
     "$root/web/mosquitto-web.conf" > "$work/mosquitto.conf"
 # Started as root, mosquitto would switch to its own user.
 [ "$(id -u)" -eq 0 ] && echo "user root" >> "$work/mosquitto.conf"
-"$mosquitto" -c "$work/mosquitto.conf" 2>"$work/broker.log" &
-pids+=($!)
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$ws_port") 2>/dev/null && break
-  sleep 0.1
-done
+demo_start_broker "$work/mosquitto.conf" "$ws_port"
 
 start_site() {
   local id="$1" name="$2" ids="$3" seed="$4"

@@ -16,7 +16,8 @@
   const BACKGROUND = '#ffffff';
 
   function createRenderer(canvas) {
-    const ctx = canvas.getContext('2d');
+    // Opaque: the compositor need not blend the canvas with the page.
+    const ctx = canvas.getContext('2d', { alpha: false });
 
     function setScene(m, dpr) {
       ctx.setTransform(dpr * m[0], dpr * m[1], dpr * m[2], dpr * m[3], dpr * m[4], dpr * m[5]);
