@@ -28,6 +28,7 @@
     password: $('broker-password'),
     remember: $('broker-remember'),
     canvas: $('plan'),
+    staticCanvas: $('plan-static'),
     planArea: $('plan-area'),
     fit: $('fit'),
     message: $('plan-message'),
@@ -52,7 +53,7 @@
 
   const sites = root.VelaSites.createSites();
   const store = T.createStore();
-  const renderer = root.VelaRenderer.createRenderer(elements.canvas);
+  const renderer = root.VelaRenderer.createRenderer(elements.staticCanvas, elements.canvas);
   const table = root.VelaTagTable.createTagTable(elements.tagBody, t);
   const zonePanel = root.VelaZonePanel.createZonePanel(elements.zoneList, elements.zoneEvents, t);
 
@@ -70,6 +71,13 @@
   let view = V.create(1, 1);
   let userMovedView = false;
   let dirty = true;
+  // Bumped whenever the plan's layer (floor plan, zones, anchors, view)
+  // must be drawn again; positions only redraw the tags' layer.
+  let staticVersion = 0;
+  function changed() {
+    dirty = true;
+    ++staticVersion;
+  }
   let lastDraw = 0;
   let lastTable = 0;
   let connectionState = 'connecting';
@@ -151,7 +159,7 @@
       const location = M.parseLocation(payload, what.providerId);
       if (!location) return;
       store.update(location.providerId, location, performance.now());
-      dirty = true;
+      dirty = true; // the tags' layer only
       return;
     }
     case 'status': {
@@ -189,7 +197,7 @@
       else inside.delete(event.tag);
       current.activeZones.set(zone.id, inside);
       zonePanel.addEvent(event, zone.name, labelOf(event.tag));
-      dirty = true;
+      changed();
       return;
     }
     default:
@@ -251,7 +259,7 @@
     const known = sites.get(id);
     if (known && known.site) applySite(known.site);
     connection.setTopics(topics());
-    dirty = true;
+    changed();
   }
 
   function applySite(site) {
@@ -265,7 +273,7 @@
     if (!site.floorPlan) dropPlan();
     connection.setTopics(topics());
     fitIfUntouched();
-    dirty = true;
+    changed();
   }
 
   function dropPlan() {
@@ -277,7 +285,7 @@
   function showFloorPlan(payload) {
     if (payload.length === 0) {
       dropPlan();
-      dirty = true;
+      changed();
       return;
     }
     const type = M.imageType(payload);
@@ -297,7 +305,7 @@
       dropPlan();
       current.plan = { image, url, placement: current.site ? current.site.floorPlan : null };
       fitIfUntouched();
-      dirty = true;
+      changed();
     };
     image.onerror = () => {
       URL.revokeObjectURL(url);
@@ -313,7 +321,7 @@
       if (!ids.has(id)) current.activeZones.delete(id);
     zonePanel.showZones(zones);
     connection.setTopics(topics());
-    dirty = true;
+    changed();
   }
 
   // --- view ------------------------------------------------------------------
@@ -339,14 +347,14 @@
   function fitNow() {
     userMovedView = false;
     fitIfUntouched();
-    dirty = true;
+    changed();
   }
 
   function resize() {
     const rect = elements.planArea.getBoundingClientRect();
     view = V.resize(view, Math.max(1, rect.width), Math.max(1, rect.height));
     fitIfUntouched();
-    dirty = true;
+    changed();
   }
 
   function canvasPoint(event) {
@@ -379,7 +387,7 @@
       if (before.distance > 0) view = V.zoomAt(view, after.distance / before.distance, after.mid.x, after.mid.y);
     }
     userMovedView = true;
-    dirty = true;
+    changed();
   });
   const endPointer = (event) => pointers.delete(event.pointerId);
   elements.canvas.addEventListener('pointerup', endPointer);
@@ -390,7 +398,7 @@
     const lines = event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? 400 : 1;
     view = V.zoomAt(view, Math.exp(-event.deltaY * lines * 0.0015), point.x, point.y);
     userMovedView = true;
-    dirty = true;
+    changed();
   }, { passive: false });
   elements.canvas.addEventListener('dblclick', fitNow);
   elements.fit.addEventListener('click', fitNow);
@@ -433,6 +441,7 @@
     const drawStart = performance.now();
     const drawn = renderer.draw({
       view,
+      staticVersion,
       plan: current.plan,
       zones: current.zones,
       activeZones: new Set(Array.from(current.activeZones).filter(([, s]) => s.size).map(([id]) => id)),

@@ -15,9 +15,15 @@
   const ANCHOR_COLOUR = 'rgb(246, 134, 86)';
   const BACKGROUND = '#ffffff';
 
-  function createRenderer(canvas) {
-    // Opaque: the compositor need not blend the canvas with the page.
-    const ctx = canvas.getContext('2d', { alpha: false });
+  // Two stacked canvases: the plan's layer (floor plan, zones, anchors),
+  // drawn again only when it changes, and the tags' layer above it, drawn
+  // every frame with positions.
+  function createRenderer(staticCanvas, canvas) {
+    // Opaque: the compositor need not blend the plan's layer with the page.
+    const staticCtx = staticCanvas.getContext('2d', { alpha: false });
+    const tagCtx = canvas.getContext('2d');
+    let ctx = staticCtx;
+    let drawnStatic = null;
 
     function setScene(m, dpr) {
       ctx.setTransform(dpr * m[0], dpr * m[1], dpr * m[2], dpr * m[3], dpr * m[4], dpr * m[5]);
@@ -132,26 +138,42 @@
       return drawn;
     }
 
-    // state: {view, plan: {image, placement}, zones, activeZones, anchors,
+    // state: {view, staticVersion (changes when the plan's layer must be
+    // drawn again), plan: {image, placement}, zones, activeZones, anchors,
     // tags (iterable of records), labelOf(id), trailLength, now}.
     // Returns how many tags were drawn.
+    function fitCanvas(target, width, height) {
+      if (target.width !== width || target.height !== height) {
+        target.width = width;
+        target.height = height;
+        return true;
+      }
+      return false;
+    }
+
     function draw(state) {
       const dpr = root.devicePixelRatio || 1;
       const width = Math.round(state.view.width * dpr);
       const height = Math.round(state.view.height * dpr);
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-      }
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.globalAlpha = 1;
-      ctx.fillStyle = BACKGROUND;
-      ctx.fillRect(0, 0, width, height);
       const toScreen = V.sceneToScreen(state.view);
-      drawPlan(state, toScreen, dpr);
+      const resized = fitCanvas(staticCanvas, width, height);
+      fitCanvas(canvas, width, height);
+      if (resized || !drawnStatic || drawnStatic.version !== state.staticVersion || drawnStatic.view !== state.view) {
+        ctx = staticCtx;
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.globalAlpha = 1;
+        ctx.fillStyle = BACKGROUND;
+        ctx.fillRect(0, 0, width, height);
+        drawPlan(state, toScreen, dpr);
+        ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+        drawZones(state, toScreen);
+        drawAnchors(state, toScreen, state.view.scale);
+        drawnStatic = { version: state.staticVersion, view: state.view };
+      }
+      ctx = tagCtx;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, width, height);
       ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-      drawZones(state, toScreen);
-      drawAnchors(state, toScreen, state.view.scale);
       return drawTags(state, toScreen, state.view.scale);
     }
 
