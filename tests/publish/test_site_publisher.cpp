@@ -115,7 +115,7 @@ void TestSitePublisher::locatePublishesSiteAndFloorPlan()
     const QString reports = broker.filePath("reports.bin");
     QString problem;
     QVERIFY2(
-        writeSimulatorFile(reports, {"--seed", "4", "--count", "120", "--tags", "2"}, &problem),
+        writeSimulatedReports(reports, {"--seed", "4", "--count", "120", "--tags", "2"}, &problem),
         qPrintable(problem));
     const QString anchors = broker.filePath("anchors.xml");
     QVERIFY(writeFile(anchors, anchorFile(8)));

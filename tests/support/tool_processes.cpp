@@ -40,7 +40,7 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
     return ended && match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
 }
 
-bool writeSimulatorFile(const QString &path, const QStringList &arguments, QString *problem)
+bool writeSimulatedReports(const QString &path, const QStringList &arguments, QString *problem)
 {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);

@@ -24,4 +24,4 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
 // Runs vela-sim --fast --output `path` with `arguments` to its end: a file of
 // simulated device reports. False with the simulator's output in `problem`
 // when it failed.
-bool writeSimulatorFile(const QString &path, const QStringList &arguments, QString *problem);
+bool writeSimulatedReports(const QString &path, const QStringList &arguments, QString *problem);

@@ -77,6 +77,9 @@ class LiveViewInChromium(unittest.TestCase):
         h.wait_for(lambda: ("site-a", "online", "Hall A — online") in map(tuple, self.picker_sites()), WAIT_S,
                    "site-a online in the picker")
         self.assertEqual(self.js("return document.getElementById('site-picker').value;"), "site-a")
+        # Served by mosquitto (no Content-Type), the feed still runs in a
+        # worker, off the main thread.
+        self.assertEqual(self.js("return velaPage.feed;"), "worker")
 
         # It draws the site's tags, one table row each, and the floor plan.
         wanted = {h.eui64(t) for t in SITE_A_TAGS}

@@ -93,7 +93,7 @@
 
   // --- connection ----------------------------------------------------------
 
-  const connection = root.VelaConnection.createConnection({
+  const feedHandlers = {
     state(name, detail) {
       connectionState = name;
       elements.state.dataset.state = name;
@@ -108,7 +108,10 @@
       if (name === 'refused') elements.settings.hidden = false;
     },
     message: onMessage,
-  });
+    locations: onLocations,
+  };
+  // Set once the feed (a worker, or the main thread) is ready.
+  let connection = null;
 
   function topics() {
     const list = ['vela/+/status', 'vela/+/site'];
@@ -128,6 +131,7 @@
     elements.password.value = options.password;
     elements.remember.checked = options.remember;
     const problem = root.VelaOptions.brokerProblem(options.broker);
+    if (!connection) return;
     if (problem) {
       elements.settings.hidden = false;
       connection.close();
@@ -136,7 +140,7 @@
       elements.state.textContent = options.broker ? t('badBroker', options.broker) : t('noBroker');
       return;
     }
-    connection.setTopics(topics());
+    if (connection) connection.setTopics(topics());
     connection.connect(options);
   }
 
@@ -152,16 +156,21 @@
     ++handled;
   }
 
+  // Positions, newest per tag, as the feed batches them.
+  function onLocations(locations, received) {
+    const begin = measuring ? performance.now() : 0;
+    const now = performance.now();
+    for (const location of locations) store.update(location.providerId, location, now);
+    dirty = true; // the tags' layer only
+    if (measuring) {
+      handlerMs += performance.now() - begin;
+      handled += received;
+    }
+  }
+
   function handleMessage(topic, payload) {
     const what = M.topicKind(topic, options.root);
     switch (what.kind) {
-    case 'location': {
-      const location = M.parseLocation(payload, what.providerId);
-      if (!location) return;
-      store.update(location.providerId, location, performance.now());
-      dirty = true; // the tags' layer only
-      return;
-    }
     case 'status': {
       const status = M.parseStatus(payload);
       if (!status) return;
@@ -258,7 +267,7 @@
     history.replaceState(null, '', root.VelaOptions.shareQuery(options));
     const known = sites.get(id);
     if (known && known.site) applySite(known.site);
-    connection.setTopics(topics());
+    if (connection) connection.setTopics(topics());
     changed();
   }
 
@@ -271,7 +280,7 @@
     for (const id of current.tagIds) store.touch(id);
     if (current.plan) current.plan.placement = site.floorPlan;
     if (!site.floorPlan) dropPlan();
-    connection.setTopics(topics());
+    if (connection) connection.setTopics(topics());
     fitIfUntouched();
     changed();
   }
@@ -320,7 +329,7 @@
     for (const id of Array.from(current.activeZones.keys()))
       if (!ids.has(id)) current.activeZones.delete(id);
     zonePanel.showZones(zones);
-    connection.setTopics(topics());
+    if (connection) connection.setTopics(topics());
     changed();
   }
 
@@ -497,6 +506,10 @@
     get connectionState() {
       return connectionState;
     },
+    // 'worker' or 'main': where the feed reads the broker.
+    get feed() {
+      return connection ? connection.kind : '';
+    },
     get siteId() {
       return current.id;
     },
@@ -520,6 +533,9 @@
   };
 
   resize();
-  start();
   root.requestAnimationFrame(frame);
+  root.VelaFeed.createFeed(feedHandlers).then((feed) => {
+    connection = feed;
+    start();
+  });
 })(self);

@@ -104,37 +104,59 @@
       }
     }
 
+    // Trails fade in four steps (the station fades each disc by 1/N): one
+    // path per step holds every disc of that step, so a tag costs a few
+    // fills whatever its trail's length.
+    const FADE_STEPS = [1, 0.75, 0.5, 0.25];
+
     function drawTags(state, toScreen, scale) {
       const r = discRadius(scale);
+      const [a, , , d, e, f] = toScreen; // no rotation: x' = a x + e, y' = d y + f
+      const length = state.trailLength;
+      const labelDx = LABEL_OFFSET * a;
+      const labelDy = LABEL_OFFSET * d;
       let drawn = 0;
       ctx.font = '14px sans-serif';
+      ctx.lineWidth = 1;
       for (const tag of state.tags) {
         if (!tag.located) continue;
         const faded = T.opacity(tag, state.now);
         const colours = tag.colours || (tag.colours = T.tagColours(tag));
+        const n = tag.trail.length;
+        const first = n < length ? 0 : tag.trailNext;
         ctx.fillStyle = colours.disc;
-        // Trail, oldest first; the newest point is the tag's disc.
-        for (const point of T.trailPoints(tag, state.trailLength)) {
-          const p = P.apply(toScreen, point.x, point.y);
-          ctx.globalAlpha = point.alpha * faded;
+        for (const step of FADE_STEPS) {
           ctx.beginPath();
-          ctx.arc(p.x, p.y, r, 0, 2 * Math.PI);
+          let any = false;
+          for (let i = 0; i < n; ++i) {
+            const age = n - 1 - i;
+            const alpha = 1 - age / length;
+            // The step this disc's opacity rounds up to.
+            if (Math.ceil(alpha * 4) / 4 !== step) continue;
+            const p = tag.trail[(first + i) % n];
+            const x = a * p.x + e;
+            const y = d * p.y + f;
+            ctx.moveTo(x + r, y);
+            ctx.arc(x, y, r, 0, 2 * Math.PI);
+            any = true;
+          }
+          if (!any) continue;
+          ctx.globalAlpha = step * faded;
           ctx.fill();
         }
         ctx.globalAlpha = faded;
-        const p = P.apply(toScreen, tag.x, tag.y);
+        const x = a * tag.x + e;
+        const y = d * tag.y + f;
         if (tag.accuracy) {
           ctx.strokeStyle = colours.accuracy;
-          ctx.lineWidth = 1;
           ctx.beginPath();
-          ctx.arc(p.x, p.y, tag.accuracy * scale, 0, 2 * Math.PI);
+          ctx.arc(x, y, tag.accuracy * scale, 0, 2 * Math.PI);
           ctx.stroke();
         }
-        const l = P.apply(toScreen, tag.x + LABEL_OFFSET, tag.y + LABEL_OFFSET);
-        ctx.fillText(state.labelOf(tag.id), l.x, l.y);
-        ctx.globalAlpha = 1;
+        ctx.fillText(state.labelOf(tag.id), x + labelDx, y + labelDy);
         ++drawn;
       }
+      ctx.globalAlpha = 1;
       return drawn;
     }
 
