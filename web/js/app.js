@@ -116,7 +116,9 @@
   function topics() {
     const list = ['vela/+/status', 'vela/+/site'];
     if (current.id) {
-      list.push('vela/' + current.id + '/floorplan', 'vela/' + current.id + '/zones');
+      // The plan's image where the site message says, by default beside it.
+      const plan = current.site && current.site.floorPlan;
+      list.push(plan ? plan.topic : 'vela/' + current.id + '/floorplan', 'vela/' + current.id + '/zones');
       const root = options.root.replace(/\/+$/, '');
       // Only the shown site's positions travel to this page.
       for (const id of current.tagIds) list.push(root + '/' + id);
@@ -169,6 +171,8 @@
   }
 
   function handleMessage(topic, payload) {
+    const plan = current.site && current.site.floorPlan;
+    if (plan && topic === plan.topic) return showFloorPlan(payload);
     const what = M.topicKind(topic, options.root);
     switch (what.kind) {
     case 'status': {
@@ -192,7 +196,8 @@
       return;
     }
     case 'floorplan':
-      if (what.stationId === current.id) showFloorPlan(payload);
+      // Before the site message names its plan's topic.
+      if (what.stationId === current.id && !plan) showFloorPlan(payload);
       return;
     case 'zones':
       if (what.stationId === current.id) showZones(M.parseZones(payload) || []);
