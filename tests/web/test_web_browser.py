@@ -26,7 +26,6 @@ class LiveViewInChromium(unittest.TestCase):
         self.dir = self.tmp.name
         self.broker = h.Broker(os.path.join(SOURCE_DIR, "web", "mosquitto-web.conf"),
                                os.path.join(BUILD_DIR, "web"), self.dir)
-        self.broker.start()
         self.sites = []
         self.subscriber = None
         self.driver = None
@@ -67,7 +66,34 @@ class LiveViewInChromium(unittest.TestCase):
     def connection_state(self):
         return self.js("return document.getElementById('connection-state').dataset.state;")
 
+    def test_login(self):
+        # A broker that wants a login: the page says so and shows its
+        # form; with the right login it connects, and keeps the password
+        # only when "remember" is ticked.
+        passwords = os.path.join(self.dir, "passwords")
+        h.subprocess.run(["mosquitto_passwd", "-c", "-b", passwords, "viewer", "Secr3t-pass"], check=True)
+        conf = open(self.broker.conf, encoding="utf-8").read()
+        with open(self.broker.conf, "w", encoding="utf-8") as f:
+            f.write(conf.replace("allow_anonymous true\n", "allow_anonymous false\npassword_file %s\n" % passwords))
+        self.broker.start()
+        self.driver = h.start_chromium(self.dir)
+        self.driver.get(self.broker.page_url)
+        h.wait_for(lambda: self.connection_state() == "refused", WAIT_S, "the refused login")
+        self.assertTrue(self.js("return !document.getElementById('settings').hidden;"))
+        stored = "return localStorage.getItem('vela.web.options') || '';"
+        for remember in (False, True):
+            self.js("document.getElementById('broker-user').value = 'viewer';"
+                    "document.getElementById('broker-password').value = 'Secr3t-pass';"
+                    "document.getElementById('broker-remember').checked = arguments[0];"
+                    "document.querySelector('#settings button[type=submit]').click();", remember)
+            h.wait_for(lambda: self.connection_state() == "connected", WAIT_S, "the login to be taken")
+            self.assertEqual("Secr3t-pass" in self.js(stored), remember)
+        # Remembered, it logs in by itself on the next visit.
+        self.driver.get(self.broker.page_url)
+        h.wait_for(lambda: self.connection_state() == "connected", WAIT_S, "a login from storage")
+
     def test_live_view(self):
+        self.broker.start()
         site_a = self.start_site("site-a", "Hall A", SITE_A_TAGS, seed=3)
         self.driver = h.start_chromium(self.dir)
         self.driver.get(self.broker.page_url + "?broker=%s&site=site-a" % self.broker.ws_url)
