@@ -118,6 +118,9 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
     m_outstanding = 0;
     m_statusMid = -1;
     m_connected = false;
+    // A new client numbers its messages afresh: IDs of the last one mean
+    // nothing now. The retained messages themselves are kept.
+    m_retainedMids.clear();
 
     mosquitto *mosq = mosquitto_new(nullptr, true, this);
     if (!mosq) {
