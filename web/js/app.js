@@ -119,9 +119,9 @@
       // The plan's image where the site message says, by default beside it.
       const plan = current.site && current.site.floorPlan;
       list.push(plan ? plan.topic : 'vela/' + current.id + '/floorplan', 'vela/' + current.id + '/zones');
-      const root = options.root.replace(/\/+$/, '');
+      const positions = options.root.replace(/\/+$/, '');
       // Only the shown site's positions travel to this page.
-      for (const id of current.tagIds) list.push(root + '/' + id);
+      for (const id of current.tagIds) list.push(positions + '/' + id);
       for (const zone of current.zones) list.push(M.FENCE_EVENT_ROOT + '/' + zone.id);
     }
     return list;
@@ -142,7 +142,7 @@
       elements.state.textContent = options.broker ? t('badBroker', options.broker) : t('noBroker');
       return;
     }
-    if (connection) connection.setTopics(topics());
+    connection.setTopics(topics());
     connection.connect(options);
   }
 
