@@ -118,6 +118,9 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
     m_outstanding = 0;
     m_statusMid = -1;
     m_connected = false;
+    // A new client numbers its messages afresh: IDs of the last one mean
+    // nothing now. The retained messages themselves are kept.
+    m_retainedMids.clear();
 
     mosquitto *mosq = mosquitto_new(nullptr, true, this);
     if (!mosq) {
@@ -241,6 +244,31 @@ bool MqttPublisher::publish(const PublishedLocation &location)
     return true;
 }
 
+void MqttPublisher::setRetained(const QByteArray &topic, const QByteArray &payload)
+{
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    if (payload.isEmpty())
+        m_retained.erase(topic);
+    else
+        m_retained[topic] = payload;
+    if (m_mosq && m_connected.load())
+        sendRetained(topic, payload);
+}
+
+void MqttPublisher::sendRetained(const QByteArray &topic, const QByteArray &payload)
+{
+    // The lock is held, so the publish callback cannot look for the ID
+    // before it is stored.
+    int mid = -1;
+    const int rc = mosquitto_publish(m_mosq, &mid, topic.constData(), payload.size(),
+                                     payload.constData(), 1, true);
+    if (rc == MOSQ_ERR_SUCCESS)
+        m_retainedMids.insert(mid);
+    else
+        qCDebug(lcPublish) << "retained message on" << topic
+                           << "not sent:" << mosquitto_strerror(rc);
+}
+
 bool MqttPublisher::waitForConnection(int waitMs)
 {
     std::unique_lock<std::mutex> lock(m_waitMutex);
@@ -254,8 +282,9 @@ bool MqttPublisher::waitForConnection(int waitMs)
 bool MqttPublisher::flush(int waitMs)
 {
     std::unique_lock<std::mutex> lock(m_waitMutex);
-    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)),
-                                    [this] { return m_outstanding.load() == 0; });
+    return m_waitCondition.wait_for(lock, std::chrono::milliseconds(qMax(0, waitMs)), [this] {
+        return m_outstanding.load() == 0 && (m_retainedMids.empty() || !m_connected.load());
+    });
 }
 
 bool MqttPublisher::waitForRoom(int count, int waitMs)
@@ -299,7 +328,16 @@ void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
                               int(sizeof kOnline - 1), kOnline, 1, true)
             == MOSQ_ERR_SUCCESS)
             publisher->m_statusMid = mid;
-        publisher->m_connected = true;
+        {
+            // Retained messages still on their way from the last connection
+            // are sent again by the library and keep their IDs.
+            std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
+            for (const auto &retained : publisher->m_retained)
+                publisher->sendRetained(retained.first, retained.second);
+            // Under the lock: a message kept from now on is sent by
+            // setRetained() itself.
+            publisher->m_connected = true;
+        }
         publisher->setState(State::Publishing);
         qCDebug(lcPublish) << "connected to" << publisher->brokerText();
         return;
@@ -352,6 +390,8 @@ void MqttPublisher::onPublish(mosquitto *, void *self, int mid)
         int status = mid;
         if (publisher->m_statusMid.compare_exchange_strong(status, -1)) {
             // a status message, not a position
+        } else if (publisher->m_retainedMids.erase(mid) > 0) {
+            // a retained message, not a position
         } else if (publisher->m_outstanding.load() > 0) {
             publisher->m_outstanding.fetch_sub(1);
             publisher->m_sent.fetch_add(1, std::memory_order_relaxed);

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "publish/omlox_location.h"
 
@@ -72,12 +74,20 @@ public:
     // The zone of the settings is used, not the location's.
     bool publish(const PublishedLocation &location);
 
+    // Keeps `payload` as the retained message of `topic` (QoS 1): sent now
+    // when connected, and again after every connection to the broker, so a
+    // broker that lost its retained messages (restarted without persistence)
+    // gets them back. An empty payload clears the topic's retained message at
+    // the broker and forgets it. Kept across stop() and start(). Not counted
+    // as positions sent or dropped.
+    void setRetained(const QByteArray &topic, const QByteArray &payload);
+
     // Blocks up to `waitMs` until the broker has accepted the connection;
     // returns at once when the login was refused. For tools without an event
     // loop; true when publishing.
     bool waitForConnection(int waitMs);
-    // Blocks up to `waitMs` until every position handed over has been sent;
-    // true when none is left.
+    // Blocks up to `waitMs` until every position and retained message handed
+    // over has been sent; true when none is left.
     bool flush(int waitMs);
     // Blocks up to `waitMs` until at most `count` positions are on their way,
     // or the connection is gone. For a reader of recorded input, which can
@@ -109,6 +119,8 @@ private:
     static void onLog(mosquitto *mosq, void *self, int level, const char *text);
     void setState(State state);
     void writeOffLost();
+    // With m_waitMutex held.
+    void sendRetained(const QByteArray &topic, const QByteArray &payload);
 
     PublisherSettings m_settings;
     QByteArray m_statusTopic;
@@ -121,6 +133,10 @@ private:
     std::atomic<quint64> m_dropped{0};
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
+    // Retained messages by topic, and the IDs of those on their way; under
+    // m_waitMutex.
+    std::map<QByteArray, QByteArray> m_retained;
+    std::set<int> m_retainedMids;
 };
 
 Q_DECLARE_METATYPE(MqttPublisher::State)

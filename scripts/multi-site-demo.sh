@@ -26,27 +26,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-bash "$root/scripts/deps.sh" >&2
-sim="$build/tools/vela-sim/vela-sim"
-locate="$build/tools/vela-locate/vela-locate"
-for program in "$sim" "$locate"; do
-  [ -x "$program" ] || { echo "multi-site-demo: $program is missing; run scripts/build.sh first" >&2; exit 1; }
-done
-mosquitto="$(command -v mosquitto || echo /usr/sbin/mosquitto)"
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# A free loopback port: the first from 18830 on that nobody answers on.
-port=18830
-while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+demo=multi-site-demo
+# shellcheck source=scripts/demo-common.sh
+source "$root/scripts/demo-common.sh"
+demo_setup
+port="$(demo_free_port 18830)"
 
 {
   echo "listener $port 127.0.0.1"
@@ -55,12 +39,7 @@ while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); d
   # Started as root, mosquitto would switch to its own user.
   [ "$(id -u)" -eq 0 ] && echo "user root"
 } > "$work/mosquitto.conf"
-"$mosquitto" -c "$work/mosquitto.conf" 2>"$work/broker.log" &
-pids+=($!)
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+demo_start_broker "$work/mosquitto.conf" "$port"
 echo "multi-site-demo: broker on 127.0.0.1:$port" >&2
 
 # The consumer: one line per message, "topic payload".

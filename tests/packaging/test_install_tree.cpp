@@ -91,6 +91,17 @@ private slots:
                 expected << "share/man/man1/" + program + ".1.gz";
         }
 
+        // The live view as the build put it together, when node and npm
+        // were there to build it.
+        const QString webDir = QStringLiteral(VELA_WEB_DIR);
+        if (!webDir.isEmpty()) {
+            for (const char *file : {"index.html", "lib/mqtt.min.js", "mosquitto-web.conf"})
+                QVERIFY2(QFile::exists(webDir + '/' + file), file);
+            QDirIterator web(webDir, QDir::Files, QDirIterator::Subdirectories);
+            while (web.hasNext())
+                expected << "share/veladisplay/web/" + QDir(webDir).relativeFilePath(web.next());
+        }
+
         QStringList installed;
         QDirIterator it(m_prefix.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())

@@ -700,10 +700,15 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
     }
     QVERIFY(events.size() > 100);
     // It waited for its messages before it ended: all have arrived, and the
-    // summary counts them.
-    QTRY_COMPARE_WITH_TIMEOUT(subscriber.count()
-                                  - subscriber.payloads("vela/locate-a/status").size(),
-                              events.size(), kWaitMs);
+    // summary counts them. Besides the positions (under the root "site-a")
+    // come its status and its site.
+    const auto positionCount = [&subscriber] {
+        int count = 0;
+        for (const MqttMessage &message : subscriber.messages())
+            count += message.topic.startsWith("site-a/") ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(positionCount(), events.size(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.payloads("vela/locate-a/status"),
                               (QList<QByteArray>{"online", "offline"}), kWaitMs);
 

@@ -39,3 +39,17 @@ quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int
         *errorOutput += err;
     return ended && match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
 }
+
+bool writeSimulatedReports(const QString &path, const QStringList &arguments, QString *problem)
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(VELA_SIM_PATH),
+              QStringList{QStringLiteral("--fast"), QStringLiteral("--output"), path} + arguments);
+    if (!sim.waitForFinished(60000) || sim.exitStatus() != QProcess::NormalExit
+        || sim.exitCode() != 0) {
+        *problem = QStringLiteral("vela-sim: ") + QString::fromLocal8Bit(sim.readAll());
+        return false;
+    }
+    return true;
+}

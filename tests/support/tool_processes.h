@@ -20,3 +20,8 @@ QString startSimulatedDevice(QProcess &sim, const QStringList &arguments, int ti
 // waiting is appended to `errorOutput` when given.
 quint16 startListeningLocate(QProcess &locate, const QStringList &arguments, int timeoutMs = 20000,
                              QByteArray *errorOutput = nullptr);
+
+// Runs vela-sim --fast --output `path` with `arguments` to its end: a file of
+// simulated device reports. False with the simulator's output in `problem`
+// when it failed.
+bool writeSimulatedReports(const QString &path, const QStringList &arguments, QString *problem);

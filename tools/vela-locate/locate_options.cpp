@@ -194,6 +194,23 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption stationId(
         QStringLiteral("station-id"),
         text("Station ID in the status topic (default: the host name)."), QStringLiteral("ID"));
+    const QCommandLineOption siteName(
+        QStringLiteral("site-name"),
+        QStringLiteral("Name of the site published retained on vela/<station id>/site with the "
+                       "anchors, the tags located so far and the floor plan's placement "
+                       "(default: the station ID)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption floorPlan(
+        QStringLiteral("floor-plan"),
+        QStringLiteral("Floor-plan image (PNG, JPEG, GIF, BMP or WebP) published retained, byte "
+                       "for byte, on vela/<station id>/floorplan; needs --plan-placement."),
+        QStringLiteral("IMAGE"));
+    const QCommandLineOption planPlacement(
+        QStringLiteral("plan-placement"),
+        QStringLiteral("The station's view configuration file (VELAview_config.xml, saved with "
+                       "\"Save Settings\") whose floor-plan scales, offsets and flips are "
+                       "published with the site; without --floor-plan its own image is used."),
+        QStringLiteral("FILE"));
     const QCommandLineOption replay(
         QStringLiteral("replay"), QStringLiteral("Plays the recording FILE (as INPUT FILE does)."),
         QStringLiteral("FILE"));
@@ -208,10 +225,11 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         QStringLiteral("Records a serial or TCP input into FILE, a new "
                        "recording (an existing file is never replaced)."),
         QStringLiteral("FILE"));
-    parser.addOptions({help,      version,  anchors, filter,     noStats,   log,         quiet,
-                       bind,      verbose,  solver,  rangeSigma, tagHeight, kalmanNoise, mqtt,
-                       mqttCa,    mqttCert, mqttKey, mqttUser,   mqttQos,   mqttRoot,    zone,
-                       stationId, replay,   speed,   record});
+    parser.addOptions({help,        version,  anchors,   filter,       noStats,    log,
+                       quiet,       bind,     verbose,   solver,       rangeSigma, tagHeight,
+                       kalmanNoise, mqtt,     mqttCa,    mqttCert,     mqttKey,    mqttUser,
+                       mqttQos,     mqttRoot, zone,      stationId,    replay,     speed,
+                       record,      siteName, floorPlan, planPlacement});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -360,8 +378,9 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
 
-    const QList<QCommandLineOption> mqttDetails{mqttCa,  mqttCert, mqttKey, mqttUser,
-                                                mqttQos, mqttRoot, zone,    stationId};
+    const QList<QCommandLineOption> mqttDetails{mqttCa,   mqttCert,  mqttKey,      mqttUser,
+                                                mqttQos,  mqttRoot,  zone,         stationId,
+                                                siteName, floorPlan, planPlacement};
     options->publish = parser.isSet(mqtt);
     if (!options->publish) {
         for (const QCommandLineOption &option : mqttDetails) {
@@ -427,6 +446,14 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     }
     if (publisher.zone.isEmpty()) {
         *message = text("--zone: the name is empty");
+        return OptionsOutcome::Error;
+    }
+    options->siteName = parser.value(siteName);
+    options->floorPlanPath = parser.value(floorPlan);
+    options->planPlacementPath = parser.value(planPlacement);
+    if (parser.isSet(floorPlan) && options->planPlacementPath.isEmpty()) {
+        *message = QStringLiteral("--floor-plan needs --plan-placement FILE, the view "
+                                  "configuration file that places it");
         return OptionsOutcome::Error;
     }
     return OptionsOutcome::Run;

@@ -38,6 +38,12 @@ struct LocateOptions
     // from VELA_MQTT_PASSWORD when the session starts, never from here.
     bool publish = false;
     PublisherSettings publisher;
+    // The site published beside the positions: its name (empty: the
+    // station ID) and optionally a floor plan with the view configuration
+    // file that places it.
+    QString siteName;
+    QString floorPlanPath;
+    QString planPlacementPath;
     // Playback speed of a recording: a factor (1: recorded timing) or 0 for
     // as fast as possible (the default).
     double replaySpeed = 0.0;

@@ -16,10 +16,12 @@
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
 #include "publish/mqtt_publisher.h"
+#include "publish/site_publisher.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
 #include "tools/vela-locate/event_printer.h"
+#include "tools/vela-locate/floor_plan_input.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
 #include "tools/common/anchor_file_check.h"
@@ -66,6 +68,7 @@ LocateSession::~LocateSession()
     m_player.reset();
     m_recorder.reset();
     m_serial.reset();
+    m_site.reset();
     // The assembly's publisher says goodbye before its engine goes.
     m_publisher = nullptr;
     m_client = nullptr;
@@ -102,6 +105,8 @@ int LocateSession::run()
     if (!buildEngine() || !startPublisher() || !openInput() || !startLog())
         return 1;
     announceAnchors();
+    if (m_site)
+        m_site->publishChanges();
     m_printer->flush();
     if (!readInput())
         return 1;
@@ -163,6 +168,8 @@ bool LocateSession::startPublisher()
         settings.password = qEnvironmentVariable("VELA_MQTT_PASSWORD");
     // The engine assembly's publisher, already attached to the engine.
     m_publisher = m_engine->publisher();
+    if (!prepareSite())
+        return false;
     QString error;
     if (!m_publisher->start(settings, &error)) {
         reportError(error);
@@ -199,10 +206,28 @@ bool LocateSession::startPublisher()
     return true;
 }
 
+bool LocateSession::prepareSite()
+{
+    m_site = std::make_unique<SitePublisher>(*m_client, *m_publisher);
+    m_site->setName(m_options.siteName);
+    if (m_options.planPlacementPath.isEmpty())
+        return true;
+    FloorPlanInput plan;
+    QString error;
+    if (!loadFloorPlanInput(m_options.floorPlanPath, m_options.planPlacementPath, &plan, &error)) {
+        reportError(error);
+        return false;
+    }
+    m_site->setFloorPlan(plan.image, plan.placement);
+    return true;
+}
+
 void LocateSession::stopPublisher()
 {
     if (!m_publisher)
         return;
+    // The tags located last are in the site before the publisher stops.
+    m_site->publishChanges();
     m_publisher->stop(kBrokerDrainWaitMs);
     m_printer->setPublishCounts(m_publisher->sent(), m_publisher->dropped());
     if (m_publisher->dropped() > 0)
@@ -365,6 +390,8 @@ bool LocateSession::readRecording()
             // Every 256 records: the event lines leave, the positions
             // published so far get room to leave, and a termination is seen.
             m_printer->flush();
+            if (m_site)
+                m_site->publishChanges();
             if (m_publisher)
                 m_publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
             if (stopFd >= 0) {
@@ -407,14 +434,17 @@ bool LocateSession::readInput()
         return readRecording();
     EventPrinter *printer = m_printer.get();
     MqttPublisher *publisher = m_publisher;
+    SitePublisher *site = m_site.get();
     // A recorded file is read far faster than positions can be sent: its
     // reading waits for the network instead of dropping positions. Standard
     // input may be a live device and is never held up.
     const bool paceToNetwork = publisher && m_options.input == LocateOptions::InputKind::File;
     if (isStreamInput(m_options.input))
         return m_stream->feed(
-            *m_client, m_termination->readFd(), [printer, publisher, paceToNetwork] {
+            *m_client, m_termination->readFd(), [printer, publisher, site, paceToNetwork] {
                 printer->flush();
+                if (site)
+                    site->publishChanges();
                 if (paceToNetwork)
                     publisher->waitForRoom(kRecordedInputBacklog, kBrokerDrainWaitMs);
             });

@@ -14,6 +14,7 @@ class RecordingReader;
 class RTLSClient;
 class SerialConnection;
 class SerialInput;
+class SitePublisher;
 class StreamInput;
 class TerminationSignals;
 class QTemporaryDir;
@@ -40,6 +41,8 @@ private:
     bool openInput();
     bool startLog();
     bool startPublisher();
+    // Builds the site (name, floor plan) published with the positions.
+    bool prepareSite();
     // Gives queued messages up to two seconds, then disconnects.
     void stopPublisher();
     void announceAnchors();
@@ -55,7 +58,8 @@ private:
     SerialConnection *m_connection = nullptr;
     RTLSClient *m_client = nullptr;
     std::unique_ptr<EventPrinter> m_printer;
-    MqttPublisher *m_publisher = nullptr; // the assembly's, while --mqtt is given
+    MqttPublisher *m_publisher = nullptr;  // the assembly's, while --mqtt is given
+    std::unique_ptr<SitePublisher> m_site; // with --mqtt: the site beside the positions
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
     std::unique_ptr<RecordingReader> m_recording;
