@@ -1,5 +1,5 @@
 #include "settings/link_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -36,8 +36,9 @@ QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
 
 } // namespace
 
-LinkControls::LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link)
-    : PanelPart(ui, panel)
+LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link)
+    : PanelPart(panel)
+    , ui(ui)
     , m_link(link)
 {
     // A port number cannot be typed with more than five digits.

@@ -5,6 +5,10 @@
 #include "link/serial_connection.h"
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 class QTimer;
 
 // The device link on the settings panel's "System" tab: the serial port list
@@ -16,7 +20,7 @@ class LinkControls : public PanelPart
     Q_OBJECT
 public:
     // `link` may be null: the controls then change nothing.
-    LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link);
+    LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link);
 
     // Once the station is ready: the first port list, the refresh timer and
     // the first state.
@@ -39,6 +43,7 @@ public slots:
     void on_socket_pb_clicked(bool checked);
 
 private:
+    Ui::SystemTab *const ui;
     // Appends the serial ports that can be opened (and closes them again).
     void listOpenablePorts();
     // Lists the PC's addresses a device can reach the listener on.
