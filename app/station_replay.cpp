@@ -19,6 +19,7 @@
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
 #include "app/connection_widget.h"
+#include "settings/link_controls.h"
 #include "settings/system_tab.h"
 #include "settings/view_settings_widget.h"
 #include "link/device_parameters.h"
@@ -183,9 +184,7 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
     QSerialPort *port = m_connection->serialPort();
     if (port && port->isOpen())
         m_connection->closeConnection();
-    auto *listen = m_window->findChild<QPushButton *>(QStringLiteral("socket_pb"));
-    if (listen && listen->isCheckable() && listen->isChecked())
-        listen->click();
+    m_window->settingsPanel()->linkControls()->stopListening();
     m_connection->netClose();
 
     if (!m_player->open(path)) {
@@ -257,14 +256,8 @@ void StationReplay::showReplayStatus()
 
 void StationReplay::setLiveInputsEnabled(bool enabled)
 {
-    // By name: the settings panel and the connection panel both have a
-    // "connect_pb".
-    for (const char *name : {"connect_pb", "socket_pb", "tcp_port", "comPort"}) {
-        for (QWidget *widget : m_window->findChildren<QWidget *>(QLatin1String(name)))
-            widget->setEnabled(enabled);
-    }
-    if (auto *panel = m_window->findChild<ConnectionWidget *>())
-        panel->setEnabled(enabled);
+    m_window->settingsPanel()->linkControls()->setLiveInputsEnabled(enabled);
+    m_window->connectionWidget()->setEnabled(enabled);
     if (m_recordButton)
         m_recordButton->setEnabled(enabled);
 }

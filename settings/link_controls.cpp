@@ -183,6 +183,21 @@ bool LinkControls::listenOnTcpPort(quint16 port)
     return true;
 }
 
+void LinkControls::stopListening()
+{
+    // The button is listening once it has become checkable and until a
+    // click checks it (see on_socket_pb_clicked()).
+    if (ui->socket_pb->isCheckable() && !ui->socket_pb->isChecked())
+        ui->socket_pb->click();
+}
+
+void LinkControls::setLiveInputsEnabled(bool enabled)
+{
+    for (QWidget *input :
+         std::initializer_list<QWidget *>{ui->connect_pb, ui->socket_pb, ui->tcp_port, ui->comPort})
+        input->setEnabled(enabled);
+}
+
 void LinkControls::on_socket_pb_clicked(bool checked)
 {
     if (!m_link)

@@ -32,6 +32,12 @@ public:
     // Puts port into the listening-port box and presses the TCP "Connect";
     // false while that button is switched off.
     bool listenOnTcpPort(quint16 port);
+    // Stops the TCP listener the listening button started, as its click
+    // does; with no listener running it starts none.
+    void stopListening();
+    // Switches the port list, the listening port and both buttons on or off
+    // (off while a recording is replayed).
+    void setLiveInputsEnabled(bool enabled);
 
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);

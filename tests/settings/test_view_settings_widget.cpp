@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QSettings>
@@ -540,6 +541,48 @@ private slots:
         zone1->setValue(2.0);
         QCOMPARE(zone1->value(), 2.0);
         QCOMPARE(zone2->value(), 4.0);
+    }
+
+    // Stopping the TCP listener (as a replay does before it starts) stops a
+    // running listener and leaves the button ready to start it again; with
+    // no listener running it starts none.
+    void stopListeningStopsOnlyARunningListener()
+    {
+        LinkControls *link = panel()->linkControls();
+        SerialConnection *connection = RTLSDisplayApplication::serialConnection();
+        auto listening = [connection] {
+            return connection->tcpServer() && connection->tcpServer()->isListening();
+        };
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+
+        link->stopListening();
+        QVERIFY(!listening());
+        QCOMPARE(text("socket_pb"), QStringLiteral("Connect"));
+
+        QVERIFY(link->listenOnTcpPort(port));
+        QVERIFY(listening());
+        QCOMPARE(text("socket_pb"), QStringLiteral("Disconnect"));
+        QVERIFY(!enabled("connect_pb"));
+
+        link->stopListening();
+        QVERIFY(!listening());
+        QCOMPARE(text("socket_pb"), QStringLiteral("Connect"));
+        QVERIFY(enabled("connect_pb"));
+        // Stopped already: nothing starts.
+        link->stopListening();
+        QVERIFY(!listening());
+        QCOMPARE(text("socket_pb"), QStringLiteral("Connect"));
+
+        // The button starts and stops it as before.
+        QTest::mouseClick(child<QPushButton>("socket_pb"), Qt::LeftButton);
+        QVERIFY(listening());
+        QTest::mouseClick(child<QPushButton>("socket_pb"), Qt::LeftButton);
+        QVERIFY(!listening());
     }
 
     // Every IPv4 address of the machine is offered, not only loopback, and
