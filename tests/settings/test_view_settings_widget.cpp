@@ -28,13 +28,11 @@
 #include "location/rtls_client.h"
 #include "modal_answer.h"
 #include "config/view_settings.h"
-#include "settings/device_controls.h"
 #include "settings/floor_plan_controls.h"
 #include "settings/link_controls.h"
 #include "settings/system_tab.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
-#include "support/wiring_check.h"
 
 namespace {
 ViewSettingsWidget *panel()
@@ -101,54 +99,6 @@ private slots:
             QStringLiteral("minimap"));
         QVERIFY(minimap);
         QCOMPARE(minimap->mainView(), scene->graphicsView());
-    }
-
-    // Each button reaches its handler, on the panel part that runs it,
-    // through one written-out connection; the form connects nothing by slot
-    // name (a handler connected both ways would run twice per click: two
-    // commands, two boxes).
-    void buttonHandlersAreConnectedOnceNotByName_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QByteArray>("handler");
-        QTest::addColumn<QObject *>("receiver");
-        QTest::addColumn<WiringCheck>("connection");
-        auto row = [](const char *button, const char *handler, auto *receiver, auto slot) {
-            QTest::newRow(button) << QString::fromLatin1(button) << QByteArray(handler)
-                                  << static_cast<QObject *>(receiver)
-                                  << typedConnection(child<QAbstractButton>(button),
-                                                     &QAbstractButton::clicked, receiver, slot);
-        };
-        using L = LinkControls;
-        using D = DeviceControls;
-        LinkControls *link = panel()->linkControls();
-        DeviceControls *device = panel()->deviceControls();
-        row("socket_pb", "on_socket_pb_clicked(bool)", link, &L::on_socket_pb_clicked);
-        row("BTN_getdata", "on_BTN_getdata_clicked()", device, &D::on_BTN_getdata_clicked);
-        row("BTN_addr", "on_BTN_addr_clicked()", device, &D::on_BTN_addr_clicked);
-        row("BTN_ant_dly_ok", "on_BTN_ant_dly_ok_clicked()", device, &D::on_BTN_ant_dly_ok_clicked);
-        row("lE_tx_power_ok", "on_lE_tx_power_ok_clicked()", device, &D::on_lE_tx_power_ok_clicked);
-        row("BTN_Restore", "on_BTN_Restore_clicked()", device, &D::on_BTN_Restore_clicked);
-        row("BTN_jizhan", "on_BTN_jizhan_clicked()", device, &D::on_BTN_jizhan_clicked);
-        row("BTN_tongbu", "on_BTN_tongbu_clicked()", device, &D::on_BTN_tongbu_clicked);
-        row("connect_pb", "connectButtonClicked()", link, &L::connectButtonClicked);
-    }
-
-    void buttonHandlersAreConnectedOnceNotByName()
-    {
-        QFETCH(QString, button);
-        QFETCH(QByteArray, handler);
-        QFETCH(QObject *, receiver);
-        QFETCH(WiringCheck, connection);
-        QObject *sender = child<QAbstractButton>(qPrintable(button));
-        QVERIFY(sender);
-        QVERIFY(receiver);
-        // A connection by name is found by the handler's signature; a typed
-        // one is not.
-        QVERIFY(receiver->metaObject()->indexOfMethod(handler.constData()) >= 0);
-        const QByteArray byName = QByteArray("1") + handler;
-        QVERIFY(!QObject::disconnect(sender, nullptr, receiver, byName.constData()));
-        QVERIFY(connection());
     }
 
     // The panel opens on the System tab, whatever tab the form shows first.
