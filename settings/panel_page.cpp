@@ -1,7 +1,19 @@
 #include "settings/panel_page.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
+
+namespace {
+// Drop-down lists and spin boxes change their value with the wheel.
+bool turnsWithTheWheel(const QObject *object)
+{
+    return qobject_cast<const QComboBox *>(object)
+        || qobject_cast<const QAbstractSpinBox *>(object);
+}
+} // namespace
 
 PanelPage::PanelPage(QWidget *parent)
     : QScrollArea(parent)
@@ -35,11 +47,32 @@ QSize PanelPage::sizeHint() const
     return QSize(tabSize.width() + addedWidth(), tabSize.height() + 2 * frameWidth());
 }
 
+void PanelPage::showEvent(QShowEvent *event)
+{
+    if (QWidget *tab = widget()) {
+        for (QWidget *control : tab->findChildren<QWidget *>()) {
+            if (!turnsWithTheWheel(control))
+                continue;
+            // Not focused by the wheel either, so that turning it over the
+            // control does not make the control take the next turn.
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+            control->installEventFilter(this);
+        }
+    }
+    QScrollArea::showEvent(event);
+}
+
 bool PanelPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The scroll area watches its widget already; a layout request of the
     // tab comes through here too.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    if (event->type() == QEvent::Wheel && turnsWithTheWheel(watched)
+        && !static_cast<QWidget *>(watched)->hasFocus()) {
+        QCoreApplication::sendEvent(verticalScrollBar(), event);
+        return true;
+    }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -643,6 +644,42 @@ private slots:
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
         QVERIFY(inView(publish));
         QVERIFY(!inView(child<QWidget>(QStringLiteral("comPort"))));
+    }
+
+    // The wheel turned over a drop-down list on its way down the page
+    // scrolls the page and leaves the list's choice alone; once the user has
+    // clicked into the list, the wheel changes it as usual.
+    void wheelOverAListScrollsThePage()
+    {
+        QVERIFY(placePanel(QSize(1024, 700), panel()->sizeHint().width()));
+        QWidget *system = child<QWidget>(QStringLiteral("systemTab"));
+        QScrollArea *page = pageOf(system);
+        showTab(system);
+        auto *solver = child<QComboBox>(QStringLiteral("solver_cb"));
+        QVERIFY(solver && solver->count() > 1);
+        page->verticalScrollBar()->setValue(0);
+        page->ensureWidgetVisible(solver, 0, 0);
+        QCoreApplication::processEvents();
+        const int choice = solver->currentIndex();
+        const int scrolled = page->verticalScrollBar()->value();
+        QVERIFY(scrolled < page->verticalScrollBar()->maximum());
+        auto turnDown = [solver] {
+            const QPoint centre = solver->rect().center();
+            QWheelEvent wheel(centre, solver->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(solver, &wheel);
+        };
+
+        turnDown();
+        QCOMPARE(solver->currentIndex(), choice);
+        QVERIFY(page->verticalScrollBar()->value() > scrolled);
+
+        QApplication::setActiveWindow(window());
+        solver->setFocus();
+        QTRY_VERIFY(solver->hasFocus());
+        turnDown();
+        QVERIFY(solver->currentIndex() != choice);
+        solver->setCurrentIndex(choice);
     }
 
     // Each control of each tab, brought into view as the panel scrolls to
