@@ -15,9 +15,7 @@
 #include "settings/logging_controls.h"
 #include "settings/publish_panel.h"
 #include "settings/system_tab.h"
-#include "ui_device_tab.h"
 #include "ui_floor_plan_tab.h"
-#include "ui_system_tab.h"
 
 ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     : QWidget(parent)

@@ -479,6 +479,11 @@ private slots:
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        // The smallest screen the station is made for (the offscreen
+        // platform's own screen is smaller).
+        window()->showNormal();
+        window()->resize(1024, 700);
+        QTRY_COMPARE(window()->size(), QSize(1024, 700));
         QTRY_VERIFY(view()->viewport()->width() > 200 && view()->viewport()->height() > 150);
         m_desk = new ModalDesk;
     }
