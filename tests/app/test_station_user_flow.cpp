@@ -448,6 +448,14 @@ private:
     QPoint viewportPoint(double xFraction, double yFraction) const
     {
         const QWidget *port = view()->viewport();
+        // A layout change still pending (a caption of the panel that grew
+        // widens the dock) would move the view under the point between
+        // reading it and clicking it: the view's size is read once it holds.
+        QSize size;
+        do {
+            size = port->size();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        } while (port->size() != size);
         return QPoint(int(port->width() * xFraction), int(port->height() * yFraction));
     }
 
