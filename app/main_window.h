@@ -34,6 +34,8 @@ public:
 
     // The settings dock's panel.
     ViewSettingsWidget *settingsPanel();
+    // The connection strip in the tool bar.
+    ConnectionWidget *connectionWidget() const { return m_connectionWidget; }
 
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);

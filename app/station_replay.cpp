@@ -19,6 +19,9 @@
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
 #include "app/connection_widget.h"
+#include "settings/link_controls.h"
+#include "settings/system_tab.h"
+#include "settings/view_settings_widget.h"
 #include "link/device_parameters.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
@@ -26,11 +29,6 @@
 #include "recording/recording_player.h"
 
 Q_LOGGING_CATEGORY(lcStationReplay, "vela.app.replay")
-
-namespace {
-// Room made on the System tab for the Record row and the recording's name.
-constexpr int kInsertedHeight = 46;
-} // namespace
 
 StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConnection *connection,
                              QObject *parent)
@@ -79,47 +77,16 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
     bar->insertMenu(bar->actions().value(0), fileMenu);
 
     // "Record" and "Replay…" under logging on the System tab, with the
-    // recording's file name and size below them. The tab places its widgets
-    // by position: those further down move down to make room.
-    auto *logging = window->findChild<QPushButton *>(QStringLiteral("logging_pb"));
-    if (logging) {
-        QWidget *tab = logging->parentWidget();
-        const int rowY = logging->y() + logging->height() + 4;
-        for (QWidget *child : tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->y() >= rowY)
-                child->move(child->x(), child->y() + kInsertedHeight);
-        }
-        m_recordButton = new QPushButton(tr("Record"), tab);
-        m_recordButton->setObjectName(QStringLiteral("record_pb"));
-        m_recordButton->setCheckable(true);
-        m_recordButton->setFont(logging->font());
-        m_recordButton->setGeometry(10, rowY, 70, logging->height());
-        m_recordButton->setToolTip(tr("Record what the device sends, for replaying it later"));
-        m_replayButton = new QPushButton(tr("Replay…"), tab);
-        m_replayButton->setObjectName(QStringLiteral("replay_pb"));
-        m_replayButton->setFont(logging->font());
-        m_replayButton->setGeometry(86, rowY, 70, logging->height());
-        m_replayButton->setToolTip(tr("Play a recording as if the device sent it"));
-        m_recordLabel = new QLabel(tab);
-        m_recordLabel->setObjectName(QStringLiteral("recordFile_lb"));
-        m_recordLabel->setGeometry(10, rowY + logging->height() + 2, 331, 16);
-        // The panel may already have been shown (a restored window state
-        // shows its dock as the engine gets ready): children added to a
-        // shown widget stay hidden until shown themselves.
-        m_recordButton->show();
-        m_replayButton->show();
-        m_recordLabel->show();
-        connect(m_recordButton.data(), &QPushButton::clicked, this, &StationReplay::setRecording);
-        connect(m_replayButton.data(), &QPushButton::clicked, this,
-                &StationReplay::chooseReplayFile);
-    } else {
-        qCWarning(lcStationReplay)
-            << "no logging button on the System tab; Record is in the File menu only";
-        auto *record = new QAction(tr("Record"), this);
-        record->setCheckable(true);
-        connect(record, &QAction::toggled, this, &StationReplay::setRecording);
-        fileMenu->addAction(record);
-    }
+    // recording's file name and size below them.
+    SystemTab *systemTab = window->settingsPanel()->systemTab();
+    m_recordButton = systemTab->recordButton();
+    m_replayButton = systemTab->replayButton();
+    m_recordLabel = systemTab->recordFileLabel();
+    m_recordButton->setCheckable(true);
+    m_recordButton->setToolTip(tr("Record what the device sends, for replaying it later"));
+    m_replayButton->setToolTip(tr("Play a recording as if the device sent it"));
+    connect(m_recordButton.data(), &QPushButton::clicked, this, &StationReplay::setRecording);
+    connect(m_replayButton.data(), &QPushButton::clicked, this, &StationReplay::chooseReplayFile);
     connect(m_recorder, &EngineRecorder::sizeChanged, this, &StationReplay::showRecording);
     connect(m_recorder, &EngineRecorder::recordingChanged, this, &StationReplay::showRecording);
     connect(m_recorder, &EngineRecorder::failed, window, [window](const QString &message) {
@@ -217,9 +184,7 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
     QSerialPort *port = m_connection->serialPort();
     if (port && port->isOpen())
         m_connection->closeConnection();
-    auto *listen = m_window->findChild<QPushButton *>(QStringLiteral("socket_pb"));
-    if (listen && listen->isCheckable() && listen->isChecked())
-        listen->click();
+    m_window->settingsPanel()->linkControls()->stopListening();
     m_connection->netClose();
 
     if (!m_player->open(path)) {
@@ -291,14 +256,8 @@ void StationReplay::showReplayStatus()
 
 void StationReplay::setLiveInputsEnabled(bool enabled)
 {
-    // By name: the settings panel and the connection panel both have a
-    // "connect_pb".
-    for (const char *name : {"connect_pb", "socket_pb", "tcp_port", "comPort"}) {
-        for (QWidget *widget : m_window->findChildren<QWidget *>(QLatin1String(name)))
-            widget->setEnabled(enabled);
-    }
-    if (auto *panel = m_window->findChild<ConnectionWidget *>())
-        panel->setEnabled(enabled);
+    m_window->settingsPanel()->linkControls()->setLiveInputsEnabled(enabled);
+    m_window->connectionWidget()->setEnabled(enabled);
     if (m_recordButton)
         m_recordButton->setEnabled(enabled);
 }

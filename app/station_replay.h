@@ -5,12 +5,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <QLabel>
+#include <QPushButton>
+
 class EngineRecorder;
 class MainWindow;
 class QAction;
-
-#include <QPushButton>
-#include <QLabel>
 class QShortcut;
 class QToolBar;
 class RTLSClient;
@@ -18,7 +18,7 @@ class RecordingPlayer;
 class ReplayBar;
 class SerialConnection;
 
-// Record and replay in the station: the "Record" button beside logging on
+// Record and replay in the station: the "Record" button under logging on
 // the System tab, which records what the device sends into
 // Logs/<date>_<time>.velarec, and "Replay…" (File menu and System tab), which
 // plays a recording into the engine as if the device sent it, with the

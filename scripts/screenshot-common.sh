@@ -1,6 +1,7 @@
 # Shared by the screenshot scripts (sourced, not run): the Xvfb display, a
-# scratch folder with its background processes, the simulated device and
-# the wait for the station's window. The caller sets `root` first.
+# scratch folder with its background processes, the simulated device, the
+# station started on it and the wait for its window, and taking a shot and
+# clicking. The caller sets `root` first.
 
 # Runs the calling script again under Xvfb with a SIZE (WxH) screen, unless
 # it already runs there:   screenshots_under_xvfb 1920x1080 "$0" "$@"
@@ -48,4 +49,28 @@ wait_for_station_window() {
   echo "$(basename "$0"): the station did not open a window" >&2
   cat "$log" >&2
   exit 1
+}
+
+# Starts the built station in `work` on the simulator's five tags over the
+# simulator's serial path (the demo's automatic connect), and waits for its
+# window:   start_station_on_simulator BUILD_DIR
+start_station_on_simulator() {
+  local build="$1"
+  start_simulated_device "$build/tools/vela-sim/vela-sim" --tags 5 --rate 10 --seed 7
+  HOME="$work" VELA_SERIAL_PORTS="$port" VELA_DEMO_PORT="$port" \
+    "$build/veladisplay" --workdir "$work" >"$work/station.log" 2>&1 &
+  pids+=($!)
+  wait_for_station_window "$work/station.log"
+}
+
+# Saves the whole screen as OUT/NAME (`out` is set by the caller).
+shot() {
+  import -window root "$out/$1"
+  echo "screenshots: $out/$1"
+}
+
+# Clicks the screen at X Y, then waits SECONDS (default 1).
+click() {
+  xdotool mousemove "$1" "$2" click 1
+  sleep "${3:-1}"
 }

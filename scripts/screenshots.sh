@@ -28,38 +28,31 @@ cat > "$work/VELAview_config.xml" <<XML
 XML
 
 start_window_manager
-start_simulated_device "$build/tools/vela-sim/vela-sim" --tags 5 --rate 10 --seed 7
-HOME="$work" VELA_SERIAL_PORTS="$port" VELA_DEMO_PORT="$port" \
-  "$build/veladisplay" --workdir "$work" >"$work/station.log" 2>&1 &
-pids+=($!)
-
-wait_for_station_window "$work/station.log"
+start_station_on_simulator "$build"
 sleep 12
 
-shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
-
 shot main-window.png
-# The panel's tabs and boxes sit at fixed places in a maximised 1920x1080
-# window (the panel is laid out by position).
-click 105 87 2        # "Device" tab
-click 783 118 4       # Ranging Circle box of the first tag
+# Where the panel's tabs and boxes and the tag table's boxes are in a
+# maximised 1920x1080 window at the default desktop font, as a first start
+# lays them out.
+click 110 87 2        # "Device" tab
+click 868 118 4       # Ranging Circle box of the second tag
 shot circles-and-device-tab.png
-click 783 118 0.5     # circles off again
-click 178 87 2        # "Floor Plan" tab
+click 868 118 0.5     # circles off again
+click 187 87 2        # "Floor Plan" tab
 shot floor-plan-tab.png
 click 40 87 1         # "System" tab
-click 120 743 1       # "Solver" choice
+click 165 720 1       # "Solver" choice
 xdotool key Down Return
 sleep 1               # "Least squares (all anchors)"
-for row in 98 116 135 154 173; do click 1483 "$row" 0.3; done   # "Accuracy (m)" boxes
+for row in 98 117 136 155 174; do click 1573 "$row" 0.3; done   # "Accuracy (m)" boxes
 xdotool mousemove 1100 700 click --repeat 2 --delay 200 4   # zoom in: the circles are
 sleep 4                                                   # about a disc wide
 shot solver-and-accuracy.png
 xdotool mousemove 1100 700 click --repeat 2 --delay 200 5
-for row in 98 116 135 154 173; do click 1483 "$row" 0.3; done
-click 120 743 1
+for row in 98 117 136 155 174; do click 1573 "$row" 0.3; done
+click 165 720 1
 xdotool key Up Return
 sleep 1               # back to the sphere solver
-click 29 330 5        # "Geo-Fencing Mode"
+click 41 349 5        # "Geo-Fencing Mode"
 shot geo-fencing.png

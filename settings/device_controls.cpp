@@ -1,5 +1,5 @@
 #include "settings/device_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_device_tab.h"
 
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
@@ -20,21 +20,21 @@ const char kParametersAcquired[]
     = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
 
 // The twelve anchor coordinate line edits, A0.X, A0.Y, A0.Z .. A3.Z.
-QList<QLineEdit *> coordinateEdits(const Ui::ViewSettingsWidget *ui)
+QList<QLineEdit *> coordinateEdits(const Ui::DeviceTab *ui)
 {
     return {ui->lE_A0X, ui->lE_A0Y, ui->lE_A0Z, ui->lE_A1X, ui->lE_A1Y, ui->lE_A1Z,
             ui->lE_A2X, ui->lE_A2Y, ui->lE_A2Z, ui->lE_A3X, ui->lE_A3Y, ui->lE_A3Z};
 }
 
 // The commands whose buttons need a live serial link, whatever the role.
-QList<QWidget *> linkedDeviceButtons(const Ui::ViewSettingsWidget *ui)
+QList<QWidget *> linkedDeviceButtons(const Ui::DeviceTab *ui)
 {
     return {ui->BTN_getdata, ui->BTN_Restore, ui->BTN_ant_dly_ok, ui->lE_tx_power_ok};
 }
 
 // The controls that only a tag accepts: its address and the anchor
 // coordinates it locates itself against.
-QList<QWidget *> tagOnlyControls(const Ui::ViewSettingsWidget *ui)
+QList<QWidget *> tagOnlyControls(const Ui::DeviceTab *ui)
 {
     QList<QWidget *> controls{ui->BTN_addr, ui->BTN_jizhan, ui->BTN_tongbu, ui->lE_addr};
     for (QLineEdit *edit : coordinateEdits(ui))
@@ -56,8 +56,9 @@ QValidator *digitsValidator(int count, QObject *parent)
 
 } // namespace
 
-DeviceControls::DeviceControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link)
-    : PanelPart(ui, panel)
+DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnection *link)
+    : PanelPart(panel)
+    , ui(ui)
     , m_link(link)
     , m_acknowledgement(new CommandAcknowledgement(this))
 {

@@ -3,6 +3,10 @@
 #include "link/serial_connection.h"
 #include "settings/panel_part.h"
 
+namespace Ui {
+class DeviceTab;
+}
+
 class CommandAcknowledgement;
 class QTimer;
 
@@ -16,7 +20,7 @@ class DeviceControls : public PanelPart
     Q_OBJECT
 public:
     // `link` may be null: no command is then sent.
-    DeviceControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link);
+    DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnection *link);
 
     // Once the station is ready: the reply timer and the first state.
     void start();
@@ -37,6 +41,7 @@ public slots:
     void on_BTN_tongbu_clicked();
 
 private:
+    Ui::DeviceTab *const ui;
     // Sends one device command and starts the wait for its acknowledgement.
     void sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText);
 

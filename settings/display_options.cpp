@@ -1,10 +1,11 @@
 #include "settings/display_options.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include "display/graphics_widget.h"
 
-DisplayOptions::DisplayOptions(Ui::ViewSettingsWidget *ui, QWidget *panel)
-    : PanelPart(ui, panel)
+DisplayOptions::DisplayOptions(Ui::SystemTab *ui, QWidget *panel)
+    : PanelPart(panel)
+    , ui(ui)
 {
     connect(ui->showTagHistory, &QAbstractButton::clicked, this,
             &DisplayOptions::tagHistoryShowClicked);

@@ -2,6 +2,10 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 // What the scene shows, on the settings panel's "System" tab: the tag trails
 // and their length, and which of the anchor, tag and correction tables are
 // shown.
@@ -9,7 +13,7 @@ class DisplayOptions : public PanelPart
 {
     Q_OBJECT
 public:
-    DisplayOptions(Ui::ViewSettingsWidget *ui, QWidget *panel);
+    DisplayOptions(Ui::SystemTab *ui, QWidget *panel);
 
     // Once the station is ready: trails are shown.
     void start();
@@ -22,4 +26,5 @@ public slots:
     void tagAncTableShowClicked();
 
 private:
+    Ui::SystemTab *const ui;
 };

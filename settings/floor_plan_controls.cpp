@@ -1,5 +1,5 @@
 #include "settings/floor_plan_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_floor_plan_tab.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,8 +23,9 @@ namespace {
 constexpr double kDefaultFloorplanScale = 100.0;
 } // namespace
 
-FloorPlanControls::FloorPlanControls(Ui::ViewSettingsWidget *ui, QWidget *panel, ViewSettings *view)
-    : PanelPart(ui, panel)
+FloorPlanControls::FloorPlanControls(Ui::FloorPlanTab *ui, QWidget *panel, ViewSettings *view)
+    : PanelPart(panel)
+    , ui(ui)
     , m_view(view)
 {
     connect(ui->floorplanOpen_pb, &QAbstractButton::clicked, this,

@@ -4,6 +4,10 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class FloorPlanTab;
+}
+
 class QPropertyDataWidgetMapper;
 class ViewSettings;
 
@@ -16,7 +20,7 @@ class FloorPlanControls : public PanelPart
     Q_OBJECT
 public:
     // `view` may be null: the controls then change nothing.
-    FloorPlanControls(Ui::ViewSettingsWidget *ui, QWidget *panel, ViewSettings *view);
+    FloorPlanControls(Ui::FloorPlanTab *ui, QWidget *panel, ViewSettings *view);
 
     // Once the station is ready: binds the placement boxes and the ticks to
     // the view settings.
@@ -44,6 +48,7 @@ public slots:
     void showSave(bool b);
 
 private:
+    Ui::FloorPlanTab *const ui;
     // Why the image at path cannot be the floor plan, for the user.
     static QString floorplanProblem(const QString &path);
 

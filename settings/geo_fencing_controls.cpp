@@ -1,12 +1,13 @@
 #include "settings/geo_fencing_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include <cmath>
 
 #include "display/graphics_widget.h"
 
-GeoFencingControls::GeoFencingControls(Ui::ViewSettingsWidget *ui, QWidget *panel)
-    : PanelPart(ui, panel)
+GeoFencingControls::GeoFencingControls(Ui::SystemTab *ui, QWidget *panel)
+    : PanelPart(panel)
+    , ui(ui)
 {
     connect(ui->showGeoFencingMode, &QAbstractButton::clicked, this,
             &GeoFencingControls::showGeoFencingModeClicked);

@@ -2,6 +2,10 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 // The display mode on the settings panel's "System" tab: tracking
 // ("navigation") or geo-fencing, the radii of the two zones around anchor 0
 // (zone 1 always the inner one) and the alarm rule.
@@ -9,7 +13,7 @@ class GeoFencingControls : public PanelPart
 {
     Q_OBJECT
 public:
-    GeoFencingControls(Ui::ViewSettingsWidget *ui, QWidget *panel);
+    GeoFencingControls(Ui::SystemTab *ui, QWidget *panel);
 
     // Once the station is ready: tracking mode, and the zones and alarm rule
     // the boxes show go to the scene.
@@ -25,6 +29,7 @@ public slots:
     void zone2EditFinished();
 
 private:
+    Ui::SystemTab *const ui;
     // Bounds the zone boxes so that zone 1 stays smaller than zone 2.
     void keepZonesOrdered();
     // Geo-fencing (true) or navigation mode widgets.

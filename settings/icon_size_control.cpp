@@ -1,5 +1,5 @@
 #include "settings/icon_size_control.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,8 +28,9 @@ void reportFileError(const QString &path, const QString &error)
 }
 } // namespace
 
-IconSizeControl::IconSizeControl(Ui::ViewSettingsWidget *ui, QWidget *panel)
-    : PanelPart(ui, panel)
+IconSizeControl::IconSizeControl(Ui::SystemTab *ui, QWidget *panel)
+    : PanelPart(panel)
+    , ui(ui)
     , m_restartProgram(QCoreApplication::applicationFilePath())
     , m_restartArguments(QCoreApplication::arguments().mid(1))
 {

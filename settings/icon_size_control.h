@@ -5,6 +5,10 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 // "Anchor Icon Size" on the settings panel's "System" tab: the disc size of
 // tags and anchors. Its "OK" writes the size into the working folder's tag
 // configuration file and offers to restart the station, which then draws
@@ -13,7 +17,7 @@ class IconSizeControl : public PanelPart
 {
     Q_OBJECT
 public:
-    IconSizeControl(Ui::ViewSettingsWidget *ui, QWidget *panel);
+    IconSizeControl(Ui::SystemTab *ui, QWidget *panel);
 
     // The program the restart starts, with its arguments. By default the
     // station's own executable with its current arguments.
@@ -30,6 +34,7 @@ public slots:
     void on_pushButton_clicked();
 
 private:
+    Ui::SystemTab *const ui;
     // Saves every configuration file, starts a new instance, then quits.
     void restartStation();
 

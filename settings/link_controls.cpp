@@ -1,5 +1,5 @@
 #include "settings/link_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -36,8 +36,9 @@ QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
 
 } // namespace
 
-LinkControls::LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link)
-    : PanelPart(ui, panel)
+LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link)
+    : PanelPart(panel)
+    , ui(ui)
     , m_link(link)
 {
     // A port number cannot be typed with more than five digits.
@@ -180,6 +181,21 @@ bool LinkControls::listenOnTcpPort(quint16 port)
     ui->tcp_port->setText(QString::number(port));
     ui->socket_pb->click();
     return true;
+}
+
+void LinkControls::stopListening()
+{
+    // The button is listening once it has become checkable and until a
+    // click checks it (see on_socket_pb_clicked()).
+    if (ui->socket_pb->isCheckable() && !ui->socket_pb->isChecked())
+        ui->socket_pb->click();
+}
+
+void LinkControls::setLiveInputsEnabled(bool enabled)
+{
+    for (QWidget *input :
+         std::initializer_list<QWidget *>{ui->connect_pb, ui->socket_pb, ui->tcp_port, ui->comPort})
+        input->setEnabled(enabled);
 }
 
 void LinkControls::on_socket_pb_clicked(bool checked)

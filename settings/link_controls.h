@@ -5,6 +5,10 @@
 #include "link/serial_connection.h"
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 class QTimer;
 
 // The device link on the settings panel's "System" tab: the serial port list
@@ -16,7 +20,7 @@ class LinkControls : public PanelPart
     Q_OBJECT
 public:
     // `link` may be null: the controls then change nothing.
-    LinkControls(Ui::ViewSettingsWidget *ui, QWidget *panel, SerialConnection *link);
+    LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link);
 
     // Once the station is ready: the first port list, the refresh timer and
     // the first state.
@@ -28,6 +32,12 @@ public:
     // Puts port into the listening-port box and presses the TCP "Connect";
     // false while that button is switched off.
     bool listenOnTcpPort(quint16 port);
+    // Stops the TCP listener the listening button started, as its click
+    // does; with no listener running it starts none.
+    void stopListening();
+    // Switches the port list, the listening port and both buttons on or off
+    // (off while a recording is replayed).
+    void setLiveInputsEnabled(bool enabled);
 
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
@@ -39,6 +49,7 @@ public slots:
     void on_socket_pb_clicked(bool checked);
 
 private:
+    Ui::SystemTab *const ui;
     // Appends the serial ports that can be opened (and closes them again).
     void listOpenablePorts();
     // Lists the PC's addresses a device can reach the listener on.

@@ -1,10 +1,8 @@
 #include "settings/location_choices.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include <QAbstractItemView>
 #include <QSettings>
-
-#include <algorithm>
 
 #include "location/rtls_client.h"
 #include "settings/view_settings_widget.h"
@@ -14,8 +12,9 @@ namespace {
 const char kSolverSettingsKey[] = "Location/solver";
 } // namespace
 
-LocationChoices::LocationChoices(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine)
-    : PanelPart(ui, panel)
+LocationChoices::LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine)
+    : PanelPart(panel)
+    , ui(ui)
     , m_engine(engine)
 {
     if (m_engine)
@@ -32,7 +31,7 @@ void LocationChoices::start()
     ui->filtering->setCurrentIndex(2);
     connect(ui->filtering, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LocationChoices::updateLocationFilter);
-    addSolverChoice();
+    fillSolverChoice();
 }
 
 void LocationChoices::updateLocationFilter(int index)
@@ -46,39 +45,18 @@ void LocationChoices::enableFiltering()
     ui->filtering->setEnabled(true);
 }
 
-// The position solver, on the "System" tab with the filter choice: the
-// panel's fixed width leaves no room beside the filter, and the solvers'
-// names are longer than the filters', so the caption and the choice take a
-// row each below the tab's last one. The choice is kept in the per-user
-// settings and given to the engine at once.
-void LocationChoices::addSolverChoice()
+// The position solver, on the "System" tab below the filter choice. The
+// choice is kept in the per-user settings and given to the engine at once.
+void LocationChoices::fillSolverChoice()
 {
     if (!m_engine)
         return;
-    QWidget *tab = ui->filtering->parentWidget();
-    int lowest = 0;
-    for (const QWidget *child :
-         tab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != ui->publishGroup) // placed below the solver afterwards
-            lowest = std::max(lowest, child->geometry().bottom());
-    }
-    const QRect filterGeometry = ui->filtering->geometry();
-    const int top = lowest + 9;
-    auto *label = new QLabel(ViewSettingsWidget::tr("Solver:"), tab);
-    label->setObjectName(QStringLiteral("solver_lb"));
-    // Wide enough for the longer name, and inside the page at the panel's
-    // narrowest.
-    const int left = 10;
-    const int width = 190;
-    label->setGeometry(left, top, width, filterGeometry.height());
-    auto *choice = new QComboBox(tab);
-    choice->setObjectName(QStringLiteral("solver_cb"));
+    QComboBox *choice = ui->solver_cb;
     choice->addItems(RTLSClient::solverNames());
     choice->setToolTip(
         ViewSettingsWidget::tr("Sphere: three or four anchors, the shortest ranges.\n"
                                "Least squares: every anchor, blocked ranges dropped, "
                                "with an accuracy radius per position."));
-    choice->setGeometry(left, top + filterGeometry.height() + 2, width, filterGeometry.height());
     // The open list shows the names in full.
     choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 8);
     const int saved = QSettings().value(QLatin1String(kSolverSettingsKey), 0).toInt();
@@ -89,6 +67,4 @@ void LocationChoices::addSolverChoice()
         engine->setSolver(SolverKind(index));
         QSettings().setValue(QLatin1String(kSolverSettingsKey), index);
     });
-    label->show();
-    choice->show();
 }

@@ -2,6 +2,10 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
 class RTLSClient;
 
 // The location engine's choices on the settings panel's "System" tab: the
@@ -12,10 +16,9 @@ class LocationChoices : public PanelPart
     Q_OBJECT
 public:
     // `engine` may be null: nothing is then offered.
-    LocationChoices(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine);
+    LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine);
 
-    // Once the station is ready: fills the filter list and adds the solver
-    // choice below the tab's last row.
+    // Once the station is ready: fills the filter and solver lists.
     void start();
 
 public slots:
@@ -23,7 +26,8 @@ public slots:
     void enableFiltering();
 
 private:
-    void addSolverChoice();
+    Ui::SystemTab *const ui;
+    void fillSolverChoice();
 
     RTLSClient *m_engine;
 };

@@ -1,12 +1,15 @@
 #include "settings/logging_controls.h"
-#include "ui_view_settings_widget.h"
+#include "ui_system_tab.h"
 
 #include "location/rtls_client.h"
 #include "settings/settings_logging.h"
 #include "settings/view_settings_widget.h"
 
-LoggingControls::LoggingControls(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine)
-    : PanelPart(ui, panel)
+LoggingControls::LoggingControls(Ui::SystemTab *ui, QAbstractButton *saveSettingsBox,
+                                 QWidget *panel, RTLSClient *engine)
+    : PanelPart(panel)
+    , ui(ui)
+    , m_saveSettingsBox(saveSettingsBox)
     , m_engine(engine)
 {
     // Logging can end without the panel asking (the link went away).
@@ -52,6 +55,7 @@ void LoggingControls::engineStoppedLogging()
         return;
     showLoggingDisabled();
     // Only the tick: the stored flag still decides the next save.
-    ui->saveFP->setChecked(false);
+    if (m_saveSettingsBox)
+        m_saveSettingsBox->setChecked(false);
     m_loggingActive = false;
 }

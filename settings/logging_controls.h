@@ -2,17 +2,25 @@
 
 #include "settings/panel_part.h"
 
+namespace Ui {
+class SystemTab;
+}
+
+class QAbstractButton;
 class RTLSClient;
 
 // Logging on the settings panel's "System" tab: the start/stop button, the
 // state and the name of the log file. The location engine writes the log and
-// may end it by itself (the link was lost).
+// may end it by itself (the link was lost); the Floor Plan tab's "Save
+// Settings" box is then unticked.
 class LoggingControls : public PanelPart
 {
     Q_OBJECT
 public:
-    // `engine` may be null: the button then does nothing.
-    LoggingControls(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine);
+    // `engine` may be null: the button then does nothing. `saveSettingsBox`
+    // is the Floor Plan tab's "Save Settings".
+    LoggingControls(Ui::SystemTab *ui, QAbstractButton *saveSettingsBox, QWidget *panel,
+                    RTLSClient *engine);
 
 public slots:
     void loggingClicked();
@@ -20,6 +28,8 @@ public slots:
     void engineStoppedLogging();
 
 private:
+    Ui::SystemTab *const ui;
+    QAbstractButton *const m_saveSettingsBox;
     // Logging widgets in their "not logging" state.
     void showLoggingDisabled();
 

@@ -4,9 +4,8 @@
 
 #include "display/graphics_widget.h"
 
-PanelPart::PanelPart(Ui::ViewSettingsWidget *ui, QWidget *panel)
+PanelPart::PanelPart(QWidget *panel)
     : QObject(panel)
-    , ui(ui)
     , m_panel(panel)
 {}
 

@@ -51,9 +51,6 @@ PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *
     m_counts->setObjectName(QStringLiteral("publishCounts"));
     form->addRow(m_counts);
 
-    // As tall as its rows: the tab places its widgets by position.
-    group->resize(group->width(), group->sizeHint().height());
-
     loadFields();
     m_countTimer = new QTimer(this);
     m_countTimer->setInterval(kCountRefreshMs);

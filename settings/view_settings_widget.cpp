@@ -4,52 +4,47 @@
 #include "display/graphics_widget.h"
 #include "engine/station_context.h"
 #include "settings/device_controls.h"
+#include "settings/device_tab.h"
 #include "settings/display_options.h"
 #include "settings/floor_plan_controls.h"
+#include "settings/floor_plan_tab.h"
 #include "settings/geo_fencing_controls.h"
 #include "settings/icon_size_control.h"
 #include "settings/link_controls.h"
 #include "settings/location_choices.h"
 #include "settings/logging_controls.h"
 #include "settings/publish_panel.h"
+#include "settings/system_tab.h"
+#include "ui_floor_plan_tab.h"
 
 ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ViewSettingsWidget)
 {
-    // Builds the tabs. The form connects nothing by name (the build runs the
+    // Builds the tabs. The forms connect nothing by name (the build runs the
     // form compiler without auto-connection): each part connects its own
     // widgets.
     ui->setupUi(this);
-    // Every widget on the tab pages has a fixed pixel position and size,
-    // laid out for a compact dialog font. The 9-point default of Linux
-    // desktops cuts many captions off; 8 points fits them (buttons and
-    // headings keep their own sizes and weights).
-    QFont pageFont = ui->tabWidget->font();
-    pageFont.setPointSize(8);
-    ui->tabWidget->setFont(pageFont);
+    Ui::SystemTab *system = ui->systemTab->form();
+    Ui::DeviceTab *device = ui->deviceTab->form();
+    Ui::FloorPlanTab *floorPlan = ui->floorPlanTab->form();
 
     SerialConnection *link = StationContext::serialConnection();
     RTLSClient *engine = StationContext::client();
-    m_link = new LinkControls(ui, this, link);
-    m_device = new DeviceControls(ui, this, link);
-    m_displayOptions = new DisplayOptions(ui, this);
-    m_geoFencing = new GeoFencingControls(ui, this);
-    m_logging = new LoggingControls(ui, this, engine);
-    m_locationChoices = new LocationChoices(ui, this, engine);
-    m_iconSize = new IconSizeControl(ui, this);
-    m_floorPlan = new FloorPlanControls(ui, this, StationContext::viewSettings());
+    m_link = new LinkControls(system, this, link);
+    m_device = new DeviceControls(device, this, link);
+    m_displayOptions = new DisplayOptions(system, this);
+    m_geoFencing = new GeoFencingControls(system, this);
+    m_logging = new LoggingControls(system, floorPlan->saveFP, this, engine);
+    m_locationChoices = new LocationChoices(system, this, engine);
+    m_iconSize = new IconSizeControl(system, this);
+    m_floorPlan = new FloorPlanControls(floorPlan, this, StationContext::viewSettings());
     connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this,
             &ViewSettingsWidget::saveViewSettings);
     connect(m_iconSize, &IconSizeControl::restartPending, this,
             &ViewSettingsWidget::restartPending);
 
     StationContext::connectReady(this, &ViewSettingsWidget::onReady);
-}
-
-QSize ViewSettingsWidget::sizeHint() const
-{
-    return QSize(250, 661);
 }
 
 ViewSettingsWidget::~ViewSettingsWidget()
@@ -69,17 +64,30 @@ GraphicsWidget *ViewSettingsWidget::graphicsWidget() const
     return m_scene;
 }
 
+SystemTab *ViewSettingsWidget::systemTab() const
+{
+    return ui->systemTab;
+}
+
+DeviceTab *ViewSettingsWidget::deviceTab() const
+{
+    return ui->deviceTab;
+}
+
+FloorPlanTab *ViewSettingsWidget::floorPlanTab() const
+{
+    return ui->floorPlanTab;
+}
+
 void ViewSettingsWidget::onReady()
 {
     m_floorPlan->start();
     m_displayOptions->start();
     m_geoFencing->start();
-    ui->tabWidget->setCurrentIndex(ui->tabWidget->indexOf(ui->config_tab));
+    ui->tabWidget->setCurrentWidget(ui->systemPage);
     m_locationChoices->start();
 
-    new PublishPanel(ui->publishGroup, StationContext::publisher(), this);
-    if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
-        ui->publishGroup->move(ui->publishGroup->x(), solver->geometry().bottom() + 12);
+    new PublishPanel(ui->systemTab->publishGroup(), StationContext::publisher(), this);
 
     m_link->start();
     m_device->start();

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 class DeviceControls;
+class DeviceTab;
 class DisplayOptions;
 class FloorPlanControls;
+class FloorPlanTab;
 class GeoFencingControls;
 class GraphicsWidget;
 class IconSizeControl;
@@ -15,36 +17,35 @@ class LinkControls;
 class LocationChoices;
 class LoggingControls;
 class PublishPanel;
+class SystemTab;
 
 namespace Ui {
 class ViewSettingsWidget;
 }
 
-// The panel of the "Settings" dock, with three tabs:
-// - "System": serial and TCP connection controls, display mode (tracking or
-//   geo-fencing with two zones and an alarm rule), logging, the location
-//   filter and solver, tag history, table visibility, the anchor icon size
-//   and publishing;
-// - "Device": the device's parameters and the commands that change them;
-// - "Floor Plan": the floor-plan image with its placement, the origin and
-//   scale tools, saving of the view settings, and the grid.
+// The panel of the "Settings" dock: a holder of three tabs, each a widget
+// with a form of its own, laid out by layouts at the system font, on a page
+// that scrolls when the screen is too short for it:
+// - "System" (SystemTab): serial and TCP connection controls, display mode
+//   (tracking or geo-fencing with two zones and an alarm rule), logging with
+//   recording and replay, the location filter and solver, tag history, table
+//   visibility, the anchor icon size and publishing;
+// - "Device" (DeviceTab): the device's parameters and the commands that
+//   change them;
+// - "Floor Plan" (FloorPlanTab): the floor-plan image with its placement,
+//   the origin and scale tools, saving of the view settings, and the grid.
 //
-// The panel owns the form and builds one part per concern, each of which
-// wires and runs its own widgets of the form: LinkControls, DeviceControls,
-// DisplayOptions, GeoFencingControls, LoggingControls, LocationChoices,
-// IconSizeControl, FloorPlanControls and PublishPanel. Its texts keep the
-// panel's translation context, whichever part shows them.
+// The panel builds one part per concern, each of which wires and runs its
+// own widgets of a tab's form: LinkControls, DeviceControls, DisplayOptions,
+// GeoFencingControls, LoggingControls, LocationChoices, IconSizeControl,
+// FloorPlanControls and PublishPanel. The parts' texts keep the panel's
+// translation context, whichever part shows them.
 class ViewSettingsWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit ViewSettingsWidget(QWidget *parent = nullptr);
     ~ViewSettingsWidget() override;
-
-    // The form's initial size. The pages place their widgets by position,
-    // without layouts, so the layout alone would ask for less than the
-    // widgets need and the dock would open too narrow to show them.
-    QSize sizeHint() const override;
 
     // The scene the panel's display options, tools, tag size and SYNC work
     // on; the main window gives its own. Without one those controls change
@@ -62,6 +63,11 @@ public:
     // Puts port into the listening-port box and presses the TCP "Connect";
     // false while that button is switched off.
     bool listenOnTcpPort(quint16 port);
+
+    // The tabs.
+    SystemTab *systemTab() const;
+    DeviceTab *deviceTab() const;
+    FloorPlanTab *floorPlanTab() const;
 
     // The parts.
     LinkControls *linkControls() const { return m_link; }

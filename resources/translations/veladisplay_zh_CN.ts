@@ -63,6 +63,224 @@
     </message>
 </context>
 <context>
+    <name>DeviceTab</name>
+    <message>
+        <source>NOTE:Only for XPN4</source>
+        <translation>注意:仅适用于 XPN4</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>型号</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>角色</translation>
+    </message>
+    <message>
+        <source>Blink</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MaxAnc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MaxTag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AirRate</source>
+        <translation>空中速率</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>信道</translation>
+    </message>
+    <message>
+        <source>Kalman</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IMU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>周期</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>频率</translation>
+    </message>
+    <message>
+        <source>E2prom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OLED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AntDelay</source>
+        <translation>天线延迟</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>TxPower</source>
+        <translation>发射功率</translation>
+    </message>
+    <message>
+        <source>DevAddr</source>
+        <translation>设备地址</translation>
+    </message>
+    <message>
+        <source>Anchor coordinates(m)</source>
+        <translation>基站坐标(m)</translation>
+    </message>
+    <message>
+        <source>A0.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A0.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A0.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A1.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A2.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A3.Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SYNC</source>
+        <translation>同步</translation>
+    </message>
+    <message>
+        <source>Restore factory</source>
+        <translation>恢复出厂设置</translation>
+    </message>
+    <message>
+        <source>Get Parameters</source>
+        <translation>读取参数</translation>
+    </message>
+</context>
+<context>
+    <name>FloorPlanTab</name>
+    <message>
+        <source>Floor Plan</source>
+        <translation>平面图</translation>
+    </message>
+    <message>
+        <source>No Floor Plan</source>
+        <translation>无平面图</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>保存设置</translation>
+    </message>
+    <message>
+        <source>X Offset</source>
+        <translation>X 偏移</translation>
+    </message>
+    <message>
+        <source>pixels</source>
+        <translation>像素</translation>
+    </message>
+    <message>
+        <source>Y Offset</source>
+        <translation>Y 偏移</translation>
+    </message>
+    <message>
+        <source>X Scale</source>
+        <translation>X 比例</translation>
+    </message>
+    <message>
+        <source>pixels/m</source>
+        <translation>像素/米</translation>
+    </message>
+    <message>
+        <source>Y Scale</source>
+        <translation>Y 比例</translation>
+    </message>
+    <message>
+        <source>Flip X</source>
+        <translation>X 翻转</translation>
+    </message>
+    <message>
+        <source>Flip Y</source>
+        <translation>Y 翻转</translation>
+    </message>
+    <message>
+        <source>Show Origin</source>
+        <translation>显示原点</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>网格</translation>
+    </message>
+    <message>
+        <source>Width(m)</source>
+        <translation>宽度(m)</translation>
+    </message>
+    <message>
+        <source>Height(m)</source>
+        <translation>高度(m)</translation>
+    </message>
+    <message>
+        <source>Show Grid</source>
+        <translation>显示网格</translation>
+    </message>
+</context>
+<context>
     <name>GraphicsWidget</name>
     <message>
         <source>Tag %1</source>
@@ -637,14 +855,10 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     </message>
 </context>
 <context>
-    <name>ViewSettingsWidget</name>
+    <name>SystemTab</name>
     <message>
-        <source>Form</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System</source>
-        <translation>系统</translation>
+        <source>Connection</source>
+        <translation>连接</translation>
     </message>
     <message>
         <source>COM</source>
@@ -665,10 +879,6 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Listening Port</source>
         <translation>监听端口</translation>
-    </message>
-    <message>
-        <source>5555</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Mode</source>
@@ -711,8 +921,28 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>日志文件名</translation>
     </message>
     <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Replay…</source>
+        <translation>回放…</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>定位</translation>
+    </message>
+    <message>
         <source>Filtering options:</source>
         <translation>滤波选项:</translation>
+    </message>
+    <message>
+        <source>Solver:</source>
+        <translation>解算器:</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
     </message>
     <message>
         <source>Show Tag History</source>
@@ -739,212 +969,23 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>确定</translation>
     </message>
     <message>
+        <source>Publish</source>
+        <translation>发布</translation>
+    </message>
+</context>
+<context>
+    <name>ViewSettingsWidget</name>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
         <source>Device</source>
         <translation>设备</translation>
     </message>
     <message>
-        <source>NOTE:Only for XPN4</source>
-        <translation>注意:仅适用于 XPN4</translation>
-    </message>
-    <message>
-        <source>model</source>
-        <translation>型号</translation>
-    </message>
-    <message>
-        <source>Firmware</source>
-        <translation>固件</translation>
-    </message>
-    <message>
-        <source>Role</source>
-        <translation>角色</translation>
-    </message>
-    <message>
-        <source>Blink</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MaxAnc</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>MaxTag</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AirRate</source>
-        <translation>空中速率</translation>
-    </message>
-    <message>
-        <source>Channel</source>
-        <translation>信道</translation>
-    </message>
-    <message>
-        <source>Kalman</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IMU</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Period</source>
-        <translation>周期</translation>
-    </message>
-    <message>
-        <source>Frequency</source>
-        <translation>频率</translation>
-    </message>
-    <message>
-        <source>E2prom</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OLED</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>AntDelay</source>
-        <translation>天线延迟</translation>
-    </message>
-    <message>
-        <source>TxPower</source>
-        <translation>发射功率</translation>
-    </message>
-    <message>
-        <source>DevAddr</source>
-        <translation>设备地址</translation>
-    </message>
-    <message>
-        <source>Anchor coordinates(m)</source>
-        <translation>基站坐标(m)</translation>
-    </message>
-    <message>
-        <source>A0.X</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A0.Y</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A0.Z</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A1.X</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A1.Y</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A1.Z</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A2.X</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A2.Y</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A2.Z</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A3.X</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A3.Y</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A3.Z</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SYNC</source>
-        <translation>同步</translation>
-    </message>
-    <message>
-        <source>Restore factory</source>
-        <translation>恢复出厂设置</translation>
-    </message>
-    <message>
-        <source>Get Parameters</source>
-        <translation>读取参数</translation>
-    </message>
-    <message>
         <source>Floor Plan</source>
         <translation>平面图</translation>
-    </message>
-    <message>
-        <source>No Floor Plan</source>
-        <translation>无平面图</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>打开</translation>
-    </message>
-    <message>
-        <source>Save Settings</source>
-        <translation>保存设置</translation>
-    </message>
-    <message>
-        <source>X Offset</source>
-        <translation>X 偏移</translation>
-    </message>
-    <message>
-        <source>pixels</source>
-        <translation>像素</translation>
-    </message>
-    <message>
-        <source>Y Offset</source>
-        <translation>Y 偏移</translation>
-    </message>
-    <message>
-        <source>X Scale</source>
-        <translation>X 比例</translation>
-    </message>
-    <message>
-        <source>pixels/m</source>
-        <translation>像素/米</translation>
-    </message>
-    <message>
-        <source>Y Scale</source>
-        <translation>Y 比例</translation>
-    </message>
-    <message>
-        <source>Flip X</source>
-        <translation>X 翻转</translation>
-    </message>
-    <message>
-        <source>Flip Y</source>
-        <translation>Y 翻转</translation>
-    </message>
-    <message>
-        <source>Show Origin</source>
-        <translation>显示原点</translation>
-    </message>
-    <message>
-        <source>Grid</source>
-        <translation>网格</translation>
-    </message>
-    <message>
-        <source>Width(m)</source>
-        <translation>宽度(m)</translation>
-    </message>
-    <message>
-        <source>Height(m)</source>
-        <translation>高度(m)</translation>
-    </message>
-    <message>
-        <source>Show Grid</source>
-        <translation>显示网格</translation>
     </message>
     <message>
         <source>Open Bitmap</source>
@@ -961,6 +1002,10 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Logging disabled.</source>
         <translation>日志已停止。</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -999,6 +1044,10 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>输入错误,请检查参数是否正确</translation>
     </message>
     <message>
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message>
         <source>Disconnect</source>
         <translation>断开</translation>
     </message>
@@ -1009,6 +1058,10 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Cannot listen on TCP port %1: %2</source>
         <translation>无法监听 TCP 端口 %1:%2</translation>
+    </message>
+    <message>
+        <source>Restore factory</source>
+        <translation>恢复出厂设置</translation>
     </message>
     <message>
         <source>Reset the device to its factory settings?</source>
@@ -1039,8 +1092,8 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>设备无响应,请重试!</translation>
     </message>
     <message>
-        <source>Publish</source>
-        <translation>发布</translation>
+        <source>Open</source>
+        <translation>打开</translation>
     </message>
 </context>
 <context>

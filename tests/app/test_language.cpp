@@ -140,14 +140,16 @@ T *strip(const char *name)
     return found;
 }
 
-QString tabTitle(const QString &pageName)
+// The title of the panel's tab that holds the widget named `tabName`.
+QString tabTitle(const char *tabName)
 {
     auto *tabs = part<QTabWidget>("tabWidget");
+    QWidget *tab = part<QWidget>(tabName);
     for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->objectName() == pageName)
+        if (tabs->widget(i)->isAncestorOf(tab))
             return tabs->tabText(i);
     }
-    return QStringLiteral("<no tab %1>").arg(pageName);
+    return QStringLiteral("<no tab %1>").arg(QLatin1String(tabName));
 }
 
 // What the busy-port box showed.
@@ -273,10 +275,11 @@ private slots:
         QTest::newRow("connect button")
             << strip<QPushButton>("connect_pb")->text() << "Connect" << QString::fromUtf8("连接");
         QTest::newRow("system tab")
-            << tabTitle("config_tab") << "System" << QString::fromUtf8("系统");
-        QTest::newRow("device tab") << tabTitle("tab") << "Device" << QString::fromUtf8("设备");
+            << tabTitle("systemTab") << "System" << QString::fromUtf8("系统");
+        QTest::newRow("device tab")
+            << tabTitle("deviceTab") << "Device" << QString::fromUtf8("设备");
         QTest::newRow("floor plan tab")
-            << tabTitle("floorplan_tab") << "Floor Plan" << QString::fromUtf8("平面图");
+            << tabTitle("floorPlanTab") << "Floor Plan" << QString::fromUtf8("平面图");
         QTest::newRow("display menu")
             << part<QMenu>("viewMenu")->title() << "Display" << QString::fromUtf8("显示");
         QTest::newRow("help menu")

@@ -1,10 +1,15 @@
+#include <QCheckBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QGraphicsEllipseItem>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTableWidget>
@@ -12,6 +17,7 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/station_replay.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
@@ -25,7 +31,7 @@
 #include "settings/view_settings_widget.h"
 #include "support/debug_output.h"
 #include "support/station_test_main.h"
-#include "support/wiring_check.h"
+#include "settings/modal_answer.h"
 
 namespace {
 
@@ -103,12 +109,23 @@ QStringList actionTexts(const QList<QAction *> &actions)
     return texts;
 }
 
+// The entry `text` of the menu bar's menu `menuTitle`, found as the user
+// finds it.
+QAction *menuEntry(const QString &menuTitle, const QString &text)
+{
+    for (QAction *menuAction : window()->menuBar()->actions()) {
+        if (menuAction->text() != menuTitle || !menuAction->menu())
+            continue;
+        for (QAction *action : menuAction->menu()->actions())
+            if (action->text() == text)
+                return action;
+    }
+    return nullptr;
+}
+
 QAction *viewMenuEntry(const QString &text)
 {
-    for (QAction *action : child<QMenu>("viewMenu")->actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
+    return menuEntry(QStringLiteral("Display"), text);
 }
 
 } // namespace
@@ -137,93 +154,80 @@ private slots:
         QCOMPARE(QFileInfo("VELAview_config.xml").size(), qint64(0));
     }
 
-    // The saved window state finds docks and tool bar by these names.
-    void formBuildsTheNamedChildren_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("className");
-        QTest::newRow("scene") << "graphicsWidget"
-                               << "GraphicsWidget";
-        QTest::newRow("menu bar") << "menuBar"
-                                  << "QMenuBar";
-        QTest::newRow("status bar") << "statusBar"
-                                    << "QStatusBar";
-        QTest::newRow("minimap dock") << "minimap_dw"
-                                      << "QDockWidget";
-        QTest::newRow("minimap") << "minimap"
-                                 << "MinimapView";
-        QTest::newRow("tool bar") << "mainToolBar"
-                                  << "QToolBar";
-        QTest::newRow("settings dock") << "viewSettings_dw"
-                                       << "QDockWidget";
-        QTest::newRow("settings panel") << "viewSettings_w"
-                                        << "ViewSettingsWidget";
-        QTest::newRow("connection panel") << "ConnectionWidget"
-                                          << "ConnectionWidget";
-    }
-
-    void formBuildsTheNamedChildren()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, className);
-        const QList<QWidget *> found = window()->findChildren<QWidget *>(name);
-        QCOMPARE(found.size(), 1);
-        QCOMPARE(QString::fromLatin1(found.first()->metaObject()->className()), className);
-    }
-
-    void docksSitLeftWithTheirContents()
+    // The saved window state brings back which docks were open: it finds
+    // them again by their names at the next start.
+    void savedWindowStateBringsBackTheDocks()
     {
         auto *minimapDock = child<QDockWidget>("minimap_dw");
         auto *settingsDock = child<QDockWidget>("viewSettings_dw");
-        QCOMPARE(window()->dockWidgetArea(minimapDock), Qt::LeftDockWidgetArea);
-        QCOMPARE(window()->dockWidgetArea(settingsDock), Qt::LeftDockWidgetArea);
-        QCOMPARE(minimapDock->widget(), child("minimap"));
-        QCOMPARE(settingsDock->widget(), child("viewSettings_w"));
-        QCOMPARE(window()->centralWidget(), child("graphicsWidget"));
-        QCOMPARE(RTLSDisplayApplication::graphicsWidget(), child<GraphicsWidget>("graphicsWidget"));
+        settingsDock->hide();
+        minimapDock->show();
+        QVERIFY(QMetaObject::invokeMethod(window(), "saveSettings"));
+        settingsDock->show();
+        minimapDock->hide();
+
+        QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
+        QVERIFY(settingsDock->isHidden());
+        QVERIFY(!minimapDock->isHidden());
+        settingsDock->show();
+        minimapDock->hide();
     }
 
-    void toolBarTakesNoHeightAndHoldsSpacerThenPanel()
+    // Each menu entry does what it says: "Settings" and "miniMap" open and
+    // close their docks, "Replay…" asks for a recording in the log folder,
+    // "About" names the station.
+    void settingsEntryOpensAndClosesTheDock()
     {
-        auto *bar = child<QToolBar>("mainToolBar");
-        QCOMPARE(window()->toolBarArea(bar), Qt::TopToolBarArea);
-        QCOMPARE(bar->maximumHeight(), 0);
-        QVERIFY(!bar->isMovable());
-        QVERIFY(!bar->isFloatable());
-        const QList<QAction *> actions = bar->actions();
-        QCOMPARE(actions.size(), 2);
-        QWidget *spacer = bar->widgetForAction(actions.at(0));
-        QVERIFY(spacer);
-        QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
-        QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
-        QCOMPARE(bar->widgetForAction(actions.at(1)), child("ConnectionWidget"));
+        auto *dock = child<QDockWidget>("viewSettings_dw");
+        QAction *entry = menuEntry(QStringLiteral("Display"), QStringLiteral("Settings"));
+        QVERIFY(entry);
+        dock->show();
+        entry->trigger();
+        QVERIFY(dock->isHidden());
+        entry->trigger();
+        QVERIFY(!dock->isHidden());
     }
 
-    void menusListTheirEntries()
+    void replayEntryAsksForARecording()
     {
-        QCOMPARE(actionTexts(child<QMenuBar>("menuBar")->actions()),
-                 QStringList({"File", "Display", "Help"}));
-        QCOMPARE(actionTexts(child<QMenu>("fileMenu")->actions()), QStringList({"Replay…"}));
-        QCOMPARE(actionTexts(child<QMenu>("viewMenu")->actions()),
-                 QStringList({"Settings", "miniMap", "Centre on anchors"}));
-        // The About action is added twice but listed once.
-        QCOMPARE(actionTexts(child<QMenu>("helpMenu")->actions()), QStringList({"About"}));
+        QAction *entry = menuEntry(QStringLiteral("File"), QStringLiteral("Replay…"));
+        QVERIFY(entry);
+        QString folder;
+        ModalAnswer answer([&folder](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                folder = dialog->directory().absolutePath();
+            ModalAnswer::choose(QString())(modal);
+        });
+        entry->trigger();
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(answer.title(), QStringLiteral("Replay a recording"));
+        QCOMPARE(folder, QDir(QStringLiteral("Logs")).absolutePath());
+        // Cancelled: nothing replays.
+        QVERIFY(!RTLSDisplayApplication::stationReplay()->isReplaying());
     }
 
-    void popupMenuListsSettingsThenMinimap()
+    // The dock areas' context menu opens and closes the docks, the settings
+    // first; the caller owns the menu.
+    void popupMenuOpensAndClosesTheDocks()
     {
         QScopedPointer<QMenu> menu(window()->createPopupMenu());
         QVERIFY(menu);
         QVERIFY(!menu->parent());
         QCOMPARE(actionTexts(menu->actions()), QStringList({"Settings", "miniMap"}));
-        QCOMPARE(menu->actions().at(0), child<QDockWidget>("viewSettings_dw")->toggleViewAction());
-        QCOMPARE(menu->actions().at(1), child<QDockWidget>("minimap_dw")->toggleViewAction());
+        auto *dock = child<QDockWidget>("viewSettings_dw");
+        dock->show();
+        menu->actions().at(0)->trigger();
+        QVERIFY(dock->isHidden());
+        menu->actions().at(0)->trigger();
+        QVERIFY(!dock->isHidden());
     }
 
     void aboutBoxHasTheWindowAsParent()
     {
         ModalBoxCloser closer;
-        child<QAction>("actionAbout")->trigger();
+        QAction *about = menuEntry(QStringLiteral("Help"), QStringLiteral("About"));
+        QVERIFY(about);
+        about->trigger();
         QCOMPARE(closer.seen().size(), 1);
         QCOMPARE(closer.seen().first().title, QStringLiteral("About"));
         QCOMPARE(closer.seen().first().parent, window());
@@ -374,30 +378,15 @@ private slots:
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));
     }
 
-    void panelAndSceneAreWiredAtReady_data()
-    {
-        QTest::addColumn<WiringCheck>("connection");
-        auto *scene = child<GraphicsWidget>("graphicsWidget");
-        auto *panel = child<ViewSettingsWidget>("viewSettings_w");
-        QTest::newRow("trail length") << typedConnection(scene, &GraphicsWidget::setTagHistory,
-                                                         panel, &ViewSettingsWidget::setTagHistory);
-        QTest::newRow("disc size") << typedConnection(scene, &GraphicsWidget::tagSizeTextChanged,
-                                                      panel, &ViewSettingsWidget::setLinetext);
-        QTest::newRow("save from the panel")
-            << typedConnection(panel, &ViewSettingsWidget::saveViewSettings, window(),
-                               &MainWindow::saveViewConfigSettings);
-    }
-
-    void panelAndSceneAreWiredAtReady()
-    {
-        QFETCH(WiringCheck, connection);
-        QVERIFY(connection());
-    }
-
+    // Ticking the panel's "Save Settings" writes the view file at once.
     void savingFromThePanelWritesTheViewFile()
     {
         QFile::remove("VELAview_config.xml");
-        QVERIFY(QMetaObject::invokeMethod(child("viewSettings_w"), "saveViewSettings"));
+        auto *save = child<QCheckBox>("saveFP");
+        QVERIFY(save);
+        save->setChecked(false);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(save->isChecked());
         QFile file("VELAview_config.xml");
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -423,7 +412,7 @@ private slots:
     }
 
     // Loading hands the tag file to the scene and the anchor file to the
-    // engine.
+    // engine; the panel shows the file's trail length and disc size.
     void loadingReadsTagAndAnchorFiles()
     {
         QFile tags("VELAtag_config.xml");
@@ -443,6 +432,8 @@ private slots:
 
         QVERIFY(!history.isEmpty());
         QCOMPARE(history.last().at(0).toInt(), 37);
+        QCOMPARE(child<QSpinBox>("tagHistoryN")->value(), 37);
+        QCOMPARE(child<QLineEdit>("tag_size")->text(), QStringLiteral("0.3"));
         bool anchorZeroRead = false;
         for (const QList<QVariant> &announced : qAsConst(anchorsAnnounced))
             anchorZeroRead |= announced.at(0).toULongLong() == 0

@@ -74,8 +74,9 @@ QString planPath()
 }
 const QSize kPlanSize(640, 480);
 
-// The window's normal (un-maximised) placement the user leaves behind.
-const QRect kNormalGeometry(37, 61, 613, 457);
+// The window's normal (un-maximised) placement the user leaves behind: room
+// for the minimap and the settings panel docked on either side of the view.
+const QRect kNormalGeometry(17, 41, 763, 517);
 // The width the user drags the minimap dock to. The dock ends up a few
 // pixels off it (frame and separator), so run 1 notes the width it got.
 const int kMinimapWidth = 150;

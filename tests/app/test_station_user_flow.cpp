@@ -448,6 +448,14 @@ private:
     QPoint viewportPoint(double xFraction, double yFraction) const
     {
         const QWidget *port = view()->viewport();
+        // A layout change still pending (a caption of the panel that grew
+        // widens the dock) would move the view under the point between
+        // reading it and clicking it: the view's size is read once it holds.
+        QSize size;
+        do {
+            size = port->size();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        } while (port->size() != size);
         return QPoint(int(port->width() * xFraction), int(port->height() * yFraction));
     }
 
@@ -479,6 +487,11 @@ private slots:
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        // The smallest screen the station is made for (the offscreen
+        // platform's own screen is smaller).
+        window()->showNormal();
+        window()->resize(1024, 700);
+        QTRY_COMPARE(window()->size(), QSize(1024, 700));
         QTRY_VERIFY(view()->viewport()->width() > 200 && view()->viewport()->height() > 150);
         m_desk = new ModalDesk;
     }

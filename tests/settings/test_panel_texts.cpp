@@ -1,9 +1,13 @@
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
@@ -12,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -22,7 +27,9 @@
 
 // The texts of the settings panel and the tag table, read in full at the
 // default Linux desktop font, in the station started as the program starts
-// it (Fusion style, the application style sheet, a maximised window).
+// it (Fusion style, the application style sheet, a maximised window); and
+// every control of the panel within reach on the smallest screen the
+// station is made for, 1024 x 700.
 namespace {
 // The font the toolkit gives a Linux desktop without its own font settings
 // (the generic Unix theme): the offscreen platform used by the tests would
@@ -42,6 +49,70 @@ template<typename T>
 T *child(const QString &name)
 {
     return panel()->findChild<T *>(name);
+}
+
+QMainWindow *window()
+{
+    return RTLSDisplayApplication::mainWindow();
+}
+
+// The tab widget's page (the scrolling page) that holds `tab`.
+QScrollArea *pageOf(QWidget *tab)
+{
+    auto *tabs = child<QTabWidget>(QStringLiteral("tabWidget"));
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(tab))
+            return qobject_cast<QScrollArea *>(tabs->widget(i));
+    }
+    return nullptr;
+}
+
+// Brings the tab to the front, as the user does by its title.
+void showTab(QWidget *tab)
+{
+    auto *tabs = child<QTabWidget>(QStringLiteral("tabWidget"));
+    if (QScrollArea *page = pageOf(tab))
+        tabs->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+}
+
+// Gives the window `size` and the settings dock `width` (the panel's own
+// width), and waits until the layout has settled on them.
+bool placePanel(const QSize &size, int width)
+{
+    window()->showNormal();
+    window()->resize(size);
+    auto *dock = window()->findChild<QDockWidget *>(QStringLiteral("viewSettings_dw"));
+    if (!QTest::qWaitFor([&] { return window()->size() == size; }))
+        return false;
+    window()->resizeDocks({dock}, {width}, Qt::Horizontal);
+    return QTest::qWaitFor([&] { return panel()->width() == width; });
+}
+
+// The three tabs.
+QList<QWidget *> tabs()
+{
+    return {child<QWidget>(QStringLiteral("systemTab")),
+            child<QWidget>(QStringLiteral("deviceTab")),
+            child<QWidget>(QStringLiteral("floorPlanTab"))};
+}
+
+// The widgets of `tab` a user clicks or types into (the line edit inside a
+// spin box belongs to its spin box).
+QList<QWidget *> controlsOf(QWidget *tab)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : tab->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(tab))
+            continue;
+        const bool inner = qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+            || qobject_cast<QComboBox *>(w->parentWidget());
+        if (!inner
+            && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+                || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLineEdit *>(w)))
+            controls << w;
+    }
+    return controls;
 }
 
 // Width, in pixels, that a line edit has for its text: its contents
@@ -159,19 +230,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
         QTRY_VERIFY(RTLSDisplayApplication::mainWindow()->windowState() & Qt::WindowMaximized);
         QVERIFY(panel());
-        // The offscreen screen is small, so the maximised window squeezes the
-        // panel to its minimum width and cuts its pages short; give the
-        // window the size of a full HD screen, and the panel the width it
-        // takes there, where nothing squeezes it below its preferred width.
-        RTLSDisplayApplication::mainWindow()->showNormal();
-        RTLSDisplayApplication::mainWindow()->resize(1920, 1080);
-        QTRY_VERIFY(panel()->height() > panel()->sizeHint().height());
-        auto *dock = RTLSDisplayApplication::mainWindow()->findChild<QDockWidget *>(
-            QStringLiteral("viewSettings_dw"));
-        QVERIFY(dock);
-        RTLSDisplayApplication::mainWindow()->resizeDocks({dock}, {panel()->sizeHint().width()},
-                                                          Qt::Horizontal);
-        QTRY_COMPARE(panel()->width(), panel()->sizeHint().width());
+        // The hardest place for the texts: the smallest screen the station
+        // is made for, with the panel dragged to its narrowest.
+        QVERIFY(placePanel(QSize(1024, 700), panel()->minimumSizeHint().width()));
         // The station's own style sheet is in force, as in the program.
         QVERIFY(qApp->styleSheet().contains(QLatin1String("QComboBox")));
     }
@@ -184,65 +245,80 @@ private slots:
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("value"); // empty: the widget's own text
 
-        QTest::newRow("filtering caption") << "config_tab"
+        QTest::newRow("filtering caption") << "systemTab"
                                            << "label_z1_2" << QString();
-        QTest::newRow("listening port value") << "config_tab"
+        QTest::newRow("listening port value") << "systemTab"
                                               << "tcp_port"
                                               << "5555";
-        QTest::newRow("highest listening port") << "config_tab"
+        QTest::newRow("highest listening port") << "systemTab"
                                                 << "tcp_port"
                                                 << "65535";
-        QTest::newRow("listening port caption") << "config_tab"
+        QTest::newRow("listening port caption") << "systemTab"
                                                 << "label_14" << QString();
-        QTest::newRow("filter choice") << "config_tab"
+        QTest::newRow("filter choice") << "systemTab"
                                        << "filtering"
                                        << "Moving Avg. Ex";
-        QTest::newRow("filter choice average") << "config_tab"
+        QTest::newRow("filter choice average") << "systemTab"
                                                << "filtering"
                                                << "Moving Average";
-        QTest::newRow("solver caption") << "config_tab"
+        QTest::newRow("solver caption") << "systemTab"
                                         << "solver_lb" << QString();
-        QTest::newRow("solver choice sphere") << "config_tab"
+        QTest::newRow("solver choice sphere") << "systemTab"
                                               << "solver_cb"
                                               << "Sphere (3-4 anchors)";
-        QTest::newRow("solver choice least squares") << "config_tab"
+        QTest::newRow("solver choice least squares") << "systemTab"
                                                      << "solver_cb"
                                                      << "Least squares (all anchors)";
-        QTest::newRow("device note") << "tab"
+        QTest::newRow("device note") << "deviceTab"
                                      << "label_52" << QString();
-        QTest::newRow("model caption") << "tab"
+        QTest::newRow("model caption") << "deviceTab"
                                        << "label_19" << QString();
-        QTest::newRow("maximum anchors caption") << "tab"
+        QTest::newRow("maximum anchors caption") << "deviceTab"
                                                  << "label_24" << QString();
-        QTest::newRow("channel caption") << "tab"
+        QTest::newRow("channel caption") << "deviceTab"
                                          << "label_27" << QString();
-        QTest::newRow("frequency caption") << "tab"
+        QTest::newRow("frequency caption") << "deviceTab"
                                            << "label_29" << QString();
-        QTest::newRow("role value anchor") << "tab"
+        QTest::newRow("role value anchor") << "deviceTab"
                                            << "lE_role"
                                            << "ANCHOR";
-        QTest::newRow("role value tag") << "tab"
+        QTest::newRow("role value tag") << "deviceTab"
                                         << "lE_role"
                                         << "TAG";
-        QTest::newRow("period value") << "tab"
+        QTest::newRow("period value") << "deviceTab"
                                       << "lE_updata_Period"
                                       << "100ms";
-        QTest::newRow("longest period value") << "tab"
+        QTest::newRow("longest period value") << "deviceTab"
                                               << "lE_updata_Period"
                                               << "1000ms";
-        QTest::newRow("antenna delay caption") << "tab"
+        QTest::newRow("antenna delay caption") << "deviceTab"
                                                << "label_32" << QString();
-        QTest::newRow("transmit power caption") << "tab"
+        QTest::newRow("transmit power caption") << "deviceTab"
                                                 << "label_31" << QString();
-        QTest::newRow("device address caption") << "tab"
+        QTest::newRow("device address caption") << "deviceTab"
                                                 << "label_23" << QString();
-        QTest::newRow("x offset caption") << "floorplan_tab"
+        QTest::newRow("antenna delay value") << "deviceTab"
+                                             << "lE_ant_dly"
+                                             << "65535";
+        QTest::newRow("transmit power value") << "deviceTab"
+                                              << "lE_tx_power"
+                                              << "FFFFFFFF";
+        QTest::newRow("address value") << "deviceTab"
+                                       << "lE_addr"
+                                       << "999";
+        QTest::newRow("coordinate value") << "deviceTab"
+                                          << "lE_A3Z"
+                                          << "-99.99";
+        QTest::newRow("disc size value") << "systemTab"
+                                         << "tag_size"
+                                         << "0.12345";
+        QTest::newRow("x offset caption") << "floorPlanTab"
                                           << "label_3" << QString();
-        QTest::newRow("y offset caption") << "floorplan_tab"
+        QTest::newRow("y offset caption") << "floorPlanTab"
                                           << "label_4" << QString();
-        QTest::newRow("x scale unit") << "floorplan_tab"
+        QTest::newRow("x scale unit") << "floorPlanTab"
                                       << "label_10" << QString();
-        QTest::newRow("y scale unit") << "floorplan_tab"
+        QTest::newRow("y scale unit") << "floorPlanTab"
                                       << "label_9" << QString();
     }
 
@@ -252,11 +328,9 @@ private slots:
         QFETCH(QString, widget);
         QFETCH(QString, value);
 
-        auto *tabs = child<QTabWidget>(QStringLiteral("tabWidget"));
-        QVERIFY(tabs);
         auto *page = child<QWidget>(tab);
         QVERIFY(page);
-        tabs->setCurrentWidget(page);
+        showTab(page);
 
         auto *w = child<QWidget>(widget);
         QVERIFY2(w, qPrintable(widget));
@@ -279,12 +353,15 @@ private slots:
         const Fit fit = fitOf(w, text);
         QVERIFY2(fit.needed <= fit.available, qPrintable(describe(widget, text, fit)));
         // The widget (for a label: its text) is wholly inside its page, not
-        // clipped by the panel's edge, and clear of its neighbours.
+        // clipped by the panel's edge, and clear of its neighbours: the
+        // widgets the form lays out on the page and in its groups, apart
+        // from the groups that hold the widget.
         const QRect onPage = inkOnPage(w, page);
-        const QList<QWidget *> neighbours
-            = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> neighbours = page->findChildren<QWidget *>();
         for (QWidget *other : neighbours) {
-            if (other == w || !other->isVisible()
+            const bool laidOutByTheForm
+                = other->parentWidget() == page || qobject_cast<QGroupBox *>(other->parentWidget());
+            if (other == w || !other->isVisible() || !laidOutByTheForm || other->isAncestorOf(w)
                 || other->metaObject() == &QFrame::staticMetaObject)
                 continue; // separator lines aside
             QVERIFY2(
@@ -415,8 +492,7 @@ private slots:
     void dropDownHighlightReads()
     {
         QFETCH(QString, combo);
-        auto *tabs = child<QTabWidget>(QStringLiteral("tabWidget"));
-        tabs->setCurrentIndex(0);
+        showTab(child<QWidget>(QStringLiteral("systemTab")));
         auto *box = child<QComboBox>(combo);
         QVERIFY(box);
         // Entries of its own, so that every list has some whatever the machine.
@@ -476,6 +552,177 @@ private slots:
         // The highlight itself is marked: its background is not the plain list background.
         QVERIFY2(QColor(background) != QColor(Qt::white),
                  "the highlighted entry looks like every other entry");
+    }
+
+    // Every caption of every tab is shown whole: no label, button, check box
+    // or radio button narrower than its text needs (its own size hint, at
+    // the desktop font and the station's style), and every entry of every
+    // drop-down list fits the closed list, with nothing to scroll sideways.
+    // At the width the panel opens with on a full HD screen, and at its
+    // narrowest on a 1024 x 700 screen.
+    void everyCaptionFits_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("narrowest");
+        QTest::newRow("first start, 1920 x 1080") << QSize(1920, 1080) << false;
+        QTest::newRow("narrowest, 1024 x 700") << QSize(1024, 700) << true;
+    }
+
+    void everyCaptionFits()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, narrowest);
+        const int width
+            = narrowest ? panel()->minimumSizeHint().width() : panel()->sizeHint().width();
+        QVERIFY(placePanel(screen, width));
+        QStringList cut;
+        for (QWidget *tab : tabs()) {
+            showTab(tab);
+            int looked = 0;
+            for (QWidget *w : tab->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(tab))
+                    continue;
+                if (auto *label = qobject_cast<QLabel *>(w)) {
+                    // File names can be longer than any panel, and wrapped
+                    // texts take more lines instead.
+                    if (label->text().isEmpty() || label->wordWrap()
+                        || label->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+                        continue;
+                    ++looked;
+                    const Fit fit = fitOf(label, label->text());
+                    if (fit.needed > fit.available)
+                        cut << describe(label->objectName(), label->text(), fit);
+                } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                    if (button->text().isEmpty())
+                        continue;
+                    ++looked;
+                    Fit fit;
+                    fit.needed = button->sizeHint().width();
+                    fit.available = button->width();
+                    if (fit.needed > fit.available)
+                        cut << describe(button->objectName(), button->text(), fit);
+                } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+                    for (int i = 0; i < box->count(); ++i) {
+                        ++looked;
+                        const Fit fit = fitOf(box, box->itemText(i));
+                        if (fit.needed > fit.available)
+                            cut << describe(box->objectName(), box->itemText(i), fit);
+                    }
+                }
+            }
+            // The walk reaches the tab's captions, and they are all in view
+            // across: the page does not scroll sideways.
+            QVERIFY2(looked >= 10, qPrintable(tab->objectName()));
+            QVERIFY2(pageOf(tab)->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(tab->objectName()));
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // On a 1024 x 700 screen the System tab is taller than the panel: it
+    // scrolls, from the connection at the top to the Publish group at the
+    // bottom, and never sideways.
+    void systemTabScrollsAt1024x700()
+    {
+        QVERIFY(placePanel(QSize(1024, 700), panel()->sizeHint().width()));
+        QWidget *system = child<QWidget>(QStringLiteral("systemTab"));
+        QScrollArea *page = pageOf(system);
+        QVERIFY(page);
+        showTab(system);
+        QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(page->verticalScrollBar()->maximum() > 0);
+
+        auto inView = [page](QWidget *w) {
+            return page->viewport()->rect().contains(
+                QRect(w->mapTo(page->viewport(), QPoint(0, 0)), w->size()));
+        };
+        auto *publish = child<QWidget>(QStringLiteral("publishButton"));
+        QVERIFY(publish);
+        page->verticalScrollBar()->setValue(0);
+        QVERIFY(inView(child<QWidget>(QStringLiteral("comPort"))));
+        QVERIFY(!inView(publish));
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        QVERIFY(inView(publish));
+        QVERIFY(!inView(child<QWidget>(QStringLiteral("comPort"))));
+    }
+
+    // The wheel turned over a drop-down list on its way down the page
+    // scrolls the page and leaves the list's choice alone; once the user has
+    // clicked into the list, the wheel changes it as usual.
+    void wheelOverAListScrollsThePage()
+    {
+        QVERIFY(placePanel(QSize(1024, 700), panel()->sizeHint().width()));
+        QWidget *system = child<QWidget>(QStringLiteral("systemTab"));
+        QScrollArea *page = pageOf(system);
+        showTab(system);
+        auto *solver = child<QComboBox>(QStringLiteral("solver_cb"));
+        QVERIFY(solver && solver->count() > 1);
+        page->verticalScrollBar()->setValue(0);
+        page->ensureWidgetVisible(solver, 0, 0);
+        QCoreApplication::processEvents();
+        const int choice = solver->currentIndex();
+        const int scrolled = page->verticalScrollBar()->value();
+        QVERIFY(scrolled < page->verticalScrollBar()->maximum());
+        auto turnDown = [solver] {
+            const QPoint centre = solver->rect().center();
+            QWheelEvent wheel(centre, solver->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(solver, &wheel);
+        };
+
+        turnDown();
+        QCOMPARE(solver->currentIndex(), choice);
+        QVERIFY(page->verticalScrollBar()->value() > scrolled);
+
+        QApplication::setActiveWindow(window());
+        solver->setFocus();
+        QTRY_VERIFY(solver->hasFocus());
+        turnDown();
+        QVERIFY(solver->currentIndex() != choice);
+        solver->setCurrentIndex(choice);
+    }
+
+    // Each control of each tab, brought into view as the panel scrolls to
+    // it, lies wholly inside the visible part of the page and is what a
+    // click at its centre reaches, on a 1024 x 700 screen.
+    void everyControlIsReachableAt1024x700_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("System") << "systemTab";
+        QTest::newRow("Device") << "deviceTab";
+        QTest::newRow("Floor Plan") << "floorPlanTab";
+    }
+
+    void everyControlIsReachableAt1024x700()
+    {
+        QFETCH(QString, tab);
+        QVERIFY(placePanel(QSize(1024, 700), panel()->sizeHint().width()));
+        QWidget *shown = child<QWidget>(tab);
+        QScrollArea *page = pageOf(shown);
+        QVERIFY(page);
+        showTab(shown);
+        page->verticalScrollBar()->setValue(0);
+        const QList<QWidget *> controls = controlsOf(shown);
+        QVERIFY(controls.size() >= 10);
+        for (QWidget *control : controls) {
+            page->ensureWidgetVisible(control);
+            QCoreApplication::processEvents();
+            const QRect inViewport(control->mapTo(page->viewport(), QPoint(0, 0)), control->size());
+            QVERIFY2(page->viewport()->rect().contains(inViewport),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is not inside the %6x%7 view")
+                                    .arg(control->objectName())
+                                    .arg(inViewport.x())
+                                    .arg(inViewport.y())
+                                    .arg(inViewport.width())
+                                    .arg(inViewport.height())
+                                    .arg(page->viewport()->width())
+                                    .arg(page->viewport()->height())));
+            QWidget *hit = window()->childAt(control->mapTo(window(), control->rect().center()));
+            QVERIFY2(hit == control || control->isAncestorOf(hit),
+                     qPrintable(QStringLiteral("a click on %1 reaches %2")
+                                    .arg(control->objectName(),
+                                         hit ? hit->objectName() : QStringLiteral("nothing"))));
+        }
     }
 };
 

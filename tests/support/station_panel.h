@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -28,16 +29,19 @@ T *panelPart(const char *name)
     return part;
 }
 
-// Brings the panel's tab that holds `widget` to the front, as the user
-// would before using it.
+// Brings the panel's tab that holds `widget` to the front and scrolls the
+// tab to it, as the user would before using it.
 inline void showTabOf(QWidget *widget)
 {
     auto *tabs = stationPanel()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     if (!tabs)
         return;
     for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->widget(i)->isAncestorOf(widget))
-            tabs->setCurrentIndex(i);
+        if (!tabs->widget(i)->isAncestorOf(widget))
+            continue;
+        tabs->setCurrentIndex(i);
+        if (auto *page = qobject_cast<QScrollArea *>(tabs->widget(i)))
+            page->ensureWidgetVisible(widget);
     }
 }
 
