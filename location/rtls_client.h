@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -166,7 +167,7 @@ private:
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                              int validMask, int power, const QByteArray &timeStamp);
-    int findTag(qint32 tagId);
+    int findTag(qint32 tagId) const;
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
     void applyAnchorDefaults();
@@ -198,9 +199,8 @@ private:
     // the user's choice stands. A new engine chooses afresh.
     bool m_filterChosenAutomatically = false;
     quint64 m_reportsParsed = 0;
-    // Tag IDs in the order of m_tags, packed so the per-report lookup scans
-    // a few cache lines instead of touching every tag record.
-    QVector<qint32> m_tagIds;
+    // Index in m_tags by tag ID: one lookup per report, however many tags.
+    QHash<qint32, int> m_tagIndex;
 
     SolverKind m_solver = SolverKind::Sphere;
     LeastSquaresOptions m_solverOptions;
