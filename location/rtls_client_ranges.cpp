@@ -92,6 +92,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     } else {
         tag = m_tags[result];
     }
+    tag->lastHeardMs = m_inputTimeMs;
 
     const int s = sequence & 0xFF;
     if (tag->lastSequence == -1)

@@ -292,6 +292,7 @@ void RTLSClient::restartTracking(const TrackingStart &start)
     qDeleteAll(m_tags);
     m_tags.clear();
     m_tagIndex.clear();
+    m_nextForgetCheckMs = 0;
     m_lastFix = PositionFix();
     for (quint64 &count : m_failedFixes)
         count = 0;

@@ -72,6 +72,9 @@ struct TagState
     qint32 lastPositionSequence = -1;
     // The "Kalman" filter's track.
     KalmanTrack kalman;
+    // The input's clock (ms) at the tag's latest report: what forgetting
+    // silent tags goes by.
+    qint64 lastHeardMs = 0;
 
     explicit TagState(qint32 tagId = 0)
         : id(tagId)

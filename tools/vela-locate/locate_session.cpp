@@ -227,6 +227,7 @@ bool LocateSession::buildEngine()
         m_client->setAutomaticFilterSwitch(false);
     }
     m_client->setStatsEnabled(m_options.stats);
+    m_client->setForgetAfter(m_options.forgetAfterMs);
     m_client->setSolver(m_options.solver);
     m_client->setRangeSigma(m_options.rangeSigma);
     m_client->setTagHeight(m_options.tagHeight);
@@ -355,10 +356,13 @@ bool LocateSession::readRecording()
         // As fast as possible: read and feed without an event loop, looking
         // for a termination signal now and then.
         const int stopFd = m_termination->readFd();
+        const qint64 startMs = m_recording->header().startUtc.toMSecsSinceEpoch();
         RecordedRead read;
         RecordingReader::Step step;
         for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
              ++count) {
+            // The input's clock is the recording's.
+            m_client->setInputTime(startMs + read.timeUs / 1000);
             m_client->feedBytes(read.bytes.constData(), read.bytes.size());
             if ((count & 255) != 0)
                 continue;
@@ -385,6 +389,14 @@ bool LocateSession::readRecording()
         reportError(m_player->errorString());
         return false;
     }
+    // The input's clock is the recording's, whatever the pace.
+    const qint64 startMs = m_player->header().startUtc.toMSecsSinceEpoch();
+    RecordingPlayer *player = m_player.get();
+    RTLSClient *client = m_client;
+    m_player->setFeed([client, player, startMs](const QByteArray &bytes) {
+        client->setInputTime(startMs + player->lastFedUs() / 1000);
+        client->feedBytes(bytes.constData(), bytes.size());
+    });
     m_recording.reset();
     QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
                      [](const QString &reason) { reportError(reason); });
