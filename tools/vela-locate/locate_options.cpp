@@ -165,7 +165,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
             "will) on vela/<station id>/status. While the broker is away positions are dropped and "
             "counted (a recorded file is read no faster than its positions can be sent). At the "
             "end it "
-            "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
+            "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped. "
+            "At QoS 0 mqtt_sent counts positions written to the connection: positions written "
+            "while the broker has stalled are lost with the connection, and QoS 0 cannot know "
+            "which arrived. At QoS 1 it counts the positions the broker confirmed."),
         QStringLiteral("URL"));
     const QCommandLineOption mqttCa(
         QStringLiteral("mqtt-ca"),
@@ -183,7 +186,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                       QStringLiteral("NAME"));
     const QCommandLineOption mqttQos(
         QStringLiteral("mqtt-qos"),
-        text("MQTT quality of service of the positions: 0 (default) or 1."), QStringLiteral("QOS"));
+        text("MQTT quality of service of the positions: 0 (default: at most once, nothing "
+             "confirms arrival) or 1 (the broker confirms each position; positions not yet "
+             "confirmed when the connection is lost are sent again)."),
+        QStringLiteral("QOS"));
     const QCommandLineOption mqttRoot(QStringLiteral("mqtt-root"),
                                       text("Topic root of the positions (default "
                                            "/omlox/json/location_updates/pub)."),

@@ -208,6 +208,13 @@ void LocateSession::stopPublisher()
     if (m_publisher->dropped() > 0)
         reportError(translate("%1 positions were not published (the broker was away or too slow)")
                         .arg(m_publisher->dropped()));
+    // At QoS 0 "sent" means written to the connection: what was written
+    // shortly before a connection was lost may never have reached the broker.
+    if (m_publisher->connectionLosses() > 0 && m_publisher->settings().qos == 0)
+        reportError(translate("the connection to the broker was lost %1 time(s); positions sent "
+                              "shortly before a loss may not have arrived (QoS 0 cannot tell; "
+                              "--mqtt-qos 1 has the broker confirm each one)")
+                        .arg(m_publisher->connectionLosses()));
 }
 
 bool LocateSession::buildEngine()
