@@ -53,16 +53,6 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-int decimalDigits(quint32 value)
-{
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
 // Eight ranges in millimetres from a tag position to the engine's anchors,
 // with 2 cm of noise.
 using Ranges = std::array<quint32, kAnchorSlots>;
@@ -97,7 +87,7 @@ QVector<Ranges> makeRanges(const RTLSClient &client)
 void appendLine(QByteArray &out, quint32 tagId, quint8 sequence, const Ranges &ranges)
 {
     char line[kLineLength + 1];
-    const int headerWidth = 13 - decimalDigits(tagId) - decimalDigits(0);
+    const int headerWidth = 13 - QByteArray::number(tagId).size() - 1; // anchor ID 0: one digit
     const int written
         = std::snprintf(line, sizeof line,
                         "mc %0*x %08x %08x %08x %08x %08x %08x %08x %08x 08 %02x 00 a%u:0 1f40\r\n",
