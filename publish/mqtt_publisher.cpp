@@ -126,6 +126,7 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
         m_connectionLosses = 0;
         m_statusMid = -1;
         m_connected = false;
+        m_stopping = false;
     }
 
     mosquitto *mosq = mosquitto_new(nullptr, true, this);
@@ -216,13 +217,16 @@ void MqttPublisher::stop(int waitMs)
         flush(int(deadline.remainingTime()));
     }
     const bool drained = m_outstanding.load() == 0 && m_statusMid.load() == -1;
+    m_stopping = true;
     m_connected = false;
     mosquitto_disconnect(mosq);
     if (connected && !drained) {
         // The broker took nothing more in the time given: it has stalled, and
         // the disconnection would wait behind megabytes of queued messages
         // until the keep-alive gave up. Ending the connection here lets the
-        // network thread leave its loop now.
+        // network thread leave its loop now. (The library closes its socket
+        // only from the network thread, which after the disconnection does
+        // not open another.)
         const int socket = mosquitto_socket(mosq);
         if (socket >= 0)
             ::shutdown(socket, SHUT_RDWR);
@@ -367,7 +371,8 @@ void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc)
         // would fail again.
         qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed";
         publisher->setState(State::TlsFailed);
-    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused) {
+    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused
+               && !publisher->m_stopping.load()) {
         qCDebug(lcPublish) << "connection lost:" << mosquitto_strerror(rc);
         publisher->setState(State::Unreachable);
     }

@@ -143,6 +143,8 @@ private:
     mosquitto *m_mosq = nullptr;
     std::atomic<State> m_state{State::Off};
     std::atomic<bool> m_connected{false};
+    // Set by stop(): a connection that ends now was not lost.
+    std::atomic<bool> m_stopping{false};
     std::atomic<int> m_statusMid{-1};
     // Message IDs of the positions on their way, and the counts; changed
     // only with m_waitMutex held, so that a position is counted once.
