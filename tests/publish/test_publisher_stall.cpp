@@ -58,8 +58,8 @@ public:
     {
         offer(kOfferBatch);
         const quint64 sent = m_publisher.sent();
-        m_unchanged = (sent == m_lastSent && m_publisher.outstanding() >= queued) ? m_unchanged + 1
-                                                                                  : 0;
+        m_unchanged
+            = (sent == m_lastSent && m_publisher.outstanding() >= queued) ? m_unchanged + 1 : 0;
         m_lastSent = sent;
         return m_unchanged >= 4;
     }
