@@ -3,6 +3,7 @@
 // hands complete report lines to parseReport().
 #include "location/rtls_client.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QMetaMethod>
@@ -94,6 +95,8 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         if (got == 0)
             break;
+        // A live read: the input's clock is now.
+        setInputTime(QDateTime::currentMSecsSinceEpoch());
         if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
             emit bytesReceived(QByteArray(stretch, int(got)));
         m_receiveRing.commit(int(got));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,21 @@ public:
     // the engine computes what it computed when `start` was taken.
     void restartTracking(const TrackingStart &start);
 
+    // --- the input's clock and forgetting silent tags ----------------------
+    // The input's clock in milliseconds since the epoch: when the bytes fed
+    // next were read (live) or recorded (replay). The engine's own reads of
+    // the serial port and the TCP client set it to the wall clock; whoever
+    // calls feedBytes() sets it before. Each tag's record notes the clock of
+    // its latest report.
+    void setInputTime(qint64 msSinceEpoch);
+    qint64 inputTime() const { return m_inputTimeMs; }
+    // Forgets tags not heard for longer than `ms` on the input's clock (0,
+    // the default: never): their records go, with tagForgotten(); a tag
+    // heard again later starts afresh, as if never seen. Checked when the
+    // clock is set, at most once a second of it.
+    void setForgetAfter(qint64 ms);
+    qint64 forgetAfter() const { return m_forgetAfterMs; }
+
     // --- positions and statistics -------------------------------------------
     void processPosition(quint64 tagId, int sequence, int tagIndex);
     void updateTagStats(int tagIndex, double x, double y, double z);
@@ -126,6 +142,8 @@ public:
     const AnchorSlot &anchor(int slot) const { return m_anchors[slot]; }
 
     // --- read access -------------------------------------------------------
+    // Tags in the order they were first heard, until tags are forgotten:
+    // the last record then takes a forgotten one's index.
     int tagCount() const { return m_tags.size(); }
     const TagState &tag(int index) const { return *m_tags.at(index); }
     // The record of the tag with this ID (as the tag events carry it), or
@@ -142,6 +160,8 @@ signals:
     // Every solved report's fix and its figures, before its tagPos (if any).
     void tagFix(quint64 id, const PositionFix &fix);
     void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
+    // A tag not heard for the forget-after time was forgotten.
+    void tagForgotten(quint64 id);
     void statusBarMessage(QString status);
     void centerOnAnchors();
     void enableFiltering();
@@ -166,7 +186,8 @@ private:
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                              int validMask, int power, const QByteArray &timeStamp);
-    int findTag(qint32 tagId);
+    int findTag(qint32 tagId) const;
+    void forgetTagsHeardBefore(qint64 ms);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
     void applyAnchorDefaults();
@@ -198,9 +219,11 @@ private:
     // the user's choice stands. A new engine chooses afresh.
     bool m_filterChosenAutomatically = false;
     quint64 m_reportsParsed = 0;
-    // Tag IDs in the order of m_tags, packed so the per-report lookup scans
-    // a few cache lines instead of touching every tag record.
-    QVector<qint32> m_tagIds;
+    // Index in m_tags by tag ID: one lookup per report, however many tags.
+    QHash<qint32, int> m_tagIndex;
+    qint64 m_inputTimeMs = 0;
+    qint64 m_forgetAfterMs = 0;
+    qint64 m_nextForgetCheckMs = 0;
 
     SolverKind m_solver = SolverKind::Sphere;
     LeastSquaresOptions m_solverOptions;

@@ -76,32 +76,6 @@ int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], 
     return processRangesStamped(tagId, ranges, sequence, validMask, power, timeStamp);
 }
 
-int RTLSClient::findTag(qint32 tagId)
-{
-    // The ID list mirrors m_tags; rebuild it should the two ever differ.
-    if (m_tagIds.size() != m_tags.size()) {
-        m_tagIds.resize(m_tags.size());
-        for (int i = 0; i < m_tags.size(); ++i)
-            m_tagIds[i] = m_tags.at(i)->id;
-    }
-    const qint32 *ids = m_tagIds.constData();
-    const int count = m_tagIds.size();
-    for (int i = 0; i < count; ++i) {
-        if (ids[i] == tagId)
-            return i;
-    }
-    return -1;
-}
-
-const TagState *RTLSClient::tagById(quint64 id) const
-{
-    for (const TagState *tag : m_tags) {
-        if (quint64(qint64(tag->id)) == id)
-            return tag;
-    }
-    return nullptr;
-}
-
 int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                                      int validMask, int power, const QByteArray &timeStamp)
 {
@@ -113,11 +87,12 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     TagState *tag;
     if (result == -1) {
         tag = new TagState(recordId);
+        m_tagIndex.insert(recordId, m_tags.size());
         m_tags.append(tag);
-        m_tagIds.append(recordId);
     } else {
         tag = m_tags[result];
     }
+    tag->lastHeardMs = m_inputTimeMs;
 
     const int s = sequence & 0xFF;
     if (tag->lastSequence == -1)
@@ -129,7 +104,11 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
 
     // Corrections are kept per tag ID for IDs 0 to 99 only.
     const bool corrected = tagId < quint64(kCorrectionEntries);
-    tag->validCount[s] = 0;
+    // This report's ranges replace the previous report's, whatever its
+    // sequence number: a report comes in one line.
+    PendingRanges &pending = tag->pending;
+    pending.sequence = s;
+    pending.validCount = 0;
     for (int n = 0; n < kAnchorSlots; ++n) {
         if (validMask & (1 << n)) {
             const qint64 correction = corrected ? m_anchors[n].corrections[tagId] : 0;
@@ -141,20 +120,21 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
                                  + QByteArray::number(rangeMm) + '\n');
             }
             emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
-            ++tag->validCount[s];
+            ++pending.validCount;
             m_latestRanges[n] = rangeMm * 0.001;
-            tag->ranges[s][n] = qint32(rangeMm);
+            pending.ranges[n] = qint32(rangeMm);
         } else {
-            tag->ranges[s][n] = 0;
+            pending.ranges[n] = 0;
             emit tagRange(tagId, quint64(n), -1.0, -1.0);
         }
     }
-    tag->validMask[s] = validMask;
+    // Bits 0 to 7, one per anchor slot: a report has no others.
+    tag->validMask[s] = quint8(validMask);
 
     if (tag->sequenceSpan >= kSequenceSlots) {
         int perAnchor[kAnchorSlots] = {};
         int empty = 0;
-        for (int &mask : tag->validMask) {
+        for (quint8 &mask : tag->validMask) {
             for (int n = 0; n < kAnchorSlots; ++n) {
                 if (mask & (1 << n))
                     ++perAnchor[n];

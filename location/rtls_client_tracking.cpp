@@ -86,14 +86,18 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
         return;
     }
     TagState &tag = *m_tags[tagIndex];
-    qint32 &validCount = tag.validCount[sequence];
+    // Only the last report's ranges are kept: another sequence number has
+    // none left.
+    PendingRanges &pending = tag.pending;
+    qint32 noRanges = 0;
+    qint32 &validCount = pending.sequence == sequence ? pending.validCount : noRanges;
     if (validCount <= 2) {
         validCount = 0;
         ++m_failedFixes[int(FixFailure::TooFewAnchors)];
         return;
     }
 
-    m_lastFix = solveFix(tag.ranges[sequence], tag, sequence);
+    m_lastFix = solveFix(pending.ranges, tag, sequence);
     emit tagFix(tagId, m_lastFix);
     if (!m_lastFix.valid) {
         ++m_failedFixes[int(m_lastFix.failure)];
@@ -287,7 +291,8 @@ void RTLSClient::restartTracking(const TrackingStart &start)
 {
     qDeleteAll(m_tags);
     m_tags.clear();
-    m_tagIds.clear();
+    m_tagIndex.clear();
+    m_nextForgetCheckMs = 0;
     m_lastFix = PositionFix();
     for (quint64 &count : m_failedFixes)
         count = 0;

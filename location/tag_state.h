@@ -22,8 +22,25 @@ struct AnchorSlot
     qint32 corrections[kCorrectionEntries] = {}; // centimetres, by tag ID
 };
 
-// The engine's record of one tag: range bookkeeping per sequence number,
-// the 50-position history and the derived statistics.
+// The ranges of a tag's latest report, from the range step to the position
+// step of the same report.
+struct PendingRanges
+{
+    // Low 8 bits of the report's sequence field; -1 before the first report.
+    qint32 sequence = -1;
+    // Valid ranges of the report; 0 once the position step has taken them.
+    qint32 validCount = 0;
+    // Corrected ranges in millimetres per anchor slot; 0 for an invalid range.
+    qint32 ranges[kAnchorSlots] = {};
+};
+
+// The engine's record of one tag: range bookkeeping, the 50-position
+// history and the derived statistics.
+//
+// A report's ranges arrive in one line and are located at once, so only the
+// latest report's ranges are kept; what spans sequence numbers is the valid
+// mask per sequence slot (the reception statistics over 256 sequence steps
+// count them), one byte each. Many thousands of tags stay small this way.
 struct TagState
 {
     double xHistory[kHistoryLength] = {};
@@ -45,21 +62,21 @@ struct TagState
     bool filterHasRun = false;
     qint32 lastSequence = -1;
     qint32 sequenceSpan = 0;
-    qint32 validCount[kSequenceSlots] = {};
-    qint32 ranges[kSequenceSlots][kAnchorSlots];
-    qint32 validMask[kSequenceSlots] = {};
+    PendingRanges pending;
+    // Bit n set when anchor slot n had a valid range in the report with that
+    // sequence number; cleared when the reception statistics are taken.
+    quint8 validMask[kSequenceSlots] = {};
     // The last position the solver gave and its report's sequence number
     // (-1: none yet); the least-squares solver starts from it.
     Point3 lastPosition;
     qint32 lastPositionSequence = -1;
     // The "Kalman" filter's track.
     KalmanTrack kalman;
+    // The input's clock (ms) at the tag's latest report: what forgetting
+    // silent tags goes by.
+    qint64 lastHeardMs = 0;
 
     explicit TagState(qint32 tagId = 0)
         : id(tagId)
-    {
-        for (auto &row : ranges)
-            for (auto &range : row)
-                range = -1;
-    }
+    {}
 };

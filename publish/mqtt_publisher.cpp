@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <sys/socket.h>
 
 Q_LOGGING_CATEGORY(lcPublish, "vela.publish")
 
@@ -20,7 +21,8 @@ const char kOffline[] = "offline";
 // Seconds between two reconnection attempts: 1, 2, 4, then 5 at most.
 constexpr unsigned kReconnectDelayMin = 1;
 constexpr unsigned kReconnectDelayMax = 5;
-constexpr int kKeepAliveSeconds = 10;
+// The library refuses a shorter keep-alive.
+constexpr int kMinKeepAliveSeconds = 5;
 
 void initLibrary()
 {
@@ -109,18 +111,26 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
 
     initLibrary();
     m_settings = settings;
+    m_settings.maxOutstanding = qBound(1, m_settings.maxOutstanding, kMaxOutstandingLimit);
+    m_settings.keepAliveSeconds = qMax(kMinKeepAliveSeconds, m_settings.keepAliveSeconds);
     // The password is handed to the library below and not kept here.
     const QByteArray password = settings.password.toUtf8();
     m_settings.password.clear();
     m_statusTopic = statusTopic(m_settings.stationId);
-    m_sent = 0;
-    m_dropped = 0;
-    m_outstanding = 0;
-    m_statusMid = -1;
-    m_connected = false;
-    // A new client numbers its messages afresh: IDs of the last one mean
-    // nothing now. The retained messages themselves are kept.
-    m_retainedMids.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_onTheirWay.clear();
+        m_outstanding = 0;
+        m_sent = 0;
+        m_dropped = 0;
+        m_connectionLosses = 0;
+        m_statusMid = -1;
+        m_connected = false;
+        m_stopping = false;
+        // A new client numbers its messages afresh: IDs of the last one mean
+        // nothing now. The retained messages themselves are kept.
+        m_retainedMids.clear();
+    }
 
     mosquitto *mosq = mosquitto_new(nullptr, true, this);
     if (!mosq) {
@@ -164,7 +174,7 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
     // Resolves the host here (a name that does not resolve is an error at
     // once); a broker that is not there yet is retried by the network thread.
     const int rc = mosquitto_connect_async(mosq, m_settings.host.toUtf8().constData(),
-                                           m_settings.port, kKeepAliveSeconds);
+                                           m_settings.port, m_settings.keepAliveSeconds);
     if (rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_INVAL || rc == MOSQ_ERR_TLS) {
         m_mosq = nullptr;
         setState(State::Off);
@@ -209,15 +219,31 @@ void MqttPublisher::stop(int waitMs)
         lock.unlock();
         flush(int(deadline.remainingTime()));
     }
+    const bool drained = m_outstanding.load() == 0 && m_statusMid.load() == -1;
+    m_stopping = true;
     m_connected = false;
     mosquitto_disconnect(mosq);
+    if (connected && !drained) {
+        // The broker took nothing more in the time given: it has stalled, and
+        // the disconnection would wait behind megabytes of queued messages
+        // until the keep-alive gave up. Ending the connection here lets the
+        // network thread leave its loop now. (The library closes its socket
+        // only from the network thread, which after the disconnection does
+        // not open another.)
+        const int socket = mosquitto_socket(mosq);
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
     // A connected thread leaves its loop after the disconnection; one that is
     // waiting to reconnect is cancelled.
     mosquitto_loop_stop(mosq, !connected);
     m_mosq = nullptr;
     mosquitto_destroy(mosq);
-    // What was handed over and not sent is lost now.
-    m_dropped += quint64(m_outstanding.exchange(0));
+    {
+        // What was handed over and not sent is lost now.
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        dropOnTheirWay();
+    }
     setState(State::Off);
     qCDebug(lcPublish) << "stopped; sent" << m_sent.load() << "dropped" << m_dropped.load();
 }
@@ -233,14 +259,20 @@ bool MqttPublisher::publish(const PublishedLocation &location)
     withZone.zone = m_settings.zone;
     const QByteArray payload = omloxLocationJson(withZone);
     const QByteArray topic = locationTopic(m_settings.topicRoot, location.tagId);
-    m_outstanding.fetch_add(1);
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.constData(), payload.size(),
-                                     payload.constData(), m_settings.qos, false);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        m_outstanding.fetch_sub(1);
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
+    // The network thread's callbacks wait for the lock, so a message cannot
+    // be reported written, or be discarded with a lost connection, before its
+    // ID is on the list; and a connection lost meanwhile is seen here.
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    int mid = -1;
+    if (!m_connected.load()
+        || mosquitto_publish(m_mosq, &mid, topic.constData(), payload.size(), payload.constData(),
+                             m_settings.qos, false)
+            != MOSQ_ERR_SUCCESS) {
+        m_dropped.fetch_add(1);
         return false;
     }
+    m_onTheirWay.insert(mid);
+    m_outstanding = int(m_onTheirWay.size());
     return true;
 }
 
@@ -308,19 +340,17 @@ void MqttPublisher::setState(State state)
         this, [this, state] { emit stateChanged(state); }, Qt::QueuedConnection);
 }
 
-void MqttPublisher::writeOffLost()
+void MqttPublisher::dropOnTheirWay()
 {
-    // At QoS 0 the library forgets the messages it had not written when the
-    // connection goes; QoS 1 messages stay and are sent again after it.
-    if (m_settings.qos == 0)
-        m_dropped += quint64(m_outstanding.exchange(0));
+    m_dropped += quint64(m_onTheirWay.size());
+    m_onTheirWay.clear();
+    m_outstanding = 0;
 }
 
 void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
 {
     auto *publisher = static_cast<MqttPublisher *>(self);
     if (rc == 0) {
-        publisher->writeOffLost();
         // Publish callbacks run in this same thread, so the ID is stored
         // before the status message's own callback can come.
         int mid = -1;
@@ -329,13 +359,18 @@ void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
             == MOSQ_ERR_SUCCESS)
             publisher->m_statusMid = mid;
         {
-            // Retained messages still on their way from the last connection
-            // are sent again by the library and keep their IDs.
             std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
+            // At QoS 0 nothing can be left from a connection before (see
+            // onDisconnect()); at QoS 1 the library sends again what was not
+            // acknowledged.
+            if (publisher->m_settings.qos == 0)
+                publisher->dropOnTheirWay();
+            // Retained messages still on their way from the last connection
+            // are sent again by the library and keep their IDs; the others
+            // are sent now. Under the lock: a message kept from now on is
+            // sent by setRetained() itself.
             for (const auto &retained : publisher->m_retained)
                 publisher->sendRetained(retained.first, retained.second);
-            // Under the lock: a message kept from now on is sent by
-            // setRetained() itself.
             publisher->m_connected = true;
         }
         publisher->setState(State::Publishing);
@@ -355,15 +390,24 @@ void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
 void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc)
 {
     auto *publisher = static_cast<MqttPublisher *>(self);
-    publisher->m_connected = false;
-    publisher->writeOffLost();
+    {
+        std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
+        // At QoS 0 the library discards the messages it had not written yet
+        // when the connection goes, without a word: they are dropped. QoS 1
+        // messages stay queued and are sent again over the next connection.
+        if (publisher->m_connected.exchange(false) && rc != 0)
+            publisher->m_connectionLosses.fetch_add(1);
+        if (publisher->m_settings.qos == 0)
+            publisher->dropOnTheirWay();
+    }
     publisher->m_waitCondition.notify_all();
     if (rc == MOSQ_ERR_TLS) {
         // The network thread ends after a TLS failure: the same handshake
         // would fail again.
         qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed";
         publisher->setState(State::TlsFailed);
-    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused) {
+    } else if (rc != 0 && publisher->m_state.load() != State::LoginRefused
+               && !publisher->m_stopping.load()) {
         qCDebug(lcPublish) << "connection lost:" << mosquitto_strerror(rc);
         publisher->setState(State::Unreachable);
     }
@@ -387,14 +431,14 @@ void MqttPublisher::onPublish(mosquitto *, void *self, int mid)
     auto *publisher = static_cast<MqttPublisher *>(self);
     {
         std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
-        int status = mid;
-        if (publisher->m_statusMid.compare_exchange_strong(status, -1)) {
-            // a status message, not a position
-        } else if (publisher->m_retainedMids.erase(mid) > 0) {
-            // a retained message, not a position
-        } else if (publisher->m_outstanding.load() > 0) {
-            publisher->m_outstanding.fetch_sub(1);
-            publisher->m_sent.fetch_add(1, std::memory_order_relaxed);
+        // QoS 0: written to the connection; QoS 1: acknowledged by the broker.
+        // A message already counted as dropped is not counted again.
+        if (publisher->m_onTheirWay.erase(mid) == 1) {
+            publisher->m_outstanding = int(publisher->m_onTheirWay.size());
+            publisher->m_sent.fetch_add(1);
+        } else if (publisher->m_retainedMids.erase(mid) == 0) {
+            int status = mid;
+            publisher->m_statusMid.compare_exchange_strong(status, -1);
         }
     }
     publisher->m_waitCondition.notify_all();

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 
 #include "publish/omlox_location.h"
 
@@ -31,9 +32,17 @@ struct PublisherSettings
     QString stationId; // empty: the host name
     int qos = 0;       // 0 or 1
     // Positions handed to the network thread and not yet sent; beyond this
-    // new positions are dropped, so a slow link never grows memory.
-    int maxOutstanding = 65536;
+    // new positions are dropped, so a slow or hung broker never grows
+    // memory. Each position on its way holds one of MQTT's 65,535 message
+    // IDs, so the bound is kept at most kMaxOutstandingLimit.
+    int maxOutstanding = 20000;
+    // Seconds without a packet from the broker before the library asks it
+    // for a sign of life; a broker that stays silent as long again counts as
+    // lost. At least 5.
+    int keepAliveSeconds = 10;
 };
+
+constexpr int kMaxOutstandingLimit = 60000;
 
 // Publishes positions to an MQTT broker as omlox Location objects, one
 // message per position on "<root>/<provider id>", and the station's
@@ -44,6 +53,17 @@ struct PublisherSettings
 // the network: while the broker is away, or while too many positions are
 // still on their way, a position is dropped and counted. A lost broker is
 // reconnected with back-off; a broker that refuses the login is not retried.
+//
+// Every position handed to publish() ends in exactly one count: sent,
+// dropped, or still on its way (outstanding()). "Sent" is what the library
+// reports, message by message: at QoS 1 the broker's acknowledgement; at
+// QoS 0 only that the message was written to the connection. A QoS 0
+// message written while the broker has stalled sits in the operating
+// system's socket buffers (megabytes on a local link) and is lost with the
+// connection, and nothing tells which: QoS 0 cannot know what arrived. At
+// QoS 0 the messages still queued when a connection is lost are discarded
+// by the library and counted as dropped; at QoS 1 they stay queued and are
+// sent again over the next connection.
 class MqttPublisher : public QObject
 {
     Q_OBJECT
@@ -74,6 +94,10 @@ public:
     // The zone of the settings is used, not the location's.
     bool publish(const PublishedLocation &location);
 
+    // Blocks up to `waitMs` until the broker has accepted the connection;
+    // returns at once when the login was refused. For tools without an event
+    // loop; true when publishing.
+    bool waitForConnection(int waitMs);
     // Keeps `payload` as the retained message of `topic` (QoS 1): sent now
     // when connected, and again after every connection to the broker, so a
     // broker that lost its retained messages (restarted without persistence)
@@ -82,10 +106,6 @@ public:
     // as positions sent or dropped.
     void setRetained(const QByteArray &topic, const QByteArray &payload);
 
-    // Blocks up to `waitMs` until the broker has accepted the connection;
-    // returns at once when the login was refused. For tools without an event
-    // loop; true when publishing.
-    bool waitForConnection(int waitMs);
     // Blocks up to `waitMs` until every position and retained message handed
     // over has been sent; true when none is left.
     bool flush(int waitMs);
@@ -96,11 +116,18 @@ public:
 
     State state() const { return m_state.load(); }
     bool isStarted() const { return m_mosq != nullptr; }
-    // Positions the broker took (QoS 1) or that were written to it (QoS 0).
+    // Positions the broker acknowledged (QoS 1) or that were written to the
+    // connection (QoS 0, which says nothing about their arrival).
     quint64 sent() const { return m_sent.load(); }
+    // Positions refused by publish() and, at QoS 0, those still queued when a
+    // connection was lost; at stop() also every position not sent by then.
     quint64 dropped() const { return m_dropped.load(); }
-    // Handed to the network thread and not sent yet.
+    // Handed to the network thread and neither sent nor dropped yet.
     int outstanding() const { return m_outstanding.load(); }
+    // Connections to the broker that were lost (not ended by stop()) since
+    // start(). At QoS 0 positions written shortly before each loss may not
+    // have arrived.
+    quint64 connectionLosses() const { return m_connectionLosses.load(); }
     const PublisherSettings &settings() const { return m_settings; }
     // "host:port".
     QString brokerText() const;
@@ -118,7 +145,8 @@ private:
     static void onPublish(mosquitto *mosq, void *self, int mid);
     static void onLog(mosquitto *mosq, void *self, int level, const char *text);
     void setState(State state);
-    void writeOffLost();
+    // Counts every position still on its way as dropped; with m_waitMutex.
+    void dropOnTheirWay();
     // With m_waitMutex held.
     void sendRetained(const QByteArray &topic, const QByteArray &payload);
 
@@ -127,10 +155,16 @@ private:
     mosquitto *m_mosq = nullptr;
     std::atomic<State> m_state{State::Off};
     std::atomic<bool> m_connected{false};
-    std::atomic<int> m_outstanding{0};
+    // Set by stop(): a connection that ends now was not lost.
+    std::atomic<bool> m_stopping{false};
     std::atomic<int> m_statusMid{-1};
+    // Message IDs of the positions on their way, and the counts; changed
+    // only with m_waitMutex held, so that a position is counted once.
+    std::unordered_set<int> m_onTheirWay;
+    std::atomic<int> m_outstanding{0}; // m_onTheirWay's size
     std::atomic<quint64> m_sent{0};
     std::atomic<quint64> m_dropped{0};
+    std::atomic<quint64> m_connectionLosses{0};
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
     // Retained messages by topic, and the IDs of those on their way; under

@@ -57,6 +57,8 @@ public:
     qint64 positionUs() const;
     qint64 totalUs() const { return m_totalUs; }
     qint64 readsFed() const { return m_readsFed; }
+    // The recorded time of the read fed last (while it is being fed, its own).
+    qint64 lastFedUs() const { return m_lastFedUs; }
 
 public slots:
     void play();

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(emitted.at(2).toDouble(), correctedMm * 0.001);
         QCOMPARE(emitted.at(3).toDouble(), -50.0);
         QCOMPARE(client.latestRange(anchorSlot), correctedMm * 0.001);
-        QCOMPARE(client.tag(0).ranges[9][anchorSlot], correctedMm);
+        QCOMPARE(client.tag(0).pending.ranges[anchorSlot], correctedMm);
     }
 
     void emitsEightRangesInSlotOrder()
@@ -114,12 +114,14 @@ private slots:
         // Only the low 8 bits of the sequence field select the slot.
         const TagState &tag = client.tag(1);
         QCOMPARE(tag.lastSequence, 0x34);
-        QCOMPARE(tag.validMask[0x34], mask);
-        QCOMPARE(tag.validCount[0x34], 4);
+        QCOMPARE(int(tag.validMask[0x34]), mask);
+        QCOMPARE(int(tag.validMask[0x35]), 0); // untouched slot of a new record
+        // The report's ranges wait for the position step.
+        QCOMPARE(tag.pending.sequence, 0x34);
+        QCOMPARE(tag.pending.validCount, 4);
         const qint32 stored[] = {1000, 0, 3000, 0, 0, 6100, 0, 8000};
         for (int n = 0; n < kAnchorSlots; ++n)
-            QCOMPARE(tag.ranges[0x34][n], stored[n]);
-        QCOMPARE(tag.ranges[0x35][0], -1); // untouched slot of a new record
+            QCOMPARE(tag.pending.ranges[n], stored[n]);
         // Invalid slots leave the latest range of that anchor alone.
         QCOMPARE(client.latestRange(1), 42.0);
         QCOMPARE(client.latestRange(5), 6.1);
@@ -216,21 +218,21 @@ private slots:
             processRanges(client, 5, s, s % 3 == 0 ? 0 : 0x3);
         const TagState &tag = client.tag(0);
         QCOMPARE(tag.sequenceSpan, 255);
-        QCOMPARE(tag.validMask[1], 0x3);
-        QCOMPARE(tag.validMask[254], 0x3);
+        QCOMPARE(int(tag.validMask[1]), 0x3);
+        QCOMPARE(int(tag.validMask[254]), 0x3);
 
         // The 256th step: statistics are taken and every mask is cleared,
         // the one of this very report too.
         processRanges(client, 5, 255, 0x1);
         QCOMPARE(tag.sequenceSpan, 0);
         for (int s = 0; s < kSequenceSlots; ++s)
-            QCOMPARE(tag.validMask[s], 0);
+            QCOMPARE(int(tag.validMask[s]), 0);
         QCOMPARE(tag.lastSequence, 255);
 
         // Counting starts over from 0.
         processRanges(client, 5, 3, 0x1);
         QCOMPARE(tag.sequenceSpan, 4);
-        QCOMPARE(tag.validMask[3], 0x1);
+        QCOMPARE(int(tag.validMask[3]), 0x1);
     }
 
     void twoTagsKeepSeparateSpans()
@@ -244,8 +246,8 @@ private slots:
         // resets to 0 at i = 128, then 71 more steps of 2.
         QCOMPARE(client.tag(tagIndex(client, 1)).sequenceSpan, 200);
         QCOMPARE(client.tag(tagIndex(client, 2)).sequenceSpan, 142);
-        QCOMPARE(client.tag(tagIndex(client, 1)).validMask[199], 0xF);
-        QCOMPARE(client.tag(tagIndex(client, 2)).validMask[199], 0);
+        QCOMPARE(int(client.tag(tagIndex(client, 1)).validMask[199]), 0xF);
+        QCOMPARE(int(client.tag(tagIndex(client, 2)).validMask[199]), 0);
     }
 
     void announcesRoleOnce_data()

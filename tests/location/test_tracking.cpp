@@ -70,7 +70,8 @@ void TestTracking::positionStepOutcome()
     client.stopLogging();
 
     const TagState &tag = client.tag(index);
-    QCOMPARE(tag.validCount[5], 0); // consumed, whatever the outcome
+    QCOMPARE(tag.pending.sequence, 5);
+    QCOMPARE(tag.pending.validCount, 0); // consumed, whatever the outcome
     if (located) {
         QCOMPARE(recorder.names(), QStringList{"tagPos"});
         const Event position = recorder.events().last();

@@ -188,13 +188,14 @@ public:
     MqttSubscriber &operator=(const MqttSubscriber &) = delete;
 
     // Connects to 127.0.0.1:port and subscribes to `topic` (again after
-    // each reconnection).
-    bool start(quint16 port, const QByteArray &topic, int qos = 1)
+    // each reconnection). A test that freezes the broker for longer than a
+    // few seconds sets a keep-alive long enough for the subscriber to stay.
+    bool start(quint16 port, const QByteArray &topic, int qos = 1, int keepAliveSeconds = 10)
     {
         m_topic = topic;
         m_qos = qos;
         mosquitto_reconnect_delay_set(m_mosq, 1, 1, false);
-        return mosquitto_connect(m_mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS
+        return mosquitto_connect(m_mosq, "127.0.0.1", port, keepAliveSeconds) == MOSQ_ERR_SUCCESS
             && mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
     }
 

@@ -31,6 +31,7 @@ void EventPrinter::attach(RTLSClient *client)
     connect(client, &RTLSClient::tagPos, this, &EventPrinter::position);
     connect(client, &RTLSClient::tagStats, this, &EventPrinter::statistics);
     connect(client, &RTLSClient::statusBarMessage, this, &EventPrinter::status);
+    connect(client, &RTLSClient::tagForgotten, this, &EventPrinter::forgotten);
 }
 
 void EventPrinter::emitLine()
@@ -130,6 +131,14 @@ void EventPrinter::statistics(quint64 id, double x, double y, double z, double r
     m_line.add("y", y);
     m_line.add("z", z);
     m_line.add("r95", r95);
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::forgotten(quint64 id)
+{
+    m_line.begin("forget");
+    m_line.add("tag", id);
     m_line.end();
     emitLine();
 }

@@ -23,8 +23,8 @@ public:
     // event and the summary counts them by reason.
     EventPrinter(bool quiet, bool reportFailures = false, QObject *parent = nullptr);
 
-    // Connects to the engine's anchPos, tagRange, tagPos, tagStats and
-    // statusBarMessage (only tagPos in quiet mode).
+    // Connects to the engine's anchPos, tagRange, tagPos, tagStats,
+    // tagForgotten and statusBarMessage (only tagPos in quiet mode).
     void attach(RTLSClient *client);
 
     // The attached device's configuration values and anchor coordinates,
@@ -53,6 +53,9 @@ public slots:
     void statistics(quint64 id, double x, double y, double z, double r95);
     void status(QString text);
     void fix(quint64 id, const PositionFix &fix);
+    // {"event":"forget","tag":ID}: the tag was not heard for the forget-after
+    // time and its record is gone.
+    void forgotten(quint64 id);
 
 private:
     void countPosition() { ++m_positions; }

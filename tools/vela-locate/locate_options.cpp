@@ -66,7 +66,8 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "Runs the VELA Display location engine without a screen and prints what it\n"
         "computes as JSON Lines on standard output, one event per line:\n"
         "anchor, range, pos, nofix (with --solver), stats, status, device (serial\n"
-        "input only) and, with --quiet, a closing summary.\n"
+        "input only), forget (a tag not heard for --forget-after seconds) and, with\n"
+        "--quiet, a closing summary.\n"
         "\n"
         "INPUT is a file of raw device bytes or a recording (.velarec, recognised by\n"
         "its header), \"-\" or nothing for standard input,\n"
@@ -164,7 +165,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
             "will) on vela/<station id>/status. While the broker is away positions are dropped and "
             "counted (a recorded file is read no faster than its positions can be sent). At the "
             "end it "
-            "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped."),
+            "waits up to 2 s for queued messages; the summary counts mqtt_sent and mqtt_dropped. "
+            "At QoS 0 mqtt_sent counts positions written to the connection: positions written "
+            "while the broker has stalled are lost with the connection, and QoS 0 cannot know "
+            "which arrived. At QoS 1 it counts the positions the broker confirmed."),
         QStringLiteral("URL"));
     const QCommandLineOption mqttCa(
         QStringLiteral("mqtt-ca"),
@@ -182,7 +186,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                                       QStringLiteral("NAME"));
     const QCommandLineOption mqttQos(
         QStringLiteral("mqtt-qos"),
-        text("MQTT quality of service of the positions: 0 (default) or 1."), QStringLiteral("QOS"));
+        text("MQTT quality of service of the positions: 0 (default: at most once, nothing "
+             "confirms arrival) or 1 (the broker confirms each position; positions not yet "
+             "confirmed when the connection is lost are sent again)."),
+        QStringLiteral("QOS"));
     const QCommandLineOption mqttRoot(QStringLiteral("mqtt-root"),
                                       text("Topic root of the positions (default "
                                            "/omlox/json/location_updates/pub)."),
@@ -225,11 +232,18 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         QStringLiteral("Records a serial or TCP input into FILE, a new "
                        "recording (an existing file is never replaced)."),
         QStringLiteral("FILE"));
-    parser.addOptions({help,        version,  anchors,   filter,       noStats,    log,
-                       quiet,       bind,     verbose,   solver,       rangeSigma, tagHeight,
-                       kalmanNoise, mqtt,     mqttCa,    mqttCert,     mqttKey,    mqttUser,
-                       mqttQos,     mqttRoot, zone,      stationId,    replay,     speed,
-                       record,      siteName, floorPlan, planPlacement});
+    const QCommandLineOption forgetAfter(
+        QStringLiteral("forget-after"),
+        QStringLiteral("Forgets a tag not heard for longer than SECONDS (default 600; 0: never) "
+                       "on the input's clock: the time a report was read, or for a recording "
+                       "the time it was recorded. A forget event names the tag; heard again, "
+                       "it starts afresh (history, filter and statistics)."),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({help,        version,     anchors,  filter,    noStats,      log,
+                       quiet,       bind,        verbose,  solver,    rangeSigma,   tagHeight,
+                       kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,      mqttUser,
+                       mqttQos,     mqttRoot,    zone,     stationId, replay,       speed,
+                       record,      forgetAfter, siteName, floorPlan, planPlacement});
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -351,6 +365,21 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     };
     if (parser.isSet(rangeSigma) && !positiveNumber(rangeSigma, &options->rangeSigma, false))
         return OptionsOutcome::Error;
+    if (parser.isSet(forgetAfter)) {
+        double seconds = 0.0;
+        if (!positiveNumber(forgetAfter, &seconds, true))
+            return OptionsOutcome::Error;
+        if (seconds > 1e9) {
+            *message = QStringLiteral("--forget-after: \"%1\" is more than 10^9 seconds; give 0 "
+                                      "to keep every tag")
+                           .arg(parser.value(forgetAfter));
+            return OptionsOutcome::Error;
+        }
+        options->forgetAfterMs = qint64(std::llround(seconds * 1000.0));
+        // A positive time shorter than a millisecond still forgets.
+        if (seconds > 0.0 && options->forgetAfterMs == 0)
+            options->forgetAfterMs = 1;
+    }
     if (parser.isSet(kalmanNoise) && !positiveNumber(kalmanNoise, &options->kalmanNoise, false))
         return OptionsOutcome::Error;
     if (parser.isSet(tagHeight)) {

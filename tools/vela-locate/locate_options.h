@@ -49,6 +49,9 @@ struct LocateOptions
     double replaySpeed = 0.0;
     bool replaySpeedGiven = false;
     QString recordPath; // --record: a recording of the serial or TCP input
+    // Tags not heard for longer than this on the input's clock are forgotten
+    // (--forget-after); 0: never.
+    qint64 forgetAfterMs = 600000;
 };
 
 enum class OptionsOutcome {

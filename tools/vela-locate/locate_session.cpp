@@ -233,6 +233,13 @@ void LocateSession::stopPublisher()
     if (m_publisher->dropped() > 0)
         reportError(translate("%1 positions were not published (the broker was away or too slow)")
                         .arg(m_publisher->dropped()));
+    // At QoS 0 "sent" means written to the connection: what was written
+    // shortly before a connection was lost may never have reached the broker.
+    if (m_publisher->connectionLosses() > 0 && m_publisher->settings().qos == 0)
+        reportError(translate("the connection to the broker was lost %1 time(s); positions sent "
+                              "shortly before a loss may not have arrived (QoS 0 cannot tell; "
+                              "--mqtt-qos 1 has the broker confirm each one)")
+                        .arg(m_publisher->connectionLosses()));
 }
 
 bool LocateSession::buildEngine()
@@ -252,6 +259,7 @@ bool LocateSession::buildEngine()
         m_client->setAutomaticFilterSwitch(false);
     }
     m_client->setStatsEnabled(m_options.stats);
+    m_client->setForgetAfter(m_options.forgetAfterMs);
     m_client->setSolver(m_options.solver);
     m_client->setRangeSigma(m_options.rangeSigma);
     m_client->setTagHeight(m_options.tagHeight);
@@ -380,10 +388,13 @@ bool LocateSession::readRecording()
         // As fast as possible: read and feed without an event loop, looking
         // for a termination signal now and then.
         const int stopFd = m_termination->readFd();
+        const qint64 startMs = m_recording->header().startUtc.toMSecsSinceEpoch();
         RecordedRead read;
         RecordingReader::Step step;
         for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
              ++count) {
+            // The input's clock is the recording's.
+            m_client->setInputTime(startMs + read.timeUs / 1000);
             m_client->feedBytes(read.bytes.constData(), read.bytes.size());
             if ((count & 255) != 0)
                 continue;
@@ -412,6 +423,14 @@ bool LocateSession::readRecording()
         reportError(m_player->errorString());
         return false;
     }
+    // The input's clock is the recording's, whatever the pace.
+    const qint64 startMs = m_player->header().startUtc.toMSecsSinceEpoch();
+    RecordingPlayer *player = m_player.get();
+    RTLSClient *client = m_client;
+    m_player->setFeed([client, player, startMs](const QByteArray &bytes) {
+        client->setInputTime(startMs + player->lastFedUs() / 1000);
+        client->feedBytes(bytes.constData(), bytes.size());
+    });
     m_recording.reset();
     QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
                      [](const QString &reason) { reportError(reason); });

@@ -1,5 +1,6 @@
 #include "tools/vela-locate/stream_input.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -86,6 +87,8 @@ bool StreamInput::feed(RTLSClient &client, int stopFd, const std::function<void(
             reportError("cannot read", m_name);
             return false;
         }
+        // The input's clock: when the bytes were read.
+        client.setInputTime(QDateTime::currentMSecsSinceEpoch());
         client.feedBytes(buffer.data(), got);
         if (afterRead)
             afterRead();

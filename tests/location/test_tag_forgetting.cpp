@@ -1,0 +1,136 @@
+// Forgetting silent tags on the input's clock: a tag not heard for longer
+// than the forget-after time loses its record (and says so), tags heard
+// within it keep theirs, and a forgotten tag heard again starts afresh, as
+// if it had never been seen. Without a forget-after time nothing is
+// forgotten (the station).
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "test_tracking_fixture.h"
+
+using namespace tracking;
+
+namespace {
+
+const Point3 kTag = {1, 2, 0.5};
+constexpr qint64 kStart = 1700000000000; // ms since the epoch
+constexpr qint64 kForgetAfterMs = 600000;
+
+// Tag 7 reports 60 times at the start (its history fills), tag 8 at the
+// start and 300 s later.
+void hearTwoTags(RTLSClient &client)
+{
+    client.setInputTime(kStart);
+    for (int sequence = 0; sequence < 60; ++sequence)
+        report(client, 7, sequence);
+    report(client, 8, 0);
+    client.setInputTime(kStart + 300000);
+    report(client, 8, 1);
+}
+
+} // namespace
+
+class TestTagForgetting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void silentTagsAreForgotten_data()
+    {
+        QTest::addColumn<qint64>("forgetAfterMs");
+        QTest::addColumn<qint64>("silentMs"); // how long tag 7 has not been heard
+        QTest::addColumn<bool>("forgotten");
+
+        QTest::newRow("silent exactly the time: kept") << kForgetAfterMs << kForgetAfterMs << false;
+        QTest::newRow("silent a second longer: forgotten")
+            << kForgetAfterMs << kForgetAfterMs + 1000 << true;
+        QTest::newRow("silent a day: forgotten") << kForgetAfterMs << qint64(86400000) << true;
+        QTest::newRow("forgetting off: kept for ever") << qint64(0) << qint64(86400000) << false;
+    }
+
+    void silentTagsAreForgotten()
+    {
+        QFETCH(qint64, forgetAfterMs);
+        QFETCH(qint64, silentMs);
+        QFETCH(bool, forgotten);
+
+        RTLSClient client;
+        placeAnchorsAround(client, kTag);
+        client.setForgetAfter(forgetAfterMs);
+        QSignalSpy spy(&client, &RTLSClient::tagForgotten);
+        hearTwoTags(client);
+        QCOMPARE(client.tagCount(), 2);
+
+        // The clock moves on; tag 8 was heard 300 s after tag 7.
+        client.setInputTime(kStart + silentMs);
+        const bool eightForgotten = forgetAfterMs > 0 && silentMs - 300000 > forgetAfterMs;
+        QCOMPARE(client.tagById(7) == nullptr, forgotten);
+        QCOMPARE(client.tagById(8) == nullptr, eightForgotten);
+        QCOMPARE(client.tagCount(), 2 - int(forgotten) - int(eightForgotten));
+        QCOMPARE(spy.count(), int(forgotten) + int(eightForgotten));
+        if (forgotten)
+            QCOMPARE(spy.at(0).at(0).toULongLong(), quint64(7));
+        // What is left is found by its ID.
+        if (client.tagById(8))
+            QCOMPARE(client.tagById(8)->id, 8);
+    }
+
+    void forgottenTagStartsAfresh()
+    {
+        RTLSClient client;
+        placeAnchorsAround(client, kTag);
+        client.setStatsEnabled(true);
+        client.setAutomaticFilterSwitch(false);
+        client.setForgetAfter(kForgetAfterMs);
+        hearTwoTags(client);
+        const TagState *before = client.tagById(7);
+        QVERIFY(before);
+        QVERIFY(before->statsReady);
+        QSignalSpy stats(&client, &RTLSClient::tagStats);
+        QSignalSpy positions(&client, &RTLSClient::tagPos);
+
+        // Tag 8 keeps reporting; tag 7 is silent until 700 s, then reports
+        // the sequence number that follows its last one.
+        for (qint64 at = 400000; at <= 700000; at += 100000) {
+            client.setInputTime(kStart + at);
+            report(client, 8, int(at / 100000));
+        }
+        QVERIFY(!client.tagById(7));
+        stats.clear();
+        positions.clear();
+        report(client, 7, 60);
+        report(client, 7, 61);
+
+        // A record of its own, with nothing of the old one: its sequence
+        // count starts at this report, its history is empty (no statistics
+        // until it fills again), and it is heard at the new time.
+        const TagState *after = client.tagById(7);
+        QVERIFY(after);
+        QCOMPARE(after->lastSequence, 61);
+        QCOMPARE(after->sequenceSpan, 2);
+        QVERIFY(!after->statsReady);
+        QCOMPARE(after->lastHeardMs, kStart + 700000);
+        QCOMPARE(stats.count(), 0);
+        QVERIFY(positions.count() >= 1);
+        QCOMPARE(client.tagById(8)->id, 8);
+    }
+
+    // A replay seek forgets every tag and starts the forgetting clock anew.
+    void restartForgetsEveryTag()
+    {
+        RTLSClient client;
+        placeAnchorsAround(client, kTag);
+        client.setForgetAfter(kForgetAfterMs);
+        hearTwoTags(client);
+        QSignalSpy spy(&client, &RTLSClient::tagForgotten);
+        client.restartTracking(client.trackingStart());
+        QCOMPARE(client.tagCount(), 0);
+        QVERIFY(!client.tagById(7));
+        client.setInputTime(kStart);
+        report(client, 7, 0);
+        QVERIFY(client.tagById(7));
+        QCOMPARE(spy.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTagForgetting)
+#include "test_tag_forgetting.moc"
