@@ -32,6 +32,8 @@ const char *fixFailureName(FixFailure failure)
     return "none";
 }
 
+static_assert(kFixAnchorSlots == kTrilaterationSlots, "a fix has a residual per anchor slot");
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -581,6 +583,9 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             fix.usedMask = quint8(fix.usedMask | (1u << m[i].slot));
     const double rangeCost = std::max(final.cost - problem.priorCost(final.p), 0.0);
     fix.residualRms = std::sqrt(rangeCost / fix.anchorsUsed);
+    for (int i = 0; i < count; ++i)
+        if ((active & (1u << i)) && m[i].slot >= 0 && m[i].slot < kFixAnchorSlots)
+            fix.residuals[m[i].slot] = final.residual[i];
 
     Eigen::Matrix3d q;
     if (geometryFactor<D>(problem.normalMatrix(final, active), &q)) {
@@ -652,6 +657,7 @@ PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
         const Vector3 d = p - Vector3(anchors[slot].x, anchors[slot].y, anchors[slot].z);
         const double distance = d.norm();
         const double residual = rangesMm[slot] / 1000.0 - distance;
+        fix.residuals[slot] = residual;
         sum += residual * residual;
         if (distance > 0.0)
             normal.noalias() += (d / distance) * (d / distance).transpose();

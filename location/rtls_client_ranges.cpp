@@ -143,6 +143,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
             emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
             ++tag->validCount[s];
             m_latestRanges[n] = rangeMm * 0.001;
+            ++m_rangesReceived[n];
             tag->ranges[s][n] = qint32(rangeMm);
         } else {
             tag->ranges[s][n] = 0;
