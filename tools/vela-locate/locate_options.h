@@ -7,6 +7,7 @@
 
 #include "location/position_fix.h"
 #include "publish/mqtt_publisher.h"
+#include "tools/vela-locate/commission_options.h"
 
 // What the command line asks for.
 struct LocateOptions
@@ -43,6 +44,8 @@ struct LocateOptions
     double replaySpeed = 0.0;
     bool replaySpeedGiven = false;
     QString recordPath; // --record: a recording of the serial or TCP input
+    // --calibrate-at or --coverage and their details.
+    CommissionOptions commission;
 };
 
 enum class OptionsOutcome {
