@@ -1,5 +1,7 @@
 #include "location/least_squares.h"
 
+#include "location/range_geometry.h"
+
 #include <Eigen/Dense>
 
 #include <algorithm>
@@ -30,12 +32,11 @@ const char *fixFailureName(FixFailure failure)
     return "none";
 }
 
+static_assert(kFixAnchorSlots == kTrilaterationSlots, "a fix has a residual per anchor slot");
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Anchors whose spread across their best line is below this (RMS, metres)
-// count as collinear.
-constexpr double kCollinearSpread = 1e-3;
 // Anchors whose spread off their best plane is below this share of their
 // spread within it are treated as one plane for the starting point: the
 // tag is then put on the side below them.
@@ -110,14 +111,8 @@ struct Problem
         for (int i = 0; i < count; ++i) {
             if (!(active & (1u << i)))
                 continue;
-            const Vector3 d = q - anchorOf(m[i]);
-            const double n = d.norm();
-            e->distance[i] = n;
-            if (n == 0.0)
-                e->u[i].setZero();
-            else
-                e->u[i] = d.template head<D>() / n;
-            const double r = m[i].range - n;
+            e->u[i] = rangeDirection<D>(q, anchorOf(m[i]), &e->distance[i]);
+            const double r = m[i].range - e->distance[i];
             e->residual[i] = r;
             sum += r * r;
         }
@@ -258,46 +253,16 @@ Solution<D> refine(const Problem<D> &problem, quint8 active, const Evaluation<D>
     return solution;
 }
 
-// Principal axes of the active anchors (or of their x/y when D is 2): the
-// centre, the RMS spreads along the axes, largest first, and the axes.
-struct Spread
+// Principal axes of the active anchors (or of their x/y when planar).
+AnchorSpread activeSpread(const RangeMeasurement *m, int count, quint8 active, bool planar)
 {
-    Vector3 centre = Vector3::Zero();
-    Vector3 sigma = Vector3::Zero();
-    Eigen::Matrix3d axes = Eigen::Matrix3d::Identity();
-};
-
-Spread anchorSpread(const RangeMeasurement *m, int count, quint8 active, bool planar)
-{
-    Spread spread;
+    Vector3 points[kTrilaterationSlots];
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        if (active & (1u << i)) {
-            spread.centre += Problem<3>::anchorOf(m[i]);
-            ++n;
-        }
+        if (active & (1u << i))
+            points[n++] = Problem<3>::anchorOf(m[i]);
     }
-    spread.centre /= n;
-    Eigen::Matrix3d scatter = Eigen::Matrix3d::Zero();
-    for (int i = 0; i < count; ++i) {
-        if (!(active & (1u << i)))
-            continue;
-        Vector3 d = Problem<3>::anchorOf(m[i]) - spread.centre;
-        if (planar)
-            d(2) = 0.0;
-        scatter.noalias() += d * d.transpose();
-    }
-    scatter /= n;
-    // Closed form for a 3 x 3 matrix: the spreads and axes only classify the
-    // layout and orient the starting point, so its last digits do not matter.
-    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen;
-    eigen.computeDirect(scatter);
-    // Eigen values come in increasing order.
-    for (int k = 0; k < 3; ++k) {
-        spread.sigma(k) = std::sqrt(std::max(eigen.eigenvalues()(2 - k), 0.0));
-        spread.axes.col(k) = eigen.eigenvectors().col(2 - k);
-    }
-    return spread;
+    return anchorSpread(points, n, planar);
 }
 
 // The solution of the normal equations of a small linear least-squares
@@ -319,7 +284,7 @@ Eigen::Matrix<double, N, 1> solveNormal(const Eigen::Matrix<double, N, N> &norma
 // the first two axes of `spread` (x/y for a fixed height): the in-plane
 // position that best fits |q - a_i|^2 = rho_i^2.
 Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
-                            const Spread &spread, const double *rhoSquared)
+                            const AnchorSpread &spread, const double *rhoSquared)
 {
     double meanRho = 0.0;
     double meanNorm = 0.0;
@@ -360,7 +325,8 @@ Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
 // The starting point in three unknowns: the full linear guess for anchors
 // spread in height, or for anchors that nearly share a plane when that guess
 // lies below them; else the in-plane guess put below the anchors' plane.
-Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, const Spread &spread)
+Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active,
+                       const AnchorSpread &spread)
 {
     double rhoSquared[kTrilaterationSlots];
     for (int i = 0; i < count; ++i)
@@ -434,7 +400,7 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, cons
 }
 
 Eigen::Vector2d startingPoint2(const RangeMeasurement *m, int count, quint8 active,
-                               const Spread &spread, double height)
+                               const AnchorSpread &spread, double height)
 {
     double rhoSquared[kTrilaterationSlots];
     for (int i = 0; i < count; ++i) {
@@ -455,23 +421,6 @@ int countBits(quint8 mask)
     return n;
 }
 
-// The covariance factor (J^T J)^-1 in the unknowns, as a 3 x 3 matrix
-// (z row and column 0 in two unknowns).
-template<int D>
-bool inverseNormal(const typename Problem<D>::Mat &normal, Eigen::Matrix3d *q)
-{
-    // Closed-form inverse of the 2 x 2 or 3 x 3 matrix (Eigen's cofactor
-    // formula), refused when its determinant is too small to trust.
-    typename Problem<D>::Mat inverse;
-    bool invertible = false;
-    normal.computeInverseWithCheck(inverse, invertible, 1e-12);
-    if (!invertible || !inverse.allFinite())
-        return false;
-    q->setZero();
-    q->template topLeftCorner<D, D>() = inverse;
-    return true;
-}
-
 template<int D>
 PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOptions &options)
 {
@@ -486,8 +435,8 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
 
     const quint8 all = quint8((1u << count) - 1u);
     quint8 active = all;
-    const Spread spread = anchorSpread(m, count, active, D == 2);
-    if (spread.sigma(1) < kCollinearSpread) {
+    const AnchorSpread spread = activeSpread(m, count, active, D == 2);
+    if (spread.collinear()) {
         fix.failure = FixFailure::Collinear;
         return fix;
     }
@@ -534,7 +483,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
     while (countBits(active) >= D + 2) {
         Eigen::Matrix3d q;
         const Evaluation<D> &full = solution.at;
-        if (!inverseNormal<D>(problem.normalMatrix(full, active), &q))
+        if (!geometryFactor<D>(problem.normalMatrix(full, active), &q))
             break;
         double largest = 0.0;
         double studentised[kTrilaterationSlots] = {};
@@ -634,10 +583,13 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
             fix.usedMask = quint8(fix.usedMask | (1u << m[i].slot));
     const double rangeCost = std::max(final.cost - problem.priorCost(final.p), 0.0);
     fix.residualRms = std::sqrt(rangeCost / fix.anchorsUsed);
+    for (int i = 0; i < count; ++i)
+        if ((active & (1u << i)) && m[i].slot >= 0 && m[i].slot < kFixAnchorSlots)
+            fix.residuals[m[i].slot] = final.residual[i];
 
     Eigen::Matrix3d q;
-    if (inverseNormal<D>(problem.normalMatrix(final, active), &q)) {
-        fix.hdop = std::sqrt(std::max(q(0, 0) + q(1, 1), 0.0));
+    if (geometryFactor<D>(problem.normalMatrix(final, active), &q)) {
+        fix.hdop = horizontalDilution(q);
         fix.covXX = sigma * sigma * q(0, 0);
         fix.covXY = sigma * sigma * q(0, 1);
         fix.covYY = sigma * sigma * q(1, 1);
@@ -705,6 +657,7 @@ PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
         const Vector3 d = p - Vector3(anchors[slot].x, anchors[slot].y, anchors[slot].z);
         const double distance = d.norm();
         const double residual = rangesMm[slot] / 1000.0 - distance;
+        fix.residuals[slot] = residual;
         sum += residual * residual;
         if (distance > 0.0)
             normal.noalias() += (d / distance) * (d / distance).transpose();
@@ -716,8 +669,8 @@ PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
     // available figure, not an exact one.
     const double sigma = rangeSigma > 0.0 ? rangeSigma : 0.10;
     Eigen::Matrix3d q;
-    if (inverseNormal<3>(normal, &q)) {
-        fix.hdop = std::sqrt(std::max(q(0, 0) + q(1, 1), 0.0));
+    if (geometryFactor<3>(normal, &q)) {
+        fix.hdop = horizontalDilution(q);
         fix.covXX = sigma * sigma * q(0, 0);
         fix.covXY = sigma * sigma * q(0, 1);
         fix.covYY = sigma * sigma * q(1, 1);

@@ -23,11 +23,16 @@ enum class FixFailure {
 };
 constexpr int kFixFailureKinds = 5;
 
+// Anchor slots a report carries.
+constexpr int kFixAnchorSlots = 8;
+
 // The position computed from one report and how far it can be trusted. The
 // figures are "not known" (NaN) where they cannot be computed; printers must
 // test them with std::isfinite() before writing them.
 struct PositionFix
 {
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
     bool valid = false;
     FixFailure failure = FixFailure::None;
     SolverKind solver = SolverKind::Sphere;
@@ -48,6 +53,11 @@ struct PositionFix
     double covYY = std::numeric_limits<double>::quiet_NaN();
     double covZZ = std::numeric_limits<double>::quiet_NaN();
     int iterations = 0;
+    // Each anchor slot's range residual in the final solution, measured
+    // minus predicted distance in metres (positive: the range is longer than
+    // the position explains); NaN for slots that took no part.
+    double residuals[kFixAnchorSlots]
+        = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
 
     bool hasCovariance() const
     {

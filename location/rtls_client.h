@@ -56,6 +56,9 @@ public:
     // tag reported last (0 until one did). The scene draws each tag's range
     // circles from that tag's own tagRange signals, not from this table.
     double latestRange(int anchorSlot) const { return m_latestRanges[anchorSlot]; }
+    // Valid ranges to each anchor slot since the engine was made, of every
+    // tag (a counter: readers take differences).
+    quint64 rangesReceived(int anchorSlot) const { return m_rangesReceived[anchorSlot]; }
 
     // --- restart (replay seeks) ---------------------------------------------
     // What a restart brings back: the filter in force and whether the engine
@@ -199,6 +202,7 @@ private:
     ReceiveRing m_receiveRing;
     LineAssembler m_lineAssembler;
     double m_latestRanges[kAnchorSlots] = {};
+    quint64 m_rangesReceived[kAnchorSlots] = {};
     DeviceInput *m_input = nullptr;
 
     bool m_statsEnabled = false;

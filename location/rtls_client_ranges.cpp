@@ -122,6 +122,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
             emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
             ++pending.validCount;
             m_latestRanges[n] = rangeMm * 0.001;
+            ++m_rangesReceived[n];
             pending.ranges[n] = qint32(rangeMm);
         } else {
             pending.ranges[n] = 0;

@@ -721,7 +721,9 @@ void TestVelaLocate::quietPrintsOnlyTheSummary()
     // The input ended by itself: not interrupted.
     QVERIFY(summary.value("interrupted").isBool());
     QCOMPARE(summary.value("interrupted").toBool(true), false);
-    QCOMPARE(summary.size(), 4);
+    // The anchors' health (test_commissioning_tools checks its figures).
+    QVERIFY(summary.value("anchors").isArray());
+    QCOMPARE(summary.size(), 5);
 }
 
 void TestVelaLocate::standardInputIsRead_data()

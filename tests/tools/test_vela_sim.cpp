@@ -3,6 +3,7 @@
 
 #include "test_vela_sim_station_rules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -205,6 +206,7 @@ private slots:
     void sameSeedGivesSameBytes();
     void setCommandsShowInNextDumpAndResetRestores();
     void truthMatchesReports();
+    void standingTagsWithRangeBiasesInTheTruth();
     void anchorFileShapesRangesAndDump();
     void streamsToTcpServer();
     void outputGoesToAFileOrStandardOutput();
@@ -227,7 +229,8 @@ void TestVelaSim::helpNamesEveryOption()
           "--tags",      "--tag-ids",     "--rate",    "--noise",      "--drop",
           "--power-db",  "--height",      "--anchors", "--nlos",       "--seed",
           "--count",     "--truth",       "--fast",    "--stream-now", "--dump-chunks",
-          "--ack-pause", "--chunk-pause", "--verbose", "--output"})
+          "--ack-pause", "--chunk-pause", "--verbose", "--output",     "--tag-at",
+          "--range-bias"})
         QVERIFY2(help.contains(option), option);
     // Every exit status, the signals' included.
     const QString text = QString::fromUtf8(help).simplified();
@@ -270,6 +273,19 @@ void TestVelaSim::badOptionsAreRefused_data()
         << QStringList{"--replay", "p.velarec", "--speed", "0"} << "--speed";
     QTest::newRow("replay speed not a number")
         << QStringList{"--replay", "p.velarec", "--speed", "x"} << "--speed";
+    QTest::newRow("tag point without y") << QStringList{"--tag-at", "1"} << "--tag-at";
+    QTest::newRow("tag point not a number") << QStringList{"--tag-at", "1,a"} << "--tag-at";
+    QTest::newRow("tag point with four numbers")
+        << QStringList{"--tag-at", "1,2,3,4"} << "--tag-at";
+    QTest::newRow("tag points and tag count disagree")
+        << QStringList{"--tag-at", "1,2;3,4", "--tags", "3"} << "--tags";
+    QTest::newRow("tag points and tag IDs disagree")
+        << QStringList{"--tag-at", "1,2", "--tag-ids", "5,6"} << "--tag-ids";
+    QTest::newRow("range bias without metres")
+        << QStringList{"--range-bias", "2"} << "--range-bias";
+    QTest::newRow("range bias of slot 8") << QStringList{"--range-bias", "8:0.1"} << "--range-bias";
+    QTest::newRow("range bias twice for one anchor")
+        << QStringList{"--range-bias", "2:0.1,2:0.2"} << "--range-bias";
     QTest::newRow("missing anchor file")
         << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "Cannot read file";
 }
@@ -540,6 +556,61 @@ void TestVelaSim::truthMatchesReports()
                 = 1000.0 * distance(x, y, 1.3, anchors[n][0], anchors[n][1], anchors[n][2]);
             QVERIFY2(std::fabs(double(report.ranges[n]) - expected) <= 1.0,
                      qPrintable(QStringLiteral("report %1 slot %2: %3 mm, truth %4 mm")
+                                    .arg(i)
+                                    .arg(n)
+                                    .arg(report.ranges[n])
+                                    .arg(expected)));
+        }
+    }
+}
+
+void TestVelaSim::standingTagsWithRangeBiasesInTheTruth()
+{
+    // Two points in one option and one in another: three standing tags with
+    // the IDs given; anchors 2 and 5 biased.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString truthPath = dir.filePath(QStringLiteral("truth.jsonl"));
+    SimProcess sim;
+    SerialEnd serial;
+    const int count = 30;
+    QVERIFY(startOnPty(sim, serial, {"--tag-at",     "2,1.5;7.5,2.5,0.4",
+                                     "--tag-at",     "12,4",
+                                     "--tag-ids",    "9,10,11",
+                                     "--range-bias", "2:0.12,5:-0.08",
+                                     "--noise",      "0",
+                                     "--height",     "1.3",
+                                     "--format",     "8",
+                                     "--truth",      truthPath,
+                                     "--stream-now", "--fast",
+                                     "--count",      QString::number(count)}));
+    const QList<QByteArray> reports = reportLines(serial.readLines(count));
+    QVERIFY(sim.finishedWith(0));
+    QCOMPARE(reports.size(), count);
+    const QList<QJsonObject> truth = readTruth(truthPath);
+    QCOMPARE(truth.size(), count);
+    const double points[3][3] = {{2, 1.5, 1.3}, {7.5, 2.5, 0.4}, {12, 4, 1.3}};
+    const double anchors[8][3] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
+                                  {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
+    const double biases[8] = {0, 0, 0.12, 0, 0, -0.08, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        const stationrules::ScannedReport report = stationrules::scanReport(reports.at(i));
+        const QJsonObject &sample = truth.at(i);
+        const double *point = points[i % 3];
+        QCOMPARE(report.tagId, 9 + i % 3);
+        QCOMPARE(sample.value("x").toDouble(), point[0]);
+        QCOMPARE(sample.value("y").toDouble(), point[1]);
+        QCOMPARE(sample.value("z").toDouble(), point[2]);
+        const QJsonArray recorded = sample.value("range_bias").toArray();
+        QCOMPARE(recorded.size(), 8);
+        for (int n = 0; n < 8; ++n) {
+            QCOMPARE(recorded.at(n).toDouble(), biases[n]);
+            const double expected = 1000.0
+                * (distance(point[0], point[1], point[2], anchors[n][0], anchors[n][1],
+                            anchors[n][2])
+                   + biases[n]);
+            QVERIFY2(std::fabs(double(report.ranges[n]) - expected) <= 1.0,
+                     qPrintable(QStringLiteral("report %1 slot %2: %3 mm, expected %4 mm")
                                     .arg(i)
                                     .arg(n)
                                     .arg(report.ranges[n])

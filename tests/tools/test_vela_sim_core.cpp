@@ -65,6 +65,7 @@ private slots:
     void blockedPathsLengthenRangesBySpell();
     void blockedPathsLeaveTheSeedsNoiseAlone();
     void truthLineCarriesTheBiases();
+    void standingTagsAndRangeBiases();
 
     void dumpReadsBackThroughStationRules_data();
     void dumpReadsBackThroughStationRules();
@@ -418,6 +419,54 @@ void TestVelaSimCore::truthLineCarriesTheBiases()
     QVERIFY2(four.endsWith(",\"bias\":[0.0000,0.2500,0.0000,1.5000]}\n"), four.constData());
     QVERIFY(truthJsonLine(sample).contains(
         "\"bias\":[0.0000,0.2500,0.0000,1.5000,0.0000,0.0000,0.0000,0.0000]"));
+}
+
+void TestVelaSimCore::standingTagsAndRangeBiases()
+{
+    // Two tags stand at their points, the third walks; anchors 2 and 5
+    // measure 12 cm long and 8 cm short, the others true.
+    ReportStreamConfig config;
+    config.tagIds = {4, 5, 6};
+    config.noiseSigmaM = 0.0;
+    config.stationary = {{2.0, 1.5, 1.0}, {12.0, 4.0, 0.5}};
+    config.rangeBiasM[2] = 0.12;
+    config.rangeBiasM[5] = -0.08;
+    ReportStream stream(config);
+    QVector<Position3> walked;
+    for (int i = 0; i < 60; ++i) {
+        const GeneratedReport report = stream.next();
+        const ScannedReport scanned = stationrules::scanReport(report.line);
+        const int tag = i % 3;
+        const Position3 where = report.truth.position;
+        if (tag < 2) {
+            QCOMPARE(where.x, config.stationary[tag].x);
+            QCOMPARE(where.y, config.stationary[tag].y);
+            QCOMPARE(where.z, config.stationary[tag].z);
+        } else {
+            walked.append(where);
+        }
+        for (int n = 0; n < 8; ++n) {
+            const double expected
+                = (distance(where, config.anchors.slot(n)) + config.rangeBiasM[size_t(n)]) * 1000.0;
+            QVERIFY2(std::fabs(double(scanned.ranges[n]) - expected) <= 0.5,
+                     qPrintable(QStringLiteral("report %1 slot %2: %3 mm, expected %4")
+                                    .arg(i)
+                                    .arg(n)
+                                    .arg(scanned.ranges[n])
+                                    .arg(expected)));
+            QCOMPARE(report.truth.rangeBiasM[size_t(n)], config.rangeBiasM[size_t(n)]);
+            QCOMPARE(report.truth.biasM[size_t(n)], 0.0);
+        }
+        const QByteArray line = truthJsonLine(report.truth);
+        QVERIFY2(line.contains(",\"range_bias\":[0.0000,0.0000,0.1200,0.0000,0.0000,-0.0800,"
+                               "0.0000,0.0000]}"),
+                 line.constData());
+    }
+    // The third tag still walks its path.
+    QVERIFY(walked.first().x != walked.last().x || walked.first().y != walked.last().y);
+    // Without a constant bias the truth line is as before.
+    TruthSample plain;
+    QVERIFY(!truthJsonLine(plain).contains("range_bias"));
 }
 
 void TestVelaSimCore::dumpReadsBackThroughStationRules_data()

@@ -76,6 +76,14 @@ bool TerminationSignals::install()
     return true;
 }
 
+void TerminationSignals::endRun()
+{
+    const char byte = 0;
+    // Non-blocking: a full pipe already says enough.
+    if (g_pipe[1] >= 0 && ::write(g_pipe[1], &byte, 1) < 0) {
+    }
+}
+
 int TerminationSignals::readFd() const
 {
     return g_pipe[0];

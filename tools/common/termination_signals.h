@@ -26,6 +26,11 @@ public:
     // 130 for SIGINT, 143 for SIGTERM; 0 while none has arrived.
     static int exitStatus();
 
+    // Ends the run as a signal would, but as its normal end: readers stop
+    // at their next look at readFd() (terminationRequested() follows in the
+    // event loop), and requested() stays false.
+    void endRun();
+
 signals:
     void terminationRequested();
 

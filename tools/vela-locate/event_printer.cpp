@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "link/device_parameters.h"
+#include "location/anchor_health_monitor.h"
 #include "location/rtls_client.h"
+#include "tools/vela-locate/anchor_health_json.h"
 
 namespace {
 
@@ -186,6 +188,8 @@ void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool 
         m_line.add("mqtt_sent", m_published);
         m_line.add("mqtt_dropped", m_publishDropped);
     }
+    if (m_anchorHealth)
+        m_line.addRaw("anchors", anchorHealthJson(m_anchorHealth->figures()));
     m_line.add("interrupted", interrupted);
     m_line.end();
     emitLine();

@@ -7,6 +7,7 @@
 #include "location/position_fix.h"
 #include "tools/vela-locate/json_line.h"
 
+class AnchorHealthMonitor;
 class RTLSClient;
 
 // Turns what the engine emits into JSON Lines on standard output, one line
@@ -35,6 +36,10 @@ public:
     // ("no_position", "too_few_anchors", "collinear", "not_converged",
     // "no_intersection"); B true when a signal ended the run.
     void printSummary(quint64 reports, const RTLSClient &client, bool interrupted);
+
+    // The summary also carries "anchors": the health figures of each anchor
+    // over the last minute of the run (see anchor_health_json.h).
+    void setAnchorHealth(AnchorHealthMonitor *monitor) { m_anchorHealth = monitor; }
 
     // With --mqtt: the summary also carries "mqtt_sent" and "mqtt_dropped".
     void setPublishCounts(quint64 sent, quint64 dropped);
@@ -72,4 +77,5 @@ private:
     bool m_hasPublishCounts = false;
     quint64 m_published = 0;
     quint64 m_publishDropped = 0;
+    AnchorHealthMonitor *m_anchorHealth = nullptr;
 };

@@ -67,6 +67,12 @@ void JsonLine::addBitList(const char *key, quint32 mask)
     m_text += ']';
 }
 
+void JsonLine::addRaw(const char *key, const std::string &json)
+{
+    appendKey(key);
+    m_text += json;
+}
+
 void JsonLine::end()
 {
     m_text += "}\n";

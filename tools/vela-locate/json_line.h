@@ -22,6 +22,8 @@ public:
     void add(const char *key, const QString &value);
     // The set bits of `mask` as a list of numbers: [1,5]; [] for none.
     void addBitList(const char *key, quint32 mask);
+    // A value already written as JSON (an array of objects, say).
+    void addRaw(const char *key, const std::string &json);
     // Closes the object and the line: }\n
     void end();
 

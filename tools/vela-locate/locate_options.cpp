@@ -244,6 +244,7 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                        kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,      mqttUser,
                        mqttQos,     mqttRoot,    zone,     stationId, replay,       speed,
                        record,      forgetAfter, siteName, floorPlan, planPlacement});
+    parser.addOptions(commissionOptions());
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
                                  QStringLiteral("[INPUT]"));
@@ -406,6 +407,12 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     options->verbose = parser.isSet(verbose);
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
+    if (!parseCommissionOptions(parser, !positional.isEmpty() || parser.isSet(replay),
+                                parser.isSet(anchors), &options->commission, message))
+        return OptionsOutcome::Error;
+    // A calibration prints its own lines only.
+    if (options->commission.mode == CommissionOptions::Mode::Calibrate)
+        options->quiet = true;
 
     const QList<QCommandLineOption> mqttDetails{mqttCa,   mqttCert,  mqttKey,      mqttUser,
                                                 mqttQos,  mqttRoot,  zone,         stationId,

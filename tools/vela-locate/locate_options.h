@@ -7,6 +7,7 @@
 
 #include "location/position_fix.h"
 #include "publish/mqtt_publisher.h"
+#include "tools/vela-locate/commission_options.h"
 
 // What the command line asks for.
 struct LocateOptions
@@ -52,6 +53,8 @@ struct LocateOptions
     // Tags not heard for longer than this on the input's clock are forgotten
     // (--forget-after); 0: never.
     qint64 forgetAfterMs = 600000;
+    // --calibrate-at or --coverage and their details.
+    CommissionOptions commission;
 };
 
 enum class OptionsOutcome {

@@ -14,12 +14,14 @@
 #include "engine/engine_assembly.h"
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
+#include "location/anchor_health_monitor.h"
 #include "location/rtls_client.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/site_publisher.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
+#include "tools/vela-locate/calibration_run.h"
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/floor_plan_input.h"
 #include "tools/vela-locate/serial_input.h"
@@ -114,6 +116,8 @@ int LocateSession::run()
     finish(interrupted);
     if (m_recordFailed)
         return 1;
+    if (m_calibrationStatus != 0)
+        return m_calibrationStatus;
     if (!m_printer->outputHealthy()) {
         reportError(QStringLiteral("cannot write to standard output"));
         return 1;
@@ -252,6 +256,7 @@ bool LocateSession::buildEngine()
 
     m_printer = std::make_unique<EventPrinter>(m_options.quiet, m_options.solverGiven);
     m_printer->attach(m_client);
+    attachCommissioning();
 
     if (m_options.filter >= 0) {
         // The user's choice holds for the whole run.
@@ -484,6 +489,26 @@ void LocateSession::finish(bool interrupted)
     m_client->stopLogging();
     m_printer->flush();
     stopPublisher();
-    if (m_options.quiet)
+    if (m_calibration)
+        m_calibrationStatus = m_calibration->finish(*m_client);
+    else if (m_options.quiet)
         m_printer->printSummary(m_client->reportsParsed(), *m_client, interrupted);
+}
+
+void LocateSession::attachCommissioning()
+{
+    if (m_options.commission.mode == CommissionOptions::Mode::Calibrate) {
+        // Once the tag's reports are in, the input stops as if at its end.
+        m_calibration = std::make_unique<CalibrationRun>(m_options.commission, m_options.rangeSigma,
+                                                         [this] { m_termination->endRun(); });
+        m_calibration->attach(m_client);
+        return;
+    }
+    if (!m_options.quiet)
+        return;
+    AnchorHealthSettings settings;
+    settings.rangeSigma = m_options.rangeSigma;
+    m_anchorHealth = std::make_unique<AnchorHealthMonitor>(settings);
+    m_anchorHealth->attach(m_client);
+    m_printer->setAnchorHealth(m_anchorHealth.get());
 }

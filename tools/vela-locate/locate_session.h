@@ -5,6 +5,8 @@
 
 #include "tools/vela-locate/locate_options.h"
 
+class AnchorHealthMonitor;
+class CalibrationRun;
 class EngineRecorder;
 class EngineAssembly;
 class EventPrinter;
@@ -49,6 +51,8 @@ private:
     bool readInput();
     bool readRecording();
     bool startRecorder();
+    // --calibrate-at, or the anchors' health for the summary.
+    void attachCommissioning();
     void finish(bool interrupted);
 
     LocateOptions m_options;
@@ -70,4 +74,7 @@ private:
     // anchors that cannot be used, kept in m_anchorCopyDir.
     QString m_anchorFileToLoad;
     std::unique_ptr<QTemporaryDir> m_anchorCopyDir;
+    std::unique_ptr<CalibrationRun> m_calibration;
+    std::unique_ptr<AnchorHealthMonitor> m_anchorHealth;
+    int m_calibrationStatus = 0;
 };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tools/vela-locate/coverage_mode.h"
 #include "tools/vela-locate/locate_options.h"
 #include "tools/vela-locate/locate_session.h"
 #include "tools/common/tool_messages.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
         break;
     }
     installToolMessageHandler(options.verbose);
+    if (options.commission.mode == CommissionOptions::Mode::Coverage)
+        return runCoverage(options.commission, options.anchorsPath, options.tagHeight);
     // The event lines leave in large writes, once per input read (see
     // EventPrinter::flush), also when standard output is a terminal.
     static char outputBuffer[1 << 16];

@@ -12,8 +12,13 @@ ReportStream::ReportStream(const ReportStreamConfig &config)
 {
     const FloorArea area = m_config.anchors.footprint(rangeCount(m_config.format));
     for (int i = 0; i < m_config.tagIds.size(); ++i) {
+        // Drawn for standing tags too, so that the noise of a seed does
+        // not depend on which tags stand.
         const double phase = 2.0 * M_PI * m_random.uniform();
-        m_motions.append(TagMotion(area, m_config.heightM, i, phase));
+        if (i < m_config.stationary.size())
+            m_motions.append(TagMotion(m_config.stationary.at(i)));
+        else
+            m_motions.append(TagMotion(area, m_config.heightM, i, phase));
     }
     m_sequences.fill(0, m_config.tagIds.size());
     m_blockedBias.fill({}, m_config.tagIds.size());
@@ -59,8 +64,10 @@ GeneratedReport ReportStream::next()
             }
         }
         generated.truth.biasM[size_t(n)] = bias;
+        const double constant = m_config.rangeBiasM[size_t(n)];
+        generated.truth.rangeBiasM[size_t(n)] = constant;
         if (!dropped)
-            report.rangesMm[size_t(n)] = encodeRangeMm(distance + noise + bias);
+            report.rangesMm[size_t(n)] = encodeRangeMm(distance + noise + bias + constant);
     }
     report.powerCentiDb = encodePowerCentiDb(std::fabs(m_config.powerDb)
                                              + m_config.powerSigmaDb * m_random.gaussian());
@@ -78,19 +85,24 @@ GeneratedReport ReportStream::next()
 
 QByteArray truthJsonLine(const TruthSample &sample, int slots)
 {
-    QByteArray bias = "[";
-    for (int n = 0; n < slots && n < AnchorLayout::kSlotCount; ++n) {
-        if (n > 0)
-            bias += ',';
-        bias += QByteArray::number(sample.biasM[size_t(n)], 'f', 4);
-    }
-    bias += ']';
+    const auto list = [slots](const std::array<double, AnchorLayout::kSlotCount> &values) {
+        QByteArray text = "[";
+        for (int n = 0; n < slots && n < AnchorLayout::kSlotCount; ++n) {
+            if (n > 0)
+                text += ',';
+            text += QByteArray::number(values[size_t(n)], 'f', 4);
+        }
+        return text + ']';
+    };
+    const bool constantBias = std::any_of(sample.rangeBiasM.cbegin(), sample.rangeBiasM.cend(),
+                                          [](double b) { return b != 0.0; });
     return "{\"seq\":" + QByteArray::number(sample.sequence)
         + ",\"tag\":" + QByteArray::number(sample.tagId)
         + ",\"x\":" + QByteArray::number(sample.position.x, 'f', 4)
         + ",\"y\":" + QByteArray::number(sample.position.y, 'f', 4)
         + ",\"z\":" + QByteArray::number(sample.position.z, 'f', 4)
-        + ",\"t\":" + QByteArray::number(sample.seconds, 'f', 6) + ",\"bias\":" + bias + "}\n";
+        + ",\"t\":" + QByteArray::number(sample.seconds, 'f', 6) + ",\"bias\":" + list(sample.biasM)
+        + (constantBias ? ",\"range_bias\":" + list(sample.rangeBiasM) : QByteArray()) + "}\n";
 }
 
 } // namespace velasim

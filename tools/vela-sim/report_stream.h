@@ -35,6 +35,12 @@ struct ReportStreamConfig
     double nlosShare = 0.0;
     double nlosMaxBiasM = 0.0;
     double nlosMeanReports = 20.0;
+    // Tags that stand still: tag i at stationary[i] for as many tags as
+    // there are points; the others follow their paths.
+    QVector<Position3> stationary;
+    // A constant bias added to every range of each anchor slot (an antenna
+    // delay that is off), metres.
+    std::array<double, AnchorLayout::kSlotCount> rangeBiasM{};
 };
 
 // The true state behind one report, for measuring a receiver's accuracy.
@@ -47,6 +53,8 @@ struct TruthSample
     // The bias added to each slot's range by a blocked path, metres (0:
     // line of sight).
     std::array<double, AnchorLayout::kSlotCount> biasM{};
+    // The constant bias of each slot's range (ReportStreamConfig::rangeBiasM).
+    std::array<double, AnchorLayout::kSlotCount> rangeBiasM{};
 };
 
 struct GeneratedReport
@@ -87,7 +95,9 @@ private:
 };
 
 // {"seq":..,"tag":..,"x":..,"y":..,"z":..,"t":..,"bias":[..]} and a line
-// feed; "bias" has one entry per range slot of the report, in metres.
+// feed; "bias" has one entry per range slot of the report, in metres (the
+// blocked path's). When any slot has a constant range bias, a last entry
+// "range_bias":[..] gives those, one per slot as well.
 QByteArray truthJsonLine(const TruthSample &sample, int slots = AnchorLayout::kSlotCount);
 
 } // namespace velasim

@@ -108,6 +108,72 @@ bool parseTagIds(const QString &text, QVector<quint32> *ids, QString *message)
     return true;
 }
 
+// "X,Y[,Z]" points separated by ';', from every --tag-at given; Z is the
+// tags' height when left out.
+bool parseTagPoints(const QStringList &values, double height, QVector<velasim::Position3> *points,
+                    QString *message)
+{
+    QVector<velasim::Position3> parsed;
+    for (const QString &value : values) {
+        for (const QString &part : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList numbers = part.split(QLatin1Char(','));
+            velasim::Position3 point;
+            point.z = height;
+            const bool sized = numbers.size() == 2 || numbers.size() == 3;
+            if (!sized || !parseDouble(numbers.at(0).trimmed(), &point.x)
+                || !parseDouble(numbers.at(1).trimmed(), &point.y)
+                || (numbers.size() == 3 && !parseDouble(numbers.at(2).trimmed(), &point.z))) {
+                *message
+                    = QStringLiteral("--tag-at: \"%1\" is not X,Y or X,Y,Z in metres").arg(part);
+                return false;
+            }
+            parsed.append(point);
+        }
+    }
+    if (parsed.isEmpty()) {
+        *message = QStringLiteral("--tag-at needs at least one point X,Y[,Z]");
+        return false;
+    }
+    *points = parsed;
+    return true;
+}
+
+// "ANCHOR:METRES[,ANCHOR:METRES...]" from every --range-bias given.
+bool parseRangeBiases(const QStringList &values,
+                      std::array<double, velasim::AnchorLayout::kSlotCount> *biases,
+                      QString *message)
+{
+    std::array<double, velasim::AnchorLayout::kSlotCount> parsed{};
+    QSet<qint64> seen;
+    for (const QString &value : values) {
+        for (const QString &part : value.split(QLatin1Char(','))) {
+            const int colon = part.indexOf(QLatin1Char(':'));
+            qint64 anchor = 0;
+            double metres = 0.0;
+            if (colon < 0
+                || !parseInteger(part.left(colon).trimmed(), 0,
+                                 velasim::AnchorLayout::kSlotCount - 1, &anchor)
+                || !parseDouble(part.mid(colon + 1).trimmed(), &metres)
+                || std::fabs(metres) > 10.0) {
+                *message
+                    = QStringLiteral("--range-bias: \"%1\" is not ANCHOR:METRES with an anchor "
+                                     "slot from 0 to %2 and a bias from -10 to 10 m")
+                          .arg(part)
+                          .arg(velasim::AnchorLayout::kSlotCount - 1);
+                return false;
+            }
+            if (seen.contains(anchor)) {
+                *message = QStringLiteral("--range-bias: anchor %1 is given twice").arg(anchor);
+                return false;
+            }
+            seen.insert(anchor);
+            parsed[size_t(anchor)] = metres;
+        }
+    }
+    *biases = parsed;
+    return true;
+}
+
 bool parseTcpTarget(const QString &text, QString *host, quint16 *port)
 {
     const int colon = text.lastIndexOf(QLatin1Char(':'));
@@ -198,6 +264,18 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
     const QCommandLineOption height(QStringLiteral("height"),
                                     QStringLiteral("Height of the tags in metres (default 1.0)."),
                                     QStringLiteral("M"), QStringLiteral("1.0"));
+    const QCommandLineOption tagAt(
+        QStringLiteral("tag-at"),
+        QStringLiteral("Tags that stand still at X,Y[,Z] (metres; Z: --height when left out), "
+                       "one tag per point, in the order of the tag IDs. Repeatable, or several "
+                       "points separated by ';'. The number of points sets the number of tags."),
+        QStringLiteral("X,Y[,Z]"));
+    const QCommandLineOption rangeBias(
+        QStringLiteral("range-bias"),
+        QStringLiteral("A constant bias added to every range of an anchor slot (an antenna delay "
+                       "that is off), in metres, either sign: ANCHOR:METRES[,ANCHOR:METRES...]. "
+                       "The truth file then lists it as \"range_bias\"."),
+        QStringLiteral("LIST"));
     const QCommandLineOption anchors(
         QStringLiteral("anchors"),
         QStringLiteral("The station's anchor configuration file (root \"config\", elements \"anc\" "
@@ -295,6 +373,7 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
                        nlos,     seed,       count,   truth,    fast,    streamNow, dumpChunks,
                        ackPause, chunkPause, garbage, truncate, burst,   stall,     abortAfter,
                        record,   replay,     speed,   loop,     verbose});
+    parser.addOptions({tagAt, rangeBias});
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -413,6 +492,37 @@ OptionsOutcome parseSimOptions(const QStringList &arguments, SimOptions *options
             return OptionsOutcome::Invalid;
         }
     }
+
+    if (parser.isSet(tagAt)) {
+        // The height is read below; a point without Z takes it then.
+        double tagHeight = 1.0;
+        if (!parseDouble(parser.value(height), &tagHeight))
+            tagHeight = 1.0;
+        if (!parseTagPoints(parser.values(tagAt), tagHeight, &stream.stationary, message))
+            return OptionsOutcome::Invalid;
+        const int points = stream.stationary.size();
+        if (parser.isSet(tagIds)) {
+            if (stream.tagIds.size() != points) {
+                *message = QStringLiteral("--tag-at with %1 points and --tag-ids with %2 IDs "
+                                          "disagree")
+                               .arg(points)
+                               .arg(stream.tagIds.size());
+                return OptionsOutcome::Invalid;
+            }
+        } else if (parser.isSet(tags) && number != points) {
+            *message = QStringLiteral("--tags %1 and --tag-at with %2 points disagree")
+                           .arg(number)
+                           .arg(points);
+            return OptionsOutcome::Invalid;
+        } else {
+            stream.tagIds.clear();
+            for (quint32 id = 1; id <= quint32(points); ++id)
+                stream.tagIds.append(id);
+        }
+    }
+    if (parser.isSet(rangeBias)
+        && !parseRangeBiases(parser.values(rangeBias), &stream.rangeBiasM, message))
+        return OptionsOutcome::Invalid;
 
     if (!parseDouble(parser.value(rate), &stream.ratePerTagHz) || stream.ratePerTagHz <= 0.0
         || stream.ratePerTagHz > 100000.0) {

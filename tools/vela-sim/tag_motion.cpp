@@ -28,8 +28,17 @@ TagMotion::TagMotion(const FloorArea &area, double height, int pathIndex, double
     m_amplitudeY = sizeFactor * (area.maxY - area.minY);
 }
 
+TagMotion::TagMotion(const Position3 &fixed)
+    : m_centreX(fixed.x)
+    , m_centreY(fixed.y)
+    , m_height(fixed.z)
+    , m_shape(-1)
+{}
+
 Position3 TagMotion::positionAt(double seconds) const
 {
+    if (m_shape < 0)
+        return {m_centreX, m_centreY, m_height};
     const double angle = 2.0 * M_PI * seconds / m_period + m_phase;
     double unitX = 0.0;
     double unitY = 0.0;
