@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtGlobal>
+
+#include <queue>
+#include <vector>
+
+#include "zones/zone.h"
+#include "zones/zone_event.h"
+#include "zones/zone_geometry.h"
+#include "zones/zone_grid.h"
+#include "zones/zone_state.h"
+
+// Runs the entry/exit state machine (zone_state.h) for every tag and zone.
+// It is fed with positions (tag, time, x, y, z) and with the passing of
+// time (advance(), for tags that stop sending), and returns the events in
+// the order they happen. Times are milliseconds of the input's clock, one
+// clock for all tags: an input older than the latest one counts as at the
+// latest time. No clock is read here, so a replay at any speed gives the
+// same events with the same times; events never depend on how often
+// advance() is called.
+//
+// Cost per position: the zones near the point (a grid over the zones'
+// bounds) and the zones the tag is in; deadlines wait in a queue.
+class ZoneMonitor
+{
+public:
+    ZoneMonitor() = default;
+
+    // Replaces the zones; each must be usable (zoneProblem() empty) and the
+    // ids unique. Tags keep their state in zones whose id remains (with the
+    // zone's new shape and limits from their next input on); the states in
+    // zones that are gone are dropped without events.
+    void setZones(const QVector<Zone> &zones);
+    const QVector<Zone> &zones() const { return m_zones; }
+
+    // A position of `tagId` at `timeMs`: the events of deadlines up to that
+    // time, then those of the position. A position that is not finite only
+    // moves the time.
+    QVector<ZoneEvent> position(quint64 tagId, qint64 timeMs, double x, double y, double z);
+    // The events of every deadline up to `timeMs` (exits of tags that went
+    // silent or stayed out; announcements after exit_delay).
+    QVector<ZoneEvent> advance(qint64 timeMs);
+
+    // The tags in the zone now (an exit not yet announced still counts), in
+    // ascending order; empty for an unknown zone.
+    QVector<quint64> tagsInside(const QString &zoneId) const;
+    // The ids of the zones the tag is in now, in the zones' order.
+    QStringList zonesOfTag(quint64 tagId) const;
+
+    // Forgets every tag and the time (for a new input, such as a replay
+    // started again); no events.
+    void clear();
+
+    // The latest input time, or kNoZoneTime before the first.
+    qint64 currentTime() const { return m_now; }
+
+private:
+    struct Slot
+    {
+        ZoneTagState state;
+        quint32 generation = 0; // queue entries of older generations are stale
+        bool scheduled = false; // a current queue entry exists
+        qint64 scheduledAt = 0;
+    };
+    struct TagZones
+    {
+        QVector<Slot> perZone; // one per zone, in the zones' order
+        QVector<int> active; // the zones the tag is in, ascending
+    };
+    struct Deadline
+    {
+        qint64 at;
+        quint64 tag;
+        int zone;
+        quint32 generation;
+        bool operator>(const Deadline &other) const;
+    };
+    struct PreparedZone
+    {
+        ZoneRegion region;
+        ZoneTiming timing;
+        double tolerance = 0.0;
+    };
+
+    qint64 moveTime(qint64 timeMs);
+    void passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events);
+    void apply(quint64 tagId, TagZones &tag, int zone, const ZoneStep &step,
+               QVector<ZoneEvent> *events);
+    void schedule(quint64 tagId, int zone, Slot &slot);
+    void rebuildQueue();
+    TagZones &tagZones(quint64 tagId);
+
+    QVector<Zone> m_zones;
+    QVector<PreparedZone> m_prepared;
+    QHash<QString, int> m_zoneIndex;
+    ZoneGrid m_grid;
+    QHash<quint64, TagZones> m_tags;
+    std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> m_deadlines;
+    int m_scheduled = 0; // slots with a current queue entry
+    qint64 m_now = kNoZoneTime;
+};
