@@ -1,64 +1,117 @@
 #include "zones/zone_grid.h"
 
+#include <QPair>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// About four cells per rectangle, at most this many per side.
-constexpr int kMaxCellsPerSide = 128;
-
-int clampedCell(double offset, double cellSize, int cells)
-{
-    return std::clamp(int(std::floor(offset / cellSize)), 0, cells - 1);
-}
+// Cells per side of a typical zone (the median of the zones' larger sides).
+constexpr double kCellsPerZone = 16.0;
+constexpr int kMaxCellsPerSide = 256;
+constexpr int kMaxCells = 65536;
 
 } // namespace
 
-ZoneGrid::ZoneGrid(const QVector<PlaneBounds> &rectangles)
+ZoneGrid::ZoneGrid(const QVector<ZoneRegion> &regions)
 {
-    if (rectangles.isEmpty())
+    if (regions.isEmpty())
         return;
-    m_extent = rectangles.first();
-    for (const PlaneBounds &rectangle : rectangles) {
-        m_extent.minX = std::min(m_extent.minX, rectangle.minX);
-        m_extent.minY = std::min(m_extent.minY, rectangle.minY);
-        m_extent.maxX = std::max(m_extent.maxX, rectangle.maxX);
-        m_extent.maxY = std::max(m_extent.maxY, rectangle.maxY);
+    m_extent = regions.first().bounds();
+    QVector<double> sides;
+    for (const ZoneRegion &region : regions) {
+        const PlaneBounds &bounds = region.bounds();
+        m_extent.minX = std::min(m_extent.minX, bounds.minX);
+        m_extent.minY = std::min(m_extent.minY, bounds.minY);
+        m_extent.maxX = std::max(m_extent.maxX, bounds.maxX);
+        m_extent.maxY = std::max(m_extent.maxY, bounds.maxY);
+        sides << std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY);
     }
+    std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
     const double width = m_extent.maxX - m_extent.minX;
     const double height = m_extent.maxY - m_extent.minY;
-    const double cellSize = std::sqrt(std::max(width * height, 1e-12) / (4.0 * rectangles.size()));
-    m_columns = std::clamp(int(std::ceil(width / cellSize)), 1, kMaxCellsPerSide);
-    m_rows = std::clamp(int(std::ceil(height / cellSize)), 1, kMaxCellsPerSide);
+    double cellSize = std::max(sides[sides.size() / 2] / kCellsPerZone, 1e-6);
+    auto cellsAlong
+        = [&cellSize](double length) { return std::max(1.0, std::ceil(length / cellSize)); };
+    while (cellsAlong(width) > kMaxCellsPerSide || cellsAlong(height) > kMaxCellsPerSide
+           || cellsAlong(width) * cellsAlong(height) > kMaxCells)
+        cellSize *= 1.5;
+    m_columns = int(cellsAlong(width));
+    m_rows = int(cellsAlong(height));
     m_cellWidth = width > 0.0 ? width / m_columns : 1.0;
     m_cellHeight = height > 0.0 ? height / m_rows : 1.0;
+    m_columnsPerMetre = 1.0 / m_cellWidth;
+    m_rowsPerMetre = 1.0 / m_cellHeight;
+    // Cells are checked a little larger than they are, so that rounding in
+    // finding a point's cell can never put it outside the cell checked.
+    const double margin = kBorderEpsilon + 1e-6 * std::max(m_cellWidth, m_cellHeight);
 
-    // Counted first, then filled: one flat list of every cell's entries.
-    QVector<int> counts(m_columns * m_rows, 0);
-    auto forEachCell = [this](const PlaneBounds &rectangle, auto &&visit) {
-        const int firstColumn = clampedCell(rectangle.minX - m_extent.minX, m_cellWidth, m_columns);
-        const int lastColumn = clampedCell(rectangle.maxX - m_extent.minX, m_cellWidth, m_columns);
-        const int firstRow = clampedCell(rectangle.minY - m_extent.minY, m_cellHeight, m_rows);
-        const int lastRow = clampedCell(rectangle.maxY - m_extent.minY, m_cellHeight, m_rows);
-        for (int row = firstRow; row <= lastRow; ++row)
-            for (int column = firstColumn; column <= lastColumn; ++column)
-                visit(row * m_columns + column);
-    };
-    for (const PlaneBounds &rectangle : rectangles)
-        forEachCell(rectangle, [&counts](int cell) { ++counts[cell]; });
-    m_cellStart.resize(counts.size() + 1);
-    m_cellStart[0] = 0;
-    for (int cell = 0; cell < counts.size(); ++cell)
-        m_cellStart[cell + 1] = m_cellStart[cell] + counts[cell];
-    m_entries.resize(m_cellStart.constLast());
-    QVector<int> filled = m_cellStart;
-    for (int index = 0; index < rectangles.size(); ++index)
-        forEachCell(rectangles[index],
-                    [this, &filled, index](int cell) { m_entries[filled[cell]++] = index; });
+    QVector<QPair<int, Entry>> found; // (cell, entry), zones in ascending order
+    for (int zone = 0; zone < regions.size(); ++zone) {
+        const ZoneRegion &region = regions[zone];
+        const PlaneBounds &bounds = region.bounds();
+        const int firstColumn = column(bounds.minX - margin);
+        const int lastColumn = column(bounds.maxX + margin);
+        const int lastRow = row(bounds.maxY + margin);
+        for (int r = row(bounds.minY - margin); r <= lastRow; ++r) {
+            // A run of cells in a row that the border does not touch lies
+            // wholly on one side of it: one point check serves the run.
+            bool runKnown = false;
+            bool runInside = false;
+            for (int c = firstColumn; c <= lastColumn; ++c) {
+                const PlaneBounds rectangle = cell(c, r);
+                const int index = r * m_columns + c;
+                if (region.borderTouches(rectangle, margin)) {
+                    found.append({index, Entry{zone, false}});
+                    runKnown = false;
+                    continue;
+                }
+                if (!runKnown) {
+                    runInside = region.outlineHolds((rectangle.minX + rectangle.maxX) / 2,
+                                                    (rectangle.minY + rectangle.maxY) / 2);
+                    runKnown = true;
+                }
+                if (runInside)
+                    found.append({index, Entry{zone, true}});
+            }
+        }
+    }
+
+    // Sorted by cell, keeping the zones' order within a cell.
+    m_cellStart.fill(0, m_columns * m_rows + 1);
+    for (const auto &item : qAsConst(found))
+        ++m_cellStart[item.first + 1];
+    for (int index = 0; index < m_columns * m_rows; ++index)
+        m_cellStart[index + 1] += m_cellStart[index];
+    m_entries.resize(found.size());
+    QVector<int> next = m_cellStart;
+    for (const auto &item : qAsConst(found))
+        m_entries[next[item.first]++] = item.second;
 }
 
-const int *ZoneGrid::candidates(double x, double y, int *count) const
+int ZoneGrid::column(double x) const
+{
+    // Truncation is the floor here: the offset is held at 0 or more.
+    return std::min(int(std::max(0.0, (x - m_extent.minX) * m_columnsPerMetre)), m_columns - 1);
+}
+
+int ZoneGrid::row(double y) const
+{
+    return std::min(int(std::max(0.0, (y - m_extent.minY) * m_rowsPerMetre)), m_rows - 1);
+}
+
+PlaneBounds ZoneGrid::cell(int column, int row) const
+{
+    PlaneBounds rectangle;
+    rectangle.minX = m_extent.minX + column * m_cellWidth;
+    rectangle.minY = m_extent.minY + row * m_cellHeight;
+    rectangle.maxX = rectangle.minX + m_cellWidth;
+    rectangle.maxY = rectangle.minY + m_cellHeight;
+    return rectangle;
+}
+
+const ZoneGrid::Entry *ZoneGrid::entries(double x, double y, int *count) const
 {
     // Written so that NaN fails every comparison.
     if (m_columns == 0
@@ -67,9 +120,7 @@ const int *ZoneGrid::candidates(double x, double y, int *count) const
         *count = 0;
         return nullptr;
     }
-    const int column = clampedCell(x - m_extent.minX, m_cellWidth, m_columns);
-    const int row = clampedCell(y - m_extent.minY, m_cellHeight, m_rows);
-    const int cell = row * m_columns + column;
-    *count = m_cellStart[cell + 1] - m_cellStart[cell];
-    return m_entries.constData() + m_cellStart[cell];
+    const int index = row(y) * m_columns + column(x);
+    *count = m_cellStart[index + 1] - m_cellStart[index];
+    return m_entries.constData() + m_cellStart[index];
 }

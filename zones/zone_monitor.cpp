@@ -33,41 +33,49 @@ bool ZoneMonitor::Deadline::operator>(const Deadline &other) const
     return zone > other.zone;
 }
 
+int ZoneMonitor::slotIndex(const TagSlots &held, int zone)
+{
+    int index = 0;
+    while (index < held.size() && held[index].zone < zone)
+        ++index;
+    return index;
+}
+
 void ZoneMonitor::setZones(const QVector<Zone> &zones)
 {
     QHash<QString, int> newIndex;
     QVector<PreparedZone> prepared;
-    QVector<PlaneBounds> bounds;
+    QVector<ZoneRegion> regions;
     prepared.reserve(zones.size());
     for (int index = 0; index < zones.size(); ++index) {
         PreparedZone zone;
         zone.region = ZoneRegion(zones[index]);
         zone.timing = ZoneTiming::of(zones[index]);
         zone.tolerance = zones[index].exitTolerance;
-        bounds.append(zone.region.bounds());
+        regions.append(zone.region);
         prepared.append(zone);
         newIndex.insert(zones[index].id, index);
     }
 
     for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
-        TagZones &tag = it.value();
-        TagZones moved;
-        moved.perZone.resize(zones.size());
-        for (int old : qAsConst(tag.active)) {
-            const auto found = newIndex.constFind(m_zones[old].id);
+        TagSlots moved;
+        for (Slot slot : qAsConst(it.value())) {
+            const auto found = newIndex.constFind(m_zones[slot.zone].id);
             if (found == newIndex.cend())
                 continue;
-            moved.perZone[found.value()].state = tag.perZone[old].state;
-            moved.active.append(found.value());
+            slot.zone = found.value();
+            slot.scheduled = false;
+            moved.append(slot);
         }
-        std::sort(moved.active.begin(), moved.active.end());
-        tag = moved;
+        std::sort(moved.begin(), moved.end(),
+                  [](const Slot &a, const Slot &b) { return a.zone < b.zone; });
+        it.value() = moved;
     }
 
     m_zones = zones;
     m_prepared = prepared;
     m_zoneIndex = newIndex;
-    m_grid = ZoneGrid(bounds);
+    m_grid = ZoneGrid(regions);
     rebuildQueue();
 }
 
@@ -85,56 +93,73 @@ qint64 ZoneMonitor::moveTime(qint64 timeMs)
     return m_now;
 }
 
-ZoneMonitor::TagZones &ZoneMonitor::tagZones(quint64 tagId)
+void ZoneMonitor::advance(qint64 timeMs, QVector<ZoneEvent> *events)
 {
-    TagZones &tag = m_tags[tagId];
-    if (tag.perZone.size() != m_zones.size())
-        tag.perZone.resize(m_zones.size());
-    return tag;
+    passDeadlines(moveTime(timeMs), events);
 }
 
 QVector<ZoneEvent> ZoneMonitor::advance(qint64 timeMs)
 {
     QVector<ZoneEvent> events;
-    passDeadlines(moveTime(timeMs), &events);
+    advance(timeMs, &events);
     return events;
 }
 
 QVector<ZoneEvent> ZoneMonitor::position(quint64 tagId, qint64 timeMs, double x, double y, double z)
 {
     QVector<ZoneEvent> events;
-    const qint64 now = moveTime(timeMs);
-    passDeadlines(now, &events);
-    if (m_zones.isEmpty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-        return events;
+    position(tagId, timeMs, x, y, z, &events);
+    return events;
+}
 
-    TagZones &tag = tagZones(tagId);
+void ZoneMonitor::position(quint64 tagId, qint64 timeMs, double x, double y, double z,
+                           QVector<ZoneEvent> *events)
+{
+    const qint64 now = moveTime(timeMs);
+    passDeadlines(now, events);
+    if (m_zones.isEmpty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return;
+
+    TagSlots &held = m_tags[tagId];
+    int count = 0;
+    const ZoneGrid::Entry *entries = m_grid.entries(x, y, &count);
     // The zones the tag is in: inside, within the tolerance or beyond it.
-    const QVector<int> active = tag.active;
-    for (const int zone : active) {
-        const PreparedZone &prepared = m_prepared[zone];
-        const double distance = prepared.region.distanceOutside(x, y, z, prepared.tolerance);
-        const ZoneReading reading = distance == 0.0 ? ZoneReading::Inside
-            : distance <= prepared.tolerance        ? ZoneReading::WithinTolerance
-                                                    : ZoneReading::Beyond;
-        apply(tagId, tag, zone, applyZonePosition(tag.perZone[zone].state, now, reading), &events);
+    // Both lists run in zone order, so one pass finds a zone's cell entry.
+    // A position never takes a tag out of a zone (a deadline does), so the
+    // list keeps its length through this loop.
+    int entry = 0;
+    for (int index = 0; index < held.size(); ++index) {
+        Slot &slot = held[index];
+        while (entry < count && entries[entry].zone < slot.zone)
+            ++entry;
+        const PreparedZone &prepared = m_prepared[slot.zone];
+        const ZoneReading reading
+            = entry < count && entries[entry].zone == slot.zone && entries[entry].insideOutline
+            ? prepared.region.readInsideOutline(z, prepared.tolerance)
+            : prepared.region.read(x, y, z, prepared.tolerance);
+        if (zonePositionOnlyRefreshes(slot.state, reading)) {
+            // Its queued deadline, if any, stays early enough.
+            slot.state.lastSeenMs = std::max(slot.state.lastSeenMs, now);
+            continue;
+        }
+        apply(tagId, held, index, slot.zone, applyZonePosition(slot.state, now, reading), events);
     }
     // Exits that limits of zero decide at once come before entries at the
     // same time: a tag that moves from one zone into another leaves first.
-    passDeadlines(now, &events);
-    // The zones near the point that it may have entered.
-    int count = 0;
-    const int *candidates = m_grid.candidates(x, y, &count);
+    passDeadlines(now, events);
+    // The zones of the point's cell that it may have entered.
     for (int i = 0; i < count; ++i) {
-        const int zone = candidates[i];
-        if (tag.perZone[zone].state.isIn())
+        const int zone = entries[i].zone;
+        const int index = slotIndex(held, zone);
+        if (index < held.size() && held[index].zone == zone)
             continue; // read above
-        if (m_prepared[zone].region.distanceOutside(x, y, z, 0.0) != 0.0)
-            continue;
-        apply(tagId, tag, zone, applyZonePosition(tag.perZone[zone].state, now, ZoneReading::Inside),
-              &events);
+        const ZoneRegion &region = m_prepared[zone].region;
+        const ZoneReading reading = entries[i].insideOutline ? region.readInsideOutline(z, 0.0)
+                                                             : region.read(x, y, z, 0.0);
+        if (reading == ZoneReading::Inside)
+            apply(tagId, held, index, zone, applyZonePosition(ZoneTagState(), now, reading),
+                  events);
     }
-    return events;
 }
 
 void ZoneMonitor::passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events)
@@ -145,8 +170,11 @@ void ZoneMonitor::passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events)
         const auto found = m_tags.find(deadline.tag);
         if (found == m_tags.end())
             continue;
-        TagZones &tag = found.value();
-        Slot &slot = tag.perZone[deadline.zone];
+        TagSlots &held = found.value();
+        const int index = slotIndex(held, deadline.zone);
+        if (index == held.size() || held[index].zone != deadline.zone)
+            continue;
+        Slot &slot = held[index];
         if (slot.generation != deadline.generation)
             continue;
         slot.scheduled = false;
@@ -157,33 +185,41 @@ void ZoneMonitor::passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events)
             continue;
         if (actual != deadline.at) {
             // Moved later by positions since it was queued.
-            schedule(deadline.tag, deadline.zone, slot);
+            schedule(deadline.tag, slot);
             continue;
         }
-        apply(deadline.tag, tag, deadline.zone, passZoneDeadline(slot.state, timing, deadline.at),
-              events);
+        apply(deadline.tag, held, index, deadline.zone,
+              passZoneDeadline(slot.state, timing, deadline.at), events);
     }
 }
 
-void ZoneMonitor::apply(quint64 tagId, TagZones &tag, int zone, const ZoneStep &step,
+void ZoneMonitor::apply(quint64 tagId, TagSlots &held, int index, int zone, const ZoneStep &step,
                         QVector<ZoneEvent> *events)
 {
-    Slot &slot = tag.perZone[zone];
-    const bool wasIn = slot.state.isIn();
-    slot.state = step.state;
-    const bool isIn = slot.state.isIn();
-    if (isIn && !wasIn)
-        tag.active.insert(std::lower_bound(tag.active.begin(), tag.active.end(), zone), zone);
-    else if (wasIn && !isIn)
-        tag.active.removeOne(zone);
-    schedule(tagId, zone, slot);
+    const bool known = index < held.size() && held[index].zone == zone;
+    if (step.state.isIn()) {
+        if (!known) {
+            Slot slot;
+            slot.zone = zone;
+            held.append(slot);
+            std::rotate(held.begin() + index, held.end() - 1, held.end());
+        }
+        Slot &slot = held[index];
+        slot.state = step.state;
+        schedule(tagId, slot);
+    } else if (known) {
+        // Out: the slot goes, and with it any queue entry of it.
+        if (held[index].scheduled)
+            --m_scheduled;
+        held.remove(index);
+    }
     if (step.change != ZoneChange::None)
         events->append(eventOf(step, m_zones[zone], tagId));
 }
 
-void ZoneMonitor::schedule(quint64 tagId, int zone, Slot &slot)
+void ZoneMonitor::schedule(quint64 tagId, Slot &slot)
 {
-    const qint64 next = nextZoneDeadline(slot.state, m_prepared[zone].timing);
+    const qint64 next = nextZoneDeadline(slot.state, m_prepared[slot.zone].timing);
     // An entry that comes no later than the deadline serves: it finds the
     // state when it comes due and queues the later time then.
     if (next == kNoZoneTime || (slot.scheduled && slot.scheduledAt <= next))
@@ -193,7 +229,7 @@ void ZoneMonitor::schedule(quint64 tagId, int zone, Slot &slot)
     ++slot.generation;
     slot.scheduled = true;
     slot.scheduledAt = next;
-    m_deadlines.push(Deadline{next, tagId, zone, slot.generation});
+    m_deadlines.push(Deadline{next, tagId, slot.zone, slot.generation});
     if (int(m_deadlines.size()) > kStaleFactor * m_scheduled + kStaleSlack)
         rebuildQueue();
 }
@@ -203,10 +239,9 @@ void ZoneMonitor::rebuildQueue()
     m_deadlines = decltype(m_deadlines)();
     m_scheduled = 0;
     for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
-        for (const int zone : qAsConst(it.value().active)) {
-            Slot &slot = it.value().perZone[zone];
+        for (Slot &slot : it.value()) {
             slot.scheduled = false;
-            schedule(it.key(), zone, slot);
+            schedule(it.key(), slot);
         }
     }
 }
@@ -218,7 +253,8 @@ QVector<quint64> ZoneMonitor::tagsInside(const QString &zoneId) const
     if (found == m_zoneIndex.cend())
         return tags;
     for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it) {
-        if (it.value().perZone.size() > found.value() && it.value().perZone[found.value()].state.isIn())
+        const int index = slotIndex(it.value(), found.value());
+        if (index < it.value().size() && it.value()[index].zone == found.value())
             tags.append(it.key());
     }
     std::sort(tags.begin(), tags.end());
@@ -231,7 +267,7 @@ QStringList ZoneMonitor::zonesOfTag(quint64 tagId) const
     const auto found = m_tags.constFind(tagId);
     if (found == m_tags.cend())
         return ids;
-    for (const int zone : found.value().active)
-        ids << m_zones[zone].id;
+    for (const Slot &slot : found.value())
+        ids << m_zones[slot.zone].id;
     return ids;
 }

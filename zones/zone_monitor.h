@@ -24,8 +24,9 @@
 // same events with the same times; events never depend on how often
 // advance() is called.
 //
-// Cost per position: the zones near the point (a grid over the zones'
-// bounds) and the zones the tag is in; deadlines wait in a queue.
+// Cost per position: the zones of the point's grid cell (zone_grid.h; no
+// polygon test where the cell lies inside a zone) and the zones the tag is
+// in; deadlines wait in a queue.
 class ZoneMonitor
 {
 public:
@@ -38,12 +39,16 @@ public:
     void setZones(const QVector<Zone> &zones);
     const QVector<Zone> &zones() const { return m_zones; }
 
-    // A position of `tagId` at `timeMs`: the events of deadlines up to that
-    // time, then those of the position. A position that is not finite only
-    // moves the time.
+    // A position of `tagId` at `timeMs`: appends to *events the events of
+    // deadlines up to that time, then those of the position (the caller's
+    // vector is reused, so that a busy input allocates nothing). A position
+    // that is not finite only moves the time.
+    void position(quint64 tagId, qint64 timeMs, double x, double y, double z,
+                  QVector<ZoneEvent> *events);
     QVector<ZoneEvent> position(quint64 tagId, qint64 timeMs, double x, double y, double z);
-    // The events of every deadline up to `timeMs` (exits of tags that went
-    // silent or stayed out; announcements after exit_delay).
+    // Appends the events of every deadline up to `timeMs` (exits of tags that
+    // went silent or stayed out; announcements after exit_delay).
+    void advance(qint64 timeMs, QVector<ZoneEvent> *events);
     QVector<ZoneEvent> advance(qint64 timeMs);
 
     // The tags in the zone now (an exit not yet announced still counts), in
@@ -60,18 +65,19 @@ public:
     qint64 currentTime() const { return m_now; }
 
 private:
+    // One zone a tag is in (its state is not Outside).
     struct Slot
     {
+        int zone = 0;
         ZoneTagState state;
         quint32 generation = 0; // queue entries of older generations are stale
         bool scheduled = false; // a current queue entry exists
         qint64 scheduledAt = 0;
     };
-    struct TagZones
-    {
-        QVector<Slot> perZone; // one per zone, in the zones' order
-        QVector<int> active; // the zones the tag is in, ascending
-    };
+    // The zones a tag is in, in ascending zone order; a tag outside every
+    // zone keeps no slot at all, so the state of a tag takes a few cache
+    // lines however many zones there are.
+    using TagSlots = QVector<Slot>;
     struct Deadline
     {
         qint64 at;
@@ -82,24 +88,28 @@ private:
     };
     struct PreparedZone
     {
-        ZoneRegion region;
-        ZoneTiming timing;
         double tolerance = 0.0;
+        ZoneTiming timing;
+        ZoneRegion region;
     };
 
     qint64 moveTime(qint64 timeMs);
     void passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events);
-    void apply(quint64 tagId, TagZones &tag, int zone, const ZoneStep &step,
+    // The step's new state for the slot at `index` of the tag's slots (or a
+    // new slot for `zone` on an entry): events, queue, slot list.
+    void apply(quint64 tagId, TagSlots &held, int index, int zone, const ZoneStep &step,
                QVector<ZoneEvent> *events);
-    void schedule(quint64 tagId, int zone, Slot &slot);
+    void schedule(quint64 tagId, Slot &slot);
     void rebuildQueue();
-    TagZones &tagZones(quint64 tagId);
+    // Where the zone's slot is in the list, or where it would go: the first
+    // slot of a zone not below it.
+    static int slotIndex(const TagSlots &held, int zone);
 
     QVector<Zone> m_zones;
     QVector<PreparedZone> m_prepared;
     QHash<QString, int> m_zoneIndex;
     ZoneGrid m_grid;
-    QHash<quint64, TagZones> m_tags;
+    QHash<quint64, TagSlots> m_tags;
     std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> m_deadlines;
     int m_scheduled = 0; // slots with a current queue entry
     qint64 m_now = kNoZoneTime;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zones/zone.h"
+#include "zones/zone_reading.h"
 
 // Entry and exit of one tag and one zone as pure functions of the state and
 // the input: a position with its time, or the passing of time. Times are
@@ -30,13 +31,6 @@
 
 // "No time": no deadline, or not outside.
 constexpr qint64 kNoZoneTime = std::numeric_limits<qint64>::min();
-
-// What one position says about a tag and a zone.
-enum class ZoneReading {
-    Inside,          // in the zone or on its border
-    WithinTolerance, // outside, at most exit_tolerance away
-    Beyond,          // farther out than exit_tolerance
-};
 
 // The limits of one zone that the state machine uses.
 struct ZoneTiming
@@ -88,6 +82,16 @@ ZoneStep passZoneDeadline(const ZoneTagState &state, const ZoneTiming &timing, q
 // Applies every deadline at or before `timeMs` in order; at most one exit is
 // announced on the way.
 ZoneStep advanceZoneState(const ZoneTagState &state, const ZoneTiming &timing, qint64 timeMs);
+
+// Whether a position read as `reading` only moves the time of the tag's
+// latest position: a tag that is in and not out beyond the tolerance stays
+// so (the common case, which callers may take without a whole step). Its
+// next deadline can then only move later.
+inline bool zonePositionOnlyRefreshes(const ZoneTagState &state, ZoneReading reading)
+{
+    return state.phase == ZoneTagState::Phase::Inside && state.outsideSinceMs == kNoZoneTime
+        && reading != ZoneReading::Beyond;
+}
 
 // A position at `timeMs` read as `reading`. The deadlines up to `timeMs`
 // must have been passed first (advanceZoneState).

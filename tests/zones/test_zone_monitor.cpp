@@ -109,6 +109,30 @@ QVector<Zone> fixture(const QStringList &names)
     return chosen;
 }
 
+// Whether the zone's outline holds the point, checked plainly: within a
+// nanometre of the border, or inside by counting the edges a ray to +x
+// crosses.
+bool referenceHolds(const Zone &zone, double x, double y)
+{
+    if (zone.isCircle())
+        return std::hypot(x - zone.centre.x, y - zone.centre.y) <= zone.radius + 1e-9;
+    bool inside = false;
+    const int n = zone.vertices.size();
+    for (int i = 0; i < n; ++i) {
+        const PlanePoint &a = zone.vertices[i];
+        const PlanePoint &b = zone.vertices[(i + 1) % n];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double t
+            = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        if (std::hypot(x - a.x - t * dx, y - a.y - t * dy) <= 1e-9)
+            return true;
+        if ((a.y > y) != (b.y > y) && x < a.x + dx * (y - a.y) / dy)
+            inside = !inside;
+    }
+    return inside;
+}
+
 QStringList run(ZoneMonitor &monitor, const QVector<Input> &inputs)
 {
     QStringList events;
@@ -317,37 +341,63 @@ void TestZoneMonitor::events()
 
 void TestZoneMonitor::gridFindsEveryZoneHoldingAPoint()
 {
-    // Random overlapping zones of both shapes; at random points, a tag that
-    // is outside every zone and jumps there must enter exactly the zones
-    // whose region holds the point.
+    // Random overlapping zones: squares, circles and concave stars of many
+    // sizes. A tag outside every zone that jumps to a point must enter
+    // exactly the zones a plain reference check finds holding the point:
+    // random points, and every vertex and edge midpoint (on the border).
     QRandomGenerator random(25);
     QVector<Zone> zones;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const double x = random.bounded(30.0);
         const double y = random.bounded(20.0);
-        const double size = 0.5 + random.bounded(6.0);
-        zones << (i % 2 ? Zone::circle(QString::number(i), {x, y}, size / 2)
-                        : square(QString::number(i), x, y, size));
+        const double size = 0.3 + random.bounded(i % 10 == 0 ? 20.0 : 5.0);
+        if (i % 3 == 0) {
+            zones << Zone::circle(QString::number(i), {x, y}, size / 2);
+        } else if (i % 3 == 1) {
+            zones << square(QString::number(i), x, y, size);
+        } else {
+            QVector<PlanePoint> star;
+            const int points = 3 + random.bounded(12);
+            for (int k = 0; k < 2 * points; ++k) {
+                const double angle = M_PI * k / points;
+                const double radius = k % 2 ? size * (0.2 + random.bounded(0.3)) : size;
+                star.append({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+            }
+            zones << Zone::polygon(QString::number(i), star);
+        }
+        QVERIFY2(zoneProblem(zones.last()).isEmpty(), qPrintable(zoneProblem(zones.last())));
     }
-    QVector<ZoneRegion> regions;
-    for (const Zone &zone : qAsConst(zones))
-        regions << ZoneRegion(zone);
+    QVector<PlanePoint> points;
+    for (int i = 0; i < 3000; ++i)
+        points.append({random.bounded(50.0) - 10.0, random.bounded(40.0) - 10.0});
+    for (const Zone &zone : qAsConst(zones)) {
+        for (int k = 0; k < zone.vertices.size(); ++k) {
+            const PlanePoint &a = zone.vertices[k];
+            const PlanePoint &b = zone.vertices[(k + 1) % zone.vertices.size()];
+            points.append(a);
+            points.append({(a.x + b.x) / 2, (a.y + b.y) / 2});
+        }
+        if (zone.isCircle())
+            points.append({zone.centre.x + zone.radius, zone.centre.y});
+    }
 
     ZoneMonitor monitor;
     monitor.setZones(zones);
     quint64 tag = 0;
-    for (int i = 0; i < 2000; ++i) {
-        const double x = random.bounded(40.0) - 5.0;
-        const double y = random.bounded(30.0) - 5.0;
+    for (const PlanePoint &point : qAsConst(points)) {
         QStringList expected;
-        for (int zone = 0; zone < zones.size(); ++zone) {
-            if (regions[zone].distanceOutside(x, y, 0.0, 0.0) == 0.0)
-                expected << zones[zone].name;
+        for (const Zone &zone : qAsConst(zones)) {
+            if (referenceHolds(zone, point.x, point.y))
+                expected << zone.name;
         }
         QStringList entered;
-        for (const ZoneEvent &event : monitor.position(++tag, i, x, y, 0.0))
+        for (const ZoneEvent &event : monitor.position(++tag, 0, point.x, point.y, 0.0))
             entered << event.zoneName;
-        QCOMPARE(entered, expected);
+        QVERIFY2(entered == expected,
+                 qPrintable(QStringLiteral("at %1, %2: %3 instead of %4")
+                                .arg(point.x)
+                                .arg(point.y)
+                                .arg(entered.join(','), expected.join(','))));
     }
 }
 
