@@ -60,6 +60,9 @@ public:
     bool borderTouches(const PlaneBounds &rectangle, double margin) const;
 
     const PlaneBounds &bounds() const { return m_bounds; }
+    // Whether the zone holds any height (no extrusion): then a point inside
+    // the outline is inside the zone.
+    bool anyHeight() const { return !m_limitedHeight; }
 
 private:
     // One edge of the ring, from (ax, ay) by (dx, dy), with its extent.

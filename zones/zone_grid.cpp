@@ -63,7 +63,7 @@ ZoneGrid::ZoneGrid(const QVector<ZoneRegion> &regions)
                 const PlaneBounds rectangle = cell(c, r);
                 const int index = r * m_columns + c;
                 if (region.borderTouches(rectangle, margin)) {
-                    found.append({index, Entry{zone, false}});
+                    found.append({index, Entry{zone, false, region.anyHeight()}});
                     runKnown = false;
                     continue;
                 }
@@ -73,7 +73,7 @@ ZoneGrid::ZoneGrid(const QVector<ZoneRegion> &regions)
                     runKnown = true;
                 }
                 if (runInside)
-                    found.append({index, Entry{zone, true}});
+                    found.append({index, Entry{zone, true, region.anyHeight()}});
             }
         }
     }

@@ -16,6 +16,7 @@ public:
     {
         int zone = 0;               // the zone's index
         bool insideOutline = false; // the whole cell lies inside the outline
+        bool anyHeight = false;     // the zone holds any height (no extrusion)
     };
 
     ZoneGrid() = default;

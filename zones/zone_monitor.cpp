@@ -83,6 +83,7 @@ void ZoneMonitor::clear()
 {
     m_tags.clear();
     m_deadlines = decltype(m_deadlines)();
+    m_firstDeadline = kNoDeadline;
     m_scheduled = 0;
     m_now = kNoZoneTime;
 }
@@ -132,11 +133,9 @@ void ZoneMonitor::position(quint64 tagId, qint64 timeMs, double x, double y, dou
         Slot &slot = held[index];
         while (entry < count && entries[entry].zone < slot.zone)
             ++entry;
-        const PreparedZone &prepared = m_prepared[slot.zone];
-        const ZoneReading reading
-            = entry < count && entries[entry].zone == slot.zone && entries[entry].insideOutline
-            ? prepared.region.readInsideOutline(z, prepared.tolerance)
-            : prepared.region.read(x, y, z, prepared.tolerance);
+        const ZoneGrid::Entry *cell
+            = entry < count && entries[entry].zone == slot.zone ? &entries[entry] : nullptr;
+        const ZoneReading reading = readPoint(cell, slot.zone, x, y, z, true);
         if (zonePositionOnlyRefreshes(slot.state, reading)) {
             // Its queued deadline, if any, stays early enough.
             slot.state.lastSeenMs = std::max(slot.state.lastSeenMs, now);
@@ -153,20 +152,37 @@ void ZoneMonitor::position(quint64 tagId, qint64 timeMs, double x, double y, dou
         const int index = slotIndex(held, zone);
         if (index < held.size() && held[index].zone == zone)
             continue; // read above
-        const ZoneRegion &region = m_prepared[zone].region;
-        const ZoneReading reading = entries[i].insideOutline ? region.readInsideOutline(z, 0.0)
-                                                             : region.read(x, y, z, 0.0);
+        const ZoneReading reading = readPoint(&entries[i], zone, x, y, z, false);
         if (reading == ZoneReading::Inside)
             apply(tagId, held, index, zone, applyZonePosition(ZoneTagState(), now, reading),
                   events);
     }
 }
 
+ZoneReading ZoneMonitor::readPoint(const ZoneGrid::Entry *cell, int zone, double x, double y,
+                                   double z, bool withTolerance) const
+{
+    // Inside the outline of a zone of any height: nothing more to read.
+    if (cell && cell->insideOutline && cell->anyHeight)
+        return ZoneReading::Inside;
+    const PreparedZone &prepared = m_prepared[zone];
+    const double tolerance = withTolerance ? prepared.tolerance : 0.0;
+    return cell && cell->insideOutline ? prepared.region.readInsideOutline(z, tolerance)
+                                       : prepared.region.read(x, y, z, tolerance);
+}
+
+void ZoneMonitor::pushDeadline(const Deadline &deadline)
+{
+    m_deadlines.push(deadline);
+    m_firstDeadline = m_deadlines.top().at;
+}
+
 void ZoneMonitor::passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events)
 {
-    while (!m_deadlines.empty() && m_deadlines.top().at <= timeMs) {
+    while (m_firstDeadline <= timeMs) {
         const Deadline deadline = m_deadlines.top();
         m_deadlines.pop();
+        m_firstDeadline = m_deadlines.empty() ? kNoDeadline : m_deadlines.top().at;
         const auto found = m_tags.find(deadline.tag);
         if (found == m_tags.end())
             continue;
@@ -229,7 +245,7 @@ void ZoneMonitor::schedule(quint64 tagId, Slot &slot)
     ++slot.generation;
     slot.scheduled = true;
     slot.scheduledAt = next;
-    m_deadlines.push(Deadline{next, tagId, slot.zone, slot.generation});
+    pushDeadline(Deadline{next, tagId, slot.zone, slot.generation});
     if (int(m_deadlines.size()) > kStaleFactor * m_scheduled + kStaleSlack)
         rebuildQueue();
 }
@@ -237,6 +253,7 @@ void ZoneMonitor::schedule(quint64 tagId, Slot &slot)
 void ZoneMonitor::rebuildQueue()
 {
     m_deadlines = decltype(m_deadlines)();
+    m_firstDeadline = kNoDeadline;
     m_scheduled = 0;
     for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
         for (Slot &slot : it.value()) {

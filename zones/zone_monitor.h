@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <limits>
 #include <queue>
 #include <vector>
 
@@ -93,7 +94,16 @@ private:
         ZoneRegion region;
     };
 
+    // "No deadline queued": later than any time.
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+
     qint64 moveTime(qint64 timeMs);
+    // Where the point lies for the zone: from its grid cell when the cell
+    // settles it, else from the zone's region; with or without the zone's
+    // exit tolerance.
+    ZoneReading readPoint(const ZoneGrid::Entry *cell, int zone, double x, double y, double z,
+                          bool withTolerance) const;
+    void pushDeadline(const Deadline &deadline);
     void passDeadlines(qint64 timeMs, QVector<ZoneEvent> *events);
     // The step's new state for the slot at `index` of the tag's slots (or a
     // new slot for `zone` on an entry): events, queue, slot list.
@@ -111,6 +121,7 @@ private:
     ZoneGrid m_grid;
     QHash<quint64, TagSlots> m_tags;
     std::priority_queue<Deadline, std::vector<Deadline>, std::greater<Deadline>> m_deadlines;
-    int m_scheduled = 0; // slots with a current queue entry
+    qint64 m_firstDeadline = kNoDeadline; // the queue's first time, kept beside it
+    int m_scheduled = 0;                  // slots with a current queue entry
     qint64 m_now = kNoZoneTime;
 };
