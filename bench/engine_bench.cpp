@@ -20,49 +20,14 @@
 #include <QVector>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
+#include "bench/simulated_engine.h"
 #include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
-#include "tools/vela-sim/report_stream.h"
 
 namespace {
 
-constexpr int kTags = 8;
-constexpr int kDistinctReports = 40000; // about 4.3 MB of report text
-constexpr int kMovingAvgEx = 2;
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-struct Recording
-{
-    QByteArray bytes;
-    velasim::AnchorLayout anchors;
-};
-
-Recording makeRecording()
-{
-    velasim::ReportStreamConfig config;
-    config.tagIds.clear();
-    for (int tag = 1; tag <= kTags; ++tag)
-        config.tagIds << quint32(tag);
-    config.format = velasim::ReportFormat::EightRangesPower;
-    config.ending = velasim::LineEnding::CrLf;
-    config.seed = 7;
-    velasim::ReportStream stream(config);
-
-    Recording recording;
-    recording.anchors = config.anchors;
-    recording.bytes.reserve(kDistinctReports * 108);
-    for (int i = 0; i < kDistinctReports; ++i)
-        recording.bytes += stream.next().line;
-    return recording;
-}
+using namespace benchsupport;
 
 struct Result
 {
@@ -79,15 +44,7 @@ Result run(const Recording &recording, int chunkBytes, quint64 reports, const QS
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
     RTLSClient &client = *assembly.client();
-    for (int slot = 0; slot < kAnchorSlots; ++slot) {
-        const velasim::AnchorPosition anchor = recording.anchors.slot(slot);
-        client.updateAnchorXYZ(slot, 1, anchor.x);
-        client.updateAnchorXYZ(slot, 2, anchor.y);
-        client.updateAnchorXYZ(slot, 3, anchor.z);
-    }
-    client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(kMovingAvgEx);
-    client.setStatsEnabled(true);
+    prepareEngine(client, recording.anchors);
 
     Result result;
     if (!logFolder.isEmpty()) {

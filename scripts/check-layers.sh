@@ -12,7 +12,7 @@
 # root holds no sources.
 set -euo pipefail
 
-folders=(app config display engine link location publish recording settings tools)
+folders=(app config display engine link location publish recording settings tools zones)
 if [[ "${1:-}" == "--folders" ]]; then
     [[ -n "${2:-}" ]] || { echo "check-layers: --folders needs a list" >&2; exit 2; }
     IFS=',' read -r -a folders <<< "$2"

@@ -1147,4 +1147,167 @@ Another station started here would not be noticed.</source>
         <translation>仍然启动</translation>
     </message>
 </context>
+<context>
+    <name>Zones</name>
+    <message>
+        <source>&quot;%1&quot; is not a JSON object</source>
+        <translation>“%1”不是 JSON 对象</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number</source>
+        <translation>“%1”不是数字</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a string</source>
+        <translation>“%1”不是字符串</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a whole number of milliseconds</source>
+        <translation>“%1”不是整数毫秒</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (%2)</source>
+        <translation>无法写入 %1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 was not saved: no free name for the copy of what it holds that is not used (%1.rejected ...)</source>
+        <translation>%1 未保存：没有可用的文件名来保存其中未使用内容的副本（%1.rejected ...）</translation>
+    </message>
+    <message>
+        <source>%1 was not saved: the file could not be read when it was loaded, and replacing it would lose what it holds</source>
+        <translation>%1 未保存：加载时无法读取该文件，覆盖它会丢失其中的内容</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: zone %2 (&quot;%3&quot;) is not used: %4</source>
+        <translation>%1：区域 %2（“%3”）未被使用：%4</translation>
+    </message>
+    <message>
+        <source>%1: zone %2 is not used: %3</source>
+        <translation>%1：区域 %2 未被使用：%3</translation>
+    </message>
+    <message>
+        <source>a coordinate is not a finite number within 1000 km of the origin</source>
+        <translation>某个坐标不是距原点 1000 公里以内的有限数</translation>
+    </message>
+    <message>
+        <source>a position of the region is not a list of 2 or 3 numbers</source>
+        <translation>区域的某个位置不是由 2 个或 3 个数字组成的列表</translation>
+    </message>
+    <message>
+        <source>exit_delay must be 0 or more milliseconds, or -1 for never</source>
+        <translation>exit_delay 必须是 0 或更多毫秒，或用 -1 表示永不</translation>
+    </message>
+    <message>
+        <source>exit_tolerance must be a number of 0 or more</source>
+        <translation>exit_tolerance 必须是 0 或更大的数</translation>
+    </message>
+    <message>
+        <source>the circle (a Point region) has no radius</source>
+        <translation>圆形区域（Point 类型的 region）没有半径</translation>
+    </message>
+    <message>
+        <source>the crs is &quot;%1&quot;; only local coordinates (&quot;local&quot;) are read</source>
+        <translation>坐标参考系为“%1”；只读取本地坐标（“local”）</translation>
+    </message>
+    <message>
+        <source>the entry is not a JSON object</source>
+        <translation>该条目不是 JSON 对象</translation>
+    </message>
+    <message>
+        <source>the extrusion must be a number of 0 or more</source>
+        <translation>extrusion（高度）必须是 0 或更大的数</translation>
+    </message>
+    <message>
+        <source>the file cannot be read (%1)</source>
+        <translation>无法读取该文件（%1）</translation>
+    </message>
+    <message>
+        <source>the file does not hold a JSON array of zones</source>
+        <translation>该文件不包含区域的 JSON 数组</translation>
+    </message>
+    <message>
+        <source>the file is not valid JSON (%1 at byte %2)</source>
+        <translation>该文件不是有效的 JSON（第 %2 字节处：%1）</translation>
+    </message>
+    <message>
+        <source>the id &quot;%1&quot; is not a UUID</source>
+        <translation>id“%1”不是 UUID</translation>
+    </message>
+    <message>
+        <source>the polygon crosses itself (edges %1 and %2 meet)</source>
+        <translation>多边形自相交（第 %1 条边与第 %2 条边相交）</translation>
+    </message>
+    <message>
+        <source>the polygon encloses no area (its vertices lie on one line)</source>
+        <translation>多边形没有面积（其顶点在同一直线上）</translation>
+    </message>
+    <message>
+        <source>the polygon has fewer than 3 distinct vertices</source>
+        <translation>多边形的不同顶点少于 3 个</translation>
+    </message>
+    <message>
+        <source>the polygon has holes; only one outer ring is supported</source>
+        <translation>多边形带有孔洞；只支持一个外环</translation>
+    </message>
+    <message>
+        <source>the polygon has more than %1 vertices</source>
+        <translation>多边形的顶点多于 %1 个</translation>
+    </message>
+    <message>
+        <source>the polygon has no ring</source>
+        <translation>多边形没有环</translation>
+    </message>
+    <message>
+        <source>the polygon&apos;s positions do not all lie at one height</source>
+        <translation>多边形的各个位置不在同一高度</translation>
+    </message>
+    <message>
+        <source>the polygon&apos;s ring is not a list of positions</source>
+        <translation>多边形的环不是位置列表</translation>
+    </message>
+    <message>
+        <source>the radius must be a number greater than 0</source>
+        <translation>半径必须是大于 0 的数</translation>
+    </message>
+    <message>
+        <source>the region is not a GeoJSON geometry with coordinates</source>
+        <translation>region 不是带坐标的 GeoJSON 几何对象</translation>
+    </message>
+    <message>
+        <source>the region&apos;s type &quot;%1&quot; is neither &quot;Polygon&quot; nor &quot;Point&quot;</source>
+        <translation>region 的类型“%1”既不是“Polygon”也不是“Point”</translation>
+    </message>
+    <message>
+        <source>the zone has no id</source>
+        <translation>区域没有 id</translation>
+    </message>
+    <message>
+        <source>the zone has no region</source>
+        <translation>区域没有 region（范围）</translation>
+    </message>
+    <message>
+        <source>timeout must be more than 0 milliseconds, or -1 for never</source>
+        <translation>timeout 必须大于 0 毫秒，或用 -1 表示永不</translation>
+    </message>
+    <message>
+        <source>tolerance_timeout must be 0 or more milliseconds, or -1 for never</source>
+        <translation>tolerance_timeout 必须是 0 或更多毫秒，或用 -1 表示永不</translation>
+    </message>
+    <message>
+        <source>zone &quot;%1&quot;: %2</source>
+        <translation>区域“%1”：%2</translation>
+    </message>
+    <message>
+        <source>zone &quot;%1&quot;: another zone has the same id</source>
+        <translation>区域“%1”：另一个区域使用相同的 id</translation>
+    </message>
+    <message>
+        <source>zone %1 has the same id</source>
+        <translation>区域 %1 使用相同的 id</translation>
+    </message>
+</context>
 </TS>

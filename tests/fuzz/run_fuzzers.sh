@@ -12,7 +12,7 @@ seconds="${2:-60}"
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(report_stream config_dump reply_capture anchor_config tag_config view_config recording)
+  targets=(report_stream config_dump reply_capture anchor_config tag_config view_config recording zones_file)
 fi
 
 mkdir -p "$build/fuzz-artifacts"
@@ -24,7 +24,14 @@ for target in "${targets[@]}"; do
   # Debug output is silenced inside the targets; libFuzzer's own progress
   # goes to a log, whose last lines are shown.
   log="$build/fuzz-artifacts/fuzz_$target.log"
-  if ! QT_QPA_PLATFORM=offscreen "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Targets that parse JSON with Qt get its known parser leak suppressed
+  # (lsan_fuzz.supp), which needs whole stacks.
+  sanitizer_env=()
+  if [ "$target" = zones_file ]; then
+    sanitizer_env=(ASAN_OPTIONS=fast_unwind_on_malloc=0
+                   LSAN_OPTIONS="suppressions=$here/lsan_fuzz.supp:print_suppressions=0")
+  fi
+  if ! env "${sanitizer_env[@]}" QT_QPA_PLATFORM=offscreen "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/${target}-" \
       "$work" "$here/corpus/$target" >"$log" 2>&1; then
     tail -n 60 "$log"
