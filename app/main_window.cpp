@@ -228,7 +228,23 @@ void MainWindow::loadSettings()
 
     loadViewConfigFile(QLatin1String(kViewConfigPath));
     graphicsWidget()->loadConfigFile(QLatin1String(kTagConfigPath));
-    RTLSDisplayApplication::client()->loadAnchorConfig(QLatin1String(kAnchorConfigPath));
+    const QString anchorPath = QLatin1String(kAnchorConfigPath);
+    reportAnchorFileNotes(anchorPath,
+                          RTLSDisplayApplication::client()->loadAnchorConfig(anchorPath));
+}
+
+void MainWindow::reportAnchorFileNotes(const QString &path, const AnchorFileContents &contents)
+{
+    if (contents.notes.isEmpty())
+        return;
+    // Each note is in the log already (the engine writes them there); the
+    // status bar names the first and counts the rest.
+    const QString first = anchorFileNoteText(path, contents.notes.first());
+    if (contents.notes.size() == 1)
+        statusBar()->showMessage(first);
+    else
+        statusBar()->showMessage(
+            tr("%1 (%n more in the log)", nullptr, int(contents.notes.size() - 1)).arg(first));
 }
 
 void MainWindow::saveSettings()

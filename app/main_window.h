@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "link/serial_connection.h"
+#include "location/anchor_config_file.h"
 
 class ConnectionWidget;
 class GraphicsWidget;
@@ -53,6 +54,9 @@ protected slots:
 private:
     // Reads the view configuration file into the view settings.
     void loadViewConfigFile(const QString &path);
+    // Says in the status bar and the log what the anchor file held that was
+    // not taken as it stands (anchors not used, duplicate IDs, ...).
+    void reportAnchorFileNotes(const QString &path, const AnchorFileContents &contents);
     // Writes the view settings to the view configuration file; `section`
     // names the part to write ("view_cfg").
     void saveViewConfigFile(const QString &path, const QString &section);

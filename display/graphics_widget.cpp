@@ -1,5 +1,6 @@
 #include "display/graphics_widget.h"
 
+#include <cmath>
 #include <QBrush>
 #include <QDebug>
 #include <QFont>
@@ -135,10 +136,14 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
     }
 
     // The show flag is fixed when the anchor is first announced; geo-fencing
-    // keeps every anchor but anchor 0 hidden.
+    // keeps every anchor but anchor 0 hidden. An anchor without a place
+    // keeps its items where they were, hidden.
+    anchor.placed = std::isfinite(x) && std::isfinite(y);
     showAnchorItems(anchId, anchor);
-    anchor.labelItem->setPos(x + 0.15, y + 0.15);
-    anchor.disc->setPos(x, y);
+    if (anchor.placed) {
+        anchor.labelItem->setPos(x + 0.15, y + 0.15);
+        anchor.disc->setPos(x, y);
+    }
 
     if (updatetable && anchId < kAnchorTableRows)
         writeAnchorPosition(int(anchId), x, y);

@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AnchorConfigFile</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>没有这个文件</translation>
+    </message>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;config&quot;</source>
+        <translation>其根元素是“%1”，而不是“config”</translation>
+    </message>
+    <message>
+        <source>anchor file %1, line %2</source>
+        <translation>基站文件 %1，第 %2 行</translation>
+    </message>
+    <message>
+        <source>%1: the ID &quot;%2&quot; is not a whole number from 0 to 7; that anchor is skipped</source>
+        <translation>%1：ID“%2”不是 0 到 7 之间的整数；该基站被跳过</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 is given a second time (first on line %3); the later one is used</source>
+        <translation>%1：基站 %2 被第二次给出（第一次在第 %3 行）；采用后面的一个</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 has no %3; it is taken as 0</source>
+        <translation>%1：基站 %2 没有 %3；按 0 处理</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 has %3=&quot;%4&quot;, which is not a finite number; the anchor is not used</source>
+        <translation>%1：基站 %2 的 %3=“%4”不是有限数值；该基站不被使用</translation>
+    </message>
+    <message>
+        <source>cannot read the anchor file %1: %2</source>
+        <translation>无法读取基站文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the anchor file %1: line %2, column %3: %4</source>
+        <translation>无法读取基站文件 %1：第 %2 行，第 %3 列：%4</translation>
+    </message>
+</context>
+<context>
     <name>BrokerAddress</name>
     <message>
         <source>it is empty</source>
@@ -216,6 +255,12 @@ range(m)</source>
     <message>
         <source>Centre on anchors</source>
         <translation>以基站为中心</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n more in the log)</source>
+        <translation>
+            <numerusform>%1（日志中还有 %n 条）</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -271,7 +271,7 @@ void TestVelaSim::badOptionsAreRefused_data()
     QTest::newRow("replay speed not a number")
         << QStringList{"--replay", "p.velarec", "--speed", "x"} << "--speed";
     QTest::newRow("missing anchor file")
-        << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "Cannot read file";
+        << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "cannot read the anchor file";
 }
 
 void TestVelaSim::badOptionsAreRefused()

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QVector>
 #include <cstdio>
 #include <poll.h>
@@ -22,7 +21,6 @@
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
-#include "tools/common/anchor_file_check.h"
 #include "tools/common/termination_signals.h"
 
 namespace {
@@ -79,19 +77,12 @@ int LocateSession::run()
     if (!m_termination->install())
         return 1;
 
-    // An anchor file named on the command line must be usable: positions
+    // An anchor file named on the command line must be readable: positions
     // computed against default anchors the user did not ask for would be
-    // quietly wrong.
-    if (!m_options.anchorsPath.isEmpty()) {
-        QVector<AnchorFileEntry> entries;
-        if (!readAnchorConfigFile(m_options.anchorsPath, &entries)) {
-            reportError(QStringLiteral("cannot use the anchor configuration %1")
-                            .arg(m_options.anchorsPath));
-            return 1;
-        }
-        if (!prepareAnchorFile())
-            return 1;
-    }
+    // quietly wrong. What the file says that the reader did not take as it
+    // stands (an anchor that cannot be placed, a duplicate ID, ...) is named.
+    if (!m_options.anchorsPath.isEmpty() && !readAnchorFile())
+        return 1;
     if (!m_options.recordPath.isEmpty() && QFileInfo::exists(m_options.recordPath)) {
         reportError(
             QStringLiteral("will not replace %1 with a recording").arg(m_options.recordPath));
@@ -116,29 +107,15 @@ int LocateSession::run()
     return interrupted ? TerminationSignals::exitStatus() : 0;
 }
 
-bool LocateSession::prepareAnchorFile()
+bool LocateSession::readAnchorFile()
 {
-    // An anchor whose coordinate is not a finite number would make every
-    // position it takes part in wrong or missing. Such anchors are named
-    // once and left out of a copy of the file, which the engine then loads.
-    const CheckedAnchorFile checked = checkAnchorFile(m_options.anchorsPath);
-    for (const QString &problem : checked.problems)
-        reportError(problem);
-    if (!checked.readable)
-        return false;
-    if (checked.problems.isEmpty()) {
-        m_anchorFileToLoad = m_options.anchorsPath;
-        return true;
-    }
-    m_anchorCopyDir = std::make_unique<QTemporaryDir>();
-    QFile copy(m_anchorCopyDir->filePath(QStringLiteral("anchors.xml")));
-    if (!m_anchorCopyDir->isValid() || !copy.open(QIODevice::WriteOnly)
-        || copy.write(checked.usableText) != checked.usableText.size() || !copy.flush()) {
-        reportError(QStringLiteral("cannot write a checked copy of the anchor configuration: %1")
-                        .arg(copy.errorString()));
+    m_anchorFile = readAnchorConfigFile(m_options.anchorsPath);
+    if (!m_anchorFile.isRead()) {
+        reportError(anchorFileProblemText(m_options.anchorsPath, m_anchorFile));
         return false;
     }
-    m_anchorFileToLoad = copy.fileName();
+    for (const AnchorFileNote &note : qAsConst(m_anchorFile.notes))
+        reportError(anchorFileNoteText(m_options.anchorsPath, note));
     return true;
 }
 
@@ -344,9 +321,10 @@ void LocateSession::announceAnchors()
     if (m_recording && m_options.anchorsPath.isEmpty()
         && applyRecordedAnchors(*m_client, m_recording->header()))
         return;
-    m_client->loadAnchorConfig(m_anchorFileToLoad.isEmpty()
-                                   ? QString::fromLatin1(kDefaultAnchorsResource)
-                                   : m_anchorFileToLoad);
+    if (m_options.anchorsPath.isEmpty())
+        m_client->loadAnchorConfig(QString::fromLatin1(kDefaultAnchorsResource));
+    else
+        m_client->applyAnchorEntries(m_anchorFile.entries);
 }
 
 bool LocateSession::readRecording()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "location/anchor_config_file.h"
 #include "tools/vela-locate/locate_options.h"
 
 class EngineRecorder;
@@ -16,7 +17,6 @@ class SerialConnection;
 class SerialInput;
 class StreamInput;
 class TerminationSignals;
-class QTemporaryDir;
 
 // One run of the headless engine: the station's engine, built by the same
 // assembly as in the station (without any widget), the options applied,
@@ -35,7 +35,7 @@ public:
     int run();
 
 private:
-    bool prepareAnchorFile();
+    bool readAnchorFile();
     bool buildEngine();
     bool openInput();
     bool startLog();
@@ -62,8 +62,6 @@ private:
     std::unique_ptr<RecordingPlayer> m_player;
     std::unique_ptr<EngineRecorder> m_recorder;
     bool m_recordFailed = false;
-    // The anchor file the engine loads: the user's, or a copy without the
-    // anchors that cannot be used, kept in m_anchorCopyDir.
-    QString m_anchorFileToLoad;
-    std::unique_ptr<QTemporaryDir> m_anchorCopyDir;
+    // The --anchors file as read before the run starts.
+    AnchorFileContents m_anchorFile;
 };
