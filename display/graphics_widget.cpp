@@ -192,14 +192,15 @@ void GraphicsWidget::centreOnShownAnchors()
 
 // --- tag configuration file ----------------------------------------------------
 
-void GraphicsWidget::loadConfigFile(const QString &path)
+ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
 {
     TagConfigValues values;
     values.size = m_tagSize;
     values.historyLength = m_historyLength;
     values.labels = m_tagLabels;
     bool sizeFound = false;
-    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound);
+    ConfigFileProblem problem;
+    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound, &problem);
 
     // Without a size from the file (first start, unreadable or foreign file)
     // the discs would have size 0 and every tag and anchor would be
@@ -209,7 +210,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
 
     if (result == TagConfigReadResult::CannotOpen) {
         emit tagSizeTextChanged(tagSizeText(m_tagSize));
-        return;
+        return problem;
     }
     if (result == TagConfigReadResult::NotWellFormed)
         emit setTagHistory(m_historyLength);
@@ -218,6 +219,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
     m_tagLabels = values.labels;
     emit tagSizeTextChanged(tagSizeText(m_tagSize));
     emit setTagHistory(m_historyLength);
+    return problem;
 }
 
 void GraphicsWidget::saveConfigFile(const QString &path)

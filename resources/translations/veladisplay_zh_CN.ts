@@ -76,6 +76,13 @@
     </message>
 </context>
 <context>
+    <name>ConfigFile</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;%2&quot;</source>
+        <translation>其根元素是“%1”，而不是“%2”</translation>
+    </message>
+</context>
+<context>
     <name>ConnectButton</name>
     <message>
         <source>Connect</source>
@@ -255,6 +262,22 @@ range(m)</source>
     <message>
         <source>Centre on anchors</source>
         <translation>以基站为中心</translation>
+    </message>
+    <message>
+        <source>view configuration</source>
+        <translation>视图配置</translation>
+    </message>
+    <message>
+        <source>tag configuration</source>
+        <translation>标签配置</translation>
+    </message>
+    <message>
+        <source>anchor configuration</source>
+        <translation>基站配置</translation>
+    </message>
+    <message>
+        <source>Configuration file cannot be read</source>
+        <translation>无法读取配置文件</translation>
     </message>
     <message numerus="yes">
         <source>%1 (%n more in the log)</source>
@@ -679,6 +702,29 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>×%1</source>
         <translation>×%1</translation>
+    </message>
+</context>
+<context>
+    <name>UnreadableConfigFiles</name>
+    <message>
+        <source>The %1 file %2 cannot be read: line %3, column %4: %5.</source>
+        <translation>无法读取%1文件 %2：第 %3 行，第 %4 列：%5。</translation>
+    </message>
+    <message>
+        <source>The %1 file %2 cannot be read: %3.</source>
+        <translation>无法读取%1文件 %2：%3。</translation>
+    </message>
+    <message>
+        <source>The station runs on default settings in their place. The file is not overwritten: before the station first saves it, it keeps the unreadable one beside it as NAME.unreadable-&lt;time&gt;.</source>
+        <translation>本站改用默认设置运行。该文件不会被覆盖：在第一次保存之前，本站会把无法读取的文件保留在旁边，名为 NAME.unreadable-&lt;时间&gt;。</translation>
+    </message>
+    <message>
+        <source>The unreadable %1 file %2 could not be kept aside (%3); it is not overwritten, and the %1 settings are not saved.</source>
+        <translation>无法保留无法读取的%1文件 %2（%3）；该文件不会被覆盖，%1设置也不会被保存。</translation>
+    </message>
+    <message>
+        <source>The unreadable %1 file was kept as %2; %3 now holds the station&apos;s settings.</source>
+        <translation>无法读取的%1文件已保留为 %2；%3 现在保存本站的设置。</translation>
     </message>
 </context>
 <context>
