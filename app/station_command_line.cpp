@@ -182,6 +182,23 @@ QString expandWorkdir(const QString &path)
     return path;
 }
 
+bool workdirCanBeUsed(const QString &path, QString *message)
+{
+    // Nothing is created here: the nearest folder that exists must be one
+    // in which the rest can be made (or the working folder itself).
+    const QString folder = QFileInfo(expandWorkdir(path)).absoluteFilePath();
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isSymLink() && !existing.isRoot())
+        existing = QFileInfo(existing.absolutePath());
+    const bool usable = existing.isDir()
+        && (existing.absoluteFilePath() == folder || existing.isWritable());
+    if (!usable)
+        *message
+            = StationCommandLine::tr("cannot create the working folder %1 with its Logs folder")
+                  .arg(QDir::toNativeSeparators(folder));
+    return usable;
+}
+
 bool enterWorkdir(const QString &path, QString *message)
 {
     const QString folder = expandWorkdir(path);
