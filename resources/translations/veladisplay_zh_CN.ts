@@ -703,6 +703,16 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <source>×%1</source>
         <translation>×%1</translation>
     </message>
+    <message>
+        <source>The recording has damaged records. Skipped: %1 (%2 bytes); the rest was played.</source>
+        <translation>记录中有损坏的记录。已跳过：%1 条（%2 字节）；其余部分已回放。</translation>
+    </message>
+    <message>
+        <source>The recording has damaged records. Skipped: %1; it was played only up to further damage.
+%2</source>
+        <translation>记录中有损坏的记录。已跳过：%1 条；回放只进行到后续的损坏处。
+%2</translation>
+    </message>
 </context>
 <context>
     <name>UnreadableConfigFiles</name>

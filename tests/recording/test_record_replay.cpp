@@ -283,7 +283,7 @@ void TestRecordReplay::vela_locateRecordsItsTcpInput()
         if (!reader.open(name))
             return bytes;
         RecordedRead read;
-        while (reader.next(&read) == RecordingReader::Step::Read)
+        while (reader.nextRead(&read) == RecordingReader::Step::Read)
             bytes += read.bytes;
         return bytes;
     };

@@ -335,8 +335,14 @@ bool LocateSession::readRecording()
         const int stopFd = m_termination->readFd();
         RecordedRead read;
         RecordingReader::Step step;
-        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
+        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read
+             || step == RecordingReader::Step::Skipped;
              ++count) {
+            if (step == RecordingReader::Step::Skipped) {
+                m_printer->flush();
+                reportError(m_recording->skipNote());
+                continue;
+            }
             m_client->feedBytes(read.bytes.constData(), read.bytes.size());
             if ((count & 255) != 0)
                 continue;
@@ -364,6 +370,11 @@ bool LocateSession::readRecording()
         return false;
     }
     m_recording.reset();
+    QObject::connect(m_player.get(), &RecordingPlayer::recordSkipped, QCoreApplication::instance(),
+                     [this](const QString &note) {
+                         m_printer->flush();
+                         reportError(note);
+                     });
     QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
                      [](const QString &reason) { reportError(reason); });
     QObject::connect(m_player.get(), &RecordingPlayer::finished, QCoreApplication::instance(),

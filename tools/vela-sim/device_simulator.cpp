@@ -297,6 +297,8 @@ void DeviceSimulator::pumpReplay()
 {
     QList<QByteArray> due;
     bool more = m_replay->takeDue(&due, kFastBatch);
+    for (const QString &note : m_replay->takeNotes())
+        qCWarning(lcTools).noquote() << note;
     for (const QByteArray &bytes : qAsConst(due))
         m_transport->write(bytes);
     m_reportsSent += due.size();
