@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     if (!confirmWorkingFolder(folderLock))
         return 0;
 
-    // SIGINT and SIGTERM (a logout, kill) end the station as closing its
+    // SIGHUP, SIGINT and SIGTERM (a logout, kill) end the station as closing its
     // window does, so its configuration files are saved.
     TerminationSignals termination;
     if (termination.install())

@@ -50,7 +50,7 @@ struct StationOptions
             "\n"
             "Qt's own options (-platform, -style, ...) are accepted as well.\n"
             "\n"
-            "SIGINT and SIGTERM end the station as closing its window does: the "
+            "SIGHUP, SIGINT and SIGTERM end the station as closing its window does: the "
             "configuration files are saved.\n"
             "\n"
             "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "

@@ -70,7 +70,11 @@ for _ in $(seq 1 100); do
 done
 pty="$(head -n 1 "$work/sim.out")"
 [ -n "$pty" ] || fail "vela-sim printed no pseudo-terminal"
-timeout 60 /usr/bin/vela-locate --quiet "serial:$pty" >"$work/locate.out" 2>"$work/locate.err" || true
+# The simulator ends after --count reports: for vela-locate the device went
+# away, exit status 4.
+status=0
+timeout 60 /usr/bin/vela-locate --quiet "serial:$pty" >"$work/locate.out" 2>"$work/locate.err" || status=$?
+[ "$status" -eq 4 ] || fail "vela-locate ended with status $status, not 4 ($(cat "$work/locate.err"))"
 wait "$sim_pid" || fail "vela-sim ended with status $? ($(cat "$work/sim.err"))"
 sim_pid=""
 summary="$(grep '"event":"summary"' "$work/locate.out" || true)"

@@ -575,7 +575,7 @@ It reads and writes its three configuration files in its working folder and writ
 
 Qt&apos;s own options (-platform, -style, ...) are accepted as well.
 
-SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
+SIGHUP, SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
 
 Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 for a bad command line.</source>
         <translation type="unfinished"></translation>

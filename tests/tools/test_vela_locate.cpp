@@ -395,6 +395,24 @@ bool writeSimulatorFile(const QString &path, const QStringList &arguments, QStri
     return true;
 }
 
+// Whether the process has a handler for the signal (its SigCgt mask in
+// /proc), so that sending it now tests the handler and not a race with the
+// program's start.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (quint64(1) << (signalNumber - 1))) != 0;
+    }
+    return false;
+}
+
 quint16 freeTcpPort()
 {
     QTcpServer probe;
@@ -506,7 +524,10 @@ private slots:
     void tcpListenerFeedsTheEngine();
     void tcpListenerBindsToTheGivenAddress_data();
     void tcpListenerBindsToTheGivenAddress();
+    void terminationEndsAnOpenStandardInput_data();
     void terminationEndsAnOpenStandardInput();
+    void vanishedDeviceIsSaidFlaggedAndNotSuccess();
+    void brokerNeverReachedIsSaidFlaggedAndNotSuccess();
     void closedStandardInput_data();
     void closedStandardInput();
     void signalEndsTheWaitForAFifoWriter_data();
@@ -1240,9 +1261,11 @@ void TestVelaLocate::helpStatesListeningAndExitStatuses()
     QCOMPARE(run.exitCode, 0);
     const QString help = QString::fromUtf8(run.out).simplified();
     for (const char *needle :
-         {"every interface", "--bind", "SIGINT or SIGTERM", "--verbose", "0 when the input ended",
-          "1 on an error", "2 for a bad command line", "130 when SIGINT", "143 when SIGTERM",
-          "\"interrupted\":true"})
+         {"every interface", "--bind", "SIGHUP, SIGINT or SIGTERM", "--verbose", "--lenient",
+          "0 the input ended", "1 an error", "2 a bad command line",
+          "3 the recording had damaged records or was cut (0 with --lenient)",
+          "4 the serial device went away", "5 with --mqtt: the broker was never reached",
+          "129, 130, 143 SIGHUP, SIGINT or SIGTERM ended the run", "\"interrupted\":true"})
         QVERIFY2(help.contains(QLatin1String(needle)), needle);
 }
 
@@ -1261,10 +1284,12 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 0);
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    // A serial device does not end its stream: its port closing under the
+    // run is a lost device, said in one line.
+    QVERIFY2(locate.process().exitCode() == 4, locate.err().constData());
     // The connection manager's and the engine's debug lines about the open
     // sequence and the replies stay off without --verbose.
-    QCOMPARE(locate.err(), QByteArray());
+    QCOMPARE(locate.err(), ("vela-locate: the device on " + path + " went away\n").toUtf8());
 
     Events events;
     QString why;
@@ -1336,7 +1361,7 @@ void TestVelaLocate::deviceTextsAreEscaped()
     pty.closeMaster();
     QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.process().exitCode(), 4); // the device went away
 
     Events events;
     QString why;
@@ -1443,21 +1468,97 @@ void TestVelaLocate::tcpListenerBindsToTheGivenAddress()
     QCOMPARE(locate.process().exitCode(), 128 + SIGINT);
 }
 
-// Standard input that stays open: SIGTERM ends the run cleanly after the
-// events of everything read so far, with the shell's status for SIGTERM.
+// Standard input that stays open: SIGTERM, SIGHUP (the terminal went away)
+// and SIGINT end the run cleanly after the events of everything read so
+// far, with the shell's status for the signal; the summary still comes.
+void TestVelaLocate::terminationEndsAnOpenStandardInput_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP, summary") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT, summary") << int(SIGINT) << true;
+}
+
 void TestVelaLocate::terminationEndsAnOpenStandardInput()
 {
-    RunningLocate locate({"--filter", "none"});
+    QFETCH(int, signalNumber);
+    QFETCH(bool, quiet);
+    RunningLocate locate(quiet ? QStringList{"--quiet", "--filter", "none"}
+                               : QStringList{"--filter", "none"});
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     for (int i = 0; i < 9; ++i)
         locate.process().write(m_reportLines.at(i));
-    QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 9 * 8, kTimeoutMs);
+    if (quiet) {
+        // Nothing to see before the end: the program is ready once it
+        // catches the signal.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(locate.process().processId(), signalNumber),
+                                 kTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 9 * 8, kTimeoutMs);
+    }
 
-    locate.process().terminate();
+    QVERIFY(::kill(pid_t(locate.process().processId()), signalNumber) == 0);
     QVERIFY(locate.finish(kTimeoutMs));
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 128 + SIGTERM);
-    QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+    QCOMPARE(locate.process().exitCode(), 128 + signalNumber);
+    if (!quiet) {
+        QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+        return;
+    }
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(eventName(events.first()), QStringLiteral("summary"));
+    QCOMPARE(events.first().value("interrupted").toBool(false), true);
+}
+
+// A serial device that vanishes mid-run (the simulator breaks the link off
+// after 40 reports): said on standard error, flagged in the summary, and
+// not the status of a clean end.
+void TestVelaLocate::vanishedDeviceIsSaidFlaggedAndNotSuccess()
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString path = startSimulatedDevice(
+        sim, {"--seed", "5", "--tags", "2", "--rate", "50", "--abort-after", "40"});
+    QVERIFY(QFile::exists(path));
+
+    RunningLocate locate({"--quiet", "serial:" + path});
+    QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
+    QVERIFY(sim.waitForFinished(kTimeoutMs));
+    QCOMPARE(sim.exitCode(), 3);
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(locate.process().exitCode(), 4);
+    QVERIFY2(locate.err().contains("went away"), locate.err().constData());
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    QCOMPARE(events.size(), 1);
+    const QJsonObject summary = events.first();
+    QCOMPARE(summary.value("device_lost").toBool(false), true);
+    QCOMPARE(summary.value("interrupted").toBool(true), false);
+}
+
+// A broker that never answers: the run reads its whole input, then says
+// that nothing was published, flags it and ends with its own status.
+void TestVelaLocate::brokerNeverReachedIsSaidFlaggedAndNotSuccess()
+{
+    const quint16 port = freeTcpPort();
+    QVERIFY(port != 0);
+    const LocateRun run = runLocate(
+        {"--quiet", "--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(port), m_recordingPath});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains("never reached"), run.err.constData());
+    const Events summaries = eventsNamed(run.events, "summary");
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().value("broker_reached").toBool(true), false);
+    QCOMPARE(summaries.first().value("mqtt_sent").toInt(-1), 0);
+    QCOMPARE(summaries.first().value("reports").toInt(), kRecordedReports);
 }
 
 // A closed standard input is refused at once; it must not make the program

@@ -233,7 +233,7 @@ void TestVelaSim::helpNamesEveryOption()
     const QString text = QString::fromUtf8(help).simplified();
     for (const char *status :
          {"0 after --count reports", "1 when the link fails", "2 for bad options",
-          "3 when --abort-after", "130 when SIGINT", "143 when SIGTERM"})
+          "3 when --abort-after", "129, 130 or 143 when SIGHUP, SIGINT or SIGTERM"})
         QVERIFY2(text.contains(QLatin1String(status)), status);
 }
 

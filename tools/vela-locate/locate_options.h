@@ -43,6 +43,8 @@ struct LocateOptions
     double replaySpeed = 0.0;
     bool replaySpeedGiven = false;
     QString recordPath; // --record: a recording of the serial or TCP input
+    // --lenient: a damaged or cut recording still ends with status 0.
+    bool lenient = false;
 };
 
 enum class OptionsOutcome {

@@ -19,6 +19,7 @@
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
 #include "tools/vela-locate/event_printer.h"
+#include "tools/vela-locate/exit_status.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
 #include "tools/common/termination_signals.h"
@@ -95,16 +96,22 @@ int LocateSession::run()
     announceAnchors();
     m_printer->flush();
     if (!readInput())
-        return 1;
+        return locateexit::kError;
     const bool interrupted = TerminationSignals::requested();
     finish(interrupted);
-    if (m_recordFailed)
-        return 1;
+
+    locateexit::RunEnd end;
+    end.error = m_recordFailed;
     if (!m_printer->outputHealthy()) {
         reportError(QStringLiteral("cannot write to standard output"));
-        return 1;
+        end.error = true;
     }
-    return interrupted ? TerminationSignals::exitStatus() : 0;
+    end.signalStatus = interrupted ? TerminationSignals::exitStatus() : 0;
+    end.deviceLost = m_deviceLost;
+    end.brokerNeverReached = m_publisher && !m_brokerReached;
+    end.damagedInput = m_inputDamage.any();
+    end.lenient = m_options.lenient;
+    return locateexit::status(end);
 }
 
 bool LocateSession::readAnchorFile()
@@ -145,9 +152,17 @@ bool LocateSession::startPublisher()
         reportError(error);
         return false;
     }
+    QObject::connect(m_publisher, &MqttPublisher::stateChanged, m_publisher,
+                     [this](MqttPublisher::State state) {
+                         if (state == MqttPublisher::State::Publishing)
+                             m_brokerReached = true;
+                     });
     // A recorded input is read in well under a second: without waiting for
     // the broker first, all of it would be dropped.
-    if (!m_publisher->waitForConnection(kBrokerConnectWaitMs)) {
+    const bool connected = m_publisher->waitForConnection(kBrokerConnectWaitMs);
+    if (connected || m_publisher->state() == MqttPublisher::State::Publishing)
+        m_brokerReached = true;
+    if (!connected) {
         if (m_publisher->state() == MqttPublisher::State::LoginRefused) {
             reportError(
                 translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
@@ -180,8 +195,13 @@ void LocateSession::stopPublisher()
 {
     if (!m_publisher)
         return;
+    if (m_publisher->state() == MqttPublisher::State::Publishing)
+        m_brokerReached = true;
     m_publisher->stop(kBrokerDrainWaitMs);
     m_printer->setPublishCounts(m_publisher->sent(), m_publisher->dropped());
+    if (!m_brokerReached)
+        reportError(translate("the broker at %1 was never reached; no position was published")
+                        .arg(m_publisher->brokerText()));
     if (m_publisher->dropped() > 0)
         reportError(translate("%1 positions were not published (the broker was away or too slow)")
                         .arg(m_publisher->dropped()));
@@ -250,8 +270,16 @@ bool LocateSession::openInput()
         QObject::connect(
             m_serial.get(), &SerialInput::deviceParametersReady, m_printer.get(),
             [this] { m_printer->printDeviceParameters(m_connection->deviceParameters()); });
-        QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(),
-                         &QCoreApplication::quit);
+        // A serial device never ends its stream by itself: the port closing
+        // under the run (a device unplugged, a simulator gone) is a lost
+        // device, unless a signal is ending the run anyway.
+        QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(), [this] {
+            if (!TerminationSignals::requested()) {
+                m_deviceLost = true;
+                reportError(translate("the device on %1 went away").arg(m_options.inputPath));
+            }
+            QCoreApplication::quit();
+        });
         // The device's answer is read once the event loop runs, after the
         // anchors have been announced.
         return m_serial->open(m_options.inputPath);
@@ -360,6 +388,7 @@ bool LocateSession::readRecording()
         m_printer->flush();
         if (step == RecordingReader::Step::Stopped)
             reportError(m_recording->stopReason());
+        m_inputDamage = m_recording->damage();
         return true;
     }
     // Paced: the player's timer feeds the engine while the event loop runs.
@@ -376,7 +405,12 @@ bool LocateSession::readRecording()
                          reportError(note);
                      });
     QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
-                     [](const QString &reason) { reportError(reason); });
+                     [this](const QString &) {
+                         // Each skipped record was named as it was met.
+                         m_inputDamage = m_player->damage();
+                         if (m_inputDamage.stopped)
+                             reportError(m_inputDamage.stopReason);
+                     });
     QObject::connect(m_player.get(), &RecordingPlayer::finished, QCoreApplication::instance(),
                      &QCoreApplication::quit);
     QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
@@ -424,6 +458,15 @@ void LocateSession::finish(bool interrupted)
     m_client->stopLogging();
     m_printer->flush();
     stopPublisher();
+    EventPrinter::RunHealth health;
+    health.recording = m_options.input == LocateOptions::InputKind::Recording;
+    health.damagedRecords = m_inputDamage.damagedRecords;
+    health.skippedBytes = m_inputDamage.skippedBytes;
+    health.serial = m_options.input == LocateOptions::InputKind::Serial;
+    health.deviceLost = m_deviceLost;
+    health.publishing = m_publisher != nullptr;
+    health.brokerReached = m_brokerReached;
+    m_printer->setRunHealth(health);
     if (m_options.quiet)
         m_printer->printSummary(m_client->reportsParsed(), *m_client, interrupted);
 }

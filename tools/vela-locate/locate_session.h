@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "location/anchor_config_file.h"
+#include "recording/recording_file.h"
 #include "tools/vela-locate/locate_options.h"
 
 class EngineRecorder;
@@ -28,10 +29,13 @@ public:
     explicit LocateSession(const LocateOptions &options);
     ~LocateSession();
 
-    // The exit status: 0 when the input ended, 1 on an error (reported on
-    // standard error), 128 + the signal's number (130, 143) when SIGINT or
-    // SIGTERM ended the run. Every error that can be found before the input is
-    // read ends the run before the first event is printed.
+    // The exit status (see exit_status.h): 0 when the input ended cleanly,
+    // 1 on an error (reported on standard error), 3 for a damaged or cut
+    // recording (unless lenient), 4 when the serial device went away, 5 when
+    // the broker was never reached, 128 + the signal's number (129, 130,
+    // 143) when SIGHUP, SIGINT or SIGTERM ended the run. Every error that
+    // can be found before the input is read ends the run before the first
+    // event is printed.
     int run();
 
 private:
@@ -62,6 +66,10 @@ private:
     std::unique_ptr<RecordingPlayer> m_player;
     std::unique_ptr<EngineRecorder> m_recorder;
     bool m_recordFailed = false;
+    // How the run fared, for the summary and the exit status.
+    RecordingDamage m_inputDamage;
+    bool m_deviceLost = false;
+    bool m_brokerReached = false;
     // The --anchors file as read before the run starts.
     AnchorFileContents m_anchorFile;
 };
