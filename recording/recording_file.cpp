@@ -1,5 +1,7 @@
 #include "recording/recording_file.h"
+#include "recording/write_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,6 +193,13 @@ RecordingWriter::~RecordingWriter()
 bool RecordingWriter::create(const QString &path, const RecordingHeader &header)
 {
     close();
+    // A folder that is not there yet is made, for every program alike.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot create the folder %1 for the recording %2")
+                      .arg(QDir::toNativeSeparators(folder), path);
+        return false;
+    }
     m_file = std::make_unique<QFile>(path);
     // NewOnly: an existing file (another recording, or anything else) is
     // never replaced, even when two writers race for the same name.
@@ -236,9 +245,10 @@ bool RecordingWriter::writeAll(const QByteArray &bytes)
     if (auto *file = qobject_cast<QFile *>(m_device))
         flushed = file->flush();
     if (written != bytes.size() || !flushed) {
+        const auto *file = qobject_cast<QFileDevice *>(m_device);
         m_error = QStringLiteral("cannot write %1: %2")
                       .arg(m_fileName.isEmpty() ? QStringLiteral("the recording") : m_fileName,
-                           m_device->errorString());
+                           file ? writeFailure(*file) : m_device->errorString());
         m_device = nullptr;
         if (m_file)
             m_file->close();

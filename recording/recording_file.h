@@ -96,8 +96,8 @@ public:
     RecordingWriter &operator=(const RecordingWriter &) = delete;
 
     // Creates `path`, which must not exist yet (a recording is never
-    // overwritten), and writes the header. False, with the reason in
-    // errorString(), when that fails.
+    // overwritten), with its folder when that is missing, and writes the
+    // header. False, with the reason in errorString(), when that fails.
     bool create(const QString &path, const RecordingHeader &header);
     // Writes onto an open device instead (standard output, a buffer).
     bool start(QIODevice *device, const RecordingHeader &header);

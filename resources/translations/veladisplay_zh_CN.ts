@@ -1195,4 +1195,15 @@ Another station started here would not be noticed.</source>
         <translation>仍然启动</translation>
     </message>
 </context>
+<context>
+    <name>WriteFailure</name>
+    <message>
+        <source>no space left on the device</source>
+        <translation>设备上没有剩余空间</translation>
+    </message>
+    <message>
+        <source>the write was cut short</source>
+        <translation>写入被中途截断</translation>
+    </message>
+</context>
 </TS>

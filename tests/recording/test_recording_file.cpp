@@ -7,6 +7,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "recording/recording_file.h"
 
 namespace {
@@ -85,6 +88,9 @@ private slots:
     void roundTrip();
     void largeReadIsSplit();
     void neverOverwrites();
+    void createsAMissingFolder();
+    void failedWriteIsNamed_data();
+    void failedWriteIsNamed();
     void damage_data();
     void damage();
     void damagedRecordWithIntactLengthIsSkipped_data();
@@ -155,6 +161,58 @@ void TestRecordingFile::neverOverwrites()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("someone else's file"));
+}
+
+void TestRecordingFile::createsAMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Logs/site a/walk.velarec"));
+    writeRecording(path, sampleHeader(), sampleReads());
+    RecordingReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(playAll(reader).reads.size(), sampleReads().size());
+}
+
+// A write that fails is named by its cause, never as "Unknown error": a
+// device that says why (the full device) in its words, a write cut short
+// with no reason of its own (a file size limit; a disk that fills part-way
+// says "no space left on the device") as such.
+void TestRecordingFile::failedWriteIsNamed_data()
+{
+    QTest::addColumn<bool>("sizeLimit"); // else: /dev/full
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << true << "the write was cut short";
+    QTest::newRow("full device") << false << "No space left on device";
+}
+
+void TestRecordingFile::failedWriteIsNamed()
+{
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    RecordingWriter writer;
+    QFile device(QStringLiteral("/dev/full"));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (sizeLimit) {
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVERIFY(writer.create(dir.filePath(QStringLiteral("limited.velarec")), sampleHeader()));
+    } else {
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        writer.start(&device, sampleHeader());
+    }
+    bool written = writer.isOpen();
+    for (int i = 0; i < 10 && written; ++i)
+        written = writer.append(i, QByteArray(3000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(!written);
+    QVERIFY2(writer.errorString().contains(reason), qPrintable(writer.errorString()));
+    QVERIFY2(!writer.errorString().contains(QStringLiteral("Unknown error")),
+             qPrintable(writer.errorString()));
 }
 
 // Each case damages a good file of the sample reads and says how many reads

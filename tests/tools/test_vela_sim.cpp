@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "recording/recording_file.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -210,6 +212,7 @@ private slots:
     void outputGoesToAFileOrStandardOutput();
     void unwritableFilesAreNamed_data();
     void unwritableFilesAreNamed();
+    void recordCreatesAMissingFolder();
     void unusableAnchorCoordinatesAreNamedAndLeftOut_data();
     void unusableAnchorCoordinatesAreNamedAndLeftOut();
     void terminationEndsCleanly_data();
@@ -672,6 +675,26 @@ void TestVelaSim::unwritableFilesAreNamed_data()
     QTest::addColumn<QString>("option");
     QTest::newRow("--output") << "--output";
     QTest::newRow("--truth") << "--truth";
+}
+
+// --record makes a folder that is not there yet, as vela-locate --record and
+// the station's "Record" do.
+void TestVelaSim::recordCreatesAMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("site/2026/walk.velarec"));
+    SimProcess sim;
+    sim.start({"--fast", "--count", "20", "--seed", "3", "--record", path});
+    QVERIFY(sim.finishedWith(0));
+    QCOMPARE(sim.process().readAllStandardError(), QByteArray());
+    RecordingReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    RecordedRead read;
+    int reads = 0;
+    while (reader.nextRead(&read) == RecordingReader::Step::Read)
+        ++reads;
+    QCOMPARE(reads, 20);
 }
 
 void TestVelaSim::unwritableFilesAreNamed()
