@@ -95,6 +95,16 @@ public:
     // "host:port".
     QString brokerText() const;
 
+    // What the TLS library said when the handshake failed (State::TlsFailed).
+    enum class TlsFailure {
+        Unknown,
+        BrokerNotTrusted,        // the broker's certificate is not signed by the CA file
+        ClientCertificateWanted, // the broker asks for a client certificate, or refused ours
+    };
+    TlsFailure tlsFailure() const { return m_tlsFailure.load(); }
+    // Which failure an error line of the TLS library describes.
+    static TlsFailure tlsFailureOf(const QByteArray &libraryText);
+
     // The host name, the default station ID.
     static QString defaultStationId();
 
@@ -109,6 +119,8 @@ private:
     static void onLog(mosquitto *mosq, void *self, int level, const char *text);
     void setState(State state);
     void writeOffLost();
+    // Notes a failed connection that tells of the broker's TLS demands.
+    void noteTlsRefusal(int rc);
 
     PublisherSettings m_settings;
     QByteArray m_statusTopic;
@@ -119,6 +131,7 @@ private:
     std::atomic<int> m_statusMid{-1};
     std::atomic<quint64> m_sent{0};
     std::atomic<quint64> m_dropped{0};
+    std::atomic<TlsFailure> m_tlsFailure{TlsFailure::Unknown};
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
 };

@@ -74,6 +74,10 @@
         <source>the broker port in &quot;%1&quot; is not between 1 and 65535</source>
         <translation>“%1”中的代理服务器端口不在 1 到 65535 之间</translation>
     </message>
+    <message>
+        <source>the broker port %1 in &quot;%2&quot; is not between 1 and 65535</source>
+        <translation>“%2”中的代理服务器端口 %1 不在 1 到 65535 之间</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFile</name>

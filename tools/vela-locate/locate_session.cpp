@@ -149,7 +149,11 @@ bool LocateSession::startPublisher()
     m_publisher = m_engine->publisher();
     QString error;
     if (!m_publisher->start(settings, &error)) {
-        reportError(error);
+        // A handshake made at once can fail at once: then say why, as for
+        // one that fails later.
+        reportError(m_publisher->tlsFailure() == MqttPublisher::TlsFailure::Unknown
+                        ? error
+                        : tlsFailureText());
         return false;
     }
     QObject::connect(m_publisher, &MqttPublisher::stateChanged, m_publisher,
@@ -168,11 +172,12 @@ bool LocateSession::startPublisher()
                 translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
             return false;
         }
-        if (m_publisher->state() == MqttPublisher::State::TlsFailed) {
-            reportError(
-                translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
-                          "certificate?)")
-                    .arg(m_publisher->brokerText()));
+        // A broker that refused the TLS session (the handshake failed, or it
+        // dropped a client without the certificate it asks for) will not
+        // take this run's positions: said with what to look at.
+        if (m_publisher->state() == MqttPublisher::State::TlsFailed
+            || m_publisher->tlsFailure() != MqttPublisher::TlsFailure::Unknown) {
+            reportError(tlsFailureText());
             return false;
         }
         reportError(
@@ -187,8 +192,34 @@ bool LocateSession::startPublisher()
             else if (state == MqttPublisher::State::LoginRefused)
                 reportError(
                     translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
+            else if (state == MqttPublisher::State::TlsFailed)
+                reportError(tlsFailureText());
         });
     return true;
+}
+
+QString LocateSession::tlsFailureText() const
+{
+    const QString broker = m_publisher->brokerText();
+    switch (m_publisher->tlsFailure()) {
+    case MqttPublisher::TlsFailure::BrokerNotTrusted:
+        return translate("TLS with the broker at %1 failed: its certificate is not signed by the "
+                         "CA in --mqtt-ca")
+            .arg(broker);
+    case MqttPublisher::TlsFailure::ClientCertificateWanted:
+        if (m_options.publisher.certFile.isEmpty())
+            return translate("TLS with the broker at %1 failed: the broker asks for a client "
+                             "certificate (--mqtt-cert and --mqtt-key)")
+                .arg(broker);
+        return translate("TLS with the broker at %1 failed: the broker did not accept the client "
+                         "certificate in --mqtt-cert")
+            .arg(broker);
+    case MqttPublisher::TlsFailure::Unknown:
+        break;
+    }
+    return translate("TLS with the broker at %1 failed (check --mqtt-ca, and --mqtt-cert and "
+                     "--mqtt-key when the broker asks for a client certificate)")
+        .arg(broker);
 }
 
 void LocateSession::stopPublisher()

@@ -46,6 +46,8 @@ private:
     bool startPublisher();
     // Gives queued messages up to two seconds, then disconnects.
     void stopPublisher();
+    // Why the TLS handshake with the broker failed, with the option to look at.
+    QString tlsFailureText() const;
     void announceAnchors();
     bool readInput();
     bool readRecording();
