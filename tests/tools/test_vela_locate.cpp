@@ -1267,6 +1267,9 @@ void TestVelaLocate::helpStatesListeningAndExitStatuses()
           "4 the serial device went away", "5 with --mqtt: the broker was never reached",
           "129, 130, 143 SIGHUP, SIGINT or SIGTERM ended the run", "\"interrupted\":true"})
         QVERIFY2(help.contains(QLatin1String(needle)), needle);
+    // The help's line breaks never split a word of the summary's keys.
+    QVERIFY2(QString::fromUtf8(run.out).contains(QLatin1String("\"interrupted\":B}")),
+             run.out.constData());
 }
 
 void TestVelaLocate::serialPortRunsTheStationOpenSequence()

@@ -123,10 +123,12 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Writes the engine's log file into DIR."),
                                  QStringLiteral("DIR"));
+    // Written with spaces between its keys: the help's line breaks fall
+    // between words, never inside one.
     const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("Prints no events, only the closing line "
-                                                  "{\"event\":\"summary\",\"reports\":R,"
-                                                  "\"positions\":P,...,\"interrupted\":B}; with "
+                                   QStringLiteral("Prints no events, only the closing summary "
+                                                  "line {\"event\":\"summary\", \"reports\":R, "
+                                                  "\"positions\":P, ..., \"interrupted\":B}; with "
                                                   "--solver it counts the reports without a "
                                                   "position by reason."));
     const QCommandLineOption version(
