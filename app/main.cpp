@@ -25,9 +25,7 @@ int commandLineError(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    // --help, --version and the working folder come first: they need no
-    // display, and the configuration files are loaded from the working
-    // folder while the application object is built.
+    // --help and --version come first: they need no display.
     StationCommandLine commandLine;
     QString message;
     switch (readBeforeStart(stationArguments(argc, argv), &commandLine, &message)) {
@@ -39,20 +37,33 @@ int main(int argc, char *argv[])
     case StationCommandLine::Outcome::Run:
         break;
     }
-    if (!commandLine.workdir.isEmpty() && !enterWorkdir(commandLine.workdir, &message)) {
+    // A working folder that cannot be made is said before the toolkit needs
+    // a display, as --help is.
+    if (!commandLine.workdir.isEmpty() && !workdirCanBeUsed(commandLine.workdir, &message)) {
         std::fprintf(stderr, "veladisplay: %s\n", qPrintable(message));
         return 1;
     }
-
     prepareStationToolkit();
 
-    RTLSDisplayApplication app(argc, argv);
-
-    // The toolkit has taken its own options out; anything else unknown is
-    // an error.
-    if (checkAfterStart(QCoreApplication::arguments(), &message)
-        == StationCommandLine::Outcome::Error)
+    // The toolkit takes its own options out of the arguments; anything else
+    // unknown is an error. That is checked, and the working folder entered,
+    // before the station reads or writes anything: a refused command line
+    // leaves no file behind.
+    bool commandLineRefused = false;
+    RTLSDisplayApplication app(argc, argv, [&commandLine, &message, &commandLineRefused] {
+        if (checkAfterStart(QCoreApplication::arguments(), &message)
+            == StationCommandLine::Outcome::Error) {
+            commandLineRefused = true;
+            return false;
+        }
+        return commandLine.workdir.isEmpty() || enterWorkdir(commandLine.workdir, &message);
+    });
+    if (commandLineRefused)
         return commandLineError(message);
+    if (!app.isBuilt()) {
+        std::fprintf(stderr, "veladisplay: %s\n", qPrintable(message));
+        return 1;
+    }
 
     // Held until the station ends. A station that is not to run here quits
     // before it has shown or saved anything.
@@ -60,7 +71,7 @@ int main(int argc, char *argv[])
     if (!confirmWorkingFolder(folderLock))
         return 0;
 
-    // SIGINT and SIGTERM (a logout, kill) end the station as closing its
+    // SIGHUP, SIGINT and SIGTERM (a logout, kill) end the station as closing its
     // window does, so its configuration files are saved.
     TerminationSignals termination;
     if (termination.install())

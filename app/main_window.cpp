@@ -226,9 +226,59 @@ void MainWindow::loadSettings()
         showMaximized();
     settings.endGroup();
 
-    loadViewConfigFile(QLatin1String(kViewConfigPath));
-    graphicsWidget()->loadConfigFile(QLatin1String(kTagConfigPath));
-    RTLSDisplayApplication::client()->loadAnchorConfig(QLatin1String(kAnchorConfigPath));
+    const QString viewPath = QLatin1String(kViewConfigPath);
+    const QString tagPath = QLatin1String(kTagConfigPath);
+    const QString anchorPath = QLatin1String(kAnchorConfigPath);
+    m_unreadableFiles.add(viewPath, tr("view configuration"), loadViewConfigFile(viewPath));
+    m_unreadableFiles.add(tagPath, tr("tag configuration"),
+                          graphicsWidget()->loadConfigFile(tagPath));
+    const AnchorFileContents anchors
+        = RTLSDisplayApplication::client()->loadAnchorConfig(anchorPath);
+    if (anchors.status == AnchorFileContents::Status::Unreadable)
+        m_unreadableFiles.add(anchorPath, tr("anchor configuration"),
+                              ConfigFileProblem{anchors.reason, anchors.line, anchors.column});
+    reportAnchorFileNotes(anchorPath, anchors);
+    if (!m_unreadableFiles.isEmpty()) {
+        // Once the window is up: the dialog belongs on top of it.
+        QMetaObject::invokeMethod(this, &MainWindow::showUnreadableFiles, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::showUnreadableFiles()
+{
+    qCWarning(lcApp).noquote() << m_unreadableFiles.dialogText();
+    // Not modal: the station runs on while the box is open.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Configuration file cannot be read"),
+                                m_unreadableFiles.dialogText(), QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("unreadableConfig_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void MainWindow::reportAnchorFileNotes(const QString &path, const AnchorFileContents &contents)
+{
+    if (contents.notes.isEmpty())
+        return;
+    // Each note is in the log already (the engine writes them there); the
+    // status bar names the first and counts the rest.
+    const QString first = anchorFileNoteText(path, contents.notes.first());
+    if (contents.notes.size() == 1)
+        statusBar()->showMessage(first);
+    else
+        statusBar()->showMessage(
+            tr("%1 (%n more in the log)", nullptr, int(contents.notes.size() - 1)).arg(first));
+}
+
+bool MainWindow::mayWrite(const QString &path)
+{
+    QString message;
+    const bool may = m_unreadableFiles.prepareSave(path, &message);
+    if (!message.isEmpty()) {
+        qCWarning(lcApp).noquote() << message;
+        statusBar()->showMessage(message);
+    }
+    return may;
 }
 
 void MainWindow::saveSettings()
@@ -240,8 +290,10 @@ void MainWindow::saveSettings()
     settings.endGroup();
 
     saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
-    graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
-    RTLSDisplayApplication::client()->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
+    if (mayWrite(QLatin1String(kTagConfigPath)))
+        graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
+    if (mayWrite(QLatin1String(kAnchorConfigPath)))
+        RTLSDisplayApplication::client()->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
 }
 
 void MainWindow::saveViewConfigSettings()
@@ -249,7 +301,7 @@ void MainWindow::saveViewConfigSettings()
     saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
 }
 
-void MainWindow::loadViewConfigFile(const QString &path)
+ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
 {
     const ViewConfigContent content = readViewConfigFile(path);
     ViewSettings *view = RTLSDisplayApplication::viewSettings();
@@ -269,10 +321,13 @@ void MainWindow::loadViewConfigFile(const QString &path)
         view->requestFloorPlanPic();
         view->setSaveFP(section.saveFP);
     }
+    return content.problem;
 }
 
 void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
 {
+    if (!mayWrite(path))
+        return;
     const ViewSettings *view = RTLSDisplayApplication::viewSettings();
     ViewConfigSection values;
     values.gridWidth = view->gridWidth();

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
+#include "app/unreadable_config_files.h"
 #include "link/serial_connection.h"
+#include "location/anchor_config_file.h"
 
 class ConnectionWidget;
 class GraphicsWidget;
@@ -53,8 +55,17 @@ protected slots:
     void onAnchorConfigAction();
 
 private:
-    // Reads the view configuration file into the view settings.
-    void loadViewConfigFile(const QString &path);
+    // Reads the view configuration file into the view settings; a file that
+    // is there but cannot be read is described in the result.
+    ConfigFileProblem loadViewConfigFile(const QString &path);
+    // Shows, without blocking, which configuration files could not be read.
+    void showUnreadableFiles();
+    // Says in the status bar and the log what the anchor file held that was
+    // not taken as it stands (anchors not used, duplicate IDs, ...).
+    void reportAnchorFileNotes(const QString &path, const AnchorFileContents &contents);
+    // True when the configuration file at `path` may be written now (an
+    // unreadable one is first kept aside); says what happened.
+    bool mayWrite(const QString &path);
     // Writes the view settings to the view configuration file; `section`
     // names the part to write ("view_cfg").
     void saveViewConfigFile(const QString &path, const QString &section);
@@ -63,4 +74,6 @@ private:
     ConnectionWidget *m_connectionWidget = nullptr;
     // Names the networked device while one is connected.
     QLabel *m_tcpDeviceLabel = nullptr;
+    // The configuration files that could not be read at start-up.
+    UnreadableConfigFiles m_unreadableFiles;
 };

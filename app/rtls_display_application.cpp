@@ -32,12 +32,16 @@ void showAlertBox(const UserAlert &alert)
 }
 } // namespace
 
-RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv)
+RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
+                                               std::function<bool()> beforeBuilding)
     : QApplication(argc, argv)
 {
     // Before anything shows text: the window's forms take the translation
-    // when they are built.
+    // when they are built, and the command line's messages are translated.
     installStationTranslation(this, QLocale::system());
+    // A command line the station refuses reads and writes nothing.
+    if (beforeBuilding && !beforeBuilding())
+        return;
     m_ready = false;
     setUserAlertHandler(showAlertBox);
 
@@ -96,7 +100,8 @@ RTLSDisplayApplication::~RTLSDisplayApplication()
     m_replay = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
-    m_engine->context()->setViewSettings(nullptr);
+    if (m_engine)
+        m_engine->context()->setViewSettings(nullptr);
     delete m_engine;
     m_engine = nullptr;
     delete m_viewSettings;

@@ -23,8 +23,15 @@ class RTLSDisplayApplication : public QApplication
 {
     Q_OBJECT
 public:
-    RTLSDisplayApplication(int &argc, char **argv);
+    // `beforeBuilding` runs once the toolkit has taken its own options out
+    // of the arguments and before anything of the station is built or read
+    // (the command line's last check, the working folder). When it returns
+    // false, the station is not built at all: isBuilt() is false and the
+    // program should end without using the application further.
+    RTLSDisplayApplication(int &argc, char **argv, std::function<bool()> beforeBuilding = {});
     ~RTLSDisplayApplication() override;
+
+    bool isBuilt() const { return m_engine != nullptr; }
 
     static RTLSDisplayApplication *instance();
     static ViewSettings *viewSettings();

@@ -50,7 +50,7 @@ struct StationOptions
             "\n"
             "Qt's own options (-platform, -style, ...) are accepted as well.\n"
             "\n"
-            "SIGINT and SIGTERM end the station as closing its window does: the "
+            "SIGHUP, SIGINT and SIGTERM end the station as closing its window does: the "
             "configuration files are saved.\n"
             "\n"
             "Exit status: 0 after a normal end, 1 when the working folder cannot be used, "
@@ -180,6 +180,23 @@ QString expandWorkdir(const QString &path)
     if (path.startsWith(QLatin1String("~/")))
         return QDir::homePath() + path.mid(1);
     return path;
+}
+
+bool workdirCanBeUsed(const QString &path, QString *message)
+{
+    // Nothing is created here: the nearest folder that exists must be one
+    // in which the rest can be made (or the working folder itself).
+    const QString folder = QFileInfo(expandWorkdir(path)).absoluteFilePath();
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isSymLink() && !existing.isRoot())
+        existing = QFileInfo(existing.absolutePath());
+    const bool usable = existing.isDir()
+        && (existing.absoluteFilePath() == folder || existing.isWritable());
+    if (!usable)
+        *message
+            = StationCommandLine::tr("cannot create the working folder %1 with its Logs folder")
+                  .arg(QDir::toNativeSeparators(folder));
+    return usable;
 }
 
 bool enterWorkdir(const QString &path, QString *message)

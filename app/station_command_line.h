@@ -53,6 +53,11 @@ StationCommandLine::Outcome checkAfterStart(const QStringList &arguments, QStrin
 // (desktop menu entries cannot expand it themselves).
 QString expandWorkdir(const QString &path);
 
+// Whether the working folder is there or can be made, without making
+// anything (before the command line is known to be good). False, with the
+// reason in `message`, when it cannot be used.
+bool workdirCanBeUsed(const QString &path, QString *message);
+
 // Creates the working folder and its Logs/ folder when missing and makes it
 // the current folder. False, with the reason in `message`, when it cannot.
 bool enterWorkdir(const QString &path, QString *message);

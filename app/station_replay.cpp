@@ -61,10 +61,9 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
             [window] { window->graphicsWidget()->clearTags(); });
     connect(m_player, &RecordingPlayer::positionChanged, this, &StationReplay::showReplayStatus);
     connect(m_player, &RecordingPlayer::stateChanged, this, &StationReplay::showReplayStatus);
-    connect(m_player, &RecordingPlayer::damaged, window, [window](const QString &reason) {
-        QMessageBox::warning(
-            window, tr("Replay"),
-            tr("The recording is damaged; it was played up to there.\n%1").arg(reason));
+    // One message per recording, once its first play-through is over.
+    connect(m_player, &RecordingPlayer::damaged, window, [this, window](const QString &) {
+        QMessageBox::warning(window, tr("Replay"), damageText(m_player->damage()));
     });
 
     // "Replay…" in a File menu ahead of the others.
@@ -238,6 +237,23 @@ void StationReplay::endReplay()
     m_space->setEnabled(false);
     setLiveInputsEnabled(true);
     m_window->statusBar()->showMessage(tr("Replay ended."));
+}
+
+QString StationReplay::damageText(const RecordingDamage &damage)
+{
+    const qint64 skipped = damage.damagedRecords - (damage.stopped ? 1 : 0);
+    if (skipped <= 0)
+        return tr("The recording is damaged; it was played up to there.\n%1")
+            .arg(damage.stopReason);
+    if (!damage.stopped)
+        return tr("The recording has damaged records. Skipped: %1 (%2 bytes); the rest was "
+                  "played.")
+            .arg(skipped)
+            .arg(damage.skippedBytes);
+    return tr("The recording has damaged records. Skipped: %1; it was played only up to further "
+              "damage.\n%2")
+        .arg(skipped)
+        .arg(damage.stopReason);
 }
 
 void StationReplay::showReplayStatus()

@@ -17,6 +17,7 @@ class RTLSClient;
 class RecordingPlayer;
 class ReplayBar;
 class SerialConnection;
+struct RecordingDamage;
 
 // Record and replay in the station: the "Record" button under logging on
 // the System tab, which records what the device sends into
@@ -51,6 +52,10 @@ public:
     ReplayBar *replayBar() const { return m_bar; }
     QPushButton *recordButton() const { return m_recordButton; }
     QAction *replayAction() const { return m_replayAction; }
+
+    // What the station says about a damaged recording: how many damaged
+    // records were skipped, and where playback stopped, if it did.
+    static QString damageText(const RecordingDamage &damage);
 
 private:
     void chooseReplayFile();

@@ -81,7 +81,7 @@ void concatenate(const QString &source, const QString &target, qint64 bytes)
     const qint64 headerSize = reader.offset();
     RecordedRead read;
     QList<RecordedRead> reads;
-    while (reader.next(&read) == RecordingReader::Step::Read)
+    while (reader.nextRead(&read) == RecordingReader::Step::Read)
         reads.append(read);
     const qint64 span = reads.last().timeUs + 1000;
     QFile out(target);

@@ -1,8 +1,10 @@
 #include "config/tag_config_file.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 #include "config/config_logging.h"
@@ -44,29 +46,41 @@ QString tagSizeText(float size)
     return QString::number(double(size), 'g', 6);
 }
 
-TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values, bool *sizeFound)
+TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values, bool *sizeFound,
+                                      ConfigFileProblem *problem)
 {
     if (sizeFound)
         *sizeFound = false;
+    ConfigFileProblem ignored;
+    if (!problem)
+        problem = &ignored;
+    *problem = ConfigFileProblem();
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reportFileError(path, file.errorString());
+        if (QFileInfo::exists(path))
+            problem->reason = file.errorString();
         return TagConfigReadResult::CannotOpen;
     }
 
     QDomDocument document;
-    QString parseError;
-    int line = 0;
-    if (!document.setContent(&file, &parseError, &line)) {
-        qCDebug(lcConfig) << "Tag configuration" << path << "is not well-formed XML:" << parseError
-                          << "line" << line;
+    if (!document.setContent(&file, &problem->reason, &problem->line, &problem->column)) {
+        qCDebug(lcConfig) << "Tag configuration" << path
+                          << "is not well-formed XML:" << problem->reason << "line"
+                          << problem->line;
         return TagConfigReadResult::NotWellFormed;
     }
 
     const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("config"))
+    if (root.tagName() != QLatin1String("config")) {
+        problem->reason
+            = QCoreApplication::translate("ConfigFile", "its root element is \"%1\", not \"%2\"")
+                  .arg(root.tagName(), QStringLiteral("config"));
+        problem->line = root.lineNumber();
+        qCDebug(lcConfig).noquote() << "Tag configuration" << path << problem->reason;
         return TagConfigReadResult::Read;
+    }
 
     for (QDomElement element = root.firstChildElement(); !element.isNull();
          element = element.nextSiblingElement()) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "config/config_file_problem.h"
+
 // What the tag configuration file keeps across runs: the disc size, the
 // trail length and the labels the user gave to tags.
 struct TagConfigValues
@@ -14,17 +16,19 @@ struct TagConfigValues
 };
 
 enum class TagConfigReadResult {
-    CannotOpen,    // nothing read
+    CannotOpen,    // missing or not openable; nothing read
     NotWellFormed, // opened, but the XML does not parse; nothing read
-    Read,          // opened and parsed (the root may still be foreign)
+    Read,          // opened and parsed (a foreign root gives nothing, and a problem)
 };
 
 // Reads the file into values, element by element in document order: every
 // "tag_cfg" overrides size and (when at least 1) historyLength, every "tag"
 // sets one label. Values the file does not mention stay as they are.
-// sizeFound is set when a "tag_cfg" element was read.
+// sizeFound is set when a "tag_cfg" element was read. A file that exists but
+// cannot be read sets `problem` (when given); a missing one does not.
 TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values,
-                                      bool *sizeFound = nullptr);
+                                      bool *sizeFound = nullptr,
+                                      ConfigFileProblem *problem = nullptr);
 
 // Writes the values: one "tag_cfg" element, then one "tag" element per label
 // in ascending id order. The file is replaced only once the whole document

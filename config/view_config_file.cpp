@@ -1,9 +1,11 @@
 #include "config/view_config_file.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
@@ -84,33 +86,45 @@ QString viewConfigNumberText(double value)
 ViewConfigContent readViewConfigFile(const QString &path)
 {
     ViewConfigContent content;
+    if (!QFileInfo::exists(path))
+        return content;
     QFile file(path);
-    // Read-write so that a first start leaves an empty file behind.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         reportCannotAccess(path, file.errorString());
+        content.problem.reason = file.errorString();
         return content;
     }
     content.opened = true;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Earlier versions created the file empty on a first start: nothing
+    // was saved in it, and nothing is lost by writing it.
+    if (bytes.trimmed().isEmpty())
+        return content;
 
     QDomDocument document;
-    // A file that is not XML (an empty one, for example) is ignored; one
-    // that has content but does not parse is named on the debug output, so
-    // a damaged file does not go unnoticed.
-    QString parseError;
-    int errorLine = 0;
-    if (!document.setContent(&file, &parseError, &errorLine) && file.size() > 0) {
-        qCDebug(lcConfig).noquote()
+    ConfigFileProblem &problem = content.problem;
+    if (!document.setContent(bytes, &problem.reason, &problem.line, &problem.column)) {
+        qCWarning(lcConfig).noquote()
             << QStringLiteral("View configuration %1 is not well-formed XML "
-                              "(line %2: %3); ignored")
+                              "(line %2, column %3: %4); ignored")
                    .arg(path)
-                   .arg(errorLine)
-                   .arg(parseError);
+                   .arg(problem.line)
+                   .arg(problem.column)
+                   .arg(problem.reason);
+        return content;
     }
-    file.close();
 
     const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String(kRoot))
+    if (root.tagName() != QLatin1String(kRoot)) {
+        problem.reason
+            = QCoreApplication::translate("ConfigFile", "its root element is \"%1\", not \"%2\"")
+                  .arg(root.tagName(), QLatin1String(kRoot));
+        problem.line = root.lineNumber();
+        qCWarning(lcConfig).noquote()
+            << QStringLiteral("View configuration %1: %2; ignored").arg(path, problem.reason);
         return content;
+    }
 
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();

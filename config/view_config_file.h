@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include "config/config_file_problem.h"
+
 // One "view_cfg" section of the view configuration file: grid, origin marker
 // and floor-plan placement, already converted to the values the view
 // settings take.
@@ -26,25 +28,27 @@ struct ViewConfigSection
     QString floorplanPath;
 };
 
-// What the reader found: whether the file could be opened at all, and every
+// What the reader found: whether the file could be opened at all, every
 // "view_cfg" section of a well-formed file with the root "config", in
 // document order (the caller applies them one after the other, so the last
-// one wins).
+// one wins), and why a file that is there could not be read.
 struct ViewConfigContent
 {
     bool opened = false;
     QVector<ViewConfigSection> sections;
+    ConfigFileProblem problem;
 };
 
 // The name of the only section the view configuration file knows.
 QString viewConfigSectionName();
 
-// Reads the view configuration file. The file is opened for reading and
-// writing, so a missing file is created empty. An unopenable file gives the
-// line "Error: Cannot read file <path> <error>"; a file that is not XML, or
-// whose root is not "config", silently gives no sections. A missing or
-// unparsable attribute reads as 0 (numbers and flags) or the empty text
-// (the floor-plan path).
+// Reads the view configuration file; reading never creates or changes a
+// file. A missing file, and an empty one (as earlier versions left behind on
+// a first start), give no sections and no problem. An existing file that
+// cannot be opened gives the line "Error: Cannot read file <path> <error>";
+// one that is not XML, or whose root is not "config", gives no sections;
+// both set `problem`. A missing or unparsable attribute reads as 0 (numbers
+// and flags) or the empty text (the floor-plan path).
 ViewConfigContent readViewConfigFile(const QString &path);
 
 // Writes the view configuration file: the root "config" holding one

@@ -44,7 +44,7 @@ public slots:
     virtual void cancel();
 
 signals:
-    void done(bool succesful = true);
+    void done(bool successful = true);
 
 private:
     QPointer<GraphicsView> m_view;

@@ -1,5 +1,6 @@
 #include "display/graphics_widget.h"
 
+#include <cmath>
 #include <QBrush>
 #include <QDebug>
 #include <QFont>
@@ -135,10 +136,14 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
     }
 
     // The show flag is fixed when the anchor is first announced; geo-fencing
-    // keeps every anchor but anchor 0 hidden.
+    // keeps every anchor but anchor 0 hidden. An anchor without a place
+    // keeps its items where they were, hidden.
+    anchor.placed = std::isfinite(x) && std::isfinite(y);
     showAnchorItems(anchId, anchor);
-    anchor.labelItem->setPos(x + 0.15, y + 0.15);
-    anchor.disc->setPos(x, y);
+    if (anchor.placed) {
+        anchor.labelItem->setPos(x + 0.15, y + 0.15);
+        anchor.disc->setPos(x, y);
+    }
 
     if (updatetable && anchId < kAnchorTableRows)
         writeAnchorPosition(int(anchId), x, y);
@@ -187,14 +192,15 @@ void GraphicsWidget::centreOnShownAnchors()
 
 // --- tag configuration file ----------------------------------------------------
 
-void GraphicsWidget::loadConfigFile(const QString &path)
+ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
 {
     TagConfigValues values;
     values.size = m_tagSize;
     values.historyLength = m_historyLength;
     values.labels = m_tagLabels;
     bool sizeFound = false;
-    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound);
+    ConfigFileProblem problem;
+    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound, &problem);
 
     // Without a size from the file (first start, unreadable or foreign file)
     // the discs would have size 0 and every tag and anchor would be
@@ -204,7 +210,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
 
     if (result == TagConfigReadResult::CannotOpen) {
         emit tagSizeTextChanged(tagSizeText(m_tagSize));
-        return;
+        return problem;
     }
     if (result == TagConfigReadResult::NotWellFormed)
         emit setTagHistory(m_historyLength);
@@ -213,6 +219,7 @@ void GraphicsWidget::loadConfigFile(const QString &path)
     m_tagLabels = values.labels;
     emit tagSizeTextChanged(tagSizeText(m_tagSize));
     emit setTagHistory(m_historyLength);
+    return problem;
 }
 
 void GraphicsWidget::saveConfigFile(const QString &path)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <map>
 
+#include "config/config_file_problem.h"
 #include "display/graphics_widget_form.h"
 #include "display/scene_records.h"
 #include "display/scene_values.h"
@@ -69,7 +70,9 @@ public:
     void setTagHue(double hue) { m_tagHue = hue; }
 
     // Tag configuration file: disc size, trail length, tag labels.
-    void loadConfigFile(const QString &path);
+    // Reads the tag configuration file; a file that is there but cannot be
+    // read leaves the values as they are and is described in the result.
+    ConfigFileProblem loadConfigFile(const QString &path);
     void saveConfigFile(const QString &path);
 
     // Tag-table row whose hidden id cell reads idText, or -1.

@@ -3,6 +3,7 @@
 // coloured by the alarm rule. Navigation mode is the scene of trails and
 // circles in graphics_widget_tags.cpp.
 
+#include <cmath>
 #include <QBrush>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
@@ -147,6 +148,10 @@ void GraphicsWidget::returnAnchorZeroToEngine()
     if (!client || zero == m_anchors.end())
         return;
     const AnchorSlot &slot = client->anchor(0);
+    zero->second.placed = std::isfinite(slot.x) && std::isfinite(slot.y);
+    showAnchorItems(0, zero->second);
+    if (!zero->second.placed)
+        return;
     if (zero->second.disc)
         zero->second.disc->setPos(slot.x, slot.y);
     zero->second.labelItem->setPos(slot.x + 0.15, slot.y + 0.15);
@@ -156,7 +161,7 @@ void GraphicsWidget::returnAnchorZeroToEngine()
 // shows anchor 0 alone.
 void GraphicsWidget::showAnchorItems(quint64 anchId, AnchorRecord &anchor)
 {
-    const bool shown = anchor.show && (!m_geoFencing || anchId == 0);
+    const bool shown = anchor.show && anchor.placed && (!m_geoFencing || anchId == 0);
     const qreal opacity = shown ? 1.0 : 0.0;
     if (anchor.disc)
         anchor.disc->setOpacity(opacity);

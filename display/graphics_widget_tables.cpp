@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QDebug>
 #include <QGraphicsEllipseItem>
@@ -89,9 +90,18 @@ bool isChecked(const QTableWidgetItem *item)
     return item && item->checkState() == Qt::Checked;
 }
 
+// A value that is not a number (an anchor coordinate the anchor file could
+// not give) leaves the cell empty.
 QString withDecimals(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    return std::isnan(value) ? QString() : QString::number(value, 'f', decimals);
+}
+
+// An anchor coordinate cell: empty means the anchor has no such coordinate.
+double coordinateCell(const QTableWidgetItem *cell)
+{
+    const QString text = cell->text().trimmed();
+    return text.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : text.toDouble();
 }
 } // namespace
 
@@ -250,7 +260,8 @@ void GraphicsWidget::writeAnchorPosition(int row, double x, double y)
 bool GraphicsWidget::anchorRowShown(int row) const
 {
     const QTableWidget *table = m_ui.anchorTable;
-    return isChecked(table->item(row, 0)) && table->item(row, 1) && table->item(row, 2);
+    return isChecked(table->item(row, 0)) && table->item(row, 1) && table->item(row, 2)
+        && !table->item(row, 1)->text().isEmpty() && !table->item(row, 2)->text().isEmpty();
 }
 
 TagRecord *GraphicsWidget::tagOfRow(int row)
@@ -361,9 +372,9 @@ void GraphicsWidget::anchorTableChanged(int r, int c)
         }
         emit updateAnchorXYZ(r, c, value);
 
-        const double x = table->item(r, 1)->text().toDouble();
-        const double y = table->item(r, 2)->text().toDouble();
-        const double z = table->item(r, 3)->text().toDouble();
+        const double x = coordinateCell(table->item(r, 1));
+        const double y = coordinateCell(table->item(r, 2));
+        const double z = coordinateCell(table->item(r, 3));
         setCellText(table, r, 1, withDecimals(x, 2));
         setCellText(table, r, 2, withDecimals(y, 2));
         anchPos(quint64(r), x, y, z, true, false);
@@ -399,7 +410,7 @@ void GraphicsWidget::restoreAnchorCell(int row, int column)
     // x and y are where the scene put the anchor's disc; the height and the
     // corrections are the engine's, which every accepted edit reaches.
     const AnchorRecord *record = anchorRecord(quint64(row));
-    if ((column == 1 || column == 2) && record && record->disc) {
+    if ((column == 1 || column == 2) && record && record->disc && record->placed) {
         const QPointF at = record->disc->pos();
         setCellText(m_ui.anchorTable, row, column, withDecimals(column == 1 ? at.x() : at.y(), 2));
         return;
@@ -407,8 +418,13 @@ void GraphicsWidget::restoreAnchorCell(int row, int column)
     const RTLSClient *engine = StationContext::client();
     if (!engine || row < 0 || row >= 8)
         return;
-    if (column == 3)
-        setCellText(m_ui.anchorTable, row, column, withDecimals(engine->anchor(row).z, 2));
+    const AnchorSlot &slot = engine->anchor(row);
+    if (column >= 1 && column <= 3)
+        setCellText(m_ui.anchorTable, row, column,
+                    withDecimals(column == 1       ? slot.x
+                                     : column == 2 ? slot.y
+                                                   : slot.z,
+                                 2));
     else if (column >= kFirstCorrectionColumn && column <= kLastCorrectionColumn)
         setCellText(m_ui.anchorTable, row, column,
                     QString::number(engine->tagCorrections(row)[column - kFirstCorrectionColumn]));

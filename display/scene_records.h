@@ -50,6 +50,9 @@ struct TagRecord
 struct AnchorRecord
 {
     bool show = false;
+    // False while the engine has no place for the anchor (a coordinate that
+    // is not a number): it is then never drawn, whatever its tick says.
+    bool placed = true;
     QGraphicsEllipseItem *disc = nullptr;
     QGraphicsSimpleTextItem *labelItem = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "location/anchor_config_file.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -34,9 +36,21 @@ qint32 correctionFromText(const QString &text)
     return static_cast<qint32>(value);
 }
 
-// Shortest text that reads back as exactly the same double.
+// A coordinate as the file gives it: a finite decimal number, or NaN for
+// any other text.
+double coordinateFromText(const QString &text)
+{
+    bool isNumber = false;
+    const double value = text.toDouble(&isNumber);
+    return isNumber && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Shortest text that reads back as exactly the same double; "nan" for a
+// coordinate that is not a number.
 QString coordinateText(double value)
 {
+    if (std::isnan(value))
+        return QStringLiteral("nan");
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -75,68 +89,138 @@ QByteArray anchorConfigText(const AnchorSlot (&anchors)[kAnchorSlots])
 
 } // namespace
 
-bool readAnchorConfigFile(const QString &path, QVector<AnchorFileEntry> *entries)
+AnchorFileContents readAnchorConfigFile(const QString &path)
 {
-    entries->clear();
-
+    AnchorFileContents contents;
     QFile file(path);
+    if (!QFileInfo::exists(path)) {
+        contents.status = AnchorFileContents::Status::Missing;
+        contents.reason = QCoreApplication::translate("AnchorConfigFile", "there is no such file");
+        return contents;
+    }
+    contents.status = AnchorFileContents::Status::Unreadable;
     if (!file.open(QIODevice::ReadOnly)) {
-        reportCannotAccess(path, file.errorString());
-        return false;
+        contents.reason = file.errorString();
+        return contents;
     }
 
     QDomDocument document;
-    QString parseError;
-    int errorLine = 0;
-    int errorColumn = 0;
-    if (!document.setContent(&file, &parseError, &errorLine, &errorColumn)) {
-        qCWarning(lcEngine).noquote()
-            << QStringLiteral("Anchor configuration %1 is not well-formed XML "
-                              "(line %2, column %3: %4); nothing loaded")
-                   .arg(path)
-                   .arg(errorLine)
-                   .arg(errorColumn)
-                   .arg(parseError);
-        return false;
-    }
+    if (!document.setContent(&file, &contents.reason, &contents.line, &contents.column))
+        return contents;
 
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("config")) {
-        qCWarning(lcEngine).noquote()
-            << QStringLiteral("Anchor configuration %1 has the root element "
-                              "\"%2\" instead of \"config\"; nothing loaded")
-                   .arg(path, root.tagName());
-        return false;
+        contents.reason = QCoreApplication::translate("AnchorConfigFile",
+                                                      "its root element is \"%1\", not \"config\"")
+                              .arg(root.tagName());
+        contents.line = root.lineNumber();
+        contents.column = 0;
+        return contents;
     }
+    contents.status = AnchorFileContents::Status::Read;
+    contents.reason.clear();
+    contents.line = 0;
+    contents.column = 0;
 
+    int lineOfSlot[kAnchorSlots] = {};
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
         if (element.isNull() || element.tagName() != QLatin1String("anc"))
             continue;
 
-        const QString idText = element.attribute(QStringLiteral("ID"));
+        AnchorFileNote note;
+        note.line = element.lineNumber();
+        note.idText = element.attribute(QStringLiteral("ID"));
         bool isNumber = false;
-        const int id = idText.toInt(&isNumber, 10);
+        const int id = note.idText.toInt(&isNumber, 10);
         if (!isNumber || id < 0 || id >= kAnchorSlots) {
-            qCWarning(lcEngine).noquote()
-                << QStringLiteral("Anchor configuration %1: skipped an anchor "
-                                  "with the unusable ID \"%2\"")
-                       .arg(path, idText);
+            note.kind = AnchorFileNote::Kind::UnusableId;
+            contents.notes.append(note);
             continue;
         }
+        if (lineOfSlot[id] != 0) {
+            AnchorFileNote duplicate = note;
+            duplicate.kind = AnchorFileNote::Kind::DuplicateId;
+            duplicate.earlierLine = lineOfSlot[id];
+            contents.notes.append(duplicate);
+        }
+        lineOfSlot[id] = note.line;
 
         AnchorFileEntry entry;
         entry.id = id;
+        entry.line = note.line;
         entry.label = element.attribute(QStringLiteral("label"));
-        entry.x = element.attribute(QStringLiteral("x"), QStringLiteral("0.0")).toDouble();
-        entry.y = element.attribute(QStringLiteral("y"), QStringLiteral("0.0")).toDouble();
-        entry.z = element.attribute(QStringLiteral("z"), QStringLiteral("0.0")).toDouble();
+        double *coordinates[3] = {&entry.x, &entry.y, &entry.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            const QString name = QString(QLatin1Char("xyz"[axis]));
+            AnchorFileNote problem = note;
+            problem.attribute = name;
+            if (!element.hasAttribute(name)) {
+                problem.kind = AnchorFileNote::Kind::MissingCoordinate;
+                contents.notes.append(problem);
+                continue;
+            }
+            problem.value = element.attribute(name);
+            *coordinates[axis] = coordinateFromText(problem.value);
+            if (!std::isfinite(*coordinates[axis])) {
+                problem.kind = AnchorFileNote::Kind::UnusableCoordinate;
+                contents.notes.append(problem);
+            }
+        }
         for (int tagSlot = 0; tagSlot < kFileCorrections; ++tagSlot)
             entry.corrections[tagSlot] = correctionFromText(
                 element.attribute(correctionAttribute(tagSlot), QStringLiteral("0")));
-        entries->append(entry);
+        contents.entries.append(entry);
     }
-    return true;
+    return contents;
+}
+
+QString anchorFileNoteText(const QString &path, const AnchorFileNote &note)
+{
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("AnchorConfigFile", source);
+    };
+    const QString where = text("anchor file %1, line %2").arg(path).arg(note.line);
+    switch (note.kind) {
+    case AnchorFileNote::Kind::UnusableId:
+        return text("%1: the ID \"%2\" is not a whole number from 0 to 7; that anchor is skipped")
+            .arg(where, note.idText);
+    case AnchorFileNote::Kind::DuplicateId:
+        return text("%1: anchor %2 is given a second time (first on line %3); the later one is "
+                    "used")
+            .arg(where, note.idText)
+            .arg(note.earlierLine);
+    case AnchorFileNote::Kind::MissingCoordinate:
+        return text("%1: anchor %2 has no %3; it is taken as 0")
+            .arg(where, note.idText, note.attribute);
+    case AnchorFileNote::Kind::UnusableCoordinate:
+        return text("%1: anchor %2 has %3=\"%4\", which is not a finite number; the anchor is "
+                    "not used")
+            .arg(where, note.idText, note.attribute, note.value);
+    }
+    return where;
+}
+
+QString anchorFileProblemText(const QString &path, const AnchorFileContents &contents)
+{
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("AnchorConfigFile", source);
+    };
+    switch (contents.status) {
+    case AnchorFileContents::Status::Read:
+        return QString();
+    case AnchorFileContents::Status::Missing:
+        return text("cannot read the anchor file %1: %2").arg(path, contents.reason);
+    case AnchorFileContents::Status::Unreadable:
+        break;
+    }
+    if (contents.line > 0)
+        return text("cannot read the anchor file %1: line %2, column %3: %4")
+            .arg(path)
+            .arg(contents.line)
+            .arg(contents.column)
+            .arg(contents.reason);
+    return text("cannot read the anchor file %1: %2").arg(path, contents.reason);
 }
 
 bool writeAnchorConfigFile(const QString &path, const AnchorSlot (&anchors)[kAnchorSlots])

@@ -622,15 +622,17 @@ PositionFix solveLeastSquaresMm(const Point3 anchors[kTrilaterationSlots],
     RangeMeasurement measurements[kTrilaterationSlots];
     int count = 0;
     for (int slot = 0; slot < kTrilaterationSlots; ++slot) {
-        if (rangesMm[slot] > 0)
+        if (rangesMm[slot] > 0 && isUsableAnchor(anchors[slot]))
             measurements[count++] = {slot, anchors[slot], rangesMm[slot] / 1000.0};
     }
     return solveLeastSquares(measurements, count, options);
 }
 
 PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
-                          const int rangesMm[kTrilaterationSlots], double rangeSigma)
+                          const int givenRangesMm[kTrilaterationSlots], double rangeSigma)
 {
+    int rangesMm[kTrilaterationSlots];
+    rangesToUsableAnchors(anchors, givenRangesMm, rangesMm);
     PositionFix fix;
     fix.solver = SolverKind::Sphere;
     int chosen[4];

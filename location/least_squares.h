@@ -3,7 +3,7 @@
 #include "location/position_fix.h"
 #include "location/trilateration.h"
 
-// The least-squares solver: every anchor with a valid range takes part; the
+// The least-squares solver: every placed anchor with a valid range takes part; the
 // position minimises the sum of squared range residuals. It starts from a
 // linear guess (or from the tag's previous position), refines with
 // Levenberg-Marquardt steps, drops ranges that do not fit (a blocked path
@@ -43,7 +43,9 @@ PositionFix solveLeastSquares(const RangeMeasurement *measurements, int count,
                               const LeastSquaresOptions &options);
 
 // The same from the engine's arrays: eight anchor points in slot order and
-// eight ranges in millimetres (0 or less: no range).
+// eight ranges in millimetres (0 or less: no range). An anchor that cannot
+// be placed (a coordinate that is not finite) is left out, as in
+// solveSphereMm().
 PositionFix solveLeastSquaresMm(const Point3 anchors[kTrilaterationSlots],
                                 const int rangesMm[kTrilaterationSlots],
                                 const LeastSquaresOptions &options);

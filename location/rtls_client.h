@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "link/serial_connection.h"
+#include "location/anchor_config_file.h"
 #include "location/kalman_track.h"
 #include "location/line_assembler.h"
 #include "location/least_squares.h"
@@ -139,7 +140,13 @@ public:
     QString logDirectory() const { return m_logDirectory; }
 
     // --- anchors -------------------------------------------------------------
-    void loadAnchorConfig(const QString &path);
+    // Reads the anchor configuration file and applies what it holds (the
+    // defaults for a missing or unreadable file); its problems and notes go
+    // to the debug output, and the result tells the caller what was found.
+    AnchorFileContents loadAnchorConfig(const QString &path);
+    // Puts every slot back to its default, then applies the entries in
+    // order, and announces all eight anchors.
+    void applyAnchorEntries(const QVector<AnchorFileEntry> &entries);
     void saveAnchorConfig(const QString &path);
     const qint32 *tagCorrections(int anchorSlot) const;
     const AnchorSlot &anchor(int slot) const { return m_anchors[slot]; }

@@ -47,15 +47,38 @@ void RTLSClient::applyAnchorDefaults()
     }
 }
 
-void RTLSClient::loadAnchorConfig(const QString &path)
+AnchorFileContents RTLSClient::loadAnchorConfig(const QString &path)
+{
+    const AnchorFileContents contents = readAnchorConfigFile(path);
+    // A first start has no file yet: that is no fault.
+    if (contents.status == AnchorFileContents::Status::Missing)
+        qCInfo(lcEngine).noquote() << anchorFileProblemText(path, contents)
+                                   << QStringLiteral("(the default anchors are used)");
+    else if (!contents.isRead())
+        qCWarning(lcEngine).noquote() << anchorFileProblemText(path, contents)
+                                      << QStringLiteral("(the default anchors are used)");
+    for (const AnchorFileNote &note : contents.notes)
+        qCWarning(lcEngine).noquote() << anchorFileNoteText(path, note);
+    applyAnchorEntries(contents.entries);
+    return contents;
+}
+
+void RTLSClient::applyAnchorEntries(const QVector<AnchorFileEntry> &entries)
 {
     // Every load starts from the defaults: a slot missing from the file
     // returns to its default position.
     applyAnchorDefaults();
 
-    QVector<AnchorFileEntry> entries;
-    readAnchorConfigFile(path, &entries);
-    for (const AnchorFileEntry &entry : entries) {
+    // A slot named twice takes the later element and is announced once.
+    int lastEntryOfSlot[kAnchorSlots];
+    std::fill(std::begin(lastEntryOfSlot), std::end(lastEntryOfSlot), -1);
+    for (int index = 0; index < entries.size(); ++index)
+        lastEntryOfSlot[entries.at(index).id] = index;
+
+    for (int index = 0; index < entries.size(); ++index) {
+        const AnchorFileEntry &entry = entries.at(index);
+        if (lastEntryOfSlot[entry.id] != index)
+            continue;
         AnchorSlot &anchor = m_anchors[entry.id];
         anchor.id = quint64(entry.id);
         anchor.label = entry.label;
@@ -63,8 +86,11 @@ void RTLSClient::loadAnchorConfig(const QString &path)
         anchor.y = entry.y;
         anchor.z = entry.z;
         std::copy(std::begin(entry.corrections), std::end(entry.corrections), anchor.corrections);
-        // Anchors 0 to 2 are shown at once; the others stay hidden.
-        emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, entry.id <= 2, false);
+        // Anchors 0 to 2 are shown at once; the others stay hidden. An
+        // anchor that cannot be placed is announced with its coordinates
+        // as they are (NaN where the file gave no number) and not shown.
+        emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, entry.id <= 2 && anchor.isUsable(),
+                     false);
     }
 
     for (int slot = 0; slot < kAnchorSlots; ++slot) {

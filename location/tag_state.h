@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cmath>
+
 #include "location/kalman_track.h"
 #include "location/point3.h"
 
@@ -14,12 +16,16 @@ constexpr int kCorrectionEntries = 100;
 // One of the engine's eight anchor slots.
 struct AnchorSlot
 {
+    // Metres; NaN where the anchor file gave a coordinate that is not a
+    // number: such an anchor takes part in no solve until it is placed.
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     quint64 id = 255; // 255: not configured by the anchor file
     QString label;
     qint32 corrections[kCorrectionEntries] = {}; // centimetres, by tag ID
+
+    bool isUsable() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
 // The ranges of a tag's latest report, from the range step to the position

@@ -262,9 +262,19 @@ int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[
     return count == 3 ? 3 : 4;
 }
 
-int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
-                    const int rangesMm[kTrilaterationSlots])
+void rangesToUsableAnchors(const Point3 anchors[kTrilaterationSlots],
+                           const int rangesMm[kTrilaterationSlots],
+                           int usableRangesMm[kTrilaterationSlots])
 {
+    for (int slot = 0; slot < kTrilaterationSlots; ++slot)
+        usableRangesMm[slot] = isUsableAnchor(anchors[slot]) ? rangesMm[slot] : 0;
+}
+
+int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
+                    const int givenRangesMm[kTrilaterationSlots])
+{
+    int rangesMm[kTrilaterationSlots];
+    rangesToUsableAnchors(anchors, givenRangesMm, rangesMm);
     int chosen[4];
     if (sphereSolverChoice(rangesMm, chosen) < 3)
         return -1;

@@ -91,6 +91,19 @@ int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best, const Poi
                        const Point3 &p2, double r2, const Point3 &p3, double r3, const Point3 &p4,
                        double r4);
 
+// An anchor point takes part in a solve only when all its coordinates are
+// finite numbers: the engine marks an anchor it cannot place with NaN.
+inline bool isUsableAnchor(const Point3 &anchor)
+{
+    return std::isfinite(anchor.x) && std::isfinite(anchor.y) && std::isfinite(anchor.z);
+}
+
+// Copies the eight ranges in millimetres, with 0 (no range) for every
+// anchor that cannot be placed. Both solvers see ranges through this.
+void rangesToUsableAnchors(const Point3 anchors[kTrilaterationSlots],
+                           const int rangesMm[kTrilaterationSlots],
+                           int usableRangesMm[kTrilaterationSlots]);
+
 // The anchor slots the sphere solver takes from eight ranges in millimetres
 // (0 or less: no range): with three valid ranges those three in slot order
 // (the fourth entry repeats the first), with four those four, with more the
@@ -99,7 +112,8 @@ int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best, const Poi
 int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[4]);
 
 // Locates a tag from the eight anchor points (slot order) and its eight
-// ranges in millimetres (0 or less: no range). Returns 3 or 4 with out set,
+// ranges in millimetres (0 or less: no range); anchors that cannot be
+// placed are left out. Returns 3 or 4 with out set,
 // or -1 when no position could be computed.
 int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
                     const int rangesMm[kTrilaterationSlots]);

@@ -9,6 +9,7 @@
 
 #include <mosquitto.h>
 
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <sys/socket.h>
@@ -28,6 +29,16 @@ void initLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// The library's own sentence as a part of ours: without its final period,
+// so that a message never ends in "..".
+QString libraryText(const char *text)
+{
+    QString part = QString::fromUtf8(text).trimmed();
+    while (part.endsWith(QLatin1Char('.')))
+        part.chop(1);
+    return part;
 }
 
 QString translate(const char *text)
@@ -127,6 +138,7 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
         m_statusMid = -1;
         m_connected = false;
         m_stopping = false;
+        m_tlsFailure = TlsFailure::Unknown;
         // A new client numbers its messages afresh: IDs of the last one mean
         // nothing now. The retained messages themselves are kept.
         m_retainedMids.clear();
@@ -165,8 +177,8 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
                                          cert.isEmpty() ? nullptr : cert.constData(),
                                          key.isEmpty() ? nullptr : key.constData(), nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
-            return fail(translate("TLS cannot be set up: %1.")
-                            .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            return fail(
+                translate("TLS cannot be set up: %1.").arg(libraryText(mosquitto_strerror(rc))));
     }
 
     m_mosq = mosq;
@@ -179,10 +191,11 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
         m_mosq = nullptr;
         setState(State::Off);
         return fail(translate("Cannot connect to %1: %2.")
-                        .arg(brokerText(), QString::fromUtf8(mosquitto_strerror(rc))));
+                        .arg(brokerText(), libraryText(mosquitto_strerror(rc))));
     }
     if (rc != MOSQ_ERR_SUCCESS) {
         qCDebug(lcPublish) << "first connection attempt failed:" << mosquitto_strerror(rc);
+        noteTlsRefusal(rc);
         setState(State::Unreachable);
     }
     const int loop = mosquitto_loop_start(mosq);
@@ -390,6 +403,9 @@ void MqttPublisher::onConnect(mosquitto *mosq, void *self, int rc)
 void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc)
 {
     auto *publisher = static_cast<MqttPublisher *>(self);
+    // Before anything else: the refusal's reason may be in errno.
+    if (!publisher->m_connected.load())
+        publisher->noteTlsRefusal(rc);
     {
         std::lock_guard<std::mutex> lock(publisher->m_waitMutex);
         // At QoS 0 the library discards the messages it had not written yet
@@ -422,8 +438,34 @@ void MqttPublisher::onLog(mosquitto *, void *self, int level, const char *text)
         return;
     auto *publisher = static_cast<MqttPublisher *>(self);
     qCDebug(lcPublish) << "TLS handshake with" << publisher->brokerText() << "failed:" << text;
+    const TlsFailure failure = tlsFailureOf(QByteArray(text));
+    if (failure != TlsFailure::Unknown)
+        publisher->m_tlsFailure.store(failure);
     if (!publisher->m_connected.load())
         publisher->setState(State::TlsFailed);
+}
+
+void MqttPublisher::noteTlsRefusal(int rc)
+{
+    // A broker that wants a client certificate takes the TLS handshake and
+    // then drops a client without one before any answer (TLS 1.3 says why
+    // only in an alert the library does not log): the library calls that a
+    // protocol error, its own or the system's (EPROTO).
+    const bool protocolError = rc == MOSQ_ERR_PROTOCOL || (rc == MOSQ_ERR_ERRNO && errno == EPROTO);
+    if (protocolError && m_settings.tls && m_settings.certFile.isEmpty())
+        m_tlsFailure.store(TlsFailure::ClientCertificateWanted);
+}
+
+MqttPublisher::TlsFailure MqttPublisher::tlsFailureOf(const QByteArray &libraryText)
+{
+    const QByteArray text = libraryText.toLower();
+    if (text.contains("certificate verify failed"))
+        return TlsFailure::BrokerNotTrusted;
+    // TLS 1.3 says so; TLS 1.2 brokers end the handshake without a reason.
+    if (text.contains("certificate required") || text.contains("alert handshake failure")
+        || text.contains("bad certificate") || text.contains("unknown ca"))
+        return TlsFailure::ClientCertificateWanted;
+    return TlsFailure::Unknown;
 }
 
 void MqttPublisher::onPublish(mosquitto *, void *self, int mid)

@@ -132,6 +132,16 @@ public:
     // "host:port".
     QString brokerText() const;
 
+    // What the TLS library said when the handshake failed (State::TlsFailed).
+    enum class TlsFailure {
+        Unknown,
+        BrokerNotTrusted,        // the broker's certificate is not signed by the CA file
+        ClientCertificateWanted, // the broker asks for a client certificate, or refused ours
+    };
+    TlsFailure tlsFailure() const { return m_tlsFailure.load(); }
+    // Which failure an error line of the TLS library describes.
+    static TlsFailure tlsFailureOf(const QByteArray &libraryText);
+
     // The host name, the default station ID.
     static QString defaultStationId();
 
@@ -149,6 +159,8 @@ private:
     void dropOnTheirWay();
     // With m_waitMutex held.
     void sendRetained(const QByteArray &topic, const QByteArray &payload);
+    // Notes a failed connection that tells of the broker's TLS demands.
+    void noteTlsRefusal(int rc);
 
     PublisherSettings m_settings;
     QByteArray m_statusTopic;
@@ -165,6 +177,7 @@ private:
     std::atomic<quint64> m_sent{0};
     std::atomic<quint64> m_dropped{0};
     std::atomic<quint64> m_connectionLosses{0};
+    std::atomic<TlsFailure> m_tlsFailure{TlsFailure::Unknown};
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;
     // Retained messages by topic, and the IDs of those on their way; under

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -107,7 +108,26 @@ bool parseBrokerUrl(const QString &text, BrokerAddress *address, QString *error)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     // The address as messages show it: never with a password given in it.
-    const QString shown = url.isValid() ? url.toString(QUrl::RemoveUserInfo) : QStringLiteral("?");
+    static const QRegularExpression userInfo(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@"));
+    const QString shown = url.isValid()
+        ? url.toString(QUrl::RemoveUserInfo)
+        : QString(text.trimmed()).replace(userInfo, QStringLiteral("\\1"));
+    // A port the URL parser refuses (above 65535) makes the whole address
+    // invalid; it is named as what it is.
+    static const QRegularExpression portPart(
+        QStringLiteral("^mqtts?://(?:[^/@]*@)?(?:\\[[^\\]]*\\]|[^:/\\[\\]]*):([0-9]+)/?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch portMatch = portPart.match(text.trimmed());
+    if (portMatch.hasMatch()) {
+        bool isNumber = false;
+        const uint number = portMatch.captured(1).toUInt(&isNumber);
+        if (!isNumber || number == 0 || number > 65535) {
+            *error = translate("the broker port %1 in \"%2\" is not between 1 and 65535")
+                         .arg(portMatch.captured(1), shown);
+            return false;
+        }
+    }
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("mqtt") && scheme != QLatin1String("mqtts"))) {
         *error = translate(

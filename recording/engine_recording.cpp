@@ -35,10 +35,6 @@ QString EngineRecorder::newRecordingPath(const QString &folder)
 bool EngineRecorder::start(const QString &path, const RecordingHeader &header)
 {
     stop();
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcRecording).noquote() << "cannot create the folder" << info.absolutePath();
-    }
     if (!m_writer.create(path, header)) {
         qCWarning(lcRecording).noquote() << m_writer.errorString();
         return false;
@@ -77,8 +73,6 @@ void EngineRecorder::record(const QByteArray &bytes)
 {
     if (m_pending) {
         m_pending = false;
-        const QFileInfo info(m_pendingPath);
-        QDir().mkpath(info.absolutePath());
         if (!m_writer.create(m_pendingPath, m_makeHeader())) {
             const QString message = m_writer.errorString();
             qCWarning(lcRecording).noquote() << message;

@@ -1,5 +1,7 @@
 #include "recording/recording_file.h"
+#include "recording/write_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,6 +193,13 @@ RecordingWriter::~RecordingWriter()
 bool RecordingWriter::create(const QString &path, const RecordingHeader &header)
 {
     close();
+    // A folder that is not there yet is made, for every program alike.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        m_error = QStringLiteral("cannot create the folder %1 for the recording %2")
+                      .arg(QDir::toNativeSeparators(folder), path);
+        return false;
+    }
     m_file = std::make_unique<QFile>(path);
     // NewOnly: an existing file (another recording, or anything else) is
     // never replaced, even when two writers race for the same name.
@@ -236,9 +245,10 @@ bool RecordingWriter::writeAll(const QByteArray &bytes)
     if (auto *file = qobject_cast<QFile *>(m_device))
         flushed = file->flush();
     if (written != bytes.size() || !flushed) {
+        const auto *file = qobject_cast<QFileDevice *>(m_device);
         m_error = QStringLiteral("cannot write %1: %2")
                       .arg(m_fileName.isEmpty() ? QStringLiteral("the recording") : m_fileName,
-                           m_device->errorString());
+                           file ? writeFailure(*file) : m_device->errorString());
         m_device = nullptr;
         if (m_file)
             m_file->close();
@@ -296,6 +306,9 @@ bool RecordingReader::start(QIODevice *device)
     m_device = device;
     m_error.clear();
     m_recordsRead = 0;
+    m_hasPending = false;
+    m_damage = RecordingDamage();
+    m_skipNote.clear();
     // The header block is read in two steps (the preamble gives its size),
     // so a large file that is not a recording is never read whole.
     QByteArray bytes = device->read(recording::kPreambleSize);
@@ -327,6 +340,9 @@ bool RecordingReader::rewind()
     m_device = m_file.get();
     m_offset = m_firstRecordOffset;
     m_recordsRead = 0;
+    m_hasPending = false;
+    m_damage = RecordingDamage();
+    m_skipNote.clear();
     m_error.clear();
     return true;
 }
@@ -338,43 +354,116 @@ RecordingReader::Step RecordingReader::stop(const QString &message)
                   .arg(m_recordsRead + 1)
                   .arg(m_offset)
                   .arg(message);
+    m_damage.stopped = true;
+    m_damage.stopReason = m_error;
+    ++m_damage.damagedRecords;
+    // What the file holds from here on is not played.
+    if (m_device && !m_device->isSequential())
+        m_damage.skippedBytes += qMax<qint64>(0, m_device->size() - m_offset);
     m_device = nullptr;
     return Step::Stopped;
 }
 
-RecordingReader::Step RecordingReader::next(RecordedRead *read)
+RecordingReader::Fetch RecordingReader::fetch(QByteArray *bytes, RecordedRead *read,
+                                              QString *problem)
 {
-    if (!m_device)
-        return m_error.isEmpty() ? Step::End : Step::Stopped;
-    m_buffer.resize(recording::kRecordHeadSize);
-    const qint64 got = m_device->read(m_buffer.data(), recording::kRecordHeadSize);
-    if (got == 0) {
-        m_device = nullptr;
-        return Step::End;
+    bytes->resize(recording::kRecordHeadSize);
+    const qint64 got = m_device->read(bytes->data(), recording::kRecordHeadSize);
+    if (got == 0)
+        return Fetch::EndOfFile;
+    if (got < 0) {
+        *problem = QStringLiteral("cannot read: %1").arg(m_device->errorString());
+        return Fetch::Cut;
     }
-    if (got < 0)
-        return stop(QStringLiteral("cannot read: %1").arg(m_device->errorString()));
-    if (got < recording::kRecordHeadSize)
-        return stop(QStringLiteral("the file ends in the middle of a record"));
-    const quint32 length = qFromLittleEndian<quint32>(m_buffer.constData() + 8);
-    if (length <= recording::kMaxRecordSize) {
-        const int rest = int(length) + recording::kRecordTailSize;
-        m_buffer.resize(recording::kRecordHeadSize + rest);
-        const qint64 more = m_device->read(m_buffer.data() + recording::kRecordHeadSize, rest);
-        if (more < rest)
-            return stop(QStringLiteral("the file ends in the middle of a record"));
+    if (got < recording::kRecordHeadSize) {
+        *problem = QStringLiteral("the file ends in the middle of a record");
+        return Fetch::Cut;
+    }
+    const quint32 length = qFromLittleEndian<quint32>(bytes->constData() + 8);
+    if (length > recording::kMaxRecordSize) {
+        *problem = QStringLiteral("damaged record: length %1 is beyond the limit of %2 bytes")
+                       .arg(length)
+                       .arg(recording::kMaxRecordSize);
+        return Fetch::BadLength;
+    }
+    const int rest = int(length) + recording::kRecordTailSize;
+    bytes->resize(recording::kRecordHeadSize + rest);
+    if (m_device->read(bytes->data() + recording::kRecordHeadSize, rest) < rest) {
+        *problem = QStringLiteral("the file ends in the middle of a record");
+        return Fetch::Cut;
     }
     qint64 used = 0;
-    QString problem;
-    switch (recording::decodeRecord(m_buffer.constData(), m_buffer.size(), read, &used, &problem)) {
+    switch (recording::decodeRecord(bytes->constData(), bytes->size(), read, &used, problem)) {
     case recording::DecodeResult::Complete:
-        ++m_recordsRead;
-        m_offset += used;
-        return Step::Read;
+        return Fetch::Record;
     case recording::DecodeResult::NeedMore:
-        return stop(QStringLiteral("the file ends in the middle of a record"));
+        *problem = QStringLiteral("the file ends in the middle of a record");
+        return Fetch::Cut;
     case recording::DecodeResult::Damaged:
         break;
     }
-    return stop(QStringLiteral("damaged record: %1").arg(problem));
+    return Fetch::Damaged;
+}
+
+RecordingReader::Step RecordingReader::next(RecordedRead *read)
+{
+    if (m_hasPending) {
+        // The record read ahead after a skipped one.
+        m_hasPending = false;
+        *read = m_pending;
+        ++m_recordsRead;
+        m_offset += recording::kRecordHeadSize + read->bytes.size() + recording::kRecordTailSize;
+        return Step::Read;
+    }
+    if (!m_device)
+        return m_error.isEmpty() ? Step::End : Step::Stopped;
+
+    QString problem;
+    switch (fetch(&m_buffer, read, &problem)) {
+    case Fetch::Record:
+        ++m_recordsRead;
+        m_offset += m_buffer.size();
+        return Step::Read;
+    case Fetch::EndOfFile:
+        m_device = nullptr;
+        return Step::End;
+    case Fetch::Cut:
+    case Fetch::BadLength:
+        return stop(problem);
+    case Fetch::Damaged:
+        break;
+    }
+
+    // The record is damaged. Its length is taken as intact when the next
+    // record starts where it says (it reads whole with a good check sum) or
+    // the file ends exactly there; the damaged record is then skipped.
+    // Otherwise nothing after it can be trusted, and reading stops.
+    QString nextProblem;
+    const Fetch after = fetch(&m_lookahead, &m_pending, &nextProblem);
+    if (after != Fetch::Record && after != Fetch::EndOfFile)
+        return stop(QStringLiteral("damaged record: %1").arg(problem));
+    const qint64 size = m_buffer.size();
+    m_skipNote = QStringLiteral("%1: skipped damaged record %2 (byte offset %3, %4 bytes): %5")
+                     .arg(m_name)
+                     .arg(m_recordsRead + 1)
+                     .arg(m_offset)
+                     .arg(size)
+                     .arg(problem);
+    ++m_recordsRead;
+    m_offset += size;
+    ++m_damage.damagedRecords;
+    m_damage.skippedBytes += size;
+    if (after == Fetch::Record)
+        m_hasPending = true;
+    else
+        m_device = nullptr; // the file ends after the skipped record
+    return Step::Skipped;
+}
+
+RecordingReader::Step RecordingReader::nextRead(RecordedRead *read)
+{
+    Step step;
+    while ((step = next(read)) == Step::Skipped) {
+    }
+    return step;
 }

@@ -96,8 +96,8 @@ public:
     RecordingWriter &operator=(const RecordingWriter &) = delete;
 
     // Creates `path`, which must not exist yet (a recording is never
-    // overwritten), and writes the header. False, with the reason in
-    // errorString(), when that fails.
+    // overwritten), with its folder when that is missing, and writes the
+    // header. False, with the reason in errorString(), when that fails.
     bool create(const QString &path, const RecordingHeader &header);
     // Writes onto an open device instead (standard output, a buffer).
     bool start(QIODevice *device, const RecordingHeader &header);
@@ -126,16 +126,37 @@ private:
     QString m_error;
 };
 
-// Reads a recording record by record, never more than one record in memory.
-// A damaged or cut file reads up to the damage; stopReason() then says where
-// it stopped.
+// What damage a reader met: records it could not play, skipped or not, and
+// the bytes of the file that were not played.
+struct RecordingDamage
+{
+    // Records skipped because they were damaged while their length was
+    // intact, plus the record where reading stopped (when it did).
+    qint64 damagedRecords = 0;
+    // Bytes not played: the skipped records and, after a stop, everything
+    // from the stop to the end of the file (when its size is known).
+    qint64 skippedBytes = 0;
+    // Reading stopped before the end (a cut file, a damaged length).
+    bool stopped = false;
+    QString stopReason;
+
+    bool any() const { return damagedRecords > 0 || stopped; }
+};
+
+// Reads a recording record by record, never more than two records in memory.
+// A record whose check sum or time is wrong while its length is intact (the
+// next record follows where the length says, or the file ends there) is
+// skipped and named; a file that is cut, or whose damage leaves no next
+// record to be found, reads up to the damage, and stopReason() then says
+// where it stopped.
 class RecordingReader
 {
 public:
     enum class Step {
         Read,    // *read holds the next read
-        End,     // the file ended cleanly after the last record
-        Stopped, // damage or a cut record: see stopReason()
+        Skipped, // a damaged record was skipped (see skipNote()); call next() again
+        End,     // the file ended after the last record
+        Stopped, // a cut record or damage that cannot be skipped: see stopReason()
     };
 
     RecordingReader();
@@ -149,16 +170,24 @@ public:
     bool open(const QString &path);
     // Reads from an open device (a buffer, standard input).
     bool start(QIODevice *device);
-    // Goes back to the first record.
+    // Goes back to the first record; the damage counts start afresh.
     bool rewind();
 
     Step next(RecordedRead *read);
+    // Reads on to the next read, past any skipped record: Read, End or
+    // Stopped.
+    Step nextRead(RecordedRead *read);
 
     const RecordingHeader &header() const { return m_header; }
     QString errorString() const { return m_error; }
     // Where reading stopped, in words, with the record number and byte offset.
     QString stopReason() const { return m_error; }
-    // Records read so far, and the offset of the next one in the file.
+    // The record skipped last, in words, with its number, byte offset and
+    // length.
+    QString skipNote() const { return m_skipNote; }
+    const RecordingDamage &damage() const { return m_damage; }
+    // Records read so far (skipped ones included), and the offset of the
+    // next one in the file.
     qint64 recordsRead() const { return m_recordsRead; }
     qint64 offset() const { return m_offset; }
 
@@ -167,6 +196,10 @@ public:
     static bool looksLikeRecording(const QString &path);
 
 private:
+    // How reading one record ended.
+    enum class Fetch { Record, Damaged, EndOfFile, Cut, BadLength };
+    // Reads one whole record into `bytes`; on Damaged `problem` says why.
+    Fetch fetch(QByteArray *bytes, RecordedRead *read, QString *problem);
     bool fail(const QString &message);
     Step stop(const QString &message);
 
@@ -178,5 +211,11 @@ private:
     qint64 m_offset = 0;
     qint64 m_recordsRead = 0;
     QByteArray m_buffer;
+    QByteArray m_lookahead;
+    // A record read ahead to check that a damaged one's length was intact.
+    RecordedRead m_pending;
+    bool m_hasPending = false;
+    RecordingDamage m_damage;
+    QString m_skipNote;
     QString m_error;
 };

@@ -29,6 +29,8 @@ bool RecordingPlayer::open(const QString &path, bool scanTotal)
     close();
     m_error.clear();
     m_stopReason.clear();
+    m_damage = RecordingDamage();
+    m_damageReported = false;
     if (!m_reader.open(path)) {
         m_error = m_reader.errorString();
         return false;
@@ -42,7 +44,7 @@ bool RecordingPlayer::open(const QString &path, bool scanTotal)
         if (scanner.open(path)) {
             RecordedRead read;
             qint64 last = 0;
-            while (scanner.next(&read) == RecordingReader::Step::Read)
+            while (scanner.nextRead(&read) == RecordingReader::Step::Read)
                 last = read.timeUs;
             m_totalUs = last;
         }
@@ -189,21 +191,43 @@ void RecordingPlayer::restartFromBeginning()
 
 bool RecordingPlayer::fetchPending()
 {
-    switch (m_reader.next(&m_pending)) {
-    case RecordingReader::Step::Read:
-        m_hasPending = true;
-        return true;
-    case RecordingReader::Step::End:
-        return false;
-    case RecordingReader::Step::Stopped:
-        if (m_stopReason.isEmpty()) {
-            m_stopReason = m_reader.stopReason();
-            qCWarning(lcReplay).noquote() << m_stopReason;
-            emit damaged(m_stopReason);
+    for (;;) {
+        switch (m_reader.next(&m_pending)) {
+        case RecordingReader::Step::Read:
+            m_hasPending = true;
+            return true;
+        case RecordingReader::Step::Skipped:
+            if (!m_damageReported) {
+                qCWarning(lcReplay).noquote() << m_reader.skipNote();
+                emit recordSkipped(m_reader.skipNote());
+            }
+            continue;
+        case RecordingReader::Step::End:
+        case RecordingReader::Step::Stopped:
+            reportDamage();
+            return false;
         }
         return false;
     }
-    return false;
+}
+
+void RecordingPlayer::reportDamage()
+{
+    // Once per opened recording, however often it is played through.
+    const RecordingDamage &damage = m_reader.damage();
+    if (!damage.any() || m_damageReported)
+        return;
+    m_damageReported = true;
+    m_damage = damage;
+    m_stopReason = damage.stopReason;
+    QString summary = QStringLiteral("%1: %2 damaged records, %3 bytes not played")
+                          .arg(m_fileName)
+                          .arg(damage.damagedRecords)
+                          .arg(damage.skippedBytes);
+    if (damage.stopped)
+        summary += QStringLiteral("; ") + damage.stopReason;
+    qCWarning(lcReplay).noquote() << summary;
+    emit damaged(summary);
 }
 
 bool RecordingPlayer::feedUpTo(qint64 limitUs, qint64 budgetNs)

@@ -46,6 +46,8 @@ public:
     QString errorString() const { return m_error; }
     // Why playback stopped early (damage, a cut file); empty when it did not.
     QString stopReason() const { return m_stopReason; }
+    // The damage met in the first play-through (see damaged()).
+    const RecordingDamage &damage() const { return m_damage; }
 
     // A factor > 0 (1: recorded timing), or kAsFastAsPossible.
     void setSpeed(double factor);
@@ -79,8 +81,16 @@ signals:
     void restarted();
     // The end of the recording was reached (and loop is off).
     void finished();
-    // Playback met damage; `reason` says where. What came before was played.
-    void damaged(const QString &reason);
+    // The first play-through of the recording met damage: damaged records
+    // were skipped, or it stopped early (a cut file). Emitted once, at the
+    // end of that play-through; `summary` counts the damaged records and
+    // the bytes not played and says where playback stopped, if it did;
+    // damage() has the figures. Each skipped record goes to the debug
+    // output as it is met.
+    void damaged(const QString &summary);
+    // A damaged record was skipped (in the first play-through); `note`
+    // names it with its number, byte offset and length.
+    void recordSkipped(const QString &note);
 
 private:
     void setState(State state);
@@ -90,6 +100,7 @@ private:
     // budget (ns, negative: none) is spent. False at the end of the file.
     bool feedUpTo(qint64 limitUs, qint64 budgetNs);
     bool fetchPending();
+    void reportDamage();
     void reachedEnd();
     void reportPosition(bool force);
     qint64 clockUs() const;
@@ -98,6 +109,8 @@ private:
     QString m_fileName;
     QString m_error;
     QString m_stopReason;
+    RecordingDamage m_damage;
+    bool m_damageReported = false;
     std::function<void(const QByteArray &)> m_feed;
     std::function<void()> m_restart;
     QTimer m_timer;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# CI step for the Debian package: builds it (scripts/package.sh), installs
-# it with apt-get, runs the installed programs (--version, --help, the
-# demo's simulator feeding the installed vela-locate over a pseudo-terminal),
+# CI step for the Debian package: builds it (scripts/package.sh), checks it
+# with lintian (no error and no warning; info tags are printed), installs it with
+# apt-get, runs the installed programs (--version, --help, the demo's
+# simulator feeding the installed vela-locate over a pseudo-terminal),
 # validates the menu entry and the AppStream metadata, then purges the
 # package and checks that none of its files is left under /usr.
 # Needs root or sudo: it installs and removes the package for real.
@@ -27,6 +28,13 @@ deb="$(bash "$root/scripts/package.sh" | tail -n 1)"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ "$(basename "$deb")" = "veladisplay_${version}_amd64.deb" ] || fail "unexpected package name $deb"
 echo "== $deb"
+
+# Debian's own checks of the package: an error or a warning fails the check;
+# the informational tags (hardening extras, sections strip leaves) are shown.
+lintian_out="$(lintian --fail-on error,warning --display-info "$deb" 2>&1)" \
+  || { printf '%s\n' "$lintian_out"; fail "lintian found errors or warnings"; }
+printf '%s\n' "$lintian_out" | grep -v '^running with root privileges' || true
+echo "== lintian: no error, no warning"
 
 # The package's paths, and which of them exist before it is installed
 # (shared folders such as /usr/share/icons stay after removal).
@@ -70,7 +78,11 @@ for _ in $(seq 1 100); do
 done
 pty="$(head -n 1 "$work/sim.out")"
 [ -n "$pty" ] || fail "vela-sim printed no pseudo-terminal"
-timeout 60 /usr/bin/vela-locate --quiet "serial:$pty" >"$work/locate.out" 2>"$work/locate.err" || true
+# The simulator ends after --count reports: for vela-locate the device went
+# away, exit status 4.
+status=0
+timeout 60 /usr/bin/vela-locate --quiet "serial:$pty" >"$work/locate.out" 2>"$work/locate.err" || status=$?
+[ "$status" -eq 4 ] || fail "vela-locate ended with status $status, not 4 ($(cat "$work/locate.err"))"
 wait "$sim_pid" || fail "vela-sim ended with status $? ($(cat "$work/sim.err"))"
 sim_pid=""
 summary="$(grep '"event":"summary"' "$work/locate.out" || true)"

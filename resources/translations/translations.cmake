@@ -19,8 +19,9 @@ target_sources(vela_gui PRIVATE ${VELA_TRANSLATION_RESOURCE})
 # texts from the code and the forms into the .ts files (translations kept).
 add_custom_target(update_translations
     COMMAND Qt5::lupdate -no-obsolete -locations none
-            ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/display ${PROJECT_SOURCE_DIR}/link
-            ${PROJECT_SOURCE_DIR}/location ${PROJECT_SOURCE_DIR}/publish ${PROJECT_SOURCE_DIR}/settings
+            ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/config ${PROJECT_SOURCE_DIR}/display
+            ${PROJECT_SOURCE_DIR}/link ${PROJECT_SOURCE_DIR}/location ${PROJECT_SOURCE_DIR}/publish
+            ${PROJECT_SOURCE_DIR}/recording ${PROJECT_SOURCE_DIR}/settings
             ${PROJECT_SOURCE_DIR}/zones
             -ts ${VELA_TRANSLATION_SOURCES}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

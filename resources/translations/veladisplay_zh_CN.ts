@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AnchorConfigFile</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>没有这个文件</translation>
+    </message>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;config&quot;</source>
+        <translation>其根元素是“%1”，而不是“config”</translation>
+    </message>
+    <message>
+        <source>anchor file %1, line %2</source>
+        <translation>基站文件 %1，第 %2 行</translation>
+    </message>
+    <message>
+        <source>%1: the ID &quot;%2&quot; is not a whole number from 0 to 7; that anchor is skipped</source>
+        <translation>%1：ID“%2”不是 0 到 7 之间的整数；该基站被跳过</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 is given a second time (first on line %3); the later one is used</source>
+        <translation>%1：基站 %2 被第二次给出（第一次在第 %3 行）；采用后面的一个</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 has no %3; it is taken as 0</source>
+        <translation>%1：基站 %2 没有 %3；按 0 处理</translation>
+    </message>
+    <message>
+        <source>%1: anchor %2 has %3=&quot;%4&quot;, which is not a finite number; the anchor is not used</source>
+        <translation>%1：基站 %2 的 %3=“%4”不是有限数值；该基站不被使用</translation>
+    </message>
+    <message>
+        <source>cannot read the anchor file %1: %2</source>
+        <translation>无法读取基站文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the anchor file %1: line %2, column %3: %4</source>
+        <translation>无法读取基站文件 %1：第 %2 行，第 %3 列：%4</translation>
+    </message>
+</context>
+<context>
     <name>BrokerAddress</name>
     <message>
         <source>it is empty</source>
@@ -34,6 +73,17 @@
     <message>
         <source>the broker port in &quot;%1&quot; is not between 1 and 65535</source>
         <translation>“%1”中的代理服务器端口不在 1 到 65535 之间</translation>
+    </message>
+    <message>
+        <source>the broker port %1 in &quot;%2&quot; is not between 1 and 65535</source>
+        <translation>“%2”中的代理服务器端口 %1 不在 1 到 65535 之间</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <source>its root element is &quot;%1&quot;, not &quot;%2&quot;</source>
+        <translation>其根元素是“%1”，而不是“%2”</translation>
     </message>
 </context>
 <context>
@@ -435,6 +485,28 @@ range(m)</source>
         <source>Centre on anchors</source>
         <translation>以基站为中心</translation>
     </message>
+    <message>
+        <source>view configuration</source>
+        <translation>视图配置</translation>
+    </message>
+    <message>
+        <source>tag configuration</source>
+        <translation>标签配置</translation>
+    </message>
+    <message>
+        <source>anchor configuration</source>
+        <translation>基站配置</translation>
+    </message>
+    <message>
+        <source>Configuration file cannot be read</source>
+        <translation>无法读取配置文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n more in the log)</source>
+        <translation>
+            <numerusform>%1（日志中还有 %n 条）</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MqttPublisher</name>
@@ -725,7 +797,7 @@ It reads and writes its three configuration files in its working folder and writ
 
 Qt&apos;s own options (-platform, -style, ...) are accepted as well.
 
-SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
+SIGHUP, SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
 
 Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 for a bad command line.</source>
         <translation type="unfinished"></translation>
@@ -852,6 +924,39 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>×%1</source>
         <translation>×%1</translation>
+    </message>
+    <message>
+        <source>The recording has damaged records. Skipped: %1 (%2 bytes); the rest was played.</source>
+        <translation>记录中有损坏的记录。已跳过：%1 条（%2 字节）；其余部分已回放。</translation>
+    </message>
+    <message>
+        <source>The recording has damaged records. Skipped: %1; it was played only up to further damage.
+%2</source>
+        <translation>记录中有损坏的记录。已跳过：%1 条；回放只进行到后续的损坏处。
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>UnreadableConfigFiles</name>
+    <message>
+        <source>The %1 file %2 cannot be read: line %3, column %4: %5.</source>
+        <translation>无法读取%1文件 %2：第 %3 行，第 %4 列：%5。</translation>
+    </message>
+    <message>
+        <source>The %1 file %2 cannot be read: %3.</source>
+        <translation>无法读取%1文件 %2：%3。</translation>
+    </message>
+    <message>
+        <source>The station runs on default settings in their place. The file is not overwritten: before the station first saves it, it keeps the unreadable one beside it as NAME.unreadable-&lt;time&gt;.</source>
+        <translation>本站改用默认设置运行。该文件不会被覆盖：在第一次保存之前，本站会把无法读取的文件保留在旁边，名为 NAME.unreadable-&lt;时间&gt;。</translation>
+    </message>
+    <message>
+        <source>The unreadable %1 file %2 could not be kept aside (%3); it is not overwritten, and the %1 settings are not saved.</source>
+        <translation>无法保留无法读取的%1文件 %2（%3）；该文件不会被覆盖，%1设置也不会被保存。</translation>
+    </message>
+    <message>
+        <source>The unreadable %1 file was kept as %2; %3 now holds the station&apos;s settings.</source>
+        <translation>无法读取的%1文件已保留为 %2；%3 现在保存本站的设置。</translation>
     </message>
 </context>
 <context>
@@ -1308,6 +1413,17 @@ Another station started here would not be noticed.</source>
     <message>
         <source>zone %1 has the same id</source>
         <translation>区域 %1 使用相同的 id</translation>
+    </message>
+</context>
+<context>
+    <name>WriteFailure</name>
+    <message>
+        <source>no space left on the device</source>
+        <translation>设备上没有剩余空间</translation>
+    </message>
+    <message>
+        <source>the write was cut short</source>
+        <translation>写入被中途截断</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -259,6 +260,8 @@ private slots:
             << QStringList{"--replay="} << "--replay takes one file and goes without --connect";
         // Found once the toolkit has taken its own options out.
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+        QTest::newRow("unknown option with a working folder")
+            << QStringList{"--workdir", "site", "--bogus"} << "Unknown option 'bogus'";
         QTest::newRow("working folder missing")
             << QStringList{"--workdir"} << "--workdir needs a folder";
         QTest::newRow("stray argument") << QStringList{"-platform", "offscreen", "plan.png"}
@@ -280,6 +283,14 @@ private slots:
         QVERIFY2(err.contains(expected), qPrintable(err));
         QVERIFY(err.contains("Try 'veladisplay --help'."));
         QVERIFY(outcome.out.isEmpty());
+        // A refused command line writes nothing: no configuration file, no
+        // working folder, no settings.
+        QDirIterator written(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        QStringList entries;
+        while (written.hasNext())
+            entries << QDir(home.path()).relativeFilePath(written.next());
+        QCOMPARE(entries, QStringList());
     }
 
     // Qt's own options are not the station's errors.

@@ -149,9 +149,10 @@ private slots:
         QVERIFY(!child<QToolBar>("mainToolBar")->isHidden());
         // No saved geometry: the window opens maximised.
         QVERIFY(window()->windowState() & Qt::WindowMaximized);
-        // The view configuration reader leaves an empty file behind.
-        QVERIFY(QFile::exists("VELAview_config.xml"));
-        QCOMPARE(QFileInfo("VELAview_config.xml").size(), qint64(0));
+        // Reading the configuration files creates none of them.
+        QVERIFY(!QFile::exists("VELAview_config.xml"));
+        QVERIFY(!QFile::exists("VELAtag_config.xml"));
+        QVERIFY(!QFile::exists("VELAanc_config.xml"));
     }
 
     // The saved window state brings back which docks were open: it finds

@@ -389,27 +389,39 @@ private slots:
     void documentsWithoutSections_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("problemLine"); // -1: the file reads without a problem
         QTest::newRow("capital Config root")
-            << QByteArray("<Config>\n <view_cfg gridW=\"3\"/>\n</Config>\n");
-        QTest::newRow("other root") << QByteArray("<view_cfg gridW=\"3\"/>");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not XML") << QByteArray("gridW=3\n");
-        QTest::newRow("broken XML") << QByteArray("<config>\n <view_cfg gridW=\"3\"\n");
+            << QByteArray("<Config>\n <view_cfg gridW=\"3\"/>\n</Config>\n") << 1;
+        QTest::newRow("other root") << QByteArray("\n<view_cfg gridW=\"3\"/>") << 2;
+        // Earlier versions left an empty file on a first start: nothing lost.
+        QTest::newRow("empty file") << QByteArray() << -1;
+        QTest::newRow("blank file") << QByteArray("\n  \n") << -1;
+        QTest::newRow("not XML") << QByteArray("gridW=3\n") << 1;
+        QTest::newRow("broken XML") << QByteArray("<config>\n <view_cfg gridW=\"3\"\n") << 3;
         QTest::newRow("no view_cfg")
-            << QByteArray("<config>\n <tag_cfg gridW=\"3\"/>\n</config>\n");
+            << QByteArray("<config>\n <tag_cfg gridW=\"3\"/>\n</config>\n") << -1;
         QTest::newRow("nested view_cfg")
-            << QByteArray("<config>\n <other>\n  <view_cfg gridW=\"3\"/>\n </other>\n</config>\n");
+            << QByteArray("<config>\n <other>\n  <view_cfg gridW=\"3\"/>\n </other>\n</config>\n")
+            << -1;
     }
 
     void documentsWithoutSections()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, problemLine);
         const QString file = path("nosection.xml");
         QVERIFY(writeText(file, bytes));
+        if (problemLine >= 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^View configuration "));
         const ViewConfigContent content = readViewConfigFile(file);
         QVERIFY(content.opened);
         QVERIFY(content.sections.isEmpty());
         QCOMPARE(readAll(file), bytes); // reading never changes the file
+        // A file that has something in it but cannot be read says why and
+        // where, so that the station keeps it instead of overwriting it.
+        QCOMPARE(content.problem.exists(), problemLine >= 0);
+        if (problemLine >= 0)
+            QCOMPARE(content.problem.line, problemLine);
     }
 
     void sectionsComeInDocumentOrder()
@@ -424,25 +436,37 @@ private slots:
         QCOMPARE(content.sections.at(1).gridWidth, 2.0);
     }
 
-    void missingFileIsCreatedEmpty()
+    // Reading creates nothing: a station refused by its command line, or
+    // one that only reads, leaves no file behind.
+    void missingFileIsNotCreated()
     {
         const QString file = path("first-start.xml");
         QVERIFY(!QFile::exists(file));
         const ViewConfigContent content = readViewConfigFile(file);
-        QVERIFY(content.opened);
+        QVERIFY(!content.opened);
+        QVERIFY(!content.problem.exists());
         QVERIFY(content.sections.isEmpty());
-        QVERIFY(QFile::exists(file));
-        QCOMPARE(QFileInfo(file).size(), qint64(0));
+        QVERIFY(!QFile::exists(file));
     }
 
     void unopenableFileIsReported()
     {
-        const QString file = path("no-such-folder/view.xml");
+        // A folder where the file should be: it is there but cannot be read.
+        const QString folderAsFile = path("folder-view.xml");
+        QVERIFY(QDir().mkpath(folderAsFile));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^Error: Cannot read file "
-                                                + QRegularExpression::escape(file) + " \\S"));
+                                                + QRegularExpression::escape(folderAsFile)
+                                                + " \\S"));
+        const ViewConfigContent unopenable = readViewConfigFile(folderAsFile);
+        QVERIFY(!unopenable.opened);
+        QVERIFY(unopenable.problem.exists());
+        QVERIFY(unopenable.sections.isEmpty());
+
+        const QString file = path("no-such-folder/view.xml");
         const ViewConfigContent content = readViewConfigFile(file);
         QVERIFY(!content.opened);
+        QVERIFY(!content.problem.exists());
         QVERIFY(content.sections.isEmpty());
 
         QTest::ignoreMessage(QtWarningMsg,

@@ -7,6 +7,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -312,6 +315,38 @@ private slots:
         QVERIFY(!anchor->show);
         QCOMPARE(anchor->disc->opacity(), 0.0);
         QCOMPARE(anchor->labelItem->opacity(), 0.0);
+    }
+
+    // An anchor the engine has no place for (NaN x: the anchor file said
+    // "2,5"): its cell is empty and it is not drawn, even ticked; typing
+    // its x gives it its place, and the edit reaches the engine.
+    void anchorWithoutAPlaceIsNotDrawnUntilPlaced()
+    {
+        GraphicsWidget widget;
+        widget.resize(1400, 700);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.setShowTagAncTable(true, true, true);
+        const double noPlace = std::numeric_limits<double>::quiet_NaN();
+        widget.anchPos(2, noPlace, 5, 3, true, false);
+        const AnchorRecord *anchor = widget.anchorRecord(2);
+        QVERIFY(anchor && anchor->disc);
+        QCOMPARE(widget.anchorTable()->item(2, 1)->text(), QString());
+        QCOMPARE(widget.anchorTable()->item(2, 2)->text(), QStringLiteral("5.00"));
+        QCOMPARE(anchor->disc->opacity(), 0.0);
+        QCOMPARE(anchor->labelItem->opacity(), 0.0);
+        QVERIFY(std::isfinite(anchor->disc->pos().x()));
+        // Unticking and ticking it again does not draw it either.
+        clickCheckBox(widget.anchorTable(), 2, 0);
+        clickCheckBox(widget.anchorTable(), 2, 0);
+        QVERIFY(anchor->show);
+        QCOMPARE(anchor->disc->opacity(), 0.0);
+
+        QSignalSpy xyzSpy(&widget, &GraphicsWidget::updateAnchorXYZ);
+        typeIntoCell(widget.anchorTable(), 2, 1, QStringLiteral("2.5"));
+        QCOMPARE(QList<QList<QVariant>>(xyzSpy), (QList<QList<QVariant>>{{2, 1, 2.5}}));
+        QCOMPARE(anchor->disc->pos(), QPointF(2.5, 5));
+        QCOMPARE(anchor->disc->opacity(), 1.0);
     }
 
     void renamingATagRelabelsItAndKeepsTheName()

@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzsupport::initialise();
     const QString path = fuzzsupport::writeScratchFile(data, size);
 
-    QVector<AnchorFileEntry> entries;
-    readAnchorConfigFile(path, &entries);
+    const AnchorFileContents contents = readAnchorConfigFile(path);
+    anchorFileProblemText(path, contents);
+    for (const AnchorFileNote &note : contents.notes)
+        anchorFileNoteText(path, note);
 
     RTLSClient client;
     client.loadAnchorConfig(path);

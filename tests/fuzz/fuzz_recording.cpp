@@ -31,7 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordedRead read;
     RecordingReader::Step step;
     qint64 offset = reader.offset();
-    while ((step = reader.next(&read)) == RecordingReader::Step::Read) {
+    qint64 skippedBytes = 0;
+    qint64 skippedRecords = 0;
+    while ((step = reader.next(&read)) == RecordingReader::Step::Read
+           || step == RecordingReader::Step::Skipped) {
+        if (step == RecordingReader::Step::Skipped) {
+            // The skipped record lies between the offset before and after.
+            const qint64 length = reader.offset() - offset;
+            if (length < recording::kRecordHeadSize + recording::kRecordTailSize
+                || !reader.skipNote().contains(QStringLiteral("byte offset %1").arg(offset)))
+                fuzzsupport::fail("a skipped record that does not name its place");
+            skippedBytes += length;
+            ++skippedRecords;
+            offset = reader.offset();
+            continue;
+        }
         if (read.bytes.size() > int(recording::kMaxRecordSize))
             fuzzsupport::fail("a read beyond the record limit");
         const QByteArray encoded
@@ -43,23 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzzsupport::fail("the offset does not follow the records");
         reads.append(read);
     }
-    if (step == RecordingReader::Step::End && reader.offset() != qint64(size))
-        fuzzsupport::fail("a clean end before the end of the file");
+    const RecordingDamage damage = reader.damage();
+    if (step == RecordingReader::Step::End
+        && (reader.offset() != qint64(size) || damage.damagedRecords != skippedRecords
+            || damage.skippedBytes != skippedBytes))
+        fuzzsupport::fail("a clean end that does not account for the whole file");
     if (step == RecordingReader::Step::Stopped) {
         if (reader.stopReason().isEmpty() || reader.offset() >= qint64(size))
             fuzzsupport::fail("a stop without a reason or outside the file");
         if (!reader.stopReason().contains(QStringLiteral("byte offset %1").arg(reader.offset())))
             fuzzsupport::fail("a stop that does not name its offset");
+        if (damage.skippedBytes != skippedBytes + qint64(size) - reader.offset()
+            || damage.damagedRecords != skippedRecords + 1)
+            fuzzsupport::fail("a stop whose damage does not add up");
     }
 
     if (!reader.rewind())
         fuzzsupport::fail("cannot rewind an open recording");
     for (const RecordedRead &expected : reads) {
-        if (reader.next(&read) != RecordingReader::Step::Read || read.timeUs != expected.timeUs
+        if (reader.nextRead(&read) != RecordingReader::Step::Read || read.timeUs != expected.timeUs
             || read.bytes != expected.bytes)
             fuzzsupport::fail("a second pass reads something else");
     }
-    if (reader.next(&read) != step)
+    if (reader.nextRead(&read) != step)
         fuzzsupport::fail("a second pass ends differently");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -23,10 +24,12 @@ struct Announcement
     bool updateTable = false;
     bool center = false; // centerOnAnchors() instead of anchPos
 
+    // Coordinates compare as the same number, NaN (no place) included.
+    static bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
     bool operator==(const Announcement &other) const
     {
-        return id == other.id && x == other.x && y == other.y && z == other.z && show == other.show
-            && updateTable == other.updateTable && center == other.center;
+        return id == other.id && same(x, other.x) && same(y, other.y) && same(z, other.z)
+            && show == other.show && updateTable == other.updateTable && center == other.center;
     }
 };
 
@@ -125,6 +128,14 @@ void compareSlots(const RTLSClient &actual, const RTLSClient &expected)
     }
 }
 
+// The engine's line for an anchor file that is not there (a first start).
+void ignoreAbsentAnchorFile()
+{
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^cannot read the anchor file .*: there is no such file")));
+}
+
 } // namespace
 
 class TestAnchorConfig : public QObject
@@ -174,21 +185,91 @@ private slots:
         QCOMPARE(recorder.list, expected);
     }
 
-    void missingAttributesGiveZero()
+    // The file's own rule: a coordinate left out is 0. A coordinate given
+    // but not a number gives the anchor no place: it is announced with NaN
+    // there and not shown, and it takes part in no solve.
+    void missingAndUnusableCoordinates()
     {
         const QString path = m_dir.filePath(QStringLiteral("bare.xml"));
         QVERIFY(
             writeFile(path, "<config><anc ID=\"4\"/><anc ID=\"1\" x=\"abc\" t0=\"x\"/></config>"));
         RTLSClient client;
         AnnouncementRecorder recorder(&client);
-        client.loadAnchorConfig(path);
+        const AnchorFileContents contents = client.loadAnchorConfig(path);
 
+        const double noPlace = std::numeric_limits<double>::quiet_NaN();
         QCOMPARE(recorder.list.value(0), shown(4, 0, 0, 0, false));
-        QCOMPARE(recorder.list.value(1), shown(1, 0, 0, 0, true));
+        QCOMPARE(recorder.list.value(1), shown(1, noPlace, 0, 0, false));
         QCOMPARE(recorder.list.size(), 2 + 6 + 1);
+        QVERIFY(client.anchor(4).isUsable());
+        QVERIFY(!client.anchor(1).isUsable());
         QVERIFY(client.anchor(4).label.isEmpty());
         QCOMPARE(correctionsOf(client, 4), QVector<qint32>(kCorrectionEntries, 0));
         QCOMPARE(correctionsOf(client, 1), QVector<qint32>(kCorrectionEntries, 0));
+        // Each point is noted: three coordinates left out for anchor 4, one
+        // unusable and two left out for anchor 1.
+        QCOMPARE(contents.notes.size(), 6);
+
+        // Placing the anchor's coordinate makes it usable again.
+        client.updateAnchorXYZ(1, 1, 5.0);
+        QVERIFY(client.anchor(1).isUsable());
+    }
+
+    // Every note names the line of the element and the anchor; the rules
+    // of the file stay: a bad ID is skipped, a later element wins.
+    void notesNameTheLineAndTheAnchor_data()
+    {
+        QTest::addColumn<QByteArray>("element"); // on line 3 of the file
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("ID 9") << QByteArray("<anc ID=\"9\" x=\"1\" y=\"1\" z=\"1\"/>")
+                              << int(AnchorFileNote::Kind::UnusableId) << "\"9\"";
+        QTest::newRow("ID -1") << QByteArray("<anc ID=\"-1\" x=\"1\" y=\"1\" z=\"1\"/>")
+                               << int(AnchorFileNote::Kind::UnusableId) << "\"-1\"";
+        QTest::newRow("second ID 2") << QByteArray("<anc ID=\"2\" x=\"7\" y=\"7\" z=\"7\"/>")
+                                     << int(AnchorFileNote::Kind::DuplicateId) << "line 2";
+        QTest::newRow("no z") << QByteArray("<anc ID=\"5\" x=\"1\" y=\"1\"/>")
+                              << int(AnchorFileNote::Kind::MissingCoordinate)
+                              << "anchor 5 has no z";
+        QTest::newRow("decimal comma")
+            << QByteArray("<anc ID=\"6\" x=\"2,5\" y=\"1\" z=\"1\"/>")
+            << int(AnchorFileNote::Kind::UnusableCoordinate) << "x=\"2,5\"";
+        QTest::newRow("infinite") << QByteArray("<anc ID=\"6\" x=\"1\" y=\"1\" z=\"1e400\"/>")
+                                  << int(AnchorFileNote::Kind::UnusableCoordinate) << "z=\"1e400\"";
+    }
+
+    void notesNameTheLineAndTheAnchor()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(int, kind);
+        QFETCH(QString, mentions);
+        const QString path = m_dir.filePath(QStringLiteral("noted.xml"));
+        QVERIFY(writeFile(path,
+                          "<config>\n <anc ID=\"2\" x=\"0\" y=\"5\" z=\"3\"/>\n " + element
+                              + "\n</config>\n"));
+        const AnchorFileContents contents = readAnchorConfigFile(path);
+        QVERIFY(contents.isRead());
+        QCOMPARE(contents.notes.size(), 1);
+        const AnchorFileNote &note = contents.notes.first();
+        QCOMPARE(int(note.kind), kind);
+        QCOMPARE(note.line, 3);
+        const QString text = anchorFileNoteText(path, note);
+        QVERIFY2(text.contains(path) && text.contains(QStringLiteral("line 3")), qPrintable(text));
+        QVERIFY2(text.contains(mentions), qPrintable(text));
+
+        // The engine applies the file's rules, and writes the note to its
+        // debug output.
+        RTLSClient client;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(text)));
+        client.loadAnchorConfig(path);
+        if (note.kind == AnchorFileNote::Kind::DuplicateId)
+            QCOMPARE(client.anchor(2).x, 7.0); // the later element
+        else
+            QCOMPARE(client.anchor(2).y, 5.0);
+        if (note.kind == AnchorFileNote::Kind::UnusableCoordinate)
+            QVERIFY(!client.anchor(6).isUsable());
+        if (note.kind == AnchorFileNote::Kind::MissingCoordinate)
+            QCOMPARE(client.anchor(5).z, 0.0);
     }
 
     void unusableIdIsSkipped_data()
@@ -215,7 +296,8 @@ private slots:
                               .toLatin1()));
         RTLSClient client;
         AnnouncementRecorder recorder(&client);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipped an anchor")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("that anchor is skipped$")));
         client.loadAnchorConfig(path);
 
         QVector<Announcement> expected{shown(6, 1, 1, 1, false)};
@@ -262,21 +344,33 @@ private slots:
     void unusableFileLoadsNothing_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
-        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("messageType");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("line");
+        // A first start has no file: said, but no fault.
         QTest::newRow("missing file")
-            << QByteArray() << QStringLiteral("^Error: Cannot read file ");
+            << QByteArray() << int(QtInfoMsg) << QStringLiteral("there is no such file")
+            << int(AnchorFileContents::Status::Missing) << 0;
         QTest::newRow("other root")
-            << QByteArray("<conf><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"/></conf>")
-            << QStringLiteral("root element \"conf\"");
-        QTest::newRow("broken xml") << QByteArray("<config><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"")
-                                    << QStringLiteral("not well-formed");
-        QTest::newRow("empty file") << QByteArray(" ") << QStringLiteral("not well-formed");
+            << QByteArray("\n<conf><anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"/></conf>")
+            << int(QtWarningMsg) << QStringLiteral("root element is \"conf\"")
+            << int(AnchorFileContents::Status::Unreadable) << 2;
+        QTest::newRow("broken xml")
+            << QByteArray("<config>\n<anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\"") << int(QtWarningMsg)
+            << QStringLiteral("line 2, column") << int(AnchorFileContents::Status::Unreadable) << 2;
+        QTest::newRow("empty file")
+            << QByteArray(" ") << int(QtWarningMsg) << QStringLiteral("line 1, column")
+            << int(AnchorFileContents::Status::Unreadable) << 1;
     }
 
     void unusableFileLoadsNothing()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, warning);
+        QFETCH(int, messageType);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        QFETCH(int, line);
         const QString path = m_dir.filePath(QStringLiteral("unusable.xml"));
         QFile::remove(path);
         if (!content.isEmpty())
@@ -287,8 +381,13 @@ private slots:
         client.updateAnchorXYZ(0, 1, 42.0);
         client.updateTagCorrection(0, 1, 30);
         AnnouncementRecorder recorder(&client);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-        client.loadAnchorConfig(path);
+        QTest::ignoreMessage(QtMsgType(messageType),
+                             QRegularExpression(QStringLiteral("^cannot read the anchor file ")
+                                                + QRegularExpression::escape(path) + ".*"
+                                                + QRegularExpression::escape(message)));
+        const AnchorFileContents contents = client.loadAnchorConfig(path);
+        QCOMPARE(int(contents.status), status);
+        QCOMPARE(contents.line, line);
 
         QCOMPARE(recorder.list, defaultsHiddenThenCenter());
         for (int slot = 0; slot < kAnchorSlots; ++slot) {
@@ -296,6 +395,23 @@ private slots:
             QVERIFY(client.anchor(slot).label.isEmpty());
             QCOMPARE(correctionsOf(client, slot), QVector<qint32>(kCorrectionEntries, 0));
         }
+    }
+
+    // A slot without a place is saved as "nan", which reads back as a slot
+    // without a place.
+    void anchorWithoutAPlaceSurvivesTheFile()
+    {
+        const QString original = m_dir.filePath(QStringLiteral("noplace.xml"));
+        QVERIFY(writeFile(original, "<config><anc ID=\"3\" x=\"2,5\" y=\"5\" z=\"3\"/></config>"));
+        RTLSClient first;
+        first.loadAnchorConfig(original);
+        const QString saved = m_dir.filePath(QStringLiteral("noplace-saved.xml"));
+        first.saveAnchorConfig(saved);
+        RTLSClient second;
+        second.loadAnchorConfig(saved);
+        QVERIFY(std::isnan(second.anchor(3).x));
+        QCOMPARE(second.anchor(3).y, 5.0);
+        QVERIFY(!second.anchor(3).isUsable());
     }
 
     void loadSaveLoadRoundTrip()
@@ -365,8 +481,7 @@ private slots:
 
     void writtenFileLayout()
     {
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        ignoreAbsentAnchorFile();
         RTLSClient client;
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(2, 3, -7);
@@ -433,8 +548,7 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        ignoreAbsentAnchorFile();
         client.loadAnchorConfig(path); // no file yet: defaults
         client.saveAnchorConfig(path);
         const QByteArray old = readAll(path);
@@ -488,8 +602,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, tagSlot);
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        ignoreAbsentAnchorFile();
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(aid, tid, value);
 
@@ -524,8 +637,7 @@ private slots:
         QFETCH(QString, logLine);
 
         RTLSClient client;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
+        ignoreAbsentAnchorFile();
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         QTemporaryDir logs;
         client.setLogDirectory(logs.path());

@@ -4,7 +4,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "location/least_squares.h"
@@ -74,6 +76,8 @@ private slots:
     void accuracyRadiusIsCalibrated_data();
     void accuracyRadiusIsCalibrated();
     void sphereSolverFigures();
+    void anchorWithoutAPlaceTakesNoPart_data();
+    void anchorWithoutAPlaceTakesNoPart();
     void engineRunsTheChosenSolver();
     void engineCountsFailuresByReason();
 };
@@ -425,6 +429,80 @@ void TestLeastSquares::sphereSolverFigures()
     // Two ranges: no position, too few anchors.
     int two[kTrilaterationSlots] = {4000, 5000};
     const PositionFix none = solveSphereMm(anchors, two, 0.1);
+    QVERIFY(!none.valid);
+    QCOMPARE(none.failure, FixFailure::TooFewAnchors);
+}
+
+// An anchor the engine has no place for (a coordinate that is NaN) takes
+// part in no solve, whatever range a report has to it: both solvers give
+// exactly the fix of the report without that range.
+void TestLeastSquares::anchorWithoutAPlaceTakesNoPart_data()
+{
+    QTest::addColumn<int>("solver");
+    QTest::addColumn<int>("unplacedSlot");
+    QTest::addColumn<int>("coordinate"); // 0: x, 1: y, 2: z
+    QTest::newRow("sphere, nearest anchor, x") << int(SolverKind::Sphere) << 0 << 0;
+    QTest::newRow("sphere, anchor 3, z") << int(SolverKind::Sphere) << 3 << 2;
+    QTest::newRow("least squares, anchor 0, x") << int(SolverKind::LeastSquares) << 0 << 0;
+    QTest::newRow("least squares, anchor 4, y") << int(SolverKind::LeastSquares) << 4 << 1;
+}
+
+void TestLeastSquares::anchorWithoutAPlaceTakesNoPart()
+{
+    QFETCH(int, solver);
+    QFETCH(int, unplacedSlot);
+    QFETCH(int, coordinate);
+    const Point3 tag = pt(2.0, 1.5, 1.0);
+    Point3 anchors[kTrilaterationSlots];
+    int ranges[kTrilaterationSlots] = {};
+    for (int slot = 0; slot < 6; ++slot) {
+        anchors[slot] = kMixed[slot];
+        ranges[slot] = int(std::lround(distance(anchors[slot], tag) * 1000.0));
+    }
+    for (int slot = 6; slot < kTrilaterationSlots; ++slot)
+        anchors[slot] = kMixed[slot];
+    const double noPlace = std::numeric_limits<double>::quiet_NaN();
+    (coordinate == 0       ? anchors[unplacedSlot].x
+         : coordinate == 1 ? anchors[unplacedSlot].y
+                           : anchors[unplacedSlot].z)
+        = noPlace;
+    // The report's range to that anchor is short, so the sphere solver
+    // would choose it first.
+    ranges[unplacedSlot] = 900;
+    int without[kTrilaterationSlots];
+    std::copy(std::begin(ranges), std::end(ranges), without);
+    without[unplacedSlot] = 0;
+
+    LeastSquaresOptions options;
+    options.rangeSigma = 0.02;
+    const auto solve = [&](const int *rangesMm) {
+        return SolverKind(solver) == SolverKind::Sphere
+            ? solveSphereMm(anchors, rangesMm, 0.02)
+            : solveLeastSquaresMm(anchors, rangesMm, options);
+    };
+    const PositionFix fix = solve(ranges);
+    const PositionFix expected = solve(without);
+    QVERIFY(expected.valid);
+    QVERIFY2(fix.valid, fixFailureName(fix.failure));
+    COMPARE_NEAR(fix.position, expected.position, 0.0);
+    // The least-squares solve over the five other exact ranges finds the
+    // tag (the sphere solver's own height choice is another matter).
+    if (SolverKind(solver) == SolverKind::LeastSquares)
+        COMPARE_NEAR(fix.position, tag, 0.01);
+    QCOMPARE(int(fix.usedMask) & (1 << unplacedSlot), 0);
+    QCOMPARE(int(fix.droppedMask) & (1 << unplacedSlot), 0);
+    QCOMPARE(fix.anchorsUsed, expected.anchorsUsed);
+    if (SolverKind(solver) == SolverKind::Sphere) {
+        Point3 located;
+        QCOMPARE(computeLocation(located, anchors, ranges),
+                 computeLocation(located, anchors, without));
+    }
+
+    // With only two other ranges left the report gives no position.
+    int three[kTrilaterationSlots] = {};
+    for (int slot : {unplacedSlot, (unplacedSlot + 1) % 6, (unplacedSlot + 2) % 6})
+        three[slot] = ranges[slot];
+    const PositionFix none = solve(three);
     QVERIFY(!none.valid);
     QCOMPARE(none.failure, FixFailure::TooFewAnchors);
 }

@@ -1,8 +1,9 @@
 // Installs the build with `cmake --install` into a temporary prefix and
-// checks what lands there: exactly the package's files, icons of the sizes
-// their folders name, a menu entry and AppStream metadata that pass their
-// validators and agree with each other, manual pages made from the programs'
-// own help, and programs that run from the prefix.
+// checks what lands there: exactly the package's files (installed-files.txt
+// and docs/), icons of the sizes their folders name, a menu entry and
+// AppStream metadata that pass their validators and agree with each other,
+// the documentation folder, manual pages made from the programs' own help
+// with their hand-written sections, and programs that run from the prefix.
 
 #include <QDir>
 #include <QDirIterator>
@@ -78,18 +79,24 @@ private slots:
 
     void installsExactlyThePackageFiles()
     {
+        const QByteArray list
+            = readFile(QStringLiteral(VELA_SOURCE_DIR "/tests/packaging/installed-files.txt"));
+        QVERIFY(!list.isEmpty());
         QStringList expected;
-        for (const QString &program : kPrograms)
-            expected << "bin/" + program;
-        expected << QStringLiteral("share/applications/%1.desktop").arg(kAppId)
-                 << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId)
-                 << "share/icons/hicolor/scalable/apps/veladisplay.svg";
-        for (int size : kIconSizes)
-            expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/veladisplay.png").arg(size);
-        if (VELA_HAVE_MANPAGES) {
-            for (const QString &program : kPrograms)
-                expected << "share/man/man1/" + program + ".1.gz";
+        for (const QByteArray &line : list.split('\n')) {
+            const QString path = QString::fromUtf8(line.trimmed());
+            if (path.isEmpty() || path.startsWith(QLatin1Char('#')))
+                continue;
+            if (!VELA_HAVE_MANPAGES && path.startsWith(QLatin1String("share/man/")))
+                continue;
+            expected << path;
         }
+        // docs/ as the source tree has it: its texts and the pictures they show.
+        const QDir docs(QStringLiteral(VELA_SOURCE_DIR "/docs"));
+        QDirIterator source(docs.path(), {"*.md", "*.png"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+        while (source.hasNext())
+            expected << "share/doc/veladisplay/docs/" + docs.relativeFilePath(source.next());
 
         // The live view as the build put it together, when node and npm
         // were there to build it.
@@ -112,6 +119,34 @@ private slots:
 
         for (const QString &program : kPrograms)
             QVERIFY(QFileInfo(m_prefix.filePath("bin/" + program)).isExecutable());
+    }
+
+    // The documentation folder: a copyright file in Debian's machine-readable
+    // format, the changelog compressed as Debian keeps it with its newest
+    // entry for this version, and the README as it is in the sources.
+    void documentationFolderHoldsCopyrightChangelogAndReadme()
+    {
+        const QString doc = m_prefix.filePath(QStringLiteral("share/doc/veladisplay/"));
+        const QByteArray copyright = readFile(doc + "copyright");
+        QVERIFY(copyright.startsWith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        // The files paragraph names a licence that a stand-alone paragraph
+        // spells out.
+        QVERIFY(copyright.contains("\n\nFiles: *\n"));
+        const int licenseAt = copyright.indexOf("\nLicense: ");
+        QVERIFY(licenseAt > 0);
+        const QByteArray licenseName = copyright.mid(
+            licenseAt + 10, copyright.indexOf('\n', licenseAt + 1) - licenseAt - 10);
+        QVERIFY(copyright.count("\n\nLicense: " + licenseName + "\n") == 1);
+
+        const Run changelog = run("gzip", {"-dc", doc + "changelog.gz"});
+        QCOMPARE(changelog.exitCode, 0);
+        QVERIFY2(changelog.out.startsWith("veladisplay (" VELA_EXPECTED_VERSION ") "),
+                 changelog.out.left(80).constData());
+        QVERIFY(changelog.out.contains("\n -- "));
+
+        QCOMPARE(readFile(doc + "README.md"),
+                 readFile(QStringLiteral(VELA_SOURCE_DIR "/README.md")));
     }
 
     void iconsHaveTheSizeOfTheirFolder_data()
@@ -200,10 +235,21 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QStringList>("mentions");
         QTest::newRow("veladisplay")
-            << "veladisplay" << QStringList{"\\-\\-workdir", "\\-\\-connect"};
-        QTest::newRow("vela-sim") << "vela-sim" << QStringList{"\\-\\-tags", "\\-\\-tcp"};
-        QTest::newRow("vela-locate") << "vela-locate" << QStringList{"\\-\\-filter", "\\-\\-quiet"};
+            << "veladisplay" << QStringList{"\\-\\-workdir", "\\-\\-connect"}
+            << QStringList{"FILES", "\"MQTT PAYLOAD\"", "\"EXIT STATUS\"", "EXAMPLES"}
+            << QStringList{"VELAanc_config.xml", ".unreadable", QStringLiteral("Replay\u2026")};
+        QTest::newRow("vela-sim") << "vela-sim" << QStringList{"\\-\\-tags", "\\-\\-tcp"}
+                                  << QStringList{"FILES", "\"EXIT STATUS\"", "EXAMPLES"}
+                                  << QStringList{"\\-\\-abort\\-after"};
+        QTest::newRow("vela-locate")
+            << "vela-locate" << QStringList{"\\-\\-filter", "\\-\\-quiet", "\\-\\-lenient"}
+            << QStringList{"EVENTS", "\"MQTT PAYLOAD\"", "\"EXIT STATUS\"", "FILES", "EXAMPLES"}
+            << QStringList{"too-few-anchors", "collinear",           "not-converged",
+                           "no-intersection", "damaged_records",     "device_lost",
+                           "broker_reached",  "timestamp_generated", "\"interrupted\":B}"};
     }
 
     void manualPagesComeFromTheProgramsHelp()
@@ -212,6 +258,8 @@ private slots:
             QSKIP("help2man was not found when the build was configured");
         QFETCH(QString, program);
         QFETCH(QStringList, options);
+        QFETCH(QStringList, sections);
+        QFETCH(QStringList, mentions);
         const Run page
             = run("gzip", {"-dc", m_prefix.filePath("share/man/man1/" + program + ".1.gz")});
         QCOMPARE(page.exitCode, 0);
@@ -221,6 +269,15 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("\"%1 %2\"").arg(program, VELA_EXPECTED_VERSION)));
         for (const QString &option : options)
             QVERIFY2(text.contains(option), qPrintable(option));
+        // The hand-written sections come with it.
+        for (const QString &section : sections)
+            QVERIFY2(text.contains(QStringLiteral(".SH ") + section), qPrintable(section));
+        for (const QString &mention : mentions)
+            QVERIFY2(text.contains(mention), qPrintable(mention));
+        // Texts reach the page as written: no character lost to "?", no
+        // word broken by the help's line wrapping.
+        QVERIFY2(!text.contains(QLatin1String("??")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("interrup\n")), qPrintable(text));
     }
 
     void installedProgramsRunFromThePrefix_data()

@@ -465,6 +465,25 @@ void TestMqttPublisher::tlsWithATestCertificate()
     MqttSubscriber subscriber;
     QVERIFY(subscriber.startSubscribed(broker.port(), "#"));
 
+    // vela-locate names what to look at: the CA for a broker it cannot
+    // trust, the client certificate for a broker that asks for one.
+    const auto locateHint = [&](quint16 port, const QString &ca) {
+        QProcess locate;
+        locate.start(QStringLiteral(VELA_LOCATE_PATH),
+                     {"/dev/null", "--mqtt", QStringLiteral("mqtts://127.0.0.1:%1").arg(port),
+                      "--mqtt-ca", ca});
+        if (!locate.waitForFinished(60000) || locate.exitCode() != 1)
+            return QByteArray("vela-locate did not fail as expected");
+        return locate.readAllStandardError();
+    };
+    const QByteArray untrusted = locateHint(tlsPort, broker.filePath("other.crt"));
+    QVERIFY2(untrusted.contains("not signed by the CA in --mqtt-ca"), untrusted.constData());
+    const QByteArray withoutCertificate = locateHint(clientCertPort, broker.filePath("ca.crt"));
+    QVERIFY2(withoutCertificate.contains("asks for a client certificate (--mqtt-cert and "
+                                         "--mqtt-key)"),
+             withoutCertificate.constData());
+    QVERIFY2(!withoutCertificate.contains("--mqtt-ca"), withoutCertificate.constData());
+
     // A CA that does not vouch for the broker: the handshake fails, and the
     // publisher says so and stops. The library runs the handshake at once
     // when the connection is made at once, otherwise in its network thread.
@@ -666,6 +685,9 @@ void TestMqttPublisher::badSettingsAreRefusedAtStart()
     QString error;
     QVERIFY(!publisher.start(settings, &error));
     QVERIFY(!error.isEmpty());
+    // One sentence: the library's own text ends in a period too, which
+    // must not double.
+    QVERIFY2(!error.endsWith(QLatin1String("..")), qPrintable(error));
     QVERIFY(!publisher.isStarted());
     QCOMPARE(publisher.state(), MqttPublisher::State::Off);
 }
@@ -808,6 +830,12 @@ void TestMqttPublisher::locateRejectsBadPublishOptions_data()
     QTest::newRow("slash in station id")
         << QStringList{"--mqtt", "mqtt://h", "--station-id", "a/b"} << "slash";
     QTest::newRow("zone without mqtt") << QStringList{"--zone", "x"} << "--zone needs --mqtt";
+    // The URL parser refuses the whole address; the port is what is wrong.
+    QTest::newRow("port above 65535")
+        << QStringList{"--mqtt", "mqtt://127.0.0.1:99999"}
+        << "the broker port 99999 in \"mqtt://127.0.0.1:99999\" is not between 1 and 65535";
+    QTest::newRow("port above 65535 with a password")
+        << QStringList{"--mqtt", "mqtt://u:Pw-in-url-9@h:70000"} << "the broker port 70000";
 }
 
 void TestMqttPublisher::locateRejectsBadPublishOptions()

@@ -91,6 +91,8 @@ private slots:
     void simulatorLoopsTheRecording();
     void vela_locateRecordsItsTcpInput();
     void vela_locateRefusesWhatItCannotPlay();
+    void vela_locateSkipsADamagedRecord_data();
+    void vela_locateSkipsADamagedRecord();
 };
 
 // The live run: the simulated device on a pseudo-terminal, opened by the
@@ -283,7 +285,7 @@ void TestRecordReplay::vela_locateRecordsItsTcpInput()
         if (!reader.open(name))
             return bytes;
         RecordedRead read;
-        while (reader.next(&read) == RecordingReader::Step::Read)
+        while (reader.nextRead(&read) == RecordingReader::Step::Read)
             bytes += read.bytes;
         return bytes;
     };
@@ -325,13 +327,20 @@ void TestRecordReplay::vela_locateRefusesWhatItCannotPlay()
     QProcess locate;
     locate.start(QStringLiteral(VELA_LOCATE_PATH), {cut});
     QVERIFY(locate.waitForFinished(kTimeoutMs));
-    QCOMPARE(locate.exitCode(), 0);
+    // A cut input is no clean end: its own exit status.
+    QCOMPARE(locate.exitCode(), 3);
     const QByteArray err = locate.readAllStandardError();
     QVERIFY2(err.contains("stopped at record") && err.contains("ends in the middle"),
              err.constData());
     const QList<Fix> played = posEvents(locate.readAllStandardOutput());
     QVERIFY(!played.isEmpty() && played.size() < m_live.size());
     QCOMPARE(played, m_live.mid(0, played.size()));
+    // --lenient takes it as it is: the same events, status 0.
+    QProcess lenient;
+    lenient.start(QStringLiteral(VELA_LOCATE_PATH), {"--lenient", cut});
+    QVERIFY(lenient.waitForFinished(kTimeoutMs));
+    QCOMPARE(lenient.exitCode(), 0);
+    QCOMPARE(posEvents(lenient.readAllStandardOutput()), played);
 
     const QString raw = m_dir.filePath(QStringLiteral("raw.bin"));
     QFile rawFile(raw);
@@ -348,6 +357,76 @@ void TestRecordReplay::vela_locateRefusesWhatItCannotPlay()
     QVERIFY(refused.waitForFinished(kTimeoutMs));
     QCOMPARE(refused.exitCode(), 1);
     QVERIFY(refused.readAllStandardError().contains("not a recording"));
+}
+
+// One flipped byte in the middle of the recording: that record is skipped
+// and named, everything after it is played, the summary counts the damage,
+// and the run ends with the status of a damaged input (0 with --lenient).
+void TestRecordReplay::vela_locateSkipsADamagedRecord_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("as fast as possible") << QStringList{} << 3;
+    QTest::newRow("paced") << QStringList{"--speed", "50"} << 3;
+    QTest::newRow("lenient") << QStringList{"--lenient"} << 0;
+}
+
+void TestRecordReplay::vela_locateSkipsADamagedRecord()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    // Where the middle record starts, and how long it is.
+    RecordingReader reader;
+    QVERIFY(reader.open(m_recording));
+    RecordedRead read;
+    QList<qint64> starts;
+    QList<int> sizes;
+    for (qint64 at = reader.offset(); reader.next(&read) == RecordingReader::Step::Read;
+         at = reader.offset()) {
+        starts << at;
+        sizes << int(reader.offset() - at);
+    }
+    int middle = int(starts.size() / 2);
+    while (sizes.at(middle) < recording::kRecordHeadSize + 2 + recording::kRecordTailSize)
+        ++middle;
+    const QString damaged = m_dir.filePath(QStringLiteral("flipped.velarec"));
+    QFile::remove(damaged);
+    QVERIFY(QFile::copy(m_recording, damaged));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(starts.at(middle) + recording::kRecordHeadSize + 1));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(starts.at(middle) + recording::kRecordHeadSize + 1));
+    QVERIFY(file.putChar(char(byte ^ 0x04)));
+    file.close();
+
+    QProcess locate;
+    locate.start(QStringLiteral(VELA_LOCATE_PATH), QStringList{damaged} + arguments);
+    QVERIFY(locate.waitForFinished(kTimeoutMs));
+    QCOMPARE(locate.exitCode(), exitCode);
+    const QByteArray err = locate.readAllStandardError();
+    QVERIFY2(err.contains(QStringLiteral("skipped damaged record %1 (byte offset %2")
+                              .arg(middle + 1)
+                              .arg(starts.at(middle))
+                              .toUtf8()),
+             err.constData());
+    QVERIFY2(!err.contains("stopped at"), err.constData());
+    // The reading went on past the damage: all but the few positions of
+    // the skipped read, the same as live up to it.
+    const QList<Fix> played = posEvents(locate.readAllStandardOutput());
+    QVERIFY2(played.size() > m_live.size() * 9 / 10 && played.size() < m_live.size(),
+             qPrintable(QStringLiteral("%1 of %2").arg(played.size()).arg(m_live.size())));
+    QCOMPARE(played.mid(0, 20), m_live.mid(0, 20));
+
+    QProcess quiet;
+    quiet.start(QStringLiteral(VELA_LOCATE_PATH), QStringList{"--quiet", damaged} + arguments);
+    QVERIFY(quiet.waitForFinished(kTimeoutMs));
+    QCOMPARE(quiet.exitCode(), exitCode);
+    const QJsonObject summary = QJsonDocument::fromJson(quiet.readAllStandardOutput()).object();
+    QCOMPARE(summary.value("event").toString(), QStringLiteral("summary"));
+    QCOMPARE(summary.value("damaged_records").toInt(), 1);
+    QCOMPARE(summary.value("skipped_bytes").toInt(), sizes.at(middle));
 }
 
 QTEST_GUILESS_MAIN(TestRecordReplay)

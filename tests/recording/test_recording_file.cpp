@@ -7,6 +7,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "recording/recording_file.h"
 
 namespace {
@@ -85,8 +88,13 @@ private slots:
     void roundTrip();
     void largeReadIsSplit();
     void neverOverwrites();
+    void createsAMissingFolder();
+    void failedWriteIsNamed_data();
+    void failedWriteIsNamed();
     void damage_data();
     void damage();
+    void damagedRecordWithIntactLengthIsSkipped_data();
+    void damagedRecordWithIntactLengthIsSkipped();
     void refused_data();
     void refused();
     void rewindPlaysAgain();
@@ -155,6 +163,58 @@ void TestRecordingFile::neverOverwrites()
     QCOMPARE(file.readAll(), QByteArray("someone else's file"));
 }
 
+void TestRecordingFile::createsAMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Logs/site a/walk.velarec"));
+    writeRecording(path, sampleHeader(), sampleReads());
+    RecordingReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(playAll(reader).reads.size(), sampleReads().size());
+}
+
+// A write that fails is named by its cause, never as "Unknown error": a
+// device that says why (the full device) in its words, a write cut short
+// with no reason of its own (a file size limit; a disk that fills part-way
+// says "no space left on the device") as such.
+void TestRecordingFile::failedWriteIsNamed_data()
+{
+    QTest::addColumn<bool>("sizeLimit"); // else: /dev/full
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file size limit") << true << "the write was cut short";
+    QTest::newRow("full device") << false << "No space left on device";
+}
+
+void TestRecordingFile::failedWriteIsNamed()
+{
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    RecordingWriter writer;
+    QFile device(QStringLiteral("/dev/full"));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (sizeLimit) {
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVERIFY(writer.create(dir.filePath(QStringLiteral("limited.velarec")), sampleHeader()));
+    } else {
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        writer.start(&device, sampleHeader());
+    }
+    bool written = writer.isOpen();
+    for (int i = 0; i < 10 && written; ++i)
+        written = writer.append(i, QByteArray(3000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QVERIFY(!written);
+    QVERIFY2(writer.errorString().contains(reason), qPrintable(writer.errorString()));
+    QVERIFY2(!writer.errorString().contains(QStringLiteral("Unknown error")),
+             qPrintable(writer.errorString()));
+}
+
 // Each case damages a good file of the sample reads and says how many reads
 // must still come out, and which record and offset the stop names.
 void TestRecordingFile::damage_data()
@@ -170,8 +230,10 @@ void TestRecordingFile::damage_data()
     QTest::newRow("length beyond the limit") << "huge-length" << 1 << "beyond the limit";
     QTest::newRow("length made larger") << "longer-length" << 1 << "record 2";
     QTest::newRow("length made smaller") << "shorter-length" << 1 << "check sum";
-    QTest::newRow("flipped byte in a read") << "flip-payload" << 1 << "check sum";
-    QTest::newRow("flipped byte in a time") << "flip-time" << 0 << "record 1";
+    // A damaged record whose length cannot be trusted (the next record is
+    // not where it says) ends the reading there.
+    QTest::newRow("flipped byte in a read, next record cut")
+        << "flip-payload-cut-next" << 1 << "check sum";
 }
 
 void TestRecordingFile::damage()
@@ -214,13 +276,12 @@ void TestRecordingFile::damage()
     } else if (how == QLatin1String("shorter-length")) {
         qToLittleEndian<quint32>(3u, bytes.data() + starts.at(1) + 8);
         expectedOffset = starts.at(1);
-    } else if (how == QLatin1String("flip-payload")) {
+    } else if (how == QLatin1String("flip-payload-cut-next")) {
         bytes[starts.at(2) - 9] = char(bytes.at(starts.at(2) - 9) ^ 0x20);
-        // The byte lies in read 1, just before its check sum.
+        // The byte lies in read 1, just before its check sum; the record
+        // after it is cut short.
+        bytes.truncate(starts.at(2) + 5);
         expectedOffset = starts.at(1);
-    } else if (how == QLatin1String("flip-time")) {
-        bytes[starts.at(0) + 2] = char(bytes.at(starts.at(0) + 2) ^ 0x01);
-        expectedOffset = starts.at(0);
     }
     writeBytes(dir.filePath(QStringLiteral("d.velarec")), bytes);
 
@@ -236,9 +297,97 @@ void TestRecordingFile::damage()
              qPrintable(played.reason));
     QVERIFY2(played.reason.contains(QStringLiteral("byte offset %1").arg(expectedOffset)),
              qPrintable(played.reason));
+    // The damage counts the record where it stopped and every byte from
+    // there to the end as not played.
+    QVERIFY(reader.damage().stopped);
+    QCOMPARE(reader.damage().damagedRecords, qint64(1));
+    QCOMPARE(reader.damage().skippedBytes, qint64(bytes.size() - expectedOffset));
     // Once stopped it stays stopped.
     RecordedRead read;
     QCOMPARE(reader.next(&read), RecordingReader::Step::Stopped);
+}
+
+// A record whose check sum or time is wrong while its length is intact (the
+// next record follows where it says, or the file ends there) is skipped and
+// named; everything else is read.
+void TestRecordingFile::damagedRecordWithIntactLengthIsSkipped_data()
+{
+    QTest::addColumn<QList<int>>("flippedOffsets"); // relative to the record's start
+    QTest::addColumn<QList<int>>("damagedRecords"); // indices into the sample reads
+    QTest::newRow("a byte in a read") << QList<int>{12 + 3} << QList<int>{1};
+    QTest::newRow("a byte in a time") << QList<int>{2} << QList<int>{0};
+    QTest::newRow("a byte in a check sum") << QList<int>{12 + 0 + 1} << QList<int>{2};
+    QTest::newRow("a byte in the last read") << QList<int>{12 + 2000} << QList<int>{3};
+    QTest::newRow("two records") << QList<int>{2, 12 + 3000 + 2} << QList<int>{0, 3};
+}
+
+void TestRecordingFile::damagedRecordWithIntactLengthIsSkipped()
+{
+    QFETCH(QList<int>, flippedOffsets);
+    QFETCH(QList<int>, damagedRecords);
+    QTemporaryDir dir;
+    QByteArray bytes = writeRecording(dir.filePath(QStringLiteral("good.velarec")), sampleHeader(),
+                                      sampleReads());
+    QList<int> starts;
+    int at = recording::encodeHeader(sampleHeader()).size();
+    for (const RecordedRead &read : sampleReads()) {
+        starts.append(at);
+        at += recording::kRecordHeadSize + read.bytes.size() + recording::kRecordTailSize;
+    }
+    qint64 damagedBytes = 0;
+    for (int k = 0; k < damagedRecords.size(); ++k) {
+        const int record = damagedRecords.at(k);
+        const int offset = starts.at(record) + flippedOffsets.at(k);
+        bytes[offset] = char(bytes.at(offset) ^ 0x10);
+        damagedBytes += recording::kRecordHeadSize + sampleReads().at(record).bytes.size()
+            + recording::kRecordTailSize;
+    }
+    const QString path = dir.filePath(QStringLiteral("flipped.velarec"));
+    writeBytes(path, bytes);
+
+    RecordingReader reader;
+    QVERIFY(reader.open(path));
+    QList<RecordedRead> reads;
+    QStringList notes;
+    RecordedRead read;
+    RecordingReader::Step step;
+    while ((step = reader.next(&read)) != RecordingReader::Step::End) {
+        QVERIFY2(step != RecordingReader::Step::Stopped, qPrintable(reader.stopReason()));
+        if (step == RecordingReader::Step::Skipped)
+            notes << reader.skipNote();
+        else
+            reads << read;
+    }
+    QCOMPARE(reads.size(), sampleReads().size() - damagedRecords.size());
+    int next = 0;
+    for (int index = 0; index < sampleReads().size(); ++index) {
+        if (damagedRecords.contains(index))
+            continue;
+        QCOMPARE(reads.at(next).timeUs, sampleReads().at(index).timeUs);
+        QCOMPARE(reads.at(next).bytes, sampleReads().at(index).bytes);
+        ++next;
+    }
+    // Each skipped record is named with its number and byte offset.
+    QCOMPARE(notes.size(), damagedRecords.size());
+    for (int k = 0; k < notes.size(); ++k) {
+        const int record = damagedRecords.at(k);
+        QVERIFY2(
+            notes.at(k).contains(QStringLiteral("record %1 ").arg(record + 1))
+                && notes.at(k).contains(QStringLiteral("byte offset %1").arg(starts.at(record))),
+            qPrintable(notes.at(k)));
+    }
+    QCOMPARE(reader.damage().damagedRecords, qint64(damagedRecords.size()));
+    QCOMPARE(reader.damage().skippedBytes, damagedBytes);
+    QVERIFY(!reader.damage().stopped);
+    QCOMPARE(reader.offset(), qint64(bytes.size()));
+
+    // A second pass skips the same records.
+    QVERIFY(reader.rewind());
+    int again = 0;
+    while (reader.nextRead(&read) == RecordingReader::Step::Read)
+        ++again;
+    QCOMPARE(again, reads.size());
+    QCOMPARE(reader.damage().damagedRecords, qint64(damagedRecords.size()));
 }
 
 void TestRecordingFile::refused_data()

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/station_replay.h"
@@ -243,6 +244,59 @@ private slots:
         QVERIFY2(shownText.contains(QStringLiteral("not a recording")), qPrintable(shownText));
         QVERIFY(!replay()->isReplaying());
         QVERIFY(panelPart<QPushButton>("connect_pb")->isEnabled());
+    }
+
+    // A recording with two damaged records (their lengths intact): the
+    // replay plays on past them and, at its end, says once how many were
+    // skipped.
+    void damagedRecordsAreSkippedAndCountedOnce()
+    {
+        QVERIFY(!m_recording.isEmpty());
+        RecordingReader reader;
+        QVERIFY(reader.open(m_recording));
+        RecordedRead read;
+        QList<qint64> starts;
+        for (qint64 at = reader.offset(); reader.next(&read) == RecordingReader::Step::Read;
+             at = reader.offset()) {
+            if (read.bytes.size() >= 2)
+                starts << at;
+        }
+        QVERIFY(starts.size() > 10);
+        const QString damaged = QStringLiteral("Logs/damaged.velarec");
+        QFile::remove(damaged);
+        QVERIFY(QFile::copy(m_recording, damaged));
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (const qint64 start :
+             {starts.at(starts.size() / 3), starts.at(2 * starts.size() / 3)}) {
+            QVERIFY(file.seek(start + recording::kRecordHeadSize + 1));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(start + recording::kRecordHeadSize + 1));
+            QVERIFY(file.putChar(char(byte ^ 0x08)));
+        }
+        file.close();
+
+        QStringList shownTexts;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&shownTexts] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shownTexts << box->text();
+                box->close();
+            }
+        });
+        closer.start(20);
+        QVERIFY(replay()->openReplay(damaged, StationReplay::AnchorChoice::Keep));
+        replay()->player()->setSpeed(RecordingPlayer::kAsFastAsPossible);
+        QTRY_VERIFY_WITH_TIMEOUT(replay()->player()->state() == RecordingPlayer::State::Finished,
+                                 kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTexts.size(), 1, kWait);
+        QVERIFY2(shownTexts.first().contains(QStringLiteral("Skipped: 2 ")),
+                 qPrintable(shownTexts.first()));
+        QCOMPARE(replay()->player()->damage().damagedRecords, qint64(2));
+        QVERIFY(!replay()->player()->damage().stopped);
+        QTest::mouseClick(replay()->replayBar()->stopButton(), Qt::LeftButton);
+        QVERIFY(!replay()->isReplaying());
     }
 };
 

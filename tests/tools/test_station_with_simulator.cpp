@@ -38,7 +38,9 @@ private slots:
         m_client->setStatsEnabled(true);
         // No anchor file: the station starts from the default anchor slots,
         // which are also the simulator's.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error: Cannot read file"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("cannot read the anchor file .*: there "
+                                                "is no such file"));
         m_client->loadAnchorConfig(m_folder.filePath("VELAanc_config.xml"));
     }
 

@@ -395,6 +395,24 @@ bool writeSimulatorFile(const QString &path, const QStringList &arguments, QStri
     return true;
 }
 
+// Whether the process has a handler for the signal (its SigCgt mask in
+// /proc), so that sending it now tests the handler and not a race with the
+// program's start.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (quint64(1) << (signalNumber - 1))) != 0;
+    }
+    return false;
+}
+
 quint16 freeTcpPort()
 {
     QTcpServer probe;
@@ -490,6 +508,7 @@ private slots:
     void anchorFileIsUsedForPositions();
     void unusableAnchorCoordinatesAreNamedAndLeftOut_data();
     void unusableAnchorCoordinatesAreNamedAndLeftOut();
+    void anchorFileNotesAreNamedWithTheirLines();
 
     void logDirectoryReceivesLogFile();
     void noLogFileWhenTheInputCannotBeOpened();
@@ -505,7 +524,10 @@ private slots:
     void tcpListenerFeedsTheEngine();
     void tcpListenerBindsToTheGivenAddress_data();
     void tcpListenerBindsToTheGivenAddress();
+    void terminationEndsAnOpenStandardInput_data();
     void terminationEndsAnOpenStandardInput();
+    void vanishedDeviceIsSaidFlaggedAndNotSuccess();
+    void brokerNeverReachedIsSaidFlaggedAndNotSuccess();
     void closedStandardInput_data();
     void closedStandardInput();
     void signalEndsTheWaitForAFifoWriter_data();
@@ -940,73 +962,145 @@ void TestVelaLocate::anchorFileIsUsedForPositions()
     }
 }
 
-// An anchor whose coordinate is not a finite number is named once, with the
-// file, and left out: the run is then exactly the run with a file without
-// that anchor (its slot keeps the default), and no anchor event has a null.
+// An anchor whose coordinate is not a finite number (a decimal comma, a
+// word, infinity) is named once, with the file, its line and the text, and
+// takes part in no position: the simulator stands it where the site has it,
+// the file cannot say where that is, and the positions come from the other
+// seven anchors with either solver. Its anchor event has null for that
+// coordinate.
 void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut_data()
 {
+    QTest::addColumn<QString>("solver");
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letters") << "x"
-                             << "abc";
-    QTest::newRow("nan") << "y"
-                         << "nan";
-    QTest::newRow("beyond a double") << "z"
-                                     << "1e400";
-    QTest::newRow("minus infinity") << "x"
-                                    << "-inf";
-    QTest::newRow("number with letters after it") << "y"
-                                                  << "12abc";
+    QTest::newRow("sphere, decimal comma") << "sphere"
+                                           << "x"
+                                           << "8,0";
+    QTest::newRow("least squares, decimal comma") << "least-squares"
+                                                  << "x"
+                                                  << "8,0";
+    QTest::newRow("sphere, letters") << "sphere"
+                                     << "y"
+                                     << "abc";
+    QTest::newRow("least squares, nan") << "least-squares"
+                                        << "y"
+                                        << "nan";
+    QTest::newRow("sphere, beyond a double") << "sphere"
+                                             << "z"
+                                             << "1e400";
+    QTest::newRow("least squares, minus infinity") << "least-squares"
+                                                   << "x"
+                                                   << "-inf";
 }
 
 void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
 {
+    QFETCH(QString, solver);
     QFETCH(QString, attribute);
     QFETCH(QString, text);
-    const QByteArray good0 = " <anc ID=\"0\" x=\"0\" y=\"0\" z=\"3\"/>\n";
-    const QByteArray good2 = " <anc ID=\"2\" x=\"0\" y=\"5\" z=\"3\"/>\n";
-    QString bad1 = QStringLiteral(" <anc ID=\"1\" x=\"5\" y=\"0\" z=\"3\"/>\n");
-    bad1.replace(QStringLiteral("%1=\"").arg(attribute)
-                     + (attribute == "x"       ? "5"
-                            : attribute == "y" ? "0"
-                                               : "3"),
-                 QStringLiteral("%1=\"%2").arg(attribute, text));
-    QVERIFY(bad1.contains(text));
-    const QString badPath = m_dir.filePath("unusable-anchor.xml");
-    const QString cleanPath = m_dir.filePath("without-anchor-1.xml");
-    QVERIFY(writeFile(badPath, "<config>\n" + good0 + bad1.toUtf8() + good2 + "</config>\n"));
-    QVERIFY(writeFile(cleanPath, "<config>\n" + good0 + good2 + "</config>\n"));
+    // A hall whose anchor 1 stands far from its default slot (5, 0, 3).
+    const Point hall[8] = {{0, 0, 2.5},  {8, 0, 2.8},  {0, 6, 2.6},  {8, 6, 2.4},
+                           {16, 0, 2.7}, {16, 6, 2.9}, {24, 0, 2.5}, {24, 6, 2.6}};
+    const auto anchorFile = [&hall](const QString &badAttribute, const QString &badText) {
+        QByteArray file = "<config>\n";
+        for (int slot = 0; slot < 8; ++slot) {
+            QString values[3] = {QString::number(hall[slot].x), QString::number(hall[slot].y),
+                                 QString::number(hall[slot].z)};
+            if (slot == 1 && !badAttribute.isEmpty())
+                values[QStringLiteral("xyz").indexOf(badAttribute)] = badText;
+            file += QStringLiteral(" <anc ID=\"%1\" x=\"%2\" y=\"%3\" z=\"%4\"/>\n")
+                        .arg(slot)
+                        .arg(values[0], values[1], values[2])
+                        .toUtf8();
+        }
+        return file + "</config>\n";
+    };
+    const QString sitePath = m_dir.filePath("hall-site.xml");
+    QVERIFY(writeFile(sitePath, anchorFile(QString(), QString())));
+    const QString badPath = m_dir.filePath("hall-unusable-anchor.xml");
+    QVERIFY(writeFile(badPath, anchorFile(attribute, text)));
 
-    const LocateRun bad = runLocate({"--filter", "none", "--anchors", badPath, m_recordingPath});
-    VERIFY_CLEAN_RUN(bad);
-    const LocateRun clean
-        = runLocate({"--filter", "none", "--anchors", cleanPath, m_recordingPath});
-    VERIFY_CLEAN_RUN(clean);
-    QCOMPARE(bad.out, clean.out);
-    QCOMPARE(clean.err, QByteArray());
+    const QString reportsPath = m_dir.filePath("hall-reports.bin");
+    const QString truthPath = m_dir.filePath("hall-reports-truth.jsonl");
+    if (!QFile::exists(reportsPath)) {
+        QString problem;
+        QVERIFY2(writeSimulatorFile(reportsPath,
+                                    {"--seed", "12", "--count", "300", "--tags", "2", "--anchors",
+                                     sitePath, "--truth", truthPath},
+                                    &problem),
+                 qPrintable(problem));
+    }
+    const QHash<TruthKey, Point> truth = readTruth(truthPath);
 
-    // One line, naming the file, the anchor and the text.
+    const LocateRun bad
+        = runLocate({"--filter", "none", "--solver", solver, "--anchors", badPath, reportsPath});
+    QVERIFY2(bad.finished && bad.exitCode == 0, bad.err.constData());
+
+    // The positions hold to the truth: the anchor took part in none of them.
+    double mean = 0, largest = 0;
+    QString why;
+    QVERIFY2(errorsAgainstTruth(bad.events, truth, &mean, &largest, &why), qPrintable(why));
+    QVERIFY2(mean < 0.1, qPrintable(QStringLiteral("mean error %1 m").arg(mean)));
+
+    // One line, naming the file, the line, the anchor and the text.
     const QList<QByteArray> lines = bad.err.trimmed().split('\n');
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith("vela-locate: "), bad.err.constData());
     QVERIFY2(lines.first().contains(badPath.toUtf8()), bad.err.constData());
+    QVERIFY2(lines.first().contains("line 3"), bad.err.constData());
     QVERIFY2(lines.first().contains("anchor 1"), bad.err.constData());
     QVERIFY2(lines.first().contains(text.toUtf8()), bad.err.constData());
+    QVERIFY2(lines.first().contains("not used"), bad.err.constData());
 
-    // Anchor 1 is at its default place, hidden, as an anchor the file did
-    // not name; every coordinate is a number.
+    // Anchor 1 is announced without that coordinate and not shown.
     const Events anchors = eventsNamed(bad.events, "anchor");
     QCOMPARE(anchors.size(), 8);
     for (const QJsonObject &anchor : anchors) {
-        for (const char *axis : {"x", "y", "z"})
-            QVERIFY(anchor.value(axis).isDouble());
-        if (anchor.value("id").toInt() == 1) {
-            QVERIFY(distance(pointOf(anchor), Point{5, 0, 3}) == 0);
-            QCOMPARE(anchor.value("show").toBool(true), false);
+        const bool unplaced = anchor.value("id").toInt() == 1;
+        for (const char *axis : {"x", "y", "z"}) {
+            const bool missing = unplaced && attribute == QLatin1String(axis);
+            QVERIFY2(missing ? anchor.value(axis).isNull() : anchor.value(axis).isDouble(), axis);
         }
+        if (unplaced)
+            QCOMPARE(anchor.value("show").toBool(true), false);
     }
-    // Positions are not lost for it.
-    QCOMPARE(eventsNamed(bad.events, "pos").size(), kRecordedReports - kRecordedTags);
+}
+
+// What the file says that is not taken as it stands is named with its line;
+// the file's own rules stay (a bad ID is skipped, a second element for an ID
+// replaces the first, a coordinate left out is 0).
+void TestVelaLocate::anchorFileNotesAreNamedWithTheirLines()
+{
+    const QString path = m_dir.filePath("noted-anchors.xml");
+    QVERIFY(writeFile(path,
+                      "<config>\n"
+                      " <anc ID=\"0\" x=\"0\" y=\"0\" z=\"3\"/>\n"
+                      " <anc ID=\"8\" x=\"1\" y=\"1\" z=\"1\"/>\n"
+                      " <anc ID=\"2\" x=\"0\" y=\"5\"/>\n"
+                      " <anc ID=\"0\" x=\"0.5\" y=\"0\" z=\"3\"/>\n"
+                      "</config>\n"));
+    const LocateRun run = runLocate({"--filter", "none", "--anchors", path, m_recordingPath});
+    QVERIFY2(run.finished && run.exitCode == 0, run.err.constData());
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).contains("line 3") && lines.at(0).contains("\"8\""),
+             lines.at(0).constData());
+    QVERIFY2(lines.at(1).contains("line 4") && lines.at(1).contains("anchor 2 has no z"),
+             lines.at(1).constData());
+    QVERIFY2(lines.at(2).contains("line 5") && lines.at(2).contains("first on line 2"),
+             lines.at(2).constData());
+    for (const QByteArray &line : lines)
+        QVERIFY2(line.startsWith("vela-locate: ") && line.contains(path.toUtf8()),
+                 line.constData());
+
+    // Each anchor once; anchor 0 from the later element, anchor 2 at height 0.
+    QHash<int, QJsonObject> anchors;
+    for (const QJsonObject &anchor : eventsNamed(run.events, "anchor"))
+        anchors.insert(anchor.value("id").toInt(), anchor);
+    QCOMPARE(eventsNamed(run.events, "anchor").size(), 8);
+    QCOMPARE(anchors.value(0).value("x").toDouble(), 0.5);
+    QCOMPARE(anchors.value(2).value("y").toDouble(), 5.0);
+    QCOMPARE(anchors.value(2).value("z").toDouble(-1), 0.0);
 }
 
 void TestVelaLocate::logDirectoryReceivesLogFile()
@@ -1169,10 +1263,15 @@ void TestVelaLocate::helpStatesListeningAndExitStatuses()
     QCOMPARE(run.exitCode, 0);
     const QString help = QString::fromUtf8(run.out).simplified();
     for (const char *needle :
-         {"every interface", "--bind", "SIGINT or SIGTERM", "--verbose", "0 when the input ended",
-          "1 on an error", "2 for a bad command line", "130 when SIGINT", "143 when SIGTERM",
-          "\"interrupted\":true"})
+         {"every interface", "--bind", "SIGHUP, SIGINT or SIGTERM", "--verbose", "--lenient",
+          "0 the input ended", "1 an error", "2 a bad command line",
+          "3 the recording had damaged records or was cut (0 with --lenient)",
+          "4 the serial device went away", "5 with --mqtt: the broker was never reached",
+          "129, 130, 143 SIGHUP, SIGINT or SIGTERM ended the run", "\"interrupted\":true"})
         QVERIFY2(help.contains(QLatin1String(needle)), needle);
+    // The help's line breaks never split a word of the summary's keys.
+    QVERIFY2(QString::fromUtf8(run.out).contains(QLatin1String("\"interrupted\":B}")),
+             run.out.constData());
 }
 
 void TestVelaLocate::serialPortRunsTheStationOpenSequence()
@@ -1190,10 +1289,12 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     QVERIFY(sim.waitForFinished(kTimeoutMs));
     QCOMPARE(sim.exitCode(), 0);
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
+    // A serial device does not end its stream: its port closing under the
+    // run is a lost device, said in one line.
+    QVERIFY2(locate.process().exitCode() == 4, locate.err().constData());
     // The connection manager's and the engine's debug lines about the open
     // sequence and the replies stay off without --verbose.
-    QCOMPARE(locate.err(), QByteArray());
+    QCOMPARE(locate.err(), ("vela-locate: the device on " + path + " went away\n").toUtf8());
 
     Events events;
     QString why;
@@ -1265,7 +1366,7 @@ void TestVelaLocate::deviceTextsAreEscaped()
     pty.closeMaster();
     QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 0);
+    QCOMPARE(locate.process().exitCode(), 4); // the device went away
 
     Events events;
     QString why;
@@ -1372,21 +1473,97 @@ void TestVelaLocate::tcpListenerBindsToTheGivenAddress()
     QCOMPARE(locate.process().exitCode(), 128 + SIGINT);
 }
 
-// Standard input that stays open: SIGTERM ends the run cleanly after the
-// events of everything read so far, with the shell's status for SIGTERM.
+// Standard input that stays open: SIGTERM, SIGHUP (the terminal went away)
+// and SIGINT end the run cleanly after the events of everything read so
+// far, with the shell's status for the signal; the summary still comes.
+void TestVelaLocate::terminationEndsAnOpenStandardInput_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("SIGHUP, summary") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT, summary") << int(SIGINT) << true;
+}
+
 void TestVelaLocate::terminationEndsAnOpenStandardInput()
 {
-    RunningLocate locate({"--filter", "none"});
+    QFETCH(int, signalNumber);
+    QFETCH(bool, quiet);
+    RunningLocate locate(quiet ? QStringList{"--quiet", "--filter", "none"}
+                               : QStringList{"--filter", "none"});
     QVERIFY(locate.process().waitForStarted(kTimeoutMs));
     for (int i = 0; i < 9; ++i)
         locate.process().write(m_reportLines.at(i));
-    QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 9 * 8, kTimeoutMs);
+    if (quiet) {
+        // Nothing to see before the end: the program is ready once it
+        // catches the signal.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(locate.process().processId(), signalNumber),
+                                 kTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(locate.eventCount("range") == 9 * 8, kTimeoutMs);
+    }
 
-    locate.process().terminate();
+    QVERIFY(::kill(pid_t(locate.process().processId()), signalNumber) == 0);
     QVERIFY(locate.finish(kTimeoutMs));
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(locate.process().exitCode(), 128 + SIGTERM);
-    QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+    QCOMPARE(locate.process().exitCode(), 128 + signalNumber);
+    if (!quiet) {
+        QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+        return;
+    }
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(eventName(events.first()), QStringLiteral("summary"));
+    QCOMPARE(events.first().value("interrupted").toBool(false), true);
+}
+
+// A serial device that vanishes mid-run (the simulator breaks the link off
+// after 40 reports): said on standard error, flagged in the summary, and
+// not the status of a clean end.
+void TestVelaLocate::vanishedDeviceIsSaidFlaggedAndNotSuccess()
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString path = startSimulatedDevice(
+        sim, {"--seed", "5", "--tags", "2", "--rate", "50", "--abort-after", "40"});
+    QVERIFY(QFile::exists(path));
+
+    RunningLocate locate({"--quiet", "serial:" + path});
+    QVERIFY2(locate.finish(), "vela-locate did not end when the device went away");
+    QVERIFY(sim.waitForFinished(kTimeoutMs));
+    QCOMPARE(sim.exitCode(), 3);
+    QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(locate.process().exitCode(), 4);
+    QVERIFY2(locate.err().contains("went away"), locate.err().constData());
+    Events events;
+    QString why;
+    QVERIFY2(parseEvents(locate.out(), &events, &why), qPrintable(why));
+    QCOMPARE(events.size(), 1);
+    const QJsonObject summary = events.first();
+    QCOMPARE(summary.value("device_lost").toBool(false), true);
+    QCOMPARE(summary.value("interrupted").toBool(true), false);
+}
+
+// A broker that never answers: the run reads its whole input, then says
+// that nothing was published, flags it and ends with its own status.
+void TestVelaLocate::brokerNeverReachedIsSaidFlaggedAndNotSuccess()
+{
+    const quint16 port = freeTcpPort();
+    QVERIFY(port != 0);
+    const LocateRun run = runLocate(
+        {"--quiet", "--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(port), m_recordingPath});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 5);
+    QVERIFY2(run.err.contains("never reached"), run.err.constData());
+    const Events summaries = eventsNamed(run.events, "summary");
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().value("broker_reached").toBool(true), false);
+    QCOMPARE(summaries.first().value("mqtt_sent").toInt(-1), 0);
+    QCOMPARE(summaries.first().value("reports").toInt(), kRecordedReports);
 }
 
 // A closed standard input is refused at once; it must not make the program

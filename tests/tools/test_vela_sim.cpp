@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "recording/recording_file.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -212,6 +214,7 @@ private slots:
     void outputGoesToAFileOrStandardOutput();
     void unwritableFilesAreNamed_data();
     void unwritableFilesAreNamed();
+    void recordCreatesAMissingFolder();
     void unusableAnchorCoordinatesAreNamedAndLeftOut_data();
     void unusableAnchorCoordinatesAreNamedAndLeftOut();
     void terminationEndsCleanly_data();
@@ -236,7 +239,7 @@ void TestVelaSim::helpNamesEveryOption()
     const QString text = QString::fromUtf8(help).simplified();
     for (const char *status :
          {"0 after --count reports", "1 when the link fails", "2 for bad options",
-          "3 when --abort-after", "130 when SIGINT", "143 when SIGTERM"})
+          "3 when --abort-after", "129, 130 or 143 when SIGHUP, SIGINT or SIGTERM"})
         QVERIFY2(text.contains(QLatin1String(status)), status);
 }
 
@@ -287,7 +290,7 @@ void TestVelaSim::badOptionsAreRefused_data()
     QTest::newRow("range bias twice for one anchor")
         << QStringList{"--range-bias", "2:0.1,2:0.2"} << "--range-bias";
     QTest::newRow("missing anchor file")
-        << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "Cannot read file";
+        << QStringList{"--anchors", "/nonexistent/anchors.xml"} << "cannot read the anchor file";
 }
 
 void TestVelaSim::badOptionsAreRefused()
@@ -743,6 +746,26 @@ void TestVelaSim::unwritableFilesAreNamed_data()
     QTest::addColumn<QString>("option");
     QTest::newRow("--output") << "--output";
     QTest::newRow("--truth") << "--truth";
+}
+
+// --record makes a folder that is not there yet, as vela-locate --record and
+// the station's "Record" do.
+void TestVelaSim::recordCreatesAMissingFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("site/2026/walk.velarec"));
+    SimProcess sim;
+    sim.start({"--fast", "--count", "20", "--seed", "3", "--record", path});
+    QVERIFY(sim.finishedWith(0));
+    QCOMPARE(sim.process().readAllStandardError(), QByteArray());
+    RecordingReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    RecordedRead read;
+    int reads = 0;
+    while (reader.nextRead(&read) == RecordingReader::Step::Read)
+        ++reads;
+    QCOMPARE(reads, 20);
 }
 
 void TestVelaSim::unwritableFilesAreNamed()

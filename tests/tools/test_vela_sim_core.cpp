@@ -725,11 +725,12 @@ void TestVelaSimCore::anchorFileErrors_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expectedMessage");
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("Error: Cannot read file");
+    // The station's own reader says why, and where in the file.
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("there is no such file");
     QTest::newRow("broken XML") << QByteArray("<config><anc ID=\"0\" x=\"1\"></config>")
-                                << QStringLiteral("not well-formed");
+                                << QStringLiteral("line 1, column");
     QTest::newRow("wrong root") << QByteArray("<anchors><anc ID=\"0\" x=\"1\"/></anchors>")
-                                << QStringLiteral("root element");
+                                << QStringLiteral("root element is \"anchors\"");
 }
 
 void TestVelaSimCore::anchorFileErrors()

@@ -40,6 +40,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
 TerminationSignals::~TerminationSignals()
 {
     // Back to the default actions before the pipe goes.
+    std::signal(SIGHUP, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     delete m_notifier;
@@ -63,7 +64,10 @@ bool TerminationSignals::install()
     sigemptyset(&action.sa_mask);
     // Interrupted system calls resume; blocking readers wait on readFd().
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
+    // A hang-up (the terminal closed, a logout) ends the run as SIGTERM
+    // does: with the summary, the files saved.
+    if (::sigaction(SIGHUP, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0
+        || ::sigaction(SIGTERM, &action, nullptr) != 0) {
         std::fprintf(stderr, "%s: cannot install signal handlers: %s\n",
                      program_invocation_short_name, std::strerror(errno));
         return false;

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM end the run cleanly instead of killing the program:
+// SIGHUP, SIGINT and SIGTERM end the run cleanly instead of killing the program:
 // the handler only writes a byte into a pipe. Readers that block outside
 // the event loop wait on readFd() next to their input; inside the event
 // loop the pipe's notifier emits terminationRequested().
@@ -22,8 +22,9 @@ public:
     // Readable once a termination signal has arrived.
     int readFd() const;
     static bool requested();
-    // The shell's status for a run ended by the signal that arrived first:
-    // 130 for SIGINT, 143 for SIGTERM; 0 while none has arrived.
+    // The shell's status for a run ended by the signal that arrived last:
+    // 129 for SIGHUP, 130 for SIGINT, 143 for SIGTERM; 0 while none has
+    // arrived.
     static int exitStatus();
 
     // Ends the run as a signal would, but as its normal end: readers stop

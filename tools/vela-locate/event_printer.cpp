@@ -188,6 +188,14 @@ void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool 
         m_line.add("mqtt_sent", m_published);
         m_line.add("mqtt_dropped", m_publishDropped);
     }
+    if (m_health.publishing)
+        m_line.add("broker_reached", m_health.brokerReached);
+    if (m_health.recording) {
+        m_line.add("damaged_records", quint64(m_health.damagedRecords));
+        m_line.add("skipped_bytes", quint64(m_health.skippedBytes));
+    }
+    if (m_health.serial)
+        m_line.add("device_lost", m_health.deviceLost);
     if (m_anchorHealth)
         m_line.addRaw("anchors", anchorHealthJson(m_anchorHealth->figures()));
     m_line.add("interrupted", interrupted);

@@ -43,6 +43,21 @@ public:
 
     // With --mqtt: the summary also carries "mqtt_sent" and "mqtt_dropped".
     void setPublishCounts(quint64 sent, quint64 dropped);
+    // How the run's input and outputs fared, for the summary: a recording's
+    // "damaged_records" and "skipped_bytes", a serial device's
+    // "device_lost", the broker's "broker_reached" (each only where it
+    // applies).
+    struct RunHealth
+    {
+        bool recording = false;
+        qint64 damagedRecords = 0;
+        qint64 skippedBytes = 0;
+        bool serial = false;
+        bool deviceLost = false;
+        bool publishing = false;
+        bool brokerReached = false;
+    };
+    void setRunHealth(const RunHealth &health) { m_health = health; }
 
     // Writes out the lines printed so far.
     void flush();
@@ -74,6 +89,7 @@ private:
     bool m_outputHealthy = true;
     quint64 m_positions = 0;
     JsonLine m_line;
+    RunHealth m_health;
     bool m_hasPublishCounts = false;
     quint64 m_published = 0;
     quint64 m_publishDropped = 0;

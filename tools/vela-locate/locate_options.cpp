@@ -78,21 +78,34 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         "until SIGINT or SIGTERM; port 0 takes a free port, named on standard error.\n"
         "\n"
         "A range event has no \"power\" when the report carried none; anchors that\n"
-        "a report has no range for give no event. An anchor whose coordinate in the\n"
-        "--anchors file is not a finite number is named on standard error and not\n"
-        "used. The engine's own debug output is off unless --verbose is given.\n"
+        "a report has no range for give no event. What the --anchors file holds that\n"
+        "is not taken as it stands is named on standard error with its line: an\n"
+        "anchor whose coordinate is not a finite number is left out of every\n"
+        "position (its anchor event has null for that coordinate), an ID outside\n"
+        "0 to 7 is skipped, a second element for one ID replaces the first, and a\n"
+        "coordinate left out is 0. The engine's own debug output is off unless\n"
+        "--verbose is given.\n"
         "\n"
         "A recording is processed as fast as possible unless --speed is given; its\n"
-        "anchor configuration is used unless --anchors is given. A damaged or cut\n"
-        "recording is processed up to the damage, which is named on standard error.\n"
-        "--record FILE records a serial or TCP input into a new recording while it\n"
-        "is processed.\n"
+        "anchor configuration is used unless --anchors is given. A damaged record\n"
+        "whose length is intact is skipped and named on standard error; a cut\n"
+        "recording, or damage after which no next record can be found, is\n"
+        "processed up to there. --record FILE records a serial or TCP input into a\n"
+        "new recording while it is processed.\n"
         "\n"
         "The program ends at the end of a file or of standard input, when a serial\n"
-        "port closes or its device vanishes, and on SIGINT or SIGTERM. A run ended\n"
-        "by a signal has \"interrupted\":true in its summary.\n"
-        "Exit status: 0 when the input ended, 1 on an error, 2 for a bad command line,\n"
-        "130 when SIGINT ended the run, 143 when SIGTERM did."));
+        "port closes or its device goes away, and on SIGHUP, SIGINT or SIGTERM. A\n"
+        "run ended by a signal has \"interrupted\":true in its summary.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    the input ended and nothing below happened\n"
+        "  1    an error, named on standard error\n"
+        "  2    a bad command line\n"
+        "  3    the recording had damaged records or was cut (0 with --lenient)\n"
+        "  4    the serial device went away\n"
+        "  5    with --mqtt: the broker was never reached during the run\n"
+        "  129, 130, 143  SIGHUP, SIGINT or SIGTERM ended the run\n"
+        "When more than one applies: 1, then a signal, then 4, 5 and 3."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     const QCommandLineOption anchors(QStringLiteral("anchors"),
@@ -111,10 +124,12 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Writes the engine's log file into DIR."),
                                  QStringLiteral("DIR"));
+    // Written with spaces between its keys: the help's line breaks fall
+    // between words, never inside one.
     const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("Prints no events, only the closing line "
-                                                  "{\"event\":\"summary\",\"reports\":R,"
-                                                  "\"positions\":P,...,\"interrupted\":B}; with "
+                                   QStringLiteral("Prints no events, only the closing summary "
+                                                  "line {\"event\":\"summary\", \"reports\":R, "
+                                                  "\"positions\":P, ..., \"interrupted\":B}; with "
                                                   "--solver it counts the reports without a "
                                                   "position by reason."));
     const QCommandLineOption version(
@@ -227,6 +242,10 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                        "(1: as recorded), or \"max\": as fast as possible, "
                        "the default."),
         QStringLiteral("X"));
+    const QCommandLineOption lenient(
+        QStringLiteral("lenient"),
+        QStringLiteral("A damaged or cut recording ends with exit status 0 instead of 3 (the "
+                       "damage is still named and counted)."));
     const QCommandLineOption record(
         QStringLiteral("record"),
         QStringLiteral("Records a serial or TCP input into FILE, a new "
@@ -239,11 +258,11 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                        "the time it was recorded. A forget event names the tag; heard again, "
                        "it starts afresh (history, filter and statistics)."),
         QStringLiteral("SECONDS"));
-    parser.addOptions({help,        version,     anchors,  filter,    noStats,      log,
-                       quiet,       bind,        verbose,  solver,    rangeSigma,   tagHeight,
-                       kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,      mqttUser,
-                       mqttQos,     mqttRoot,    zone,     stationId, replay,       speed,
-                       record,      forgetAfter, siteName, floorPlan, planPlacement});
+    parser.addOptions({help,        version,     anchors,  filter,    noStats,       log,
+                       quiet,       bind,        verbose,  solver,    rangeSigma,    tagHeight,
+                       kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,       mqttUser,
+                       mqttQos,     mqttRoot,    zone,     stationId, replay,        speed,
+                       record,      forgetAfter, siteName, floorPlan, planPlacement, lenient});
     parser.addOptions(commissionOptions());
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
@@ -405,6 +424,7 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         }
     }
     options->verbose = parser.isSet(verbose);
+    options->lenient = parser.isSet(lenient);
     options->stats = !parser.isSet(noStats);
     options->quiet = parser.isSet(quiet);
     if (!parseCommissionOptions(parser, !positional.isEmpty() || parser.isSet(replay),

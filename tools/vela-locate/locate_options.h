@@ -55,6 +55,8 @@ struct LocateOptions
     qint64 forgetAfterMs = 600000;
     // --calibrate-at or --coverage and their details.
     CommissionOptions commission;
+    // --lenient: a damaged or cut recording still ends with status 0.
+    bool lenient = false;
 };
 
 enum class OptionsOutcome {

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QVector>
 #include <cstdio>
 #include <poll.h>
@@ -24,9 +23,9 @@
 #include "tools/vela-locate/calibration_run.h"
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/floor_plan_input.h"
+#include "tools/vela-locate/exit_status.h"
 #include "tools/vela-locate/serial_input.h"
 #include "tools/vela-locate/stream_input.h"
-#include "tools/common/anchor_file_check.h"
 #include "tools/common/termination_signals.h"
 
 namespace {
@@ -84,19 +83,12 @@ int LocateSession::run()
     if (!m_termination->install())
         return 1;
 
-    // An anchor file named on the command line must be usable: positions
+    // An anchor file named on the command line must be readable: positions
     // computed against default anchors the user did not ask for would be
-    // quietly wrong.
-    if (!m_options.anchorsPath.isEmpty()) {
-        QVector<AnchorFileEntry> entries;
-        if (!readAnchorConfigFile(m_options.anchorsPath, &entries)) {
-            reportError(QStringLiteral("cannot use the anchor configuration %1")
-                            .arg(m_options.anchorsPath));
-            return 1;
-        }
-        if (!prepareAnchorFile())
-            return 1;
-    }
+    // quietly wrong. What the file says that the reader did not take as it
+    // stands (an anchor that cannot be placed, a duplicate ID, ...) is named.
+    if (!m_options.anchorsPath.isEmpty() && !readAnchorFile())
+        return 1;
     if (!m_options.recordPath.isEmpty() && QFileInfo::exists(m_options.recordPath)) {
         reportError(
             QStringLiteral("will not replace %1 with a recording").arg(m_options.recordPath));
@@ -111,43 +103,35 @@ int LocateSession::run()
         m_site->publishChanges();
     m_printer->flush();
     if (!readInput())
-        return 1;
+        return locateexit::kError;
     const bool interrupted = TerminationSignals::requested();
     finish(interrupted);
-    if (m_recordFailed)
-        return 1;
-    if (m_calibrationStatus != 0)
+
+    if (m_calibrationStatus != 0 && !m_recordFailed)
         return m_calibrationStatus;
+    locateexit::RunEnd end;
+    end.error = m_recordFailed;
     if (!m_printer->outputHealthy()) {
         reportError(QStringLiteral("cannot write to standard output"));
-        return 1;
+        end.error = true;
     }
-    return interrupted ? TerminationSignals::exitStatus() : 0;
+    end.signalStatus = interrupted ? TerminationSignals::exitStatus() : 0;
+    end.deviceLost = m_deviceLost;
+    end.brokerNeverReached = m_publisher && !m_brokerReached;
+    end.damagedInput = m_inputDamage.any();
+    end.lenient = m_options.lenient;
+    return locateexit::status(end);
 }
 
-bool LocateSession::prepareAnchorFile()
+bool LocateSession::readAnchorFile()
 {
-    // An anchor whose coordinate is not a finite number would make every
-    // position it takes part in wrong or missing. Such anchors are named
-    // once and left out of a copy of the file, which the engine then loads.
-    const CheckedAnchorFile checked = checkAnchorFile(m_options.anchorsPath);
-    for (const QString &problem : checked.problems)
-        reportError(problem);
-    if (!checked.readable)
-        return false;
-    if (checked.problems.isEmpty()) {
-        m_anchorFileToLoad = m_options.anchorsPath;
-        return true;
-    }
-    m_anchorCopyDir = std::make_unique<QTemporaryDir>();
-    QFile copy(m_anchorCopyDir->filePath(QStringLiteral("anchors.xml")));
-    if (!m_anchorCopyDir->isValid() || !copy.open(QIODevice::WriteOnly)
-        || copy.write(checked.usableText) != checked.usableText.size() || !copy.flush()) {
-        reportError(QStringLiteral("cannot write a checked copy of the anchor configuration: %1")
-                        .arg(copy.errorString()));
+    m_anchorFile = readAnchorConfigFile(m_options.anchorsPath);
+    if (!m_anchorFile.isRead()) {
+        reportError(anchorFileProblemText(m_options.anchorsPath, m_anchorFile));
         return false;
     }
-    m_anchorFileToLoad = copy.fileName();
+    for (const AnchorFileNote &note : qAsConst(m_anchorFile.notes))
+        reportError(anchorFileNoteText(m_options.anchorsPath, note));
     return true;
 }
 
@@ -176,22 +160,35 @@ bool LocateSession::startPublisher()
         return false;
     QString error;
     if (!m_publisher->start(settings, &error)) {
-        reportError(error);
+        // A handshake made at once can fail at once: then say why, as for
+        // one that fails later.
+        reportError(m_publisher->tlsFailure() == MqttPublisher::TlsFailure::Unknown
+                        ? error
+                        : tlsFailureText());
         return false;
     }
+    QObject::connect(m_publisher, &MqttPublisher::stateChanged, m_publisher,
+                     [this](MqttPublisher::State state) {
+                         if (state == MqttPublisher::State::Publishing)
+                             m_brokerReached = true;
+                     });
     // A recorded input is read in well under a second: without waiting for
     // the broker first, all of it would be dropped.
-    if (!m_publisher->waitForConnection(kBrokerConnectWaitMs)) {
+    const bool connected = m_publisher->waitForConnection(kBrokerConnectWaitMs);
+    if (connected || m_publisher->state() == MqttPublisher::State::Publishing)
+        m_brokerReached = true;
+    if (!connected) {
         if (m_publisher->state() == MqttPublisher::State::LoginRefused) {
             reportError(
                 translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
             return false;
         }
-        if (m_publisher->state() == MqttPublisher::State::TlsFailed) {
-            reportError(
-                translate("TLS with the broker at %1 failed (is --mqtt-ca the CA that signed its "
-                          "certificate?)")
-                    .arg(m_publisher->brokerText()));
+        // A broker that refused the TLS session (the handshake failed, or it
+        // dropped a client without the certificate it asks for) will not
+        // take this run's positions: said with what to look at.
+        if (m_publisher->state() == MqttPublisher::State::TlsFailed
+            || m_publisher->tlsFailure() != MqttPublisher::TlsFailure::Unknown) {
+            reportError(tlsFailureText());
             return false;
         }
         reportError(
@@ -206,6 +203,8 @@ bool LocateSession::startPublisher()
             else if (state == MqttPublisher::State::LoginRefused)
                 reportError(
                     translate("the broker at %1 refused the login").arg(m_publisher->brokerText()));
+            else if (state == MqttPublisher::State::TlsFailed)
+                reportError(tlsFailureText());
         });
     return true;
 }
@@ -226,14 +225,43 @@ bool LocateSession::prepareSite()
     return true;
 }
 
+QString LocateSession::tlsFailureText() const
+{
+    const QString broker = m_publisher->brokerText();
+    switch (m_publisher->tlsFailure()) {
+    case MqttPublisher::TlsFailure::BrokerNotTrusted:
+        return translate("TLS with the broker at %1 failed: its certificate is not signed by the "
+                         "CA in --mqtt-ca")
+            .arg(broker);
+    case MqttPublisher::TlsFailure::ClientCertificateWanted:
+        if (m_options.publisher.certFile.isEmpty())
+            return translate("TLS with the broker at %1 failed: the broker asks for a client "
+                             "certificate (--mqtt-cert and --mqtt-key)")
+                .arg(broker);
+        return translate("TLS with the broker at %1 failed: the broker did not accept the client "
+                         "certificate in --mqtt-cert")
+            .arg(broker);
+    case MqttPublisher::TlsFailure::Unknown:
+        break;
+    }
+    return translate("TLS with the broker at %1 failed (check --mqtt-ca, and --mqtt-cert and "
+                     "--mqtt-key when the broker asks for a client certificate)")
+        .arg(broker);
+}
+
 void LocateSession::stopPublisher()
 {
     if (!m_publisher)
         return;
     // The tags located last are in the site before the publisher stops.
     m_site->publishChanges();
+    if (m_publisher->state() == MqttPublisher::State::Publishing)
+        m_brokerReached = true;
     m_publisher->stop(kBrokerDrainWaitMs);
     m_printer->setPublishCounts(m_publisher->sent(), m_publisher->dropped());
+    if (!m_brokerReached)
+        reportError(translate("the broker at %1 was never reached; no position was published")
+                        .arg(m_publisher->brokerText()));
     if (m_publisher->dropped() > 0)
         reportError(translate("%1 positions were not published (the broker was away or too slow)")
                         .arg(m_publisher->dropped()));
@@ -311,8 +339,16 @@ bool LocateSession::openInput()
         QObject::connect(
             m_serial.get(), &SerialInput::deviceParametersReady, m_printer.get(),
             [this] { m_printer->printDeviceParameters(m_connection->deviceParameters()); });
-        QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(),
-                         &QCoreApplication::quit);
+        // A serial device never ends its stream by itself: the port closing
+        // under the run (a device unplugged, a simulator gone) is a lost
+        // device, unless a signal is ending the run anyway.
+        QObject::connect(m_serial.get(), &SerialInput::ended, QCoreApplication::instance(), [this] {
+            if (!TerminationSignals::requested()) {
+                m_deviceLost = true;
+                reportError(translate("the device on %1 went away").arg(m_options.inputPath));
+            }
+            QCoreApplication::quit();
+        });
         // The device's answer is read once the event loop runs, after the
         // anchors have been announced.
         return m_serial->open(m_options.inputPath);
@@ -382,9 +418,10 @@ void LocateSession::announceAnchors()
     if (m_recording && m_options.anchorsPath.isEmpty()
         && applyRecordedAnchors(*m_client, m_recording->header()))
         return;
-    m_client->loadAnchorConfig(m_anchorFileToLoad.isEmpty()
-                                   ? QString::fromLatin1(kDefaultAnchorsResource)
-                                   : m_anchorFileToLoad);
+    if (m_options.anchorsPath.isEmpty())
+        m_client->loadAnchorConfig(QString::fromLatin1(kDefaultAnchorsResource));
+    else
+        m_client->applyAnchorEntries(m_anchorFile.entries);
 }
 
 bool LocateSession::readRecording()
@@ -396,8 +433,14 @@ bool LocateSession::readRecording()
         const qint64 startMs = m_recording->header().startUtc.toMSecsSinceEpoch();
         RecordedRead read;
         RecordingReader::Step step;
-        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
+        for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read
+             || step == RecordingReader::Step::Skipped;
              ++count) {
+            if (step == RecordingReader::Step::Skipped) {
+                m_printer->flush();
+                reportError(m_recording->skipNote());
+                continue;
+            }
             // The input's clock is the recording's.
             m_client->setInputTime(startMs + read.timeUs / 1000);
             m_client->feedBytes(read.bytes.constData(), read.bytes.size());
@@ -419,6 +462,7 @@ bool LocateSession::readRecording()
         m_printer->flush();
         if (step == RecordingReader::Step::Stopped)
             reportError(m_recording->stopReason());
+        m_inputDamage = m_recording->damage();
         return true;
     }
     // Paced: the player's timer feeds the engine while the event loop runs.
@@ -437,8 +481,18 @@ bool LocateSession::readRecording()
         client->feedBytes(bytes.constData(), bytes.size());
     });
     m_recording.reset();
+    QObject::connect(m_player.get(), &RecordingPlayer::recordSkipped, QCoreApplication::instance(),
+                     [this](const QString &note) {
+                         m_printer->flush();
+                         reportError(note);
+                     });
     QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
-                     [](const QString &reason) { reportError(reason); });
+                     [this](const QString &) {
+                         // Each skipped record was named as it was met.
+                         m_inputDamage = m_player->damage();
+                         if (m_inputDamage.stopped)
+                             reportError(m_inputDamage.stopReason);
+                     });
     QObject::connect(m_player.get(), &RecordingPlayer::finished, QCoreApplication::instance(),
                      &QCoreApplication::quit);
     QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
@@ -489,6 +543,15 @@ void LocateSession::finish(bool interrupted)
     m_client->stopLogging();
     m_printer->flush();
     stopPublisher();
+    EventPrinter::RunHealth health;
+    health.recording = m_options.input == LocateOptions::InputKind::Recording;
+    health.damagedRecords = m_inputDamage.damagedRecords;
+    health.skippedBytes = m_inputDamage.skippedBytes;
+    health.serial = m_options.input == LocateOptions::InputKind::Serial;
+    health.deviceLost = m_deviceLost;
+    health.publishing = m_publisher != nullptr;
+    health.brokerReached = m_brokerReached;
+    m_printer->setRunHealth(health);
     if (m_calibration)
         m_calibrationStatus = m_calibration->finish(*m_client);
     else if (m_options.quiet)

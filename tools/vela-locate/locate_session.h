@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "location/anchor_config_file.h"
+#include "recording/recording_file.h"
 #include "tools/vela-locate/locate_options.h"
 
 class AnchorHealthMonitor;
@@ -19,7 +21,6 @@ class SerialInput;
 class SitePublisher;
 class StreamInput;
 class TerminationSignals;
-class QTemporaryDir;
 
 // One run of the headless engine: the station's engine, built by the same
 // assembly as in the station (without any widget), the options applied,
@@ -31,14 +32,17 @@ public:
     explicit LocateSession(const LocateOptions &options);
     ~LocateSession();
 
-    // The exit status: 0 when the input ended, 1 on an error (reported on
-    // standard error), 128 + the signal's number (130, 143) when SIGINT or
-    // SIGTERM ended the run. Every error that can be found before the input is
-    // read ends the run before the first event is printed.
+    // The exit status (see exit_status.h): 0 when the input ended cleanly,
+    // 1 on an error (reported on standard error), 3 for a damaged or cut
+    // recording (unless lenient), 4 when the serial device went away, 5 when
+    // the broker was never reached, 128 + the signal's number (129, 130,
+    // 143) when SIGHUP, SIGINT or SIGTERM ended the run. Every error that
+    // can be found before the input is read ends the run before the first
+    // event is printed.
     int run();
 
 private:
-    bool prepareAnchorFile();
+    bool readAnchorFile();
     bool buildEngine();
     bool openInput();
     bool startLog();
@@ -47,6 +51,8 @@ private:
     bool prepareSite();
     // Gives queued messages up to two seconds, then disconnects.
     void stopPublisher();
+    // Why the TLS handshake with the broker failed, with the option to look at.
+    QString tlsFailureText() const;
     void announceAnchors();
     bool readInput();
     bool readRecording();
@@ -70,10 +76,12 @@ private:
     std::unique_ptr<RecordingPlayer> m_player;
     std::unique_ptr<EngineRecorder> m_recorder;
     bool m_recordFailed = false;
-    // The anchor file the engine loads: the user's, or a copy without the
-    // anchors that cannot be used, kept in m_anchorCopyDir.
-    QString m_anchorFileToLoad;
-    std::unique_ptr<QTemporaryDir> m_anchorCopyDir;
+    // How the run fared, for the summary and the exit status.
+    RecordingDamage m_inputDamage;
+    bool m_deviceLost = false;
+    bool m_brokerReached = false;
+    // The --anchors file as read before the run starts.
+    AnchorFileContents m_anchorFile;
     std::unique_ptr<CalibrationRun> m_calibration;
     std::unique_ptr<AnchorHealthMonitor> m_anchorHealth;
     int m_calibrationStatus = 0;

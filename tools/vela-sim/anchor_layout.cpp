@@ -1,8 +1,6 @@
 #include "tools/vela-sim/anchor_layout.h"
 
-#include <QDomDocument>
-#include <QDomElement>
-#include <QFile>
+#include "location/anchor_config_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,19 +20,6 @@ const std::array<AnchorPosition, AnchorLayout::kSlotCount> kDefaultSlots = {{
     {15.0, 5.0, 3.0},
 }};
 
-// Reads a coordinate; a left-out one is 0. False when the text is given but
-// is not a finite decimal number.
-bool readCoordinate(const QDomElement &element, const QString &name, double *value)
-{
-    if (!element.hasAttribute(name)) {
-        *value = 0.0;
-        return true;
-    }
-    bool isNumber = false;
-    *value = element.attribute(name).toDouble(&isNumber);
-    return isNumber && std::isfinite(*value);
-}
-
 } // namespace
 
 AnchorLayout::AnchorLayout()
@@ -43,59 +28,23 @@ AnchorLayout::AnchorLayout()
 
 bool AnchorLayout::loadFile(const QString &path, QString *error, QStringList *warnings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Error: Cannot read file %1 %2").arg(path, file.errorString());
+    const AnchorFileContents contents = readAnchorConfigFile(path);
+    if (!contents.isRead()) {
+        *error = anchorFileProblemText(path, contents);
         return false;
     }
-    QDomDocument document;
-    QString parseMessage;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &parseMessage, &line, &column)) {
-        *error = QStringLiteral("anchor file %1 is not well-formed XML (line %2, column %3: %4)")
-                     .arg(path)
-                     .arg(line)
-                     .arg(column)
-                     .arg(parseMessage);
-        return false;
+    if (warnings) {
+        for (const AnchorFileNote &note : contents.notes)
+            *warnings << anchorFileNoteText(path, note);
     }
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("config")) {
-        *error = QStringLiteral("anchor file %1 has the root element \"%2\", expected \"config\"")
-                     .arg(path, root.tagName());
-        return false;
-    }
-
     std::array<AnchorPosition, kSlotCount> loaded = kDefaultSlots;
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull() || element.tagName() != QLatin1String("anc"))
+    for (const AnchorFileEntry &entry : contents.entries) {
+        // Ranges to a place that is not a number would be garbage, and the
+        // truth file would no longer be JSON: such an anchor keeps its
+        // default place.
+        if (!std::isfinite(entry.x) || !std::isfinite(entry.y) || !std::isfinite(entry.z))
             continue;
-        bool isNumber = false;
-        const int id = element.attribute(QStringLiteral("ID")).toInt(&isNumber);
-        if (!isNumber || id < 0 || id >= kSlotCount)
-            continue;
-        AnchorPosition position;
-        QString unusable;
-        if (!readCoordinate(element, QStringLiteral("x"), &position.x))
-            unusable = QStringLiteral("x");
-        else if (!readCoordinate(element, QStringLiteral("y"), &position.y))
-            unusable = QStringLiteral("y");
-        else if (!readCoordinate(element, QStringLiteral("z"), &position.z))
-            unusable = QStringLiteral("z");
-        if (!unusable.isEmpty()) {
-            // Ranges to a place that is not a number would be garbage, and
-            // the truth file would no longer be JSON.
-            if (warnings)
-                *warnings << QStringLiteral("anchor file %1: anchor %2 has %3=\"%4\", which is "
-                                            "not a finite number; the anchor is not used")
-                                 .arg(path)
-                                 .arg(id)
-                                 .arg(unusable, element.attribute(unusable));
-            continue;
-        }
-        loaded.at(size_t(id)) = position;
+        loaded.at(size_t(entry.id)) = {entry.x, entry.y, entry.z};
     }
     m_slots = loaded;
     return true;

@@ -34,14 +34,16 @@ public:
 
     AnchorLayout(); // the default slots
 
-    // Reads the file the way the station does: slots it does not name keep
-    // their defaults, elements with an ID that is not 0..7 are skipped, and
-    // a coordinate that is left out is 0. An anchor with a coordinate that
-    // is given but is not a finite number ("abc", "nan", "1e400") is not
-    // used: its slot keeps the default, and one message naming the file and
-    // the anchor goes into `warnings` (when given). Returns false with a
-    // message in `error` when the file cannot be read, is not well-formed
-    // XML or has another root element; the layout is then unchanged.
+    // Reads the file with the station's own reader: slots it does not name
+    // keep their defaults, elements with an ID that is not 0..7 are
+    // skipped, a later element for a slot replaces an earlier one, and a
+    // coordinate that is left out is 0. An anchor with a coordinate that is
+    // given but is not a finite number ("2,5", "nan", "1e400") keeps its
+    // slot's default place. Every such point goes into `warnings` (when
+    // given), one sentence naming the file, the line and the anchor.
+    // Returns false with the reason in `error` when the file cannot be
+    // read, is not well-formed XML or has another root element; the layout
+    // is then unchanged.
     bool loadFile(const QString &path, QString *error, QStringList *warnings = nullptr);
 
     AnchorPosition slot(int index) const { return m_slots.at(size_t(index)); }

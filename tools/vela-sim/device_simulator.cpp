@@ -4,6 +4,7 @@
 #include "tools/vela-sim/file_transport.h"
 #include "tools/vela-sim/pty_transport.h"
 #include "tools/vela-sim/config_dump.h"
+#include "recording/write_failure.h"
 #include "tools/vela-sim/recording_transport.h"
 #include "tools/vela-sim/replay_source.h"
 #include "tools/vela-sim/tcp_transport.h"
@@ -243,8 +244,8 @@ void DeviceSimulator::pump()
     while (reports-- > 0 && !m_finishing && !m_finished && m_stallMs == 0
            && m_transport->pendingBytes() < kBacklogLimit)
         sendReport();
-    if (m_truthFile.isOpen())
-        m_truthFile.flush();
+    if (!flushTruth())
+        return;
 
     if (m_finishing)
         return;
@@ -275,7 +276,7 @@ void DeviceSimulator::sendReport()
         if (m_truthFile.write(line) != line.size()) {
             qCWarning(lcTools).noquote()
                 << QStringLiteral("cannot write the truth file %1: %2")
-                       .arg(m_options.truthPath, m_truthFile.errorString());
+                       .arg(m_options.truthPath, writeFailure(m_truthFile));
             m_truthFile.close();
             finish(1);
             return;
@@ -297,6 +298,8 @@ void DeviceSimulator::pumpReplay()
 {
     QList<QByteArray> due;
     bool more = m_replay->takeDue(&due, kFastBatch);
+    for (const QString &note : m_replay->takeNotes())
+        qCWarning(lcTools).noquote() << note;
     for (const QByteArray &bytes : qAsConst(due))
         m_transport->write(bytes);
     m_reportsSent += due.size();
@@ -322,10 +325,21 @@ void DeviceSimulator::beginFinishing()
 {
     m_finishing = true;
     m_pumpTimer.stop();
-    if (m_truthFile.isOpen())
-        m_truthFile.flush();
+    if (!flushTruth())
+        return;
     m_sinceProgress.start();
     m_finishTimer.start();
+}
+
+bool DeviceSimulator::flushTruth()
+{
+    if (!m_truthFile.isOpen() || m_truthFile.flush())
+        return true;
+    qCWarning(lcTools).noquote() << QStringLiteral("cannot write the truth file %1: %2")
+                                        .arg(m_options.truthPath, writeFailure(m_truthFile));
+    m_truthFile.close();
+    finish(1);
+    return false;
 }
 
 void DeviceSimulator::checkDelivered()

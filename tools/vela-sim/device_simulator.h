@@ -45,6 +45,9 @@ private:
     void sendReport();
     void pumpReplay();
     bool openRecording(QString *error);
+    // Writes out the truth lines so far; on failure says why and ends the
+    // run with status 1 (false).
+    bool flushTruth();
     void beginFinishing();
     void checkDelivered();
     void finish(int exitCode);

@@ -1,6 +1,7 @@
 #include "tools/vela-sim/file_transport.h"
 
 #include <QMetaObject>
+#include "recording/write_failure.h"
 #include <unistd.h>
 
 FileTransport::FileTransport(QObject *parent)
@@ -34,7 +35,7 @@ void FileTransport::write(const QByteArray &bytes)
 void FileTransport::fail()
 {
     m_failed = true;
-    const QString message = QStringLiteral("cannot write %1: %2").arg(m_name, m_file.errorString());
+    const QString message = QStringLiteral("cannot write %1: %2").arg(m_name, writeFailure(m_file));
     // Reported from the event loop: the writer is still in its loop of
     // reports when a write fails.
     QMetaObject::invokeMethod(

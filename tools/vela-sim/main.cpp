@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
 
     TerminationSignals termination;
     if (!termination.install())
-        qCWarning(lcTools, "cannot watch SIGTERM and SIGINT; they will end the program abruptly");
+        qCWarning(lcTools,
+                  "cannot watch SIGHUP, SIGINT and SIGTERM; they will end the program abruptly");
     // A peer that goes away mid-write ends that write with an error, not
     // the program.
     std::signal(SIGPIPE, SIG_IGN);

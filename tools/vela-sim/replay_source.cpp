@@ -24,6 +24,12 @@ bool ReplaySource::takeDue(QList<QByteArray> *out, int limit)
     while (!m_ended && limit > 0) {
         if (!m_hasPending) {
             const RecordingReader::Step step = m_reader.next(&m_pending);
+            if (step == RecordingReader::Step::Skipped) {
+                // Named on the first pass; a loop meets the same record again.
+                if (m_pass == 0)
+                    m_notes << m_reader.skipNote();
+                continue;
+            }
             if (step != RecordingReader::Step::Read) {
                 m_ended = true;
                 if (step == RecordingReader::Step::Stopped)
@@ -49,8 +55,16 @@ int ReplaySource::msUntilNext() const
     return waitUs <= 0.0 ? 0 : int(std::min(std::ceil(waitUs / 1000.0), 1000.0));
 }
 
+QStringList ReplaySource::takeNotes()
+{
+    QStringList notes;
+    notes.swap(m_notes);
+    return notes;
+}
+
 bool ReplaySource::restart()
 {
+    ++m_pass;
     m_hasPending = false;
     m_ended = false;
     m_clock.restart();

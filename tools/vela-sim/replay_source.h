@@ -6,10 +6,12 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The reads of a recording, handed out when their recorded time has come
 // (scaled by the speed), or all at once when the speed is 0 (as fast as the
-// link takes them). The clock starts at the first take.
+// link takes them). The clock starts at the first take. Damaged records
+// whose length is intact are skipped (see takeNotes()).
 class ReplaySource
 {
 public:
@@ -26,6 +28,9 @@ public:
     // Back to the first read, with the clock started afresh.
     bool restart();
     QString stopReason() const { return m_stopReason; }
+    // The damaged records skipped since the last call, one sentence each
+    // (on the first pass through the recording only).
+    QStringList takeNotes();
 
 private:
     qint64 clockUs() const;
@@ -36,5 +41,7 @@ private:
     RecordedRead m_pending;
     bool m_hasPending = false;
     bool m_ended = false;
+    int m_pass = 0;
     QString m_stopReason;
+    QStringList m_notes;
 };
