@@ -24,7 +24,7 @@ struct AnchorFileEntry
     QString label;
     // Metres. A coordinate the file leaves out is 0; one that is given but
     // is not a finite decimal number ("2,5", "abc", "nan", "1e400") is NaN,
-    // and the anchor cannot be placed (see isUsableAnchorPoint()).
+    // and the anchor cannot be placed (see isUsableAnchor()).
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;

@@ -166,8 +166,10 @@ void TestCommissioningTools::calibrationRecoversBiasesAndCorrectionsHalveTheErro
     }
 
     // The written file: the default slots with tag 1's corrections.
-    QVector<AnchorFileEntry> entries;
-    QVERIFY(readAnchorConfigFile(corrections, &entries));
+    const AnchorFileContents written = readAnchorConfigFile(corrections);
+    QVERIFY(written.isRead());
+    QVERIFY(written.notes.isEmpty());
+    const QVector<AnchorFileEntry> &entries = written.entries;
     QCOMPARE(entries.size(), 8);
     for (const AnchorFileEntry &entry : entries) {
         QCOMPARE(entry.corrections[1], -qRound(100.0 * biases[entry.id]));

@@ -1,8 +1,6 @@
 #include "tools/vela-locate/coverage_mode.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QVector>
 
 #include <cmath>
@@ -10,7 +8,7 @@
 
 #include "location/anchor_config_file.h"
 #include "location/coverage_map.h"
-#include "tools/common/anchor_file_check.h"
+#include "location/trilateration.h"
 #include "tools/vela-locate/commission_options.h"
 
 namespace {
@@ -28,32 +26,28 @@ QString text(const char *source)
     return QCoreApplication::translate("vela-locate", source);
 }
 
-// The usable anchors of the file (those with finite coordinates; the others
-// are named on standard error). False when the file cannot be used.
+// The usable anchors of the file (a later element for a slot replaces an
+// earlier one; anchors without a place are named on standard error and left
+// out). False when the file cannot be used.
 bool readAnchors(const QString &path, QVector<Point3> *anchors)
 {
-    const CheckedAnchorFile checked = checkAnchorFile(path);
-    for (const QString &problem : checked.problems)
-        reportError(problem);
-    if (!checked.readable)
-        return false;
-    // The checked text goes through the engine's own reader.
-    QTemporaryDir dir;
-    QFile copy(dir.filePath(QStringLiteral("anchors.xml")));
-    if (!dir.isValid() || !copy.open(QIODevice::WriteOnly)
-        || copy.write(checked.usableText) != checked.usableText.size() || !copy.flush()) {
-        reportError(text("cannot write a checked copy of the anchor configuration: %1")
-                        .arg(copy.errorString()));
+    const AnchorFileContents file = readAnchorConfigFile(path);
+    if (!file.isRead()) {
+        reportError(anchorFileProblemText(path, file));
         return false;
     }
-    copy.close();
-    QVector<AnchorFileEntry> entries;
-    if (!readAnchorConfigFile(copy.fileName(), &entries)) {
-        reportError(text("cannot use the anchor configuration %1").arg(path));
-        return false;
+    for (const AnchorFileNote &note : file.notes)
+        reportError(anchorFileNoteText(path, note));
+    Point3 points[kAnchorSlots];
+    bool used[kAnchorSlots] = {};
+    for (const AnchorFileEntry &entry : file.entries) {
+        points[entry.id] = {entry.x, entry.y, entry.z};
+        used[entry.id] = true;
     }
-    for (const AnchorFileEntry &entry : entries)
-        anchors->append({entry.x, entry.y, entry.z});
+    for (int slot = 0; slot < kAnchorSlots; ++slot) {
+        if (used[slot] && isUsableAnchor(points[slot]))
+            anchors->append(points[slot]);
+    }
     return true;
 }
 
