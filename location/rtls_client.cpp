@@ -13,6 +13,7 @@
 RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<TagUpdate>();
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
                   << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
 }
@@ -94,6 +95,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
         }
         if (got == 0)
             break;
+        m_inputTime = InputTime::now();
         if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
             emit bytesReceived(QByteArray(stretch, int(got)));
         m_receiveRing.commit(int(got));
@@ -103,6 +105,12 @@ void RTLSClient::readAllFrom(QIODevice *device)
 
 void RTLSClient::feedBytes(const char *data, qint64 size)
 {
+    feedBytes(data, size, InputTime::now());
+}
+
+void RTLSClient::feedBytes(const char *data, qint64 size, const InputTime &time)
+{
+    m_inputTime = time;
     // Same chunking as readAllFrom(): never more than the free space at once.
     while (size > 0) {
         const int taken = m_receiveRing.write(data, size);

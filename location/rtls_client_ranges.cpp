@@ -22,8 +22,10 @@ QByteArray receptionShare(int count)
 void RTLSClient::parseReport(const char *line, int length)
 {
     RangeReport report;
-    if (!scanRangeReport(line, length, report))
+    if (!scanRangeReport(line, length, report)) {
+        ++m_linesDiscarded;
         return;
+    }
     ++m_reportsParsed;
 
     // The time stamp of this report's log lines, taken only when they will
@@ -64,14 +66,14 @@ void RTLSClient::parseReport(const char *line, int length)
     const int sequence = int(report.sequence);
     const int index
         = processRangesStamped(tagId, ranges, sequence, validMask, int(report.power), timeStamp);
-    if (index != -1)
-        processPosition(tagId, sequence & 0xFF, index);
+    processPosition(tagId, sequence & 0xFF, index);
 }
 
 int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer,
                               int sequence, int validMask, int power)
 {
     Q_UNUSED(trailer); // carried by the report, not used
+    m_inputTime = InputTime::now();
     const QByteArray timeStamp = isLogging() ? logLineTimeStamp() : QByteArray();
     return processRangesStamped(tagId, ranges, sequence, validMask, power, timeStamp);
 }
@@ -113,6 +115,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     TagState *tag;
     if (result == -1) {
         tag = new TagState(recordId);
+        result = m_tags.size();
         m_tags.append(tag);
         m_tagIds.append(recordId);
     } else {
@@ -120,12 +123,19 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     }
 
     const int s = sequence & 0xFF;
+    m_update = TagUpdate();
+    m_update.tagId = tagId;
+    m_update.sequence = s;
+    m_update.time = m_inputTime;
     if (tag->lastSequence == -1)
         tag->sequenceSpan = 1;
     else
         tag->sequenceSpan += (s - tag->lastSequence) & 0xFF;
 
-    const double receivedPower = power == int(RangeReport::kNoPowerValue) ? 800.0 : -power / 100.0;
+    const bool hasPower = power != int(RangeReport::kNoPowerValue);
+    const double receivedPower = hasPower ? -power / 100.0 : 800.0;
+    if (hasPower)
+        m_update.power = receivedPower;
 
     // Corrections are kept per tag ID for IDs 0 to 99 only.
     const bool corrected = tagId < quint64(kCorrectionEntries);
@@ -140,9 +150,13 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
                                  + QByteArrayLiteral("-ANC") + QByteArray::number(n) + '='
                                  + QByteArray::number(rangeMm) + '\n');
             }
-            emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
+            // Divided, not multiplied by 0.001: the nearest double to the
+            // decimal millimetres, which prints as they were (12.357).
+            const double metres = double(rangeMm) / 1000.0;
+            emit tagRange(tagId, quint64(n), metres, receivedPower);
             ++tag->validCount[s];
-            m_latestRanges[n] = rangeMm * 0.001;
+            m_latestRanges[n] = metres;
+            m_update.ranges[n] = metres;
             tag->ranges[s][n] = qint32(rangeMm);
         } else {
             tag->ranges[s][n] = 0;

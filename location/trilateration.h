@@ -99,7 +99,9 @@ int locateWithRotation(Point3 &result1, Point3 &result2, Point3 &best, const Poi
 int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[4]);
 
 // Locates a tag from the eight anchor points (slot order) and its eight
-// ranges in millimetres (0 or less: no range). Returns 3 or 4 with out set,
-// or -1 when no position could be computed.
+// ranges in millimetres (0 or less: no range). Of the two mirror points the
+// lower one is taken, or the upper one with `tagsAbove` (anchors on the
+// floor). Returns 3 or 4 with out set, or -1 when no position could be
+// computed.
 int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
-                    const int rangesMm[kTrilaterationSlots]);
+                    const int rangesMm[kTrilaterationSlots], bool tagsAbove = false);
