@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QVector>
+#include <cmath>
 #include <cstdio>
 #include <poll.h>
 
@@ -218,7 +219,7 @@ bool LocateSession::buildEngine()
     m_client = m_engine->client();
     m_engine->makeReady();
 
-    m_printer = std::make_unique<EventPrinter>(m_options.quiet, m_options.solverGiven);
+    m_printer = std::make_unique<EventPrinter>(m_options.quiet);
     m_printer->attach(m_client);
 
     if (m_options.filter >= 0) {
@@ -230,6 +231,14 @@ bool LocateSession::buildEngine()
     m_client->setSolver(m_options.solver);
     m_client->setRangeSigma(m_options.rangeSigma);
     m_client->setTagHeight(m_options.tagHeight);
+    m_client->setTagSide(m_options.tagSide);
+    // The sphere solver intersects spheres in three dimensions: a known
+    // height has no place in it. Said once, so that nobody takes its
+    // heights for the given one.
+    if (std::isfinite(m_options.tagHeight) && m_options.solver == SolverKind::Sphere)
+        reportError(translate("--tag-height applies to the least-squares solver only; the "
+                              "sphere solver computes the height itself (use --solver "
+                              "least-squares)"));
     if (m_options.kalmanNoise > 0.0) {
         KalmanSettings kalman = m_client->kalmanSettings();
         kalman.processNoise = m_options.kalmanNoise;
@@ -359,7 +368,8 @@ bool LocateSession::readRecording()
         RecordingReader::Step step;
         for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read;
              ++count) {
-            m_client->feedBytes(read.bytes.constData(), read.bytes.size());
+            m_client->feedBytes(read.bytes.constData(), read.bytes.size(),
+                                recordedInputTime(m_recording->header(), read.timeUs));
             if ((count & 255) != 0)
                 continue;
             // Every 256 records: the event lines leave, the positions
