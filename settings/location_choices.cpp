@@ -2,6 +2,7 @@
 #include "ui_view_settings_widget.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QSettings>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 namespace {
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
+// Whether the tags are above anchors that share one plane (a bool).
+const char kTagsAboveSettingsKey[] = "Location/tagsAbove";
 } // namespace
 
 LocationChoices::LocationChoices(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine)
@@ -91,4 +94,27 @@ void LocationChoices::addSolverChoice()
     });
     label->show();
     choice->show();
+    addTagSideChoice(left, choice->geometry().bottom() + 4, width, filterGeometry.height());
+}
+
+// Anchors that share one plane cannot tell which side of it a tag is on:
+// the tags are taken below them unless the user says they are above (the
+// anchors on the floor). Kept in the per-user settings.
+void LocationChoices::addTagSideChoice(int left, int top, int width, int height)
+{
+    QWidget *tab = ui->filtering->parentWidget();
+    auto *above = new QCheckBox(ViewSettingsWidget::tr("Tags above the anchors"), tab);
+    above->setObjectName(QStringLiteral("tagsAbove_cb"));
+    above->setToolTip(
+        ViewSettingsWidget::tr("Anchors in one plane cannot tell which side of it a tag is on.\n"
+                               "Tags are taken below them unless this is ticked."));
+    above->setGeometry(left, top, width, height);
+    above->setChecked(QSettings().value(QLatin1String(kTagsAboveSettingsKey), false).toBool());
+    m_engine->setTagSide(above->isChecked() ? TagSide::Above : TagSide::Below);
+    RTLSClient *engine = m_engine;
+    connect(above, &QCheckBox::toggled, this, [engine](bool checked) {
+        engine->setTagSide(checked ? TagSide::Above : TagSide::Below);
+        QSettings().setValue(QLatin1String(kTagsAboveSettingsKey), checked);
+    });
+    above->show();
 }

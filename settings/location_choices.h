@@ -5,8 +5,9 @@
 class RTLSClient;
 
 // The location engine's choices on the settings panel's "System" tab: the
-// position filter (offered once the engine allows a choice) and the position
-// solver (kept in the per-user settings).
+// position filter (offered once the engine allows a choice), the position
+// solver and the side of the anchors the tags are on (both kept in the
+// per-user settings).
 class LocationChoices : public PanelPart
 {
     Q_OBJECT
@@ -15,7 +16,7 @@ public:
     LocationChoices(Ui::ViewSettingsWidget *ui, QWidget *panel, RTLSClient *engine);
 
     // Once the station is ready: fills the filter list and adds the solver
-    // choice below the tab's last row.
+    // and tag side choices below the tab's last row.
     void start();
 
 public slots:
@@ -24,6 +25,7 @@ public slots:
 
 private:
     void addSolverChoice();
+    void addTagSideChoice(int left, int top, int width, int height);
 
     RTLSClient *m_engine;
 };

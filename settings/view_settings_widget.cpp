@@ -78,8 +78,8 @@ void ViewSettingsWidget::onReady()
     m_locationChoices->start();
 
     new PublishPanel(ui->publishGroup, StationContext::publisher(), this);
-    if (const QWidget *solver = findChild<QWidget *>(QStringLiteral("solver_cb")))
-        ui->publishGroup->move(ui->publishGroup->x(), solver->geometry().bottom() + 12);
+    if (const QWidget *lowest = findChild<QWidget *>(QStringLiteral("tagsAbove_cb")))
+        ui->publishGroup->move(ui->publishGroup->x(), lowest->geometry().bottom() + 12);
 
     m_link->start();
     m_device->start();
