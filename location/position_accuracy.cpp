@@ -36,7 +36,7 @@ double riceProbability(double lambda, double rho, double *density)
             : (1.0 + 1.0 / (8.0 * x) + 9.0 / (128.0 * x * x)) / std::sqrt(2.0 * M_PI * x);
         return r * std::exp(-0.5 * (r - lambda) * (r - lambda)) * scaledBessel;
     };
-    constexpr int kIntervals = 128; // even
+    constexpr int kIntervals = 64; // even
     const double h = rho / kIntervals;
     double sum = at(0.0) + at(rho);
     for (int k = 1; k < kIntervals; ++k)
