@@ -140,26 +140,24 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     // One position per report: the filter's, by the filter in force now.
     update.filter = m_locationFilter;
     update.hasPosition = true;
+    // The history ring's newest entry (this fix) and how many it holds.
+    const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
+    const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
     switch (m_locationFilter) {
     case FilterMovingAverage:
-    case FilterMovingAverageEx: {
+    case FilterMovingAverageEx:
         update.position = {tag.filteredX, tag.filteredY, tag.filteredZ};
-        const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
-        const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
         update.accuracy = m_lastFix.hasCovariance()
             ? movingAverageRadius95(tag.xHistory, tag.yHistory, newest, held, m_movingAverageWindow,
                                     {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY})
             : std::numeric_limits<double>::quiet_NaN();
         break;
-    }
-    case FilterKalman: {
+    case FilterKalman:
         // The Kalman step above set the position and the radius of its own
         // covariance. That covariance takes the fixes' errors for
         // independent and the path for straight at constant speed; where
         // either is not so (the sphere solver's errors drift with the
         // tag's place, a tag turns) the fitted path's radius holds.
-        const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
-        const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
         if (m_lastFix.hasCovariance())
             update.accuracy
                 = std::max(update.accuracy,
@@ -167,7 +165,6 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
                                               update.position.x, update.position.y,
                                               {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY}));
         break;
-    }
     default:
         update.position = position;
         update.accuracy = m_lastFix.accuracy;
