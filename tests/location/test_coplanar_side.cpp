@@ -129,13 +129,13 @@ void TestCoplanarSide::mistypedAnchorCorrectedUnderBlockedRanges()
         walk.feed(client, report);
     client.updateAnchorXYZ(slot, axis, correct);
 
-    // Within a second (ten reports) the tag is back below the anchors, and
-    // stays there for the next minute of reports.
+    // Within a second (ten reports) the tag is back below the anchors, near
+    // its true height, and stays there for the next minute of reports.
     for (int k = 0; k < 10; ++k, ++report)
         walk.feed(client, report);
     for (int k = 0; k < 600; ++k, ++report) {
         const double z = walk.feed(client, report);
-        QVERIFY2(std::isfinite(z) && z < 3.0,
+        QVERIFY2(std::isfinite(z) && z < 3.0 && std::fabs(z - 1.0) < 0.5,
                  qPrintable(QStringLiteral("report %1: z = %2").arg(report).arg(z)));
     }
 }
