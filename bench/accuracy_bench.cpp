@@ -3,7 +3,7 @@
 // filters on a walking and a standing tag. Run by hand; prints Markdown
 // tables (see docs/accuracy.md).
 //
-//   accuracy_bench [reports-per-case]
+//   accuracy_bench [reports-per-case] [filters]
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QVector>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -187,8 +188,10 @@ double solverSpeed(const Case &c, SolverKind solver, int reports)
 
 struct FilterScore
 {
-    double meanError = 0; // horizontal, against the truth
-    double jitter = 0;    // RMS horizontal step between consecutive outputs
+    double meanError = 0;   // horizontal, against the truth
+    double jitter = 0;      // RMS horizontal step between consecutive outputs
+    double calibration = 0; // share of shown positions within their accuracy radius
+    double meanRadius = 0;  // mean accuracy radius of the shown positions
 };
 
 // A tag at 10 reports per second, walking at 0.9 m/s around a circle of
@@ -207,9 +210,13 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
 
     double outX = NAN;
     double outY = NAN;
-    QObject::connect(&client, &RTLSClient::tagPos, [&](quint64, double x, double y, double) {
-        outX = x;
-        outY = y;
+    double outRadius = NAN;
+    QObject::connect(&client, &RTLSClient::tagUpdate, [&](const TagUpdate &update) {
+        if (!update.hasPosition)
+            return;
+        outX = update.position.x;
+        outY = update.position.y;
+        outRadius = update.accuracy;
     });
     std::mt19937_64 engine(99);
     std::normal_distribution<double> noise(0.0, kNoiseSigma);
@@ -218,6 +225,9 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
     double errorSum = 0;
     double stepSum = 0;
     int scored = 0;
+    int withRadius = 0;
+    int inside = 0;
+    double radiusSum = 0;
     double lastX = NAN;
     double lastY = NAN;
     for (int i = 0; i < reports; ++i) {
@@ -233,11 +243,16 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
         }
         outX = NAN;
         const int index = client.processRanges(7, ranges, 0, i & 0xFF, 0xFF, 800);
-        if (index != -1)
-            client.processPosition(7, i & 0xFF, index);
+        client.processPosition(7, i & 0xFF, index);
         if (i < 60 || std::isnan(outX))
             continue;
-        errorSum += std::hypot(outX - truth.x, outY - truth.y);
+        const double error = std::hypot(outX - truth.x, outY - truth.y);
+        errorSum += error;
+        if (std::isfinite(outRadius)) {
+            ++withRadius;
+            inside += error <= outRadius;
+            radiusSum += outRadius;
+        }
         if (!std::isnan(lastX))
             stepSum += std::pow(outX - lastX, 2) + std::pow(outY - lastY, 2);
         lastX = outX;
@@ -247,16 +262,13 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
     FilterScore score;
     score.meanError = errorSum / scored;
     score.jitter = std::sqrt(stepSum / std::max(scored - 1, 1));
+    score.calibration = withRadius ? double(inside) / withRadius : NAN;
+    score.meanRadius = withRadius ? radiusSum / withRadius : NAN;
     return score;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void printSolverTables(int reports)
 {
-    QCoreApplication app(argc, argv);
-    const int reports = argc > 1 ? std::max(1000, atoi(argv[1])) : 40000;
-
     std::printf("Range noise sigma %.2f m (the solvers are told the same), tag at 1.0 m, "
                 "%d reports per case, filter off.\n\n",
                 kNoiseSigma, reports);
@@ -281,19 +293,37 @@ int main(int argc, char **argv)
         std::printf("| %s | %.0f | %.0f |\n", c.name, solverSpeed(c, SolverKind::Sphere, 200000),
                     solverSpeed(c, SolverKind::LeastSquares, 200000));
     }
+}
 
-    std::printf("\nFilters, one tag at 10 reports/s in the one-height hall, reports 60 on.\n\n");
-    std::printf("| Solver | Tag | Filter | Mean error (m) | Jitter (m) |\n|---|---|---|---|---|\n");
+void printFilterTable()
+{
+    std::printf("\nFilters, one tag at 10 reports/s in the one-height hall, reports 60 on; "
+                "calibration: shown positions within their accuracy radius.\n\n");
+    std::printf("| Solver | Tag | Filter | Mean error (m) | Jitter (m) | Calibration | Mean radius "
+                "(m) |\n|---|---|---|---|---|---|---|\n");
     const char *filterNames[] = {"None", "Moving Average", "Moving Avg. Ex", "Kalman"};
     for (SolverKind solver : {SolverKind::Sphere, SolverKind::LeastSquares}) {
         for (bool walking : {true, false}) {
-            for (int filter : {0, 2, 3}) {
+            for (int filter : {0, 1, 2, 3}) {
                 const FilterScore s = scoreFilter(filter, walking, solver, 3000);
-                std::printf("| %s | %s | %s | %.3f | %.3f |\n", solverKindName(solver),
-                            walking ? "walking" : "standing", filterNames[filter], s.meanError,
-                            s.jitter);
+                std::printf("| %s | %s | %s | %.3f | %.3f | %.1f %% | %.3f |\n",
+                            solverKindName(solver), walking ? "walking" : "standing",
+                            filterNames[filter], s.meanError, s.jitter, 100 * s.calibration,
+                            s.meanRadius);
             }
         }
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int reports = argc > 1 ? std::max(1000, atoi(argv[1])) : 40000;
+    // "filters" after the count: the filter table alone.
+    if (!(argc > 2 && std::strcmp(argv[2], "filters") == 0))
+        printSolverTables(reports);
+    printFilterTable();
     return 0;
 }

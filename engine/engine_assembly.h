@@ -33,8 +33,9 @@ class StationContext;
 //
 // Where more plugs in:
 // - an output (a position stream, a recorder) connects to client()'s
-//   signals: tagPos, tagFix, tagStats, tagRange and anchPos carry every
-//   result; the device's state comes from connection()'s signals;
+//   signals: tagUpdate carries everything about one report of a tag (the
+//   publisher and the headless tool's printer take it), anchPos the
+//   anchors; the device's state comes from connection()'s signals;
 // - another input feeds bytes with client()->feedBytes(), as vela-locate
 //   does for recorded input;
 // - another solver is chosen with client()->setSolver().

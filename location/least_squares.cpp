@@ -1,6 +1,7 @@
 #include "location/least_squares.h"
 
 #include "location/range_geometry.h"
+#include "location/position_accuracy.h"
 
 #include <Eigen/Dense>
 
@@ -43,6 +44,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kFlatShare = 0.2;
 // Standard deviation of the soft height prior for anchors in one plane, m.
 constexpr double kHeightPriorSigma = 0.25;
+// For anchors in one plane, the previous position is a starting point only
+// when it lies at least this far on the tags' side of the plane, m.
+constexpr double kWarmStartMargin = 0.05;
 // Fewest ranges with which a position is ever computed.
 constexpr int kMinimumRanges = 3;
 
@@ -322,11 +326,22 @@ Eigen::Vector2d planarGuess(const RangeMeasurement *m, int count, quint8 active,
     return solveNormal(normal, right);
 }
 
+// The unit normal of the anchors' best plane pointing to the side the tags
+// are on: below the plane, or above it. A vertical plane (anchors on one
+// wall) has no lower side: the normal's own sign decides.
+Vector3 tagSideNormal(const AnchorSpread &spread, TagSide side)
+{
+    Vector3 down = spread.axes.col(2);
+    if (down.z() > 0.0)
+        down = -down;
+    return side == TagSide::Above ? Vector3(-down) : down;
+}
+
 // The starting point in three unknowns: the full linear guess for anchors
 // spread in height, or for anchors that nearly share a plane when that guess
 // lies below them; else the in-plane guess put below the anchors' plane.
-Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active,
-                       const AnchorSpread &spread)
+Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, const AnchorSpread &spread,
+                       const Vector3 &toward)
 {
     double rhoSquared[kTrilaterationSlots];
     for (int i = 0; i < count; ++i)
@@ -362,15 +377,11 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active,
         }
         linear = spread.centre + solveNormal(normal, right);
     }
-    Vector3 down = spread.axes.col(2);
-    if (down.z() > 0.0)
-        down = -down;
     if (linear.allFinite() && spread.sigma(2) >= kFlatShare * spread.sigma(1))
         return linear;
 
     // One plane (or nearly): height above or below it is ambiguous. The
-    // tag is taken below the plane, on the side its normal points down to;
-    // a vertical plane has no lower side and the normal's own sign decides.
+    // tag is taken on the tags' side of the plane (`toward`).
     const Eigen::Vector2d inPlane = planarGuess(m, count, active, spread, rhoSquared);
     const Vector3 q
         = spread.centre + inPlane(0) * spread.axes.col(0) + inPlane(1) * spread.axes.col(1);
@@ -385,13 +396,13 @@ Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active,
     const double offset = std::sqrt(std::max(offsetSquared / n, 0.0));
     // A point exactly in the plane has no slope across it; start a hair
     // below so that the refinement can leave the plane when it must.
-    const Vector3 below = q + std::max(offset, 1e-3) * down;
+    const Vector3 below = q + std::max(offset, 1e-3) * toward;
     if (!linear.allFinite())
         return below;
-    // Anchors that nearly share a plane: the linear guess when it lies below
-    // them, or when it fits the ranges far better (far outside the anchors
-    // the plane's lower side says little).
-    if ((linear - spread.centre).dot(down) > 0.0)
+    // Anchors that nearly share a plane: the linear guess when it lies on
+    // the tags' side, or when it fits the ranges far better (far outside the
+    // anchors the plane's sides say little).
+    if ((linear - spread.centre).dot(toward) > 0.0)
         return linear;
     Problem<3> problem;
     problem.m = m;
@@ -441,14 +452,24 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         return fix;
     }
 
+    // Anchors that (nearly) share a plane tell how far a tag is from the
+    // plane, not on which side: the tags' side decides, and the solve never
+    // starts from the other side or from the plane itself (where nothing
+    // pushes it off), nor stays there.
+    const bool flat = D == 3 && spread.sigma(2) < kFlatShare * spread.sigma(1);
+    const Vector3 toward = tagSideNormal(spread, options.side);
+    const auto sideDistance = [&](const Vector3 &p) { return (p - spread.centre).dot(toward); };
+    const Vector3 previous(options.start.x, options.start.y, options.start.z);
+    const bool warm = options.hasStart && (!flat || sideDistance(previous) > kWarmStartMargin);
+
     Vec start;
-    if (options.hasStart) {
+    if (warm) {
         start(0) = options.start.x;
         start(1) = options.start.y;
         if constexpr (D == 3)
             start(2) = options.start.z;
     } else if constexpr (D == 3) {
-        start = startingPoint3(m, count, active, spread);
+        start = startingPoint3(m, count, active, spread, toward);
     } else {
         start = startingPoint2(m, count, active, spread, options.tagHeight);
     }
@@ -458,16 +479,39 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
     // lengths of the ranges, so a blocked range is easily taken up by a
     // wrong height. The tag's previous height, when known, holds it softly.
     if constexpr (D == 3) {
-        if (options.hasStart && spread.sigma(2) < kFlatShare * spread.sigma(1)) {
+        if (warm && flat) {
             problem.priorWeight = (sigma / kHeightPriorSigma) * (sigma / kHeightPriorSigma);
             problem.priorZ = options.start.z;
         }
     }
 
+    // A solution on the wrong side of the plane (a blocked range pulled it
+    // across) is mirrored to the tags' side and refined there.
+    const auto keepSide = [&](Solution<D> &solution, quint8 ranges) {
+        if constexpr (D == 3) {
+            const Vector3 p = problem.point(solution.at.p);
+            const double distance = sideDistance(p);
+            if (!flat || distance > 0.0)
+                return;
+            Evaluation<D> mirrored;
+            problem.evaluate(p - (2.0 * distance - 1e-3) * toward, ranges, &mirrored);
+            const Solution<D> there = refine<D>(problem, ranges, mirrored, options.stepTolerance,
+                                                options.maxIterations);
+            solution.iterations += there.iterations;
+            if (there.converged && sideDistance(problem.point(there.at.p)) > 0.0)
+                solution.at = there.at;
+        } else {
+            Q_UNUSED(solution);
+            Q_UNUSED(ranges);
+        }
+    };
+
     Evaluation<D> startAt;
     problem.evaluate(start, active, &startAt);
     Solution<D> solution
         = refine<D>(problem, active, startAt, options.stepTolerance, options.maxIterations);
+    if (solution.converged)
+        keepSide(solution, active);
     fix.iterations = solution.iterations;
     if (!solution.converged) {
         fix.failure = FixFailure::NotConverged;
@@ -569,6 +613,7 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         }
     }
 
+    keepSide(solution, active);
     const Evaluation<D> &final = solution.at;
     const Vector3 position = problem.point(final.p);
     if (!position.allFinite()) {
@@ -595,6 +640,24 @@ PositionFix solveIn(const RangeMeasurement *m, int count, const LeastSquaresOpti
         fix.covYY = sigma * sigma * q(1, 1);
         fix.covZZ = D == 3 ? sigma * sigma * q(2, 2) : 0.0;
         fix.accuracy = horizontalRadius95(fix.covXX, fix.covXY, fix.covYY);
+        fix.filterXX = fix.covXX;
+        fix.filterXY = fix.covXY;
+        fix.filterYY = fix.covYY;
+        fix.filterZZ = fix.covZZ;
+    }
+    // The height's own interval: from the ranges alone (the soft prior on
+    // the previous height is no measurement), taking in the mirror height
+    // where it reaches the anchors' plane.
+    if constexpr (D == 3) {
+        Eigen::Matrix3d ranges;
+        const double priorWeight = problem.priorWeight;
+        problem.priorWeight = 0.0;
+        if (geometryFactor<D>(problem.normalMatrix(final, active), &ranges))
+            fix.accuracyZ
+                = verticalInterval95(sigma * sigma * ranges(2, 2), flat, sideDistance(position));
+        problem.priorWeight = priorWeight;
+    } else {
+        fix.accuracyZ = 0.0;
     }
     return fix;
 }
@@ -629,7 +692,8 @@ PositionFix solveLeastSquaresMm(const Point3 anchors[kTrilaterationSlots],
 }
 
 PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
-                          const int givenRangesMm[kTrilaterationSlots], double rangeSigma)
+                          const int givenRangesMm[kTrilaterationSlots], double rangeSigma,
+                          TagSide side)
 {
     int rangesMm[kTrilaterationSlots];
     rangesToUsableAnchors(anchors, givenRangesMm, rangesMm);
@@ -642,7 +706,7 @@ PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
         return fix;
     }
     Point3 out;
-    if (computeLocation(out, anchors, rangesMm) <= 0) {
+    if (computeLocation(out, anchors, rangesMm, side == TagSide::Above) <= 0) {
         fix.failure = FixFailure::NoIntersection;
         return fix;
     }
@@ -651,33 +715,100 @@ PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
     fix.anchorsUsed = distinct;
 
     const Vector3 p(out.x, out.y, out.z);
+    Vector3 corners[4];
+    Vector3 directions[4];
+    Eigen::Matrix3d terms[4];
     Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();
     double sum = 0.0;
     for (int k = 0; k < distinct; ++k) {
         const int slot = chosen[k];
         fix.usedMask = quint8(fix.usedMask | (1u << slot));
-        const Vector3 d = p - Vector3(anchors[slot].x, anchors[slot].y, anchors[slot].z);
+        corners[k] = Vector3(anchors[slot].x, anchors[slot].y, anchors[slot].z);
+        const Vector3 d = p - corners[k];
         const double distance = d.norm();
         const double residual = rangesMm[slot] / 1000.0 - distance;
         fix.residuals[slot] = residual;
         sum += residual * residual;
-        if (distance > 0.0)
-            normal.noalias() += (d / distance) * (d / distance).transpose();
+        directions[k] = distance > 0.0 ? Vector3(d / distance) : Vector3::Zero();
+        terms[k].noalias() = directions[k] * directions[k].transpose();
+        normal += terms[k];
     }
     fix.residualRms = std::sqrt(sum / distinct);
-
-    // The covariance of the linearised problem over the chosen anchors; the
-    // sphere solver is no least-squares estimate, so this is its best
-    // available figure, not an exact one.
     const double sigma = rangeSigma > 0.0 ? rangeSigma : 0.10;
+    // What the Kalman filter weighs the fix with: the linearised covariance
+    // over every chosen anchor, as it always was (its tracking was tuned on
+    // it).
+    Eigen::Matrix3d all;
+    if (geometryFactor<3>(normal, &all)) {
+        fix.hdop = std::sqrt(std::max(all(0, 0) + all(1, 1), 0.0));
+        fix.filterXX = sigma * sigma * all(0, 0);
+        fix.filterXY = sigma * sigma * all(0, 1);
+        fix.filterYY = sigma * sigma * all(1, 1);
+        fix.filterZZ = sigma * sigma * all(2, 2);
+    }
+
+    // The position meets three of the spheres exactly (the solver keeps the
+    // three with the best geometry, the smallest largest |cosine| between
+    // the directions to them, and uses the fourth only to choose between
+    // the two mirror points): its noise is that of those three ranges
+    // alone, the linearised covariance over them. The fourth range takes no
+    // part in it, so a covariance over all four would promise too much.
     Eigen::Matrix3d q;
-    if (geometryFactor<3>(normal, &q)) {
-        fix.hdop = horizontalDilution(q);
-        fix.covXX = sigma * sigma * q(0, 0);
-        fix.covXY = sigma * sigma * q(0, 1);
-        fix.covYY = sigma * sigma * q(1, 1);
-        fix.covZZ = sigma * sigma * q(2, 2);
+    bool haveCovariance = false;
+    if (distinct == 3) {
+        haveCovariance = geometryFactor<3>(normal, &q);
+    } else {
+        // Each triple's quality, best first; the first that inverts.
+        std::pair<double, int> triples[4];
+        for (int leftOut = 0; leftOut < 4; ++leftOut) {
+            double quality = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = i + 1; j < 4; ++j) {
+                    if (i != leftOut && j != leftOut)
+                        quality = std::max(quality, std::fabs(directions[i].dot(directions[j])));
+                }
+            }
+            triples[leftOut] = {quality, leftOut};
+        }
+        std::sort(std::begin(triples), std::end(triples));
+        for (const auto &triple : triples) {
+            if (geometryFactor<3>(normal - terms[triple.second], &q)) {
+                haveCovariance = true;
+                break;
+            }
+        }
+    }
+    if (haveCovariance) {
+        // With four ranges the residuals test them: residuals beyond three
+        // times the range noise (a blocked path) widen the covariance by
+        // their share.
+        const double excess = sum / (sigma * sigma);
+        const double widen = excess > 9.0 ? excess : 1.0;
+        fix.covXX = widen * sigma * sigma * q(0, 0);
+        fix.covXY = widen * sigma * sigma * q(0, 1);
+        fix.covYY = widen * sigma * sigma * q(1, 1);
+        fix.covZZ = widen * sigma * sigma * q(2, 2);
         fix.accuracy = horizontalRadius95(fix.covXX, fix.covXY, fix.covYY);
+        // Chosen anchors in one plane (three always are) leave the side to
+        // the choice above: where the interval reaches their plane it takes
+        // in the mirror height.
+        Vector3 toward = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+        const double length = toward.norm();
+        if (length > 0.0) {
+            toward /= length;
+            if ((toward.z() > 0.0) != (side == TagSide::Above))
+                toward = -toward;
+            const Vector3 centre = (corners[0] + corners[1] + corners[2]) / 3.0;
+            bool flat = true;
+            if (distinct == 4) {
+                double spread = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    spread += (corners[k] - centre).squaredNorm();
+                flat = std::fabs((corners[3] - centre).dot(toward))
+                    < kFlatShare * std::sqrt(spread / 3.0);
+            }
+            fix.accuracyZ = verticalInterval95(fix.covZZ, flat, (p - centre).dot(toward));
+        }
     }
     return fix;
 }

@@ -27,7 +27,11 @@ struct LeastSquaresOptions
     // height); otherwise x, y and z are solved.
     bool fixedHeight = false;
     double tagHeight = 0.0;
-    // The tag's previous position, when there is one, as the starting point.
+    // For anchors that (nearly) share a plane: the side of it the tags are
+    // on, which the ranges cannot tell.
+    TagSide side = TagSide::Below;
+    // The tag's previous position, when there is one, as the starting point
+    // (for anchors in one plane only when it lies on the tags' side).
     bool hasStart = false;
     Point3 start;
     int maxIterations = 50;
@@ -52,9 +56,12 @@ PositionFix solveLeastSquaresMm(const Point3 anchors[kTrilaterationSlots],
 
 // The sphere solver with the same quality figures, computed at its position
 // over the anchors it chose (three, or the four shortest ranges): residual
-// RMS, HDOP and the accuracy radius from the linearised covariance.
+// RMS, HDOP, and the accuracy radius and height interval from the
+// linearised covariance of the three spheres its position meets, widened
+// where the ranges disagree beyond their noise.
 PositionFix solveSphereMm(const Point3 anchors[kTrilaterationSlots],
-                          const int rangesMm[kTrilaterationSlots], double rangeSigma);
+                          const int rangesMm[kTrilaterationSlots], double rangeSigma,
+                          TagSide side = TagSide::Below);
 
 // Radius of the circle around the mean that holds 95 % of a 2-D normal
 // distribution with covariance (xx, xy, yy). NaN for an invalid covariance.

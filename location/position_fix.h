@@ -13,6 +13,14 @@ enum class SolverKind {
     LeastSquares = 1, // all anchors, blocked ranges dropped
 };
 
+// Where the tags are when the anchors (nearly) share a plane, whose two
+// sides the ranges cannot tell apart: below the anchors (the usual
+// ceiling or wall-top mounting) or above them (anchors on the floor).
+enum class TagSide {
+    Below = 0,
+    Above = 1,
+};
+
 // Why a report gave no position.
 enum class FixFailure {
     None = 0,
@@ -52,6 +60,19 @@ struct PositionFix
     double covXY = std::numeric_limits<double>::quiet_NaN();
     double covYY = std::numeric_limits<double>::quiet_NaN();
     double covZZ = std::numeric_limits<double>::quiet_NaN();
+    // The noise the Kalman filter weighs this fix with (xx, xy, yy, zz):
+    // the linearised covariance over every range the solver used. For the
+    // least-squares solver the same as above; the sphere solver's position
+    // meets only three of its spheres, so its error is larger than this.
+    double filterXX = std::numeric_limits<double>::quiet_NaN();
+    double filterXY = std::numeric_limits<double>::quiet_NaN();
+    double filterYY = std::numeric_limits<double>::quiet_NaN();
+    double filterZZ = std::numeric_limits<double>::quiet_NaN();
+    // Half the vertical interval around the height that holds the true
+    // height with 95 % probability, metres; for anchors that (nearly) share
+    // a plane it takes in the mirror height where the interval reaches the
+    // plane. 0 for a known tag height, NaN when unknown.
+    double accuracyZ = std::numeric_limits<double>::quiet_NaN();
     int iterations = 0;
     // Each anchor slot's range residual in the final solution, measured
     // minus predicted distance in metres (positive: the range is longer than
@@ -62,6 +83,10 @@ struct PositionFix
     bool hasCovariance() const
     {
         return covXX == covXX && covYY == covYY && covXY == covXY; // false for NaN
+    }
+    bool hasFilterCovariance() const
+    {
+        return filterXX == filterXX && filterYY == filterYY && filterXY == filterXY;
     }
 };
 

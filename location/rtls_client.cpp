@@ -14,6 +14,7 @@
 RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<TagUpdate>();
     m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
                   << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
 }
@@ -96,7 +97,7 @@ void RTLSClient::readAllFrom(QIODevice *device)
         if (got == 0)
             break;
         // A live read: the input's clock is now.
-        setInputTime(QDateTime::currentMSecsSinceEpoch());
+        setInputTime(InputTime::now());
         if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
             emit bytesReceived(QByteArray(stretch, int(got)));
         m_receiveRing.commit(int(got));
@@ -106,6 +107,12 @@ void RTLSClient::readAllFrom(QIODevice *device)
 
 void RTLSClient::feedBytes(const char *data, qint64 size)
 {
+    feedBytes(data, size, InputTime::now());
+}
+
+void RTLSClient::feedBytes(const char *data, qint64 size, const InputTime &time)
+{
+    setInputTime(time);
     // Same chunking as readAllFrom(): never more than the free space at once.
     while (size > 0) {
         const int taken = m_receiveRing.write(data, size);

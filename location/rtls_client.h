@@ -16,6 +16,7 @@
 #include "location/position_fix.h"
 #include "location/receive_ring.h"
 #include "location/tag_state.h"
+#include "location/tag_update.h"
 
 class DeviceInput;
 class QFile;
@@ -41,16 +42,18 @@ public:
     // Reads everything the current TCP client holds into the receive ring.
     void newSocketData();
     // Appends raw device bytes to the receive ring and assembles lines; used
-    // by both readers and by the headless tool for recorded input.
+    // by both readers and by the headless tool. The reports completed by
+    // these bytes carry `time` (InputTime::now() when not given: live input).
     void feedBytes(const char *data, qint64 size);
+    void feedBytes(const char *data, qint64 size, const InputTime &time);
     // Bytes read from the device by someone else (the connection manager's
     // reply capture): announced on bytesReceived() like the engine's own
     // reads, then fed.
     void feedReadBytes(const QByteArray &bytes);
     void assembleLines();
     void parseReport(const char *line, int length);
-    // Returns the tag's index in the tag list, or -1 when the report created
-    // the record.
+    // Returns the tag's index in the tag list; the report's first tag
+    // creates its record, and processPosition() then solves it like any other.
     int processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer, int sequence,
                       int validMask, int power);
     // Latest valid corrected range in metres per anchor slot, of whichever
@@ -76,13 +79,13 @@ public:
     void restartTracking(const TrackingStart &start);
 
     // --- the input's clock and forgetting silent tags ----------------------
-    // The input's clock in milliseconds since the epoch: when the bytes fed
-    // next were read (live) or recorded (replay). The engine's own reads of
-    // the serial port and the TCP client set it to the wall clock; whoever
-    // calls feedBytes() sets it before. Each tag's record notes the clock of
-    // its latest report.
-    void setInputTime(qint64 msSinceEpoch);
-    qint64 inputTime() const { return m_inputTimeMs; }
+    // The input's clock: when the bytes fed next were read (live) or
+    // recorded (replay). The engine's own reads of the serial port and the
+    // TCP client set it to the wall clock; feedBytes() sets it to the time
+    // it is given. Each tag's record notes the clock of its latest report,
+    // and each update carries it.
+    void setInputTime(const InputTime &time);
+    const InputTime &inputTime() const { return m_inputTime; }
     // Forgets tags not heard for longer than `ms` on the input's clock (0,
     // the default: never): their records go, with tagForgotten(); a tag
     // heard again later starts afresh, as if never seen. Checked when the
@@ -120,6 +123,10 @@ public:
     // A known tag height makes the least-squares solve 2-D; NaN: solve the
     // height too.
     void setTagHeight(double metres);
+    // Which side of anchors that (nearly) share a plane the tags are on
+    // (below unless set): the ranges cannot tell.
+    void setTagSide(TagSide side);
+    TagSide tagSide() const { return m_solverOptions.side; }
     // The Kalman filter's process noise (m^2/s^3) and the time between two
     // reports of a tag (s).
     void setKalmanSettings(const KalmanSettings &settings);
@@ -162,6 +169,9 @@ public:
     bool announcePending() const { return m_announcePending; }
     // Report lines of the right length and kind that were parsed.
     quint64 reportsParsed() const { return m_reportsParsed; }
+    // Lines cut from the input that were no usable range report (cut short,
+    // damaged, of another kind): every line is one or the other.
+    quint64 linesDiscarded() const { return m_linesDiscarded; }
 
 signals:
     void anchPos(quint64 id, double x, double y, double z, bool show, bool updateTable);
@@ -169,6 +179,9 @@ signals:
     void tagStats(quint64 id, double x, double y, double z, double r95);
     // Every solved report's fix and its figures, before its tagPos (if any).
     void tagFix(quint64 id, const PositionFix &fix);
+    // Once per report of a tag, after everything else the report caused:
+    // its fix, the one position shown for it, its statistics, its ranges.
+    void tagUpdate(const TagUpdate &update);
     void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
     // A tag not heard for the forget-after time was forgotten.
     void tagForgotten(quint64 id);
@@ -201,7 +214,12 @@ private:
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
     void applyAnchorDefaults();
-    void runFilter(TagState &tag);
+    // The moving averages over the entries the history holds so far (up to
+    // the window).
+    void runAverageFilter(TagState &tag);
+    void runKalmanFilter(TagState &tag, int sequence, TagUpdate &update);
+    // Sends the report's update, its one position (tagPos) with it.
+    void finishUpdate(TagUpdate &update);
 
     // Raw device bytes waiting for the line assembler, and the line being
     // assembled. Shared by the serial and the TCP input: a partial line
@@ -232,9 +250,15 @@ private:
     quint64 m_reportsParsed = 0;
     // Index in m_tags by tag ID: one lookup per report, however many tags.
     QHash<qint32, int> m_tagIndex;
-    qint64 m_inputTimeMs = 0;
     qint64 m_forgetAfterMs = 0;
     qint64 m_nextForgetCheckMs = 0;
+    quint64 m_linesDiscarded = 0;
+    // The time of the input being fed (the engine's one input clock), and
+    // the update of the report in hand (started by the range step, finished
+    // by the position step).
+    InputTime m_inputTime;
+    bool m_inputClockSet = false;
+    TagUpdate m_update;
 
     SolverKind m_solver = SolverKind::Sphere;
     LeastSquaresOptions m_solverOptions;

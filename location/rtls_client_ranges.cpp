@@ -22,8 +22,10 @@ QByteArray receptionShare(int count)
 void RTLSClient::parseReport(const char *line, int length)
 {
     RangeReport report;
-    if (!scanRangeReport(line, length, report))
+    if (!scanRangeReport(line, length, report)) {
+        ++m_linesDiscarded;
         return;
+    }
     ++m_reportsParsed;
 
     // The time stamp of this report's log lines, taken only when they will
@@ -64,14 +66,16 @@ void RTLSClient::parseReport(const char *line, int length)
     const int sequence = int(report.sequence);
     const int index
         = processRangesStamped(tagId, ranges, sequence, validMask, int(report.power), timeStamp);
-    if (index != -1)
-        processPosition(tagId, sequence & 0xFF, index);
+    processPosition(tagId, sequence & 0xFF, index);
 }
 
 int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer,
                               int sequence, int validMask, int power)
 {
     Q_UNUSED(trailer); // carried by the report, not used
+    // A caller that never sets the input's clock: each report is live.
+    if (!m_inputClockSet)
+        m_inputTime = InputTime::now();
     const QByteArray timeStamp = isLogging() ? logLineTimeStamp() : QByteArray();
     return processRangesStamped(tagId, ranges, sequence, validMask, power, timeStamp);
 }
@@ -87,20 +91,28 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     TagState *tag;
     if (result == -1) {
         tag = new TagState(recordId);
-        m_tagIndex.insert(recordId, m_tags.size());
+        result = m_tags.size();
+        m_tagIndex.insert(recordId, result);
         m_tags.append(tag);
     } else {
         tag = m_tags[result];
     }
-    tag->lastHeardMs = m_inputTimeMs;
+    tag->lastHeardMs = m_inputTime.unixUs / 1000;
 
     const int s = sequence & 0xFF;
+    m_update = TagUpdate();
+    m_update.tagId = tagId;
+    m_update.sequence = s;
+    m_update.time = m_inputTime;
     if (tag->lastSequence == -1)
         tag->sequenceSpan = 1;
     else
         tag->sequenceSpan += (s - tag->lastSequence) & 0xFF;
 
-    const double receivedPower = power == int(RangeReport::kNoPowerValue) ? 800.0 : -power / 100.0;
+    const bool hasPower = power != int(RangeReport::kNoPowerValue);
+    const double receivedPower = hasPower ? -power / 100.0 : 800.0;
+    if (hasPower)
+        m_update.power = receivedPower;
 
     // Corrections are kept per tag ID for IDs 0 to 99 only.
     const bool corrected = tagId < quint64(kCorrectionEntries);
@@ -119,9 +131,13 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
                                  + QByteArrayLiteral("-ANC") + QByteArray::number(n) + '='
                                  + QByteArray::number(rangeMm) + '\n');
             }
-            emit tagRange(tagId, quint64(n), rangeMm * 0.001, receivedPower);
+            // Divided, not multiplied by 0.001: the nearest double to the
+            // decimal millimetres, which prints as they were (12.357).
+            const double metres = double(rangeMm) / 1000.0;
+            emit tagRange(tagId, quint64(n), metres, receivedPower);
             ++pending.validCount;
-            m_latestRanges[n] = rangeMm * 0.001;
+            m_latestRanges[n] = metres;
+            m_update.ranges[n] = metres;
             ++m_rangesReceived[n];
             pending.ranges[n] = qint32(rangeMm);
         } else {

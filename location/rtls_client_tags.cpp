@@ -34,9 +34,11 @@ void RTLSClient::setForgetAfter(qint64 ms)
     m_nextForgetCheckMs = 0;
 }
 
-void RTLSClient::setInputTime(qint64 msSinceEpoch)
+void RTLSClient::setInputTime(const InputTime &time)
 {
-    m_inputTimeMs = msSinceEpoch;
+    m_inputTime = time;
+    m_inputClockSet = true;
+    const qint64 msSinceEpoch = time.unixUs / 1000;
     if (m_forgetAfterMs <= 0 || msSinceEpoch < m_nextForgetCheckMs)
         return;
     m_nextForgetCheckMs = msSinceEpoch + qMin(kForgetCheckIntervalMs, m_forgetAfterMs);

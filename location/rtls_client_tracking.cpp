@@ -7,9 +7,12 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "location/log_line_format.h"
+#include "location/position_accuracy.h"
 #include "location/tag_statistics.h"
 #include "location/trilateration.h"
 #include "location/engine_logging.h"
@@ -68,7 +71,7 @@ PositionFix RTLSClient::solveFix(const qint32 ranges[kAnchorSlots], const TagSta
         }
         fix = solveLeastSquaresMm(anchors, ranges, options);
     } else {
-        fix = solveSphereMm(anchors, ranges, m_solverOptions.rangeSigma);
+        fix = solveSphereMm(anchors, ranges, m_solverOptions.rangeSigma, m_solverOptions.side);
     }
     fix.sequence = sequence;
     return fix;
@@ -86,6 +89,20 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
         return;
     }
     TagState &tag = *m_tags[tagIndex];
+    // The range step started this report's update; a caller that skipped it
+    // gets a fresh one.
+    TagUpdate &update = m_update;
+    if (update.tagId != tagId || update.sequence != sequence) {
+        update = TagUpdate();
+        update.tagId = tagId;
+        update.sequence = sequence;
+        update.time = m_inputTime;
+    }
+    update.filter = m_locationFilter;
+    update.fix = PositionFix();
+    update.fix.solver = m_solver;
+    update.fix.sequence = sequence;
+
     // Only the last report's ranges are kept: another sequence number has
     // none left.
     PendingRanges &pending = tag.pending;
@@ -93,57 +110,103 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     qint32 &validCount = pending.sequence == sequence ? pending.validCount : noRanges;
     if (validCount <= 2) {
         validCount = 0;
+        update.fix.failure = FixFailure::TooFewAnchors;
+        update.fix.anchorsUsed = 0;
         ++m_failedFixes[int(FixFailure::TooFewAnchors)];
+        finishUpdate(update);
         return;
     }
 
     m_lastFix = solveFix(pending.ranges, tag, sequence);
+    update.fix = m_lastFix;
     emit tagFix(tagId, m_lastFix);
     if (!m_lastFix.valid) {
         ++m_failedFixes[int(m_lastFix.failure)];
         if (isLogging())
             writeLogLine(logLineTimeStamp(), "TAG" + QByteArray::number(tagId) + "[nan,nan,nan]\n");
         validCount = 0;
+        finishUpdate(update);
         return;
     }
     const Point3 position = m_lastFix.position;
     tag.lastPosition = position;
     tag.lastPositionSequence = sequence;
 
-    if (m_locationFilter == FilterNone) {
-        if (isLogging())
-            writeLogLine(logLineTimeStamp(),
-                         positionLine(tagId, position.x, position.y, position.z));
-        emit tagPos(tagId, position.x, position.y, position.z);
-    } else if (m_locationFilter == FilterKalman) {
-        // The Kalman filter needs no history: it runs from a tag's first
-        // position. Its noise is the fix's covariance where the solver gave
-        // one, the range noise otherwise.
-        KalmanMeasurement measurement;
-        measurement.position = position;
-        const double variance = m_solverOptions.rangeSigma * m_solverOptions.rangeSigma;
-        if (m_lastFix.hasCovariance()) {
-            measurement.covXX = m_lastFix.covXX;
-            measurement.covXY = m_lastFix.covXY;
-            measurement.covYY = m_lastFix.covYY;
-            measurement.covZZ = std::isfinite(m_lastFix.covZZ) ? m_lastFix.covZZ : variance;
-        } else {
-            measurement.covXX = measurement.covYY = measurement.covZZ = variance;
-        }
-        const Point3 filtered = kalmanUpdate(tag.kalman, sequence, measurement, m_kalman);
-        tag.filteredX = filtered.x;
-        tag.filteredY = filtered.y;
-        tag.filteredZ = filtered.z;
-        tag.filterHasRun = true;
-    }
+    if (m_locationFilter == FilterNone && isLogging())
+        writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
+    if (m_locationFilter == FilterKalman)
+        runKalmanFilter(tag, sequence, update);
     validCount = 0;
+    // The history, the statistics and the moving averages; the engine may
+    // choose its filter here (the first history to fill).
     updateTagStats(tagIndex, position.x, position.y, position.z);
 
-    // Any position the filter has produced for this tag is sent, including
-    // one with a coordinate of exactly 0 (a tag on an axis or on the floor);
-    // before the filter has first run there is nothing to send.
-    if (m_locationFilter != FilterNone && tag.filterHasRun)
-        emit tagPos(tagId, tag.filteredX, tag.filteredY, tag.filteredZ);
+    // One position per report: the filter's, by the filter in force now.
+    update.filter = m_locationFilter;
+    update.hasPosition = true;
+    // The history ring's newest entry (this fix) and how many it holds.
+    const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
+    const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
+    switch (m_locationFilter) {
+    case FilterMovingAverage:
+    case FilterMovingAverageEx:
+        update.position = {tag.filteredX, tag.filteredY, tag.filteredZ};
+        update.accuracy = m_lastFix.hasCovariance()
+            ? movingAverageRadius95(tag.xHistory, tag.yHistory, newest, held, m_movingAverageWindow,
+                                    {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY})
+            : std::numeric_limits<double>::quiet_NaN();
+        break;
+    case FilterKalman:
+        // The Kalman step above set the position and the radius of its own
+        // covariance. That covariance takes the fixes' errors for
+        // independent and the path for straight at constant speed; where
+        // either is not so (the sphere solver's errors drift with the
+        // tag's place, a tag turns) the fitted path's radius holds.
+        if (m_lastFix.hasCovariance())
+            update.accuracy
+                = std::max(update.accuracy,
+                           fittedPathRadius95(tag.xHistory, tag.yHistory, newest, held,
+                                              update.position.x, update.position.y,
+                                              {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY}));
+        break;
+    default:
+        update.position = position;
+        update.accuracy = m_lastFix.accuracy;
+        break;
+    }
+    finishUpdate(update);
+}
+
+void RTLSClient::runKalmanFilter(TagState &tag, int sequence, TagUpdate &update)
+{
+    // The Kalman filter needs no history: it runs from a tag's first
+    // position. Its noise is the fix's covariance where the solver gave
+    // one, the range noise otherwise.
+    KalmanMeasurement measurement;
+    measurement.position = m_lastFix.position;
+    const double variance = m_solverOptions.rangeSigma * m_solverOptions.rangeSigma;
+    if (m_lastFix.hasFilterCovariance()) {
+        measurement.covXX = m_lastFix.filterXX;
+        measurement.covXY = m_lastFix.filterXY;
+        measurement.covYY = m_lastFix.filterYY;
+        measurement.covZZ = std::isfinite(m_lastFix.filterZZ) ? m_lastFix.filterZZ : variance;
+    } else {
+        measurement.covXX = measurement.covYY = measurement.covZZ = variance;
+    }
+    const Point3 filtered = kalmanUpdate(tag.kalman, sequence, measurement, m_kalman);
+    tag.filteredX = filtered.x;
+    tag.filteredY = filtered.y;
+    tag.filteredZ = filtered.z;
+    tag.filterHasRun = true;
+    update.position = filtered;
+    update.accuracy = kalmanRadius95(tag.kalman);
+}
+
+void RTLSClient::finishUpdate(TagUpdate &update)
+{
+    if (update.hasPosition)
+        emit tagPos(update.tagId, update.position.x, update.position.y, update.position.z);
+    emit tagUpdate(update);
 }
 
 void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
@@ -167,7 +230,6 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     tag.yHistory[writeIndex] = y;
     tag.zHistory[writeIndex] = z;
 
-    bool runFilterStep = false;
     bool announce = false;
     if (writeIndex + 1 == kHistoryLength) {
         tag.historyIndex = 0;
@@ -177,55 +239,53 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
             m_locationFilter = FilterMovingAverageEx;
             m_filterChosenAutomatically = true;
         }
-        runFilterStep = true;
         announce = true;
     } else {
         tag.historyIndex = writeIndex + 1;
-        runFilterStep = tag.historyFullCounter > 0;
         announce = tag.historyFullCounter == 1;
     }
 
-    if (runFilterStep) {
-        runFilter(tag);
-        if (announce) {
-            emit enableFiltering();
-            ++tag.historyFullCounter;
-        }
+    runAverageFilter(tag);
+    if (announce) {
+        emit enableFiltering();
+        ++tag.historyFullCounter;
     }
 
     if (tag.statsReady) {
         const quint64 tagId = static_cast<quint64>(tag.id);
-        if (m_statsEnabled)
+        if (m_statsEnabled) {
             emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
+            m_update.hasStats = true;
+            m_update.statsCentre = {stats.centreX, stats.centreY, stats.meanZ};
+            m_update.r95 = stats.r95;
+        }
         if (isLogging())
             writeLogLine(logLineTimeStamp(),
                          positionLine(tagId, stats.meanX, stats.meanY, stats.meanZ));
     }
 }
 
-// The filter step over the history ring, whose newest entry has just been
-// written at the index before the record's history index.
-void RTLSClient::runFilter(TagState &tag)
+// The moving averages over the history ring, whose newest entry has just
+// been written at the index before the record's history index. Until the
+// history has filled, they average the entries it holds (up to the window).
+void RTLSClient::runAverageFilter(TagState &tag)
 {
+    if (m_locationFilter != FilterMovingAverage && m_locationFilter != FilterMovingAverageEx)
+        return; // "None" leaves the filtered values alone; "Kalman" has set them
     const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
-    switch (m_locationFilter) {
-    case FilterMovingAverageEx:
-        tag.filteredX = recentTrimmedMean(tag.xHistory, newest, m_movingAverageWindow);
-        tag.filteredY = recentTrimmedMean(tag.yHistory, newest, m_movingAverageWindow);
-        tag.filteredZ = recentTrimmedMean(tag.zHistory, newest, m_movingAverageWindow);
-        tag.filterHasRun = true;
-        break;
-    case FilterMovingAverage:
-        tag.filteredX = recentMean(tag.xHistory, newest, m_movingAverageWindow);
-        tag.filteredY = recentMean(tag.yHistory, newest, m_movingAverageWindow);
-        tag.filteredZ = recentMean(tag.zHistory, newest, m_movingAverageWindow);
-        tag.filterHasRun = true;
-        break;
-    default:
-        // "None": the filtered values stay as they are; "Kalman" has set
-        // them in the position step already.
-        break;
+    const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
+    const int window = std::min(m_movingAverageWindow, held);
+    // Leaving out one largest and one smallest needs three entries.
+    if (m_locationFilter == FilterMovingAverageEx && window >= 3) {
+        tag.filteredX = recentTrimmedMean(tag.xHistory, newest, window);
+        tag.filteredY = recentTrimmedMean(tag.yHistory, newest, window);
+        tag.filteredZ = recentTrimmedMean(tag.zHistory, newest, window);
+    } else {
+        tag.filteredX = recentMean(tag.xHistory, newest, window);
+        tag.filteredY = recentMean(tag.yHistory, newest, window);
+        tag.filteredZ = recentMean(tag.zHistory, newest, window);
     }
+    tag.filterHasRun = true;
 }
 
 void RTLSClient::setStatsEnabled(bool enabled)
@@ -277,6 +337,11 @@ void RTLSClient::setTagHeight(double metres)
     m_solverOptions.tagHeight = std::isfinite(metres) ? metres : 0.0;
 }
 
+void RTLSClient::setTagSide(TagSide side)
+{
+    m_solverOptions.side = side;
+}
+
 void RTLSClient::setKalmanSettings(const KalmanSettings &settings)
 {
     m_kalman = settings;
@@ -297,6 +362,8 @@ void RTLSClient::restartTracking(const TrackingStart &start)
     for (quint64 &count : m_failedFixes)
         count = 0;
     m_reportsParsed = 0;
+    m_linesDiscarded = 0;
+    m_update = TagUpdate();
     // A restart begins on a line boundary with no ranges of the run before.
     m_receiveRing.clear();
     m_lineAssembler.clear();

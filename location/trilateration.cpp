@@ -271,7 +271,7 @@ void rangesToUsableAnchors(const Point3 anchors[kTrilaterationSlots],
 }
 
 int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
-                    const int givenRangesMm[kTrilaterationSlots])
+                    const int givenRangesMm[kTrilaterationSlots], bool tagsAbove)
 {
     int rangesMm[kTrilaterationSlots];
     rangesToUsableAnchors(anchors, givenRangesMm, rangesMm);
@@ -292,14 +292,15 @@ int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
     const int code = locateWithRotation(result1, result2, best, points[0], ranges[0], points[1],
                                         ranges[1], points[2], ranges[2], points[3], ranges[3]);
     if (code == 3) {
-        // Of the two mirror solutions, take result1 when it lies below the
-        // first chosen anchor, otherwise result2.
-        out = points[0].z > result1.z ? result1 : result2;
+        // Of the two mirror solutions, take result1 when it lies on the
+        // tags' side of the first chosen anchor, otherwise result2.
+        const bool onTagsSide = tagsAbove ? result1.z > points[0].z : points[0].z > result1.z;
+        out = onTagsSide ? result1 : result2;
         return 3;
     }
     if (code == 4) {
         out = best;
-        out.z = std::min(result1.z, result2.z);
+        out.z = tagsAbove ? std::max(result1.z, result2.z) : std::min(result1.z, result2.z);
         return 4;
     }
     return -1;

@@ -113,7 +113,8 @@ int sphereSolverChoice(const int rangesMm[kTrilaterationSlots], int chosenSlots[
 
 // Locates a tag from the eight anchor points (slot order) and its eight
 // ranges in millimetres (0 or less: no range); anchors that cannot be
-// placed are left out. Returns 3 or 4 with out set,
-// or -1 when no position could be computed.
+// placed are left out. Of the two mirror points the lower one is taken, or
+// the upper one with `tagsAbove` (anchors on the floor). Returns 3 or 4 with
+// out set, or -1 when no position could be computed.
 int computeLocation(Point3 &out, const Point3 anchors[kTrilaterationSlots],
-                    const int rangesMm[kTrilaterationSlots]);
+                    const int rangesMm[kTrilaterationSlots], bool tagsAbove = false);

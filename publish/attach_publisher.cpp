@@ -2,66 +2,43 @@
 
 #include <QDateTime>
 
-#include <cmath>
+#include <limits>
 
 #include "location/rtls_client.h"
 #include "publish/mqtt_publisher.h"
 
 namespace {
-// What the engine said about a tag just before its position: the fix of
-// the report (tagFix comes before tagPos).
-class PublisherLink : public QObject
+
+// The published form of one report's update.
+PublishedLocation publishedLocation(const TagUpdate &update, const QStringList &filterNames)
 {
-public:
-    PublisherLink(RTLSClient &engine, MqttPublisher &publisher)
-        : QObject(&publisher)
-        , m_engine(engine)
-        , m_publisher(publisher)
-    {}
+    PublishedLocation location;
+    location.tagId = update.tagId;
+    location.x = update.position.x;
+    location.y = update.position.y;
+    location.z = update.position.z;
+    location.accuracy = update.accuracy;
+    location.verticalAccuracy = update.fix.accuracyZ;
+    location.r95 = update.hasStats ? update.r95 : std::numeric_limits<double>::quiet_NaN();
+    location.sequence = update.sequence;
+    location.filter = filterNames.value(update.filter);
+    // The instant the report came in, to the millisecond the payload carries.
+    location.generated = QDateTime::fromMSecsSinceEpoch(update.time.unixUs / 1000, Qt::UTC);
+    location.replay = update.time.replay;
+    return location;
+}
 
-    void fix(quint64 id, const PositionFix &fix)
-    {
-        m_fixTag = id;
-        m_fixSequence = fix.sequence;
-        m_fixAccuracy = fix.valid ? fix.accuracy : std::nan("");
-    }
-
-    void position(quint64 id, double x, double y, double z)
-    {
-        if (!m_publisher.isStarted())
-            return;
-        PublishedLocation location;
-        location.tagId = id;
-        location.x = x;
-        location.y = y;
-        location.z = z;
-        location.generated = QDateTime::currentDateTimeUtc();
-        const QStringList filters = m_engine.filterNames();
-        const int filter = m_engine.locationFilter();
-        if (filter >= 0 && filter < filters.size())
-            location.filter = filters.at(filter);
-        if (id == m_fixTag) {
-            location.sequence = m_fixSequence;
-            location.accuracy = m_fixAccuracy;
-        }
-        const TagState *tag = m_engine.tagById(id);
-        if (tag && tag->statsReady)
-            location.accuracy = tag->r95;
-        m_publisher.publish(location);
-    }
-
-private:
-    RTLSClient &m_engine;
-    MqttPublisher &m_publisher;
-    quint64 m_fixTag = 0;
-    int m_fixSequence = -1;
-    double m_fixAccuracy = std::nan("");
-};
 } // namespace
 
 void attachPublisher(RTLSClient &engine, MqttPublisher &publisher)
 {
-    auto *link = new PublisherLink(engine, publisher);
-    QObject::connect(&engine, &RTLSClient::tagFix, link, &PublisherLink::fix);
-    QObject::connect(&engine, &RTLSClient::tagPos, link, &PublisherLink::position);
+    const QStringList filterNames = engine.filterNames();
+    QObject::connect(&engine, &RTLSClient::tagUpdate, &publisher,
+                     [&publisher, filterNames](const TagUpdate &update) {
+                         if (!update.hasPosition || !publisher.isStarted())
+                             return;
+                         if (update.time.replay && !publisher.settings().publishReplay)
+                             return;
+                         publisher.publish(publishedLocation(update, filterNames));
+                     });
 }

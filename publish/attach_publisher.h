@@ -3,10 +3,12 @@
 class MqttPublisher;
 class RTLSClient;
 
-// Publishes every position the engine sends out (its tagPos) through
-// `publisher`, with the report's sequence number, the engine's current
-// filter name and the tag's accuracy: its R95 once the tag's statistics
-// exist, before that the solver's 95 % radius when the solver gives one.
+// Publishes the one position the engine shows for each report (its
+// tagUpdate) through `publisher`: the position, its own 95 % radius as the
+// accuracy, the report's sequence number, the filter in force, the tag's
+// R95 when its statistics exist, and the time the report came in as the
+// time it was generated. Positions of a replayed recording are marked as
+// such, and are published only when the publisher's settings allow it.
 // Positions reach publish() in the engine's thread, which the publisher
-// never holds up. The connections end when either object is destroyed.
+// never holds up. The connection ends when either object is destroyed.
 void attachPublisher(RTLSClient &engine, MqttPublisher &publisher);

@@ -31,6 +31,9 @@ struct PublisherSettings
     QString zone = defaultZone();
     QString stationId; // empty: the host name
     int qos = 0;       // 0 or 1
+    // Whether positions of a replayed recording go out too (marked as
+    // replayed), or only live ones.
+    bool publishReplay = true;
     // Positions handed to the network thread and not yet sent; beyond this
     // new positions are dropped, so a slow or hung broker never grows
     // memory. Each position on its way holds one of MQTT's 65,535 message

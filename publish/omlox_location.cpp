@@ -65,6 +65,12 @@ QByteArray omloxLocationJson(const PublishedLocation &location)
     if (location.sequence >= 0)
         vela.insert(QStringLiteral("seq"), location.sequence);
     vela.insert(QStringLiteral("filter"), location.filter);
+    if (std::isfinite(location.verticalAccuracy))
+        vela.insert(QStringLiteral("accuracy_z"), location.verticalAccuracy);
+    if (std::isfinite(location.r95))
+        vela.insert(QStringLiteral("r95"), location.r95);
+    if (location.replay)
+        vela.insert(QStringLiteral("replay"), true);
 
     QJsonObject object;
     object.insert(QStringLiteral("position"), position);

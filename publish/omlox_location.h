@@ -14,13 +14,21 @@ struct PublishedLocation
     double x = 0.0; // metres
     double y = 0.0;
     double z = 0.0;
-    // Radius in metres that holds the true position with 95 % probability;
-    // NaN when not known (the field is then left out).
+    // Radius in metres of the horizontal circle around this position that
+    // holds the true position with 95 % probability; NaN when not known (the
+    // field is then left out).
     double accuracy = std::numeric_limits<double>::quiet_NaN();
+    // Half the vertical interval around z holding the true height with 95 %
+    // probability, metres; NaN: left out.
+    double verticalAccuracy = std::numeric_limits<double>::quiet_NaN();
+    // The tag's R95: the radius around the centre of its last 50 positions
+    // that holds 48 of them (a spread, not an accuracy); NaN: left out.
+    double r95 = std::numeric_limits<double>::quiet_NaN();
     int sequence = -1;   // the report's sequence number; negative: unknown
     QString filter;      // the location filter's name
     QString zone;        // the omlox "source": the site or zone name
-    QDateTime generated; // when the position was computed (UTC)
+    QDateTime generated; // when the report came in: read (live) or recorded (replay), UTC
+    bool replay = false; // from a replayed recording, not live
 };
 
 // The topic root that an omlox hub reads location updates from.

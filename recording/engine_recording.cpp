@@ -134,6 +134,11 @@ bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header)
     return true;
 }
 
+InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs)
+{
+    return InputTime::recorded(header.startUtc.toMSecsSinceEpoch() * 1000, readTimeUs);
+}
+
 void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlayer *player)
 {
     if (!client)
@@ -146,8 +151,9 @@ void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlay
         auto start = std::make_shared<RTLSClient::TrackingStart>(client->trackingStart());
         QObject::connect(player, &RecordingPlayer::opened, client,
                          [client, start] { *start = client->trackingStart(); });
-        player->setFeed([client](const QByteArray &bytes) {
-            client->feedBytes(bytes.constData(), bytes.size());
+        player->setFeed([client, player](const QByteArray &bytes) {
+            client->feedBytes(bytes.constData(), bytes.size(),
+                              recordedInputTime(player->header(), player->lastFedUs()));
         });
         player->setRestart([client, start] { client->restartTracking(*start); });
     }

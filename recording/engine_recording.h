@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "location/tag_update.h"
 #include "recording/recording_file.h"
 
 class RTLSClient;
@@ -68,9 +69,14 @@ RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
 // recording carries none or it cannot be read.
 bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header);
 
+// The input time of a recorded read: the recording's start plus the read's
+// time, marked as replayed.
+InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs);
+
 // Attaches a recorder and a player (either may be null) to an engine: the
 // recorder takes every read the engine makes from its serial port or TCP
-// client; the player feeds the engine as if a device sent the bytes, and a
+// client; the player feeds the engine as if a device sent the bytes, at the
+// times they were recorded (the reports carry them, marked as replayed), and a
 // restart of the player puts the engine's tracking back to where it was when
 // the recording was opened (tags, histories, filters forgotten).
 void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlayer *player);

@@ -59,7 +59,8 @@ public:
     qint64 positionUs() const;
     qint64 totalUs() const { return m_totalUs; }
     qint64 readsFed() const { return m_readsFed; }
-    // The recorded time of the read fed last (while it is being fed, its own).
+    // The recorded time of the read fed last (during the feed function: of
+    // the read being fed), microseconds since the recording's start.
     qint64 lastFedUs() const { return m_lastFedUs; }
 
 public slots:

@@ -2,6 +2,7 @@
 #include "ui_system_tab.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QSettings>
 
 #include "location/rtls_client.h"
@@ -10,6 +11,8 @@
 namespace {
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
+// Whether the tags are above anchors that share one plane (a bool).
+const char kTagsAboveSettingsKey[] = "Location/tagsAbove";
 } // namespace
 
 LocationChoices::LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine)
@@ -32,6 +35,7 @@ void LocationChoices::start()
     connect(ui->filtering, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LocationChoices::updateLocationFilter);
     fillSolverChoice();
+    fillTagSideChoice();
 }
 
 void LocationChoices::updateLocationFilter(int index)
@@ -66,5 +70,22 @@ void LocationChoices::fillSolverChoice()
     connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [engine](int index) {
         engine->setSolver(SolverKind(index));
         QSettings().setValue(QLatin1String(kSolverSettingsKey), index);
+    });
+}
+
+// Anchors that share one plane cannot tell which side of it a tag is on:
+// the tags are taken below them unless the user says they are above (the
+// anchors on the floor). Kept in the per-user settings.
+void LocationChoices::fillTagSideChoice()
+{
+    if (!m_engine)
+        return;
+    QCheckBox *above = ui->tagsAbove_cb;
+    above->setChecked(QSettings().value(QLatin1String(kTagsAboveSettingsKey), false).toBool());
+    m_engine->setTagSide(above->isChecked() ? TagSide::Above : TagSide::Below);
+    RTLSClient *engine = m_engine;
+    connect(above, &QCheckBox::toggled, this, [engine](bool checked) {
+        engine->setTagSide(checked ? TagSide::Above : TagSide::Below);
+        QSettings().setValue(QLatin1String(kTagsAboveSettingsKey), checked);
     });
 }

@@ -9,8 +9,9 @@ class SystemTab;
 class RTLSClient;
 
 // The location engine's choices on the settings panel's "System" tab: the
-// position filter (offered once the engine allows a choice) and the position
-// solver (kept in the per-user settings).
+// position filter (offered once the engine allows a choice), the position
+// solver and the side of the anchors the tags are on (both kept in the
+// per-user settings).
 class LocationChoices : public PanelPart
 {
     Q_OBJECT
@@ -18,7 +19,8 @@ public:
     // `engine` may be null: nothing is then offered.
     LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine);
 
-    // Once the station is ready: fills the filter and solver lists.
+    // Once the station is ready: fills the filter and solver lists and sets
+    // the tag side choice.
     void start();
 
 public slots:
@@ -28,6 +30,7 @@ public slots:
 private:
     Ui::SystemTab *const ui;
     void fillSolverChoice();
+    void fillTagSideChoice();
 
     RTLSClient *m_engine;
 };

@@ -1,5 +1,6 @@
 #include "settings/publish_panel.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,6 +41,15 @@ PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *
     m_password = addLine(tr("Password"), "publishPassword");
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(tr("or VELA_MQTT_PASSWORD"));
+    m_replay = new QCheckBox(tr("Publish the replay"), group);
+    m_replay->setObjectName(QStringLiteral("publishReplay"));
+    m_replay->setToolTip(tr("Also publish the positions of a recording being replayed, "
+                            "marked as replayed, with the times they were recorded"));
+    form->addRow(m_replay);
+    m_scope = new QLabel(group);
+    m_scope->setObjectName(QStringLiteral("publishScope"));
+    m_scope->setWordWrap(true);
+    form->addRow(m_scope);
     m_button = new QPushButton(tr("Start"), group);
     m_button->setObjectName(QStringLiteral("publishButton"));
     form->addRow(m_button);
@@ -56,6 +66,8 @@ PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *
     m_countTimer->setInterval(kCountRefreshMs);
     connect(m_countTimer, &QTimer::timeout, this, &PublishPanel::showCounts);
     connect(m_button, &QPushButton::clicked, this, &PublishPanel::startOrStop);
+    connect(m_replay, &QCheckBox::toggled, this, &PublishPanel::showScope);
+    showScope();
     if (m_publisher) {
         connect(m_publisher, &MqttPublisher::stateChanged, this, &PublishPanel::showState);
         showState(m_publisher->state());
@@ -74,6 +86,7 @@ PublisherSettings PublishPanel::fieldSettings() const
     settings.zone = m_zone->text().trimmed();
     settings.stationId = m_stationId->text().trimmed();
     settings.user = m_user->text().trimmed();
+    settings.publishReplay = m_replay->isChecked();
     return settings;
 }
 
@@ -145,10 +158,17 @@ void PublishPanel::showCounts()
         tr("Sent %1, dropped %2").arg(m_publisher->sent()).arg(m_publisher->dropped()));
 }
 
+void PublishPanel::showScope()
+{
+    m_scope->setText(m_replay->isChecked()
+                         ? tr("Live positions and replayed ones, marked as replayed")
+                         : tr("Live positions only; a replay is not published"));
+}
+
 void PublishPanel::setFieldsEditable(bool editable)
 {
-    for (QWidget *field : std::initializer_list<QWidget *>{m_host, m_port, m_root, m_zone,
-                                                           m_stationId, m_user, m_password})
+    for (QWidget *field : std::initializer_list<QWidget *>{
+             m_host, m_port, m_root, m_zone, m_stationId, m_user, m_password, m_replay})
         field->setEnabled(editable);
 }
 
@@ -162,6 +182,7 @@ void PublishPanel::saveFields() const
     settings.setValue(QStringLiteral("zone"), m_zone->text().trimmed());
     settings.setValue(QStringLiteral("stationId"), m_stationId->text().trimmed());
     settings.setValue(QStringLiteral("user"), m_user->text().trimmed());
+    settings.setValue(QStringLiteral("publishReplay"), m_replay->isChecked());
 }
 
 void PublishPanel::loadFields()
@@ -176,4 +197,6 @@ void PublishPanel::loadFields()
     m_stationId->setText(
         settings.value(QStringLiteral("stationId"), MqttPublisher::defaultStationId()).toString());
     m_user->setText(settings.value(QStringLiteral("user")).toString());
+    // A replay is published only when the user asked for it.
+    m_replay->setChecked(settings.value(QStringLiteral("publishReplay"), false).toBool());
 }

@@ -4,6 +4,7 @@
 
 #include "publish/mqtt_publisher.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -13,8 +14,10 @@ class QTimer;
 
 // The "Publish" group of the System tab: where the station publishes its
 // positions (broker host and port, topic root, zone, station ID, user and
-// password), a start/stop button, the publisher's state and the counts of
-// positions sent and dropped.
+// password), whether a replayed recording is published too ("Publish the
+// replay", off unless ticked) and a line saying which positions go out, a
+// start/stop button, the publisher's state and the counts of positions sent
+// and dropped.
 //
 // The fields are kept in the per-user settings store, except the password:
 // it is only taken from the field, or from VELA_MQTT_PASSWORD when the field
@@ -36,6 +39,7 @@ public slots:
 private:
     void showState(MqttPublisher::State state);
     void showCounts();
+    void showScope();
     void saveFields() const;
     void loadFields();
     void setFieldsEditable(bool editable);
@@ -48,6 +52,8 @@ private:
     QLineEdit *m_stationId = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
+    QCheckBox *m_replay = nullptr;
+    QLabel *m_scope = nullptr;
     QPushButton *m_button = nullptr;
     QLabel *m_state = nullptr;
     QLabel *m_counts = nullptr;

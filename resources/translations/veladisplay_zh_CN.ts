@@ -641,6 +641,22 @@ range(m)</source>
         <source>Sent %1, dropped %2</source>
         <translation>已发送 %1，已丢弃 %2</translation>
     </message>
+    <message>
+        <source>Publish the replay</source>
+        <translation>发布回放</translation>
+    </message>
+    <message>
+        <source>Also publish the positions of a recording being replayed, marked as replayed, with the times they were recorded</source>
+        <translation>同时发布正在回放的录制中的位置，标记为回放，并带有其录制时间</translation>
+    </message>
+    <message>
+        <source>Live positions and replayed ones, marked as replayed</source>
+        <translation>发布实时位置和回放位置（回放位置带有标记）</translation>
+    </message>
+    <message>
+        <source>Live positions only; a replay is not published</source>
+        <translation>仅发布实时位置；回放不发布</translation>
+    </message>
 </context>
 <context>
     <name>RTLSClient</name>
@@ -1076,6 +1092,16 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
     <message>
         <source>Publish</source>
         <translation>发布</translation>
+    </message>
+    <message>
+        <source>Anchors in one plane cannot tell which side of it a tag is on.
+Tags are taken below them unless this is ticked.</source>
+        <translation>位于同一平面的基站无法判断标签在平面的哪一侧。
+除非勾选此项，否则认为标签位于基站下方。</translation>
+    </message>
+    <message>
+        <source>Tags above the anchors</source>
+        <translation>标签位于基站上方</translation>
     </message>
 </context>
 <context>

@@ -245,8 +245,7 @@ private slots:
             QCOMPARE(scene()->findTagRow(idText), tag->row);
             QVERIFY(tag->labelItem && tag->labelItem->scene() == scene()->scene());
             QCOMPARE(tag->labelItem->text(), QStringLiteral("Tag %1").arg(tagId));
-            // The first report only makes the record; a position follows
-            // from the second on.
+            // Every report gives a position, a tag's first included.
             QTRY_VERIFY_WITH_TIMEOUT(
                 newestDisc(tagId) && newestDisc(tagId)->scene() == scene()->scene(), kWait);
             // The report's ranges reach the table: anchors 0 to 3 at least.

@@ -177,9 +177,9 @@ private slots:
 
         QCOMPARE(first.client()->reportsParsed(), quint64(reports));
         QCOMPARE(second.client()->reportsParsed(), quint64(reports));
-        // The first report of a tag makes its record; each later one a position.
-        QCOMPARE(firstPositions.tags.size(), reports - 1);
-        QCOMPARE(secondPositions.tags.size(), reports - 1);
+        // Every report a position, a tag's first included.
+        QCOMPARE(firstPositions.tags.size(), reports);
+        QCOMPARE(secondPositions.tags.size(), reports);
         QVERIFY(firstPositions.allAt(kFirst));
         QVERIFY(secondPositions.allAt(kSecond));
         QCOMPARE(first.client()->tagCount(), 1);
@@ -259,8 +259,8 @@ private slots:
                                   20000);
         QTRY_COMPARE_WITH_TIMEOUT(second.assembly.client()->reportsParsed(), quint64(reports),
                                   20000);
-        QCOMPARE(first.positions.tags.size(), reports - 1);
-        QCOMPARE(second.positions.tags.size(), reports - 1);
+        QCOMPARE(first.positions.tags.size(), reports);
+        QCOMPARE(second.positions.tags.size(), reports);
         QVERIFY(first.positions.allAt(kFirst));
         QVERIFY(second.positions.allAt(kSecond));
         QCOMPARE(first.assembly.client()->latestRange(2), 7.0);

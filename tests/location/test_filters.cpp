@@ -204,8 +204,16 @@ void TestFilters::filters_data()
         << 1 << justFull << Point3{4, 5, 1} << true;
     QTest::newRow("Moving Avg. Ex on the 50th position")
         << 2 << justFull << Point3{3.75, 5, 1.25} << true;
-    QTest::newRow("no filtering before the history has filled")
-        << 1 << filling << Point3{0, 0, 0} << false;
+    // Before the history has filled, the averages take what it holds.
+    QTest::newRow("Moving Average before the history has filled")
+        << 1 << filling << Point3{4, 5, 1} << true;
+    QTest::newRow("Moving Average, three held: their mean")
+        << 1 << QVector<Point3>{{1, 0, 0}, {2, 0, 0}, {6, 0, 3}} << Point3{3, 0, 1} << true;
+    QTest::newRow("Moving Avg. Ex, two held: their mean")
+        << 2 << QVector<Point3>{{1, 1, 1}, {3, 5, 1}} << Point3{2, 3, 1} << true;
+    QTest::newRow("Moving Avg. Ex, four held: one largest and one smallest left out")
+        << 2 << QVector<Point3>{{1, 0, 0}, {2, 0, 0}, {4, 0, 0}, {10, 0, 0}} << Point3{3, 0, 0}
+        << true;
     QTest::newRow("None leaves the filtered values alone")
         << 0 << acrossWrap << Point3{0, 0, 0} << false;
 }

@@ -10,11 +10,11 @@ namespace {
 
 const Point3 kTag = {1, 2, 0.5};
 
-// Reports of a new tag until its history has filled once.
+// Reports of a new tag until its history has filled once (a position each,
+// the first report's included).
 void fillHistory(RTLSClient &client, quint64 tagId)
 {
-    report(client, tagId, 0);
-    for (int k = 1; k <= kHistoryLength; ++k)
+    for (int k = 0; k < kHistoryLength; ++k)
         report(client, tagId, k);
 }
 
@@ -46,18 +46,18 @@ void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerEngine()
     RTLSClient client;
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
-    report(client, 1, 0);
-    for (int k = 1; k < kHistoryLength; ++k)
+    for (int k = 0; k < kHistoryLength - 1; ++k)
         report(client, 1, k);
     QCOMPARE(client.locationFilter(), 0);
 
-    // The 50th position: sent raw while "None" is still selected, then the
-    // engine picks "Moving Avg. Ex" and the same report already sends the
-    // filtered position.
+    // The 50th position: the engine picks "Moving Avg. Ex" and the report
+    // sends one position, the filtered one.
     recorder.clear();
-    report(client, 1, kHistoryLength);
+    report(client, 1, kHistoryLength - 1);
     QCOMPARE(client.locationFilter(), 2);
-    QCOMPARE(recorder.names(), (QStringList{"tagPos", "enableFiltering", "tagPos"}));
+    QCOMPARE(recorder.names(), (QStringList{"enableFiltering", "tagPos"}));
+    QCOMPARE(recorder.updates().size(), 1);
+    QCOMPARE(recorder.updates().first().filter, 2);
     QVERIFY(client.tag(0).filterHasRun);
 
     // The user's choice stands from then on: another tag of this engine

@@ -114,9 +114,8 @@ void TestKalman::restartsAfterAGapAndCountsAcrossTheWrap()
 
 void TestKalman::engineFilterRunsFromTheFirstPosition()
 {
-    // "Kalman" is the fourth filter; with it a tag's first solved report is
-    // already sent (the moving averages wait for 50 positions), and a
-    // standing tag's position is the exact one.
+    // "Kalman" is the fourth filter; with it a tag's first report is
+    // already sent, and a standing tag's position is the exact one.
     RTLSClient client;
     QCOMPARE(client.filterNames().value(3), QStringLiteral("Kalman"));
     client.setAutomaticFilterSwitch(false);
@@ -124,12 +123,12 @@ void TestKalman::engineFilterRunsFromTheFirstPosition()
     const Point3 tag = {2.0, 1.0, 0.5};
     tracking::placeAnchorsAround(client, tag);
     tracking::Recorder recorder(client);
-    tracking::report(client, 4, 0); // creates the record
-    QVERIFY(recorder.named("tagPos").isEmpty());
+    tracking::report(client, 4, 0); // creates the record and is solved
+    QCOMPARE(recorder.named("tagPos").size(), 1);
     for (int sequence = 1; sequence <= 5; ++sequence)
         tracking::report(client, 4, sequence);
     const QList<tracking::Event> positions = recorder.named("tagPos");
-    QCOMPARE(positions.size(), 5);
+    QCOMPARE(positions.size(), 6);
     for (const tracking::Event &event : positions) {
         QVERIFY(std::fabs(event.x - tag.x) < 1e-9);
         QVERIFY(std::fabs(event.y - tag.y) < 1e-9);

@@ -534,13 +534,12 @@ void TestLeastSquares::engineRunsTheChosenSolver()
             [&](quint64, double x, double y, double z) { positions.append(pt(x, y, z)); });
     const auto report = [&](int sequence) {
         const int index = client.processRanges(9, ranges, 0, sequence, 0x3F, 800);
-        if (index != -1)
-            client.processPosition(9, sequence, index);
+        client.processPosition(9, sequence, index);
     };
 
-    report(0); // creates the record
+    report(0); // creates the record and is solved
     report(1);
-    QCOMPARE(fixes.size(), 1);
+    QCOMPARE(fixes.size(), 2);
     QCOMPARE(fixes.last().solver, SolverKind::Sphere);
     QCOMPARE(fixes.last().sequence, 1);
     QVERIFY(distance(positions.last(), tag) > 0.1);
@@ -548,7 +547,7 @@ void TestLeastSquares::engineRunsTheChosenSolver()
     client.setSolver(SolverKind::LeastSquares);
     client.setRangeSigma(0.02);
     report(2);
-    QCOMPARE(fixes.size(), 2);
+    QCOMPARE(fixes.size(), 3);
     const PositionFix &fix = fixes.last();
     QCOMPARE(fix.solver, SolverKind::LeastSquares);
     QCOMPARE(fix.sequence, 2);

@@ -114,11 +114,12 @@ private slots:
         client.setLogDirectory(m_dir.path());
         QSignalSpy positions(&client, &RTLSClient::tagPos);
 
-        // The tag becomes known before logging starts.
+        // The tag becomes known (and located) before logging starts.
         const QByteArray first = reportLine(0, 0x0F);
         QVERIFY(first.size() == 106 || first.size() == 107);
         client.feedBytes(first.constData(), first.size());
         QCOMPARE(client.tagCount(), 1);
+        QCOMPARE(positions.size(), 1);
         QVERIFY(!client.announcePending());
 
         QVERIFY(client.startLogging(QString()));
@@ -126,13 +127,13 @@ private slots:
         // Report of the known tag: four ranges and a position.
         const QByteArray second = reportLine(1, 0x0F);
         client.feedBytes(second.constData(), second.size());
-        QCOMPARE(positions.size(), 1);
+        QCOMPARE(positions.size(), 2);
         // Sequence 0 after 1 closes a span of 256 steps: reception line,
         // built from the masks of sequence 1 (four anchors) and of this
         // report (three anchors); 254 slots saw nothing.
         const QByteArray third = reportLine(0, 0x07);
         client.feedBytes(third.constData(), third.size());
-        QCOMPARE(positions.size(), 2);
+        QCOMPARE(positions.size(), 3);
         client.stopLogging();
 
         for (const QList<QVariant> &position : positions) {
@@ -149,11 +150,11 @@ private slots:
             QStringLiteral("Anchor7(15,5,3)")};
         for (int slot = 0; slot < 4; ++slot)
             expected << QStringLiteral("TAG5-ANC%1=%2").arg(slot).arg(trueRangeMm(slot));
-        expected << positionLine(positions.at(0));
+        expected << positionLine(positions.at(1));
         for (int slot = 0; slot < 3; ++slot)
             expected << QStringLiteral("TAG5-ANC%1=%2").arg(slot).arg(trueRangeMm(slot));
         expected << QStringLiteral("RS:5:0.78:0.78:0.78:0.39:0.00:0.00:0.00:0.00:254");
-        expected << positionLine(positions.at(1));
+        expected << positionLine(positions.at(2));
         QCOMPARE(logLinesWithoutTimes(client.logFileName()), expected);
     }
 

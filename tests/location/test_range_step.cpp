@@ -130,10 +130,12 @@ private slots:
     void firstReportCreatesRecord()
     {
         RTLSClient client;
-        QCOMPARE(processRanges(client, 7, 1, 0xFF), -1);
+        // The first report creates the record and gives its index, like
+        // every later one.
+        QCOMPARE(processRanges(client, 7, 1, 0xFF), 0);
         QCOMPARE(client.tagCount(), 1);
         QCOMPARE(client.tag(0).id, 7);
-        QCOMPARE(processRanges(client, 9, 1, 0x0F), -1);
+        QCOMPARE(processRanges(client, 9, 1, 0x0F), 1);
         QCOMPARE(processRanges(client, 7, 2, 0xFF), 0);
         QCOMPARE(processRanges(client, 9, 2, 0x0F), 1);
         QCOMPARE(processRanges(client, 7, 3, 0), 0); // no valid range: still known
@@ -148,9 +150,9 @@ private slots:
         QCOMPARE(client.tag(2).id, 0);
     }
 
-    // Only a report of a tag seen before reaches the position step, and
+    // Every report reaches the position step, a tag's first included, and
     // always after its eight tagRange signals.
-    void positionStepOnlyForKnownTags()
+    void positionStepForEveryReport()
     {
         QTemporaryDir directory;
         QVERIFY(directory.isValid());
@@ -170,9 +172,9 @@ private slots:
         };
         feed(client, line(31, 1));
         feed(client, line(32, 1));
-        QCOMPARE(order.count(QStringLiteral("range 31")), kAnchorSlots);
-        QVERIFY(!order.contains(QStringLiteral("pos 31")));
-        QVERIFY(!order.contains(QStringLiteral("pos 32")));
+        QCOMPARE(order.size(), 2 * (kAnchorSlots + 1));
+        QCOMPARE(order.at(kAnchorSlots), QStringLiteral("pos 31"));
+        QCOMPARE(order.last(), QStringLiteral("pos 32"));
 
         order.clear();
         feed(client, line(31, 2));

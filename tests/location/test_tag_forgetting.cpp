@@ -16,15 +16,21 @@ const Point3 kTag = {1, 2, 0.5};
 constexpr qint64 kStart = 1700000000000; // ms since the epoch
 constexpr qint64 kForgetAfterMs = 600000;
 
+// The input's clock at `ms` milliseconds since the epoch.
+InputTime clockAt(qint64 ms)
+{
+    return InputTime{ms * 1000, false};
+}
+
 // Tag 7 reports 60 times at the start (its history fills), tag 8 at the
 // start and 300 s later.
 void hearTwoTags(RTLSClient &client)
 {
-    client.setInputTime(kStart);
+    client.setInputTime(clockAt(kStart));
     for (int sequence = 0; sequence < 60; ++sequence)
         report(client, 7, sequence);
     report(client, 8, 0);
-    client.setInputTime(kStart + 300000);
+    client.setInputTime(clockAt(kStart + 300000));
     report(client, 8, 1);
 }
 
@@ -61,7 +67,7 @@ private slots:
         QCOMPARE(client.tagCount(), 2);
 
         // The clock moves on; tag 8 was heard 300 s after tag 7.
-        client.setInputTime(kStart + silentMs);
+        client.setInputTime(clockAt(kStart + silentMs));
         const bool eightForgotten = forgetAfterMs > 0 && silentMs - 300000 > forgetAfterMs;
         QCOMPARE(client.tagById(7) == nullptr, forgotten);
         QCOMPARE(client.tagById(8) == nullptr, eightForgotten);
@@ -91,7 +97,7 @@ private slots:
         // Tag 8 keeps reporting; tag 7 is silent until 700 s, then reports
         // the sequence number that follows its last one.
         for (qint64 at = 400000; at <= 700000; at += 100000) {
-            client.setInputTime(kStart + at);
+            client.setInputTime(clockAt(kStart + at));
             report(client, 8, int(at / 100000));
         }
         QVERIFY(!client.tagById(7));
@@ -125,7 +131,7 @@ private slots:
         client.restartTracking(client.trackingStart());
         QCOMPARE(client.tagCount(), 0);
         QVERIFY(!client.tagById(7));
-        client.setInputTime(kStart);
+        client.setInputTime(clockAt(kStart));
         report(client, 7, 0);
         QVERIFY(client.tagById(7));
         QCOMPARE(spy.count(), 0);

@@ -3,6 +3,8 @@
 // position lines of the log.
 #include <QtTest>
 
+#include <cmath>
+
 #include "input_report_lines.h"
 #include "test_tracking_fixture.h"
 
@@ -15,6 +17,35 @@ namespace {
 constexpr quint64 kTagId = 7;
 const Point3 kTag = {1, 2, 0.5};
 
+// Anchors 0 to 3 of a hall around the origin, for a tag that walks.
+void placeAnchorsAround(const Point3 &centre, RTLSClient &client)
+{
+    const Point3 anchors[4] = {{-5, -5, 3}, {5, -5, 3}, {-5, 5, 3}, {5, 5, 3}};
+    for (int slot = 0; slot < 4; ++slot) {
+        client.updateAnchorXYZ(slot, 1, centre.x + anchors[slot].x);
+        client.updateAnchorXYZ(slot, 2, centre.y + anchors[slot].y);
+        client.updateAnchorXYZ(slot, 3, centre.z + anchors[slot].z);
+    }
+}
+
+// Report k of a tag walking along x at 0.1 m per report, exact ranges to
+// the anchors placed above; returns where the tag is.
+Point3 walkingReport(RTLSClient &client, int k)
+{
+    const Point3 tag = {-2.0 + 0.1 * k, 0.5, 1.0};
+    qint32 ranges[kAnchorSlots] = {};
+    for (int slot = 0; slot < 4; ++slot) {
+        const AnchorSlot &anchor = client.anchor(slot);
+        ranges[slot] = qint32(std::lround(1000.0
+                                          * std::sqrt((tag.x - anchor.x) * (tag.x - anchor.x)
+                                                      + (tag.y - anchor.y) * (tag.y - anchor.y)
+                                                      + (tag.z - anchor.z) * (tag.z - anchor.z))));
+    }
+    const int index = client.processRanges(kTagId, ranges, 0, k, 0x0F, kNoPower);
+    client.processPosition(kTagId, k & 0xFF, index);
+    return tag;
+}
+
 } // namespace
 
 class TestTracking : public QObject
@@ -26,6 +57,7 @@ private slots:
     void positionStepOutcome();
     void emissionOrderPerReport_data();
     void emissionOrderPerReport();
+    void automaticFilterSwitchGivesOnePosition();
     void filteredPositionWithZeroCoordinateIsSent_data();
     void filteredPositionWithZeroCoordinateIsSent();
     void filterChosenAfterFillingActsOnNextReport();
@@ -39,53 +71,70 @@ void TestTracking::positionStepOutcome_data()
 {
     QTest::addColumn<int>("validRanges");
     QTest::addColumn<int>("rangeMm");
-    QTest::addColumn<bool>("located");
+    QTest::addColumn<int>("failure"); // FixFailure; None: located
     QTest::addColumn<QStringList>("logged");
 
-    QTest::newRow("three exact ranges") << 3 << 7000 << true << QStringList{"TAG7[1,2,0.5]"};
-    QTest::newRow("two ranges: nothing at all") << 2 << 7000 << false << QStringList();
+    QTest::newRow("three exact ranges")
+        << 3 << 7000 << int(FixFailure::None) << QStringList{"TAG7[1,2,0.5]"};
+    QTest::newRow("two ranges: no position, said with its reason")
+        << 2 << 7000 << int(FixFailure::TooFewAnchors) << QStringList();
     QTest::newRow("spheres that never meet: failed position")
-        << 3 << 1000 << false << QStringList{"TAG7[nan,nan,nan]"};
+        << 3 << 1000 << int(FixFailure::NoIntersection) << QStringList{"TAG7[nan,nan,nan]"};
 }
 
+// Every report of a tag, its first included, goes through the position
+// step and ends in one update: a position, or the reason there is none.
 void TestTracking::positionStepOutcome()
 {
     QFETCH(int, validRanges);
     QFETCH(int, rangeMm);
-    QFETCH(bool, located);
+    QFETCH(int, failure);
     QFETCH(QStringList, logged);
+    const bool located = FixFailure(failure) == FixFailure::None;
 
-    QTemporaryDir logs;
-    QVERIFY(logs.isValid());
-    RTLSClient client;
-    client.setAutomaticFilterSwitch(false);
-    client.setLogDirectory(logs.path() + '/');
-    placeAnchorsAround(client, kTag);
-    QCOMPARE(report(client, kTagId, 4), -1); // first report: the record only
-    QVERIFY(client.startLogging(QString()));
+    for (const bool firstReport : {true, false}) {
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        RTLSClient client;
+        client.setAutomaticFilterSwitch(false);
+        client.setLogDirectory(logs.path() + '/');
+        placeAnchorsAround(client, kTag);
+        const int earlier = firstReport ? 0 : 1;
+        if (!firstReport)
+            QCOMPARE(report(client, kTagId, 4), 0); // solved like any other
+        QVERIFY(client.startLogging(QString()));
 
-    Recorder recorder(client);
-    const int index = report(client, kTagId, 5, validRanges, rangeMm);
-    QCOMPARE(index, 0);
-    client.stopLogging();
+        Recorder recorder(client);
+        const int index = report(client, kTagId, 5, validRanges, rangeMm);
+        QCOMPARE(index, 0);
+        client.stopLogging();
 
-    const TagState &tag = client.tag(index);
-    QCOMPARE(tag.pending.sequence, 5);
-    QCOMPARE(tag.pending.validCount, 0); // consumed, whatever the outcome
-    if (located) {
-        QCOMPARE(recorder.names(), QStringList{"tagPos"});
-        const Event position = recorder.events().last();
-        QCOMPARE(position.id, kTagId);
-        QCOMPARE(position.x, kTag.x);
-        QCOMPARE(position.y, kTag.y);
-        QCOMPARE(position.z, kTag.z);
-        QCOMPARE(tag.historyIndex, 1);
-        QCOMPARE(tag.xHistory[0], kTag.x);
-    } else {
-        QCOMPARE(recorder.names(), QStringList());
-        QCOMPARE(tag.historyIndex, 0); // the history is not touched
+        const TagState &tag = client.tag(index);
+        QCOMPARE(tag.pending.sequence, 5);
+        QCOMPARE(tag.pending.validCount, 0); // consumed, whatever the outcome
+        QCOMPARE(recorder.updates().size(), 1);
+        const TagUpdate &update = recorder.updates().first();
+        QCOMPARE(update.tagId, kTagId);
+        QCOMPARE(update.sequence, 5);
+        QCOMPARE(update.hasPosition, located);
+        QCOMPARE(int(update.fix.failure), failure);
+        QCOMPARE(update.fix.valid, located);
+        if (located) {
+            QCOMPARE(recorder.names(), QStringList{"tagPos"});
+            const Event position = recorder.events().last();
+            QCOMPARE(position.id, kTagId);
+            QCOMPARE(position.x, kTag.x);
+            QCOMPARE(position.y, kTag.y);
+            QCOMPARE(position.z, kTag.z);
+            QCOMPARE(update.position.x, kTag.x);
+            QCOMPARE(tag.historyIndex, earlier + 1);
+            QCOMPARE(tag.xHistory[earlier], kTag.x);
+        } else {
+            QCOMPARE(recorder.names(), QStringList());
+            QCOMPARE(tag.historyIndex, earlier); // the history is not touched
+        }
+        QCOMPARE(logLines(logs.path(), "TAG7["), logged);
     }
-    QCOMPARE(logLines(logs.path(), "TAG7["), logged);
 }
 
 void TestTracking::emissionOrderPerReport_data()
@@ -95,17 +144,21 @@ void TestTracking::emissionOrderPerReport_data()
     QTest::addColumn<int>("earlierPositions");
     QTest::addColumn<QStringList>("expected");
 
+    // One position per report, sent after the report's statistics.
     const QString pos = "tagPos", stats = "tagStats", enable = "enableFiltering";
     QTest::newRow("filling, None") << 0 << true << 10 << QStringList{pos};
-    QTest::newRow("filling, Moving Average: nothing") << 1 << true << 10 << QStringList();
-    QTest::newRow("50th, None") << 0 << true << 49 << QStringList{pos, enable, stats};
+    QTest::newRow("filling, Moving Average: the average so far")
+        << 1 << true << 10 << QStringList{pos};
+    QTest::newRow("first, Moving Avg. Ex") << 2 << true << 0 << QStringList{pos};
+    QTest::newRow("first, Kalman") << 3 << true << 0 << QStringList{pos};
+    QTest::newRow("50th, None") << 0 << true << 49 << QStringList{enable, stats, pos};
     QTest::newRow("50th, Moving Average") << 1 << true << 49 << QStringList{enable, stats, pos};
     QTest::newRow("50th, Moving Avg. Ex") << 2 << true << 49 << QStringList{enable, stats, pos};
-    QTest::newRow("51st, None") << 0 << true << 50 << QStringList{pos, stats};
+    QTest::newRow("51st, None") << 0 << true << 50 << QStringList{stats, pos};
     QTest::newRow("51st, Moving Average") << 1 << true << 50 << QStringList{stats, pos};
     QTest::newRow("100th, Moving Average") << 1 << true << 99 << QStringList{enable, stats, pos};
     QTest::newRow("101st, Moving Avg. Ex") << 2 << true << 100 << QStringList{stats, pos};
-    QTest::newRow("50th, statistics off, None") << 0 << false << 49 << QStringList{pos, enable};
+    QTest::newRow("50th, statistics off, None") << 0 << false << 49 << QStringList{enable, pos};
     QTest::newRow("51st, statistics off, Moving Average") << 1 << false << 50 << QStringList{pos};
 }
 
@@ -121,22 +174,50 @@ void TestTracking::emissionOrderPerReport()
     client.setLocationFilter(filter);
     client.setStatsEnabled(statsEnabled);
     placeAnchorsAround(client, kTag);
-    report(client, kTagId, 0);
-    for (int k = 1; k <= earlierPositions; ++k)
+    for (int k = 0; k < earlierPositions; ++k)
         report(client, kTagId, k);
 
     Recorder recorder(client);
-    report(client, kTagId, earlierPositions + 1);
+    report(client, kTagId, earlierPositions);
     QCOMPARE(recorder.names(), expected);
-    // Raw or filtered, every position sent is the tag's (all history
-    // entries are that position once the history has filled).
+    // Raw or filtered, every position sent is the tag's (every fix is).
     for (const Event &event : recorder.named("tagPos")) {
         QCOMPARE(event.id, kTagId);
         QCOMPARE(event.x, kTag.x);
         QCOMPARE(event.y, kTag.y);
         QCOMPARE(event.z, kTag.z);
     }
+    // The update tells the same story: its statistics when sent.
+    QCOMPARE(recorder.updates().size(), 1);
+    const TagUpdate &update = recorder.updates().first();
+    QVERIFY(update.hasPosition);
+    QCOMPARE(update.hasStats, expected.contains(QStringLiteral("tagStats")));
+    QCOMPARE(update.filter, filter);
     QCOMPARE(client.locationFilter(), filter);
+}
+
+// The engine switches to "Moving Avg. Ex" by itself on the report that
+// fills a history: that report still gives one position, the filtered one.
+void TestTracking::automaticFilterSwitchGivesOnePosition()
+{
+    RTLSClient client;
+    placeAnchorsAround({0, 0, 0}, client);
+    Recorder recorder(client);
+    for (int k = 0; k < 49; ++k)
+        walkingReport(client, k);
+    QCOMPARE(client.locationFilter(), 0);
+    recorder.clear();
+    const Point3 raw = walkingReport(client, 49);
+    QCOMPARE(client.locationFilter(), 2);
+    const QList<Event> positions = recorder.named("tagPos");
+    QCOMPARE(positions.size(), 1);
+    QCOMPARE(recorder.updates().size(), 1);
+    const TagUpdate &update = recorder.updates().first();
+    QCOMPARE(update.filter, 2);
+    QCOMPARE(positions.first().x, update.position.x);
+    QCOMPARE(positions.first().y, update.position.y);
+    // The trimmed mean of the six newest positions, not the report's own.
+    QVERIFY(std::fabs(update.position.x - raw.x) > 0.05);
 }
 
 void TestTracking::filteredPositionWithZeroCoordinateIsSent_data()
@@ -155,9 +236,12 @@ void TestTracking::filteredPositionWithZeroCoordinateIsSent_data()
     for (const auto &place : places) {
         QTest::addRow("%s, Moving Average", place.name) << place.tag << 1;
         QTest::addRow("%s, Moving Avg. Ex", place.name) << place.tag << 2;
+        QTest::addRow("%s, Kalman", place.name) << place.tag << 3;
     }
 }
 
+// A filtered position with a coordinate of exactly 0 is a position like any
+// other: sent from the tag's first report on.
 void TestTracking::filteredPositionWithZeroCoordinateIsSent()
 {
     QFETCH(Point3, tag);
@@ -168,17 +252,10 @@ void TestTracking::filteredPositionWithZeroCoordinateIsSent()
     client.setLocationFilter(filter);
     placeAnchorsAround(client, tag);
     Recorder recorder(client);
-    report(client, kTagId, 0);
-    for (int k = 1; k <= 49; ++k)
+    for (int k = 0; k <= 51; ++k)
         report(client, kTagId, k);
-    // Before the filter has run there is nothing to send.
-    QCOMPARE(recorder.named("tagPos").size(), 0);
-    QVERIFY(!client.tag(0).filterHasRun);
-
-    report(client, kTagId, 50);
-    report(client, kTagId, 51);
     const QList<Event> sent = recorder.named("tagPos");
-    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.size(), 52);
     for (const Event &event : sent) {
         QCOMPARE(event.x, tag.x);
         QCOMPARE(event.y, tag.y);
@@ -192,10 +269,9 @@ void TestTracking::filterChosenAfterFillingActsOnNextReport()
     client.setAutomaticFilterSwitch(false);
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
-    report(client, kTagId, 0);
-    for (int k = 1; k <= 60; ++k)
+    for (int k = 0; k <= 60; ++k)
         report(client, kTagId, k);
-    QCOMPARE(recorder.named("tagPos").size(), 60); // raw positions only
+    QCOMPARE(recorder.named("tagPos").size(), 61); // raw positions only
     QVERIFY(!client.tag(0).filterHasRun);
 
     client.setLocationFilter(1);
@@ -250,8 +326,7 @@ void TestTracking::positionLogLines()
     placeAnchorsAround(client, kTag);
     QVERIFY(client.startLogging(QString()));
     Recorder recorder(client);
-    report(client, kTagId, 0);
-    for (int k = 1; k <= positions; ++k)
+    for (int k = 0; k < positions; ++k)
         report(client, kTagId, k);
     client.stopLogging();
 
@@ -276,10 +351,13 @@ void TestTracking::reportLineGivesPositionAfterItsRanges()
     const QByteArray bytes = line(1) + line(2);
     client.feedBytes(bytes.constData(), bytes.size());
 
+    // The first report of the tag is solved like the second.
     QStringList expected;
-    for (int k = 0; k < 16; ++k)
-        expected << "tagRange";
-    expected << "tagPos";
+    for (int line = 0; line < 2; ++line) {
+        for (int k = 0; k < 8; ++k)
+            expected << "tagRange";
+        expected << "tagPos";
+    }
     QCOMPARE(recorder.names(true), expected);
     const Event position = recorder.events().last();
     QCOMPARE(position.id, kTagId);

@@ -34,9 +34,9 @@ inline void placeAnchorsAround(RTLSClient &client, const Point3 &tag)
     }
 }
 
-// One report of a tag through the range step and, for a known tag, the
-// position step, as the report parser does it. validRanges of the anchors
-// placed by placeAnchorsAround() carry the exact 7 m range.
+// One report of a tag through the range step and the position step, as the
+// report parser does it. validRanges of the anchors placed by
+// placeAnchorsAround() carry the exact 7 m range.
 inline int report(RTLSClient &client, quint64 tagId, int sequence, int validRanges = 3,
                   qint32 rangeMm = 7000)
 {
@@ -47,8 +47,7 @@ inline int report(RTLSClient &client, quint64 tagId, int sequence, int validRang
         mask |= 1 << slot;
     }
     const int index = client.processRanges(tagId, ranges, 0, sequence, mask, kNoPower);
-    if (index != -1)
-        client.processPosition(tagId, sequence & 0xFF, index);
+    client.processPosition(tagId, sequence & 0xFF, index);
     return index;
 }
 
@@ -84,6 +83,8 @@ public:
                          });
         QObject::connect(&client, &RTLSClient::enableFiltering, &m_context,
                          [this] { m_events.append({QStringLiteral("enableFiltering")}); });
+        QObject::connect(&client, &RTLSClient::tagUpdate, &m_context,
+                         [this](const TagUpdate &update) { m_updates.append(update); });
         QObject::connect(
             &client, &RTLSClient::tagRange, &m_context,
             [this](quint64 id, quint64 anchor, double range, double) {
@@ -91,8 +92,14 @@ public:
             });
     }
 
-    void clear() { m_events.clear(); }
+    void clear()
+    {
+        m_events.clear();
+        m_updates.clear();
+    }
     const QList<Event> &events() const { return m_events; }
+    // The tagUpdate of every report, in order (not among events()).
+    const QList<TagUpdate> &updates() const { return m_updates; }
     // Names of the recorded events, tagRange left out unless asked for.
     QStringList names(bool withRanges = false) const
     {
@@ -116,6 +123,7 @@ public:
 private:
     QObject m_context;
     QList<Event> m_events;
+    QList<TagUpdate> m_updates;
 };
 
 // The lines of the one log file in `directory`, each without its

@@ -96,16 +96,16 @@ bool writeSimulatorFile(const QString &path, const QStringList &arguments, QStri
                       QStringList{"--fast", "--output", path} + arguments, problem);
 }
 
-// What the engine sent out for one position, with what it had said just
-// before about the same report.
+// The engine's own account of one report's position (its tagUpdate).
 struct EnginePosition
 {
     quint64 id = 0;
     double x = 0, y = 0, z = 0;
     int sequence = -1;
-    double fixAccuracy = std::nan("");
-    double r95 = std::nan(""); // the tag's R95 when its statistics exist
+    double accuracy = std::nan(""); // the 95 % radius of this position
+    double r95 = std::nan("");      // the tag's R95 when its statistics exist
     QString filter;
+    qint64 timeUs = 0; // when the report came in
 };
 } // namespace
 
@@ -187,27 +187,25 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     QVERIFY2(publisher.start(settings, &error), qPrintable(error));
     QVERIFY(publisher.waitForConnection(kWaitMs));
 
-    // The engine's own account of each position, taken before the
+    // The engine's own account of each report's position, taken before the
     // publisher sees it (connected first).
     QVector<EnginePosition> expected;
-    EnginePosition pending;
-    connect(&engine, &RTLSClient::tagFix, this, [&](quint64 id, const PositionFix &fix) {
-        pending = EnginePosition();
-        pending.id = id;
-        pending.sequence = fix.sequence;
-        pending.fixAccuracy = fix.accuracy;
-    });
-    connect(&engine, &RTLSClient::tagPos, this, [&](quint64 id, double x, double y, double z) {
-        EnginePosition position = pending;
-        QCOMPARE(position.id, id);
-        position.x = x;
-        position.y = y;
-        position.z = z;
-        position.filter = engine.filterNames().value(engine.locationFilter());
-        for (int i = 0; i < engine.tagCount(); ++i) {
-            if (quint64(qint64(engine.tag(i).id)) == id && engine.tag(i).statsReady)
-                position.r95 = engine.tag(i).r95;
-        }
+    int updates = 0;
+    connect(&engine, &RTLSClient::tagUpdate, this, [&](const TagUpdate &update) {
+        ++updates;
+        if (!update.hasPosition)
+            return;
+        EnginePosition position;
+        position.id = update.tagId;
+        position.x = update.position.x;
+        position.y = update.position.y;
+        position.z = update.position.z;
+        position.sequence = update.sequence;
+        position.accuracy = update.accuracy;
+        if (update.hasStats)
+            position.r95 = update.r95;
+        position.filter = engine.filterNames().value(update.filter);
+        position.timeUs = update.time.unixUs;
         expected.append(position);
     });
     attachPublisher(engine, publisher);
@@ -216,7 +214,10 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     QVERIFY(input.open(QIODevice::ReadOnly));
     const QByteArray bytes = input.readAll();
     engine.feedBytes(bytes.constData(), bytes.size());
-    QVERIFY2(expected.size() > 100, qPrintable(QString::number(expected.size())));
+    // One position for every report: none lost, none doubled (not even when
+    // the engine switches its filter by itself).
+    QCOMPARE(updates, 240);
+    QCOMPARE(expected.size(), 240);
 
     QTRY_COMPARE_WITH_TIMEOUT(subscriber.count(), expected.size(), kWaitMs);
     QCOMPARE(publisher.dropped(), quint64(0));
@@ -229,7 +230,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
         byTopic[message.topic].append(message.payload);
     }
     QHash<QByteArray, int> next;
-    bool sawAccuracy = false;
+    bool sawR95 = false;
     for (const EnginePosition &position : expected) {
         const QByteArray topic
             = "/omlox/json/location_updates/pub/" + eui64(position.id).toLatin1();
@@ -251,23 +252,25 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
         QCOMPARE(quint64(vela.value("tag").toDouble()), position.id);
         QCOMPARE(vela.value("seq").toInt(), position.sequence);
         QCOMPARE(vela.value("filter").toString(), position.filter);
-        const QDateTime stamp = QDateTime::fromString(
-            object.value("timestamp_generated").toString(), Qt::ISODateWithMs);
-        QVERIFY(stamp.isValid());
-        QVERIFY(qAbs(stamp.msecsTo(QDateTime::currentDateTimeUtc())) < 600000);
-        // R95 once the tag has statistics, the solver's radius before that
-        // when it gives one, nothing otherwise.
-        const double accuracy = std::isfinite(position.r95) ? position.r95 : position.fixAccuracy;
-        if (std::isfinite(accuracy)) {
-            QVERIFY2(object.contains("accuracy"), payload.constData());
-            QVERIFY(sameBits(object.value("accuracy").toDouble(), accuracy));
-            sawAccuracy = true;
+        // The instant the report was read, to the millisecond.
+        QCOMPARE(object.value("timestamp_generated").toString(),
+                 QDateTime::fromMSecsSinceEpoch(position.timeUs / 1000, Qt::UTC)
+                     .toString(Qt::ISODateWithMs));
+        QVERIFY(!vela.contains("replay"));
+        // The accuracy is the radius of the position published, whatever the
+        // filter; the R95 (a spread of the track) is a property of its own.
+        QVERIFY2(std::isfinite(position.accuracy), payload.constData());
+        QVERIFY2(sameBits(object.value("accuracy").toDouble(), position.accuracy),
+                 payload.constData());
+        if (std::isfinite(position.r95)) {
+            QVERIFY(sameBits(vela.value("r95").toDouble(), position.r95));
+            sawR95 = true;
         } else {
-            QVERIFY2(!object.contains("accuracy"), payload.constData());
+            QVERIFY2(!vela.contains("r95"), payload.constData());
         }
     }
     // 240 reports of 3 tags: the statistics (50 positions) come within the run.
-    QVERIFY(sawAccuracy);
+    QVERIFY(sawR95);
     publisher.stop();
 }
 
@@ -750,6 +753,12 @@ void TestMqttPublisher::locateEventsAndMessagesCarryTheSameBits()
         QVERIFY(sameBits(coordinates.at(1).toDouble(), event.value("y").toDouble()));
         QVERIFY(sameBits(coordinates.at(2).toDouble(), event.value("z").toDouble()));
         QCOMPARE(message.value("source").toString(), QStringLiteral("site-a"));
+        // The same radius, and the same instant as the event's "t".
+        QVERIFY(sameBits(message.value("accuracy").toDouble(), event.value("accuracy").toDouble()));
+        const qint64 eventUs = qint64(std::llround(event.value("t").toDouble() * 1e6));
+        QCOMPARE(
+            message.value("timestamp_generated").toString(),
+            QDateTime::fromMSecsSinceEpoch(eventUs / 1000, Qt::UTC).toString(Qt::ISODateWithMs));
     }
 
     // Quiet, it prints only its summary, which counts what was published.

@@ -103,6 +103,8 @@ private slots:
     void payloadFollowsTheSchema();
     void accuracyOnlyWhenKnown_data();
     void accuracyOnlyWhenKnown();
+    void velaPropertiesOnlyWhenKnown_data();
+    void velaPropertiesOnlyWhenKnown();
     void coordinatesRoundTrip_data();
     void coordinatesRoundTrip();
     void largeTagIdKeepsItsDigits();
@@ -181,6 +183,45 @@ void TestOmloxLocation::payloadFollowsTheSchema()
     broken = object;
     broken.insert("extra", 1);
     QVERIFY(!schemaProblem(broken).isEmpty());
+}
+
+// The tag's R95, the height's interval and the replay mark go under
+// properties.vela, each only when there is something to say; the accuracy
+// stays the radius given, whatever they are.
+void TestOmloxLocation::velaPropertiesOnlyWhenKnown_data()
+{
+    QTest::addColumn<double>("r95");
+    QTest::addColumn<double>("verticalAccuracy");
+    QTest::addColumn<bool>("replay");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("none of them") << nan << nan << false;
+    QTest::newRow("all of them") << 1.4 << 0.31 << true;
+    QTest::newRow("R95 only") << 2.5 << nan << false;
+    QTest::newRow("replay only") << nan << nan << true;
+    QTest::newRow("known height") << nan << 0.0 << false;
+}
+
+void TestOmloxLocation::velaPropertiesOnlyWhenKnown()
+{
+    QFETCH(double, r95);
+    QFETCH(double, verticalAccuracy);
+    QFETCH(bool, replay);
+    PublishedLocation location = sampleLocation();
+    location.r95 = r95;
+    location.verticalAccuracy = verticalAccuracy;
+    location.replay = replay;
+    const QJsonObject object = parse(omloxLocationJson(location));
+    const QJsonObject vela = object.value("properties").toObject().value("vela").toObject();
+    QCOMPARE(object.value("accuracy").toDouble(), 0.37);
+    QCOMPARE(vela.contains("r95"), std::isfinite(r95));
+    if (std::isfinite(r95))
+        QVERIFY(sameBits(vela.value("r95").toDouble(), r95));
+    QCOMPARE(vela.contains("accuracy_z"), std::isfinite(verticalAccuracy));
+    if (std::isfinite(verticalAccuracy))
+        QVERIFY(sameBits(vela.value("accuracy_z").toDouble(), verticalAccuracy));
+    QCOMPARE(vela.contains("replay"), replay);
+    if (replay)
+        QCOMPARE(vela.value("replay"), QJsonValue(true));
 }
 
 void TestOmloxLocation::accuracyOnlyWhenKnown_data()

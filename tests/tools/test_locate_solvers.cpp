@@ -244,7 +244,7 @@ void TestLocateSolvers::positionsCarryTheirFigures()
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     QVERIFY(!run.out.contains("nan") && !run.out.contains("NaN") && !run.out.contains("inf"));
     const QList<QJsonObject> positions = named(run.events, "pos");
-    QCOMPARE(positions.size(), kReports - kTags);
+    QCOMPARE(positions.size(), kReports);
     for (const QJsonObject &pos : positions) {
         QCOMPARE(pos.value("solver").toString(), solver);
         QVERIFY(m_truth.contains(key(pos.value("tag").toInt(), pos.value("seq").toInt(-1))));
@@ -313,10 +313,8 @@ void TestLocateSolvers::reportsWithoutPositionAreCountedByReason()
         + summary.value("collinear").toInt(-1) + summary.value("not_converged").toInt(-1)
         + summary.value("no_intersection").toInt(-1);
     QCOMPARE(summary.value("no_position").toInt(-1), reasons);
-    // Each tag's first report only creates its record; every other report
-    // gives a position or a reason.
-    QCOMPARE(summary.value("positions").toInt() + summary.value("no_position").toInt(),
-             kReports - kTags);
+    // Every report, a tag's first included, gives a position or a reason.
+    QCOMPARE(summary.value("positions").toInt() + summary.value("no_position").toInt(), kReports);
 }
 
 void TestLocateSolvers::collinearSiteGivesReasonsAndNoNaN()
@@ -340,17 +338,17 @@ void TestLocateSolvers::collinearSiteGivesReasonsAndNoNaN()
     QVERIFY(!run.out.contains("nan") && !run.out.contains("NaN"));
     QCOMPARE(named(run.events, "pos").size(), 0);
     const QList<QJsonObject> failures = named(run.events, "nofix");
-    QCOMPARE(failures.size(), kReports - kTags);
+    QCOMPARE(failures.size(), kReports);
     for (const QJsonObject &failure : failures) {
         QCOMPARE(failure.value("reason").toString(), QStringLiteral("collinear"));
         QCOMPARE(failure.value("solver").toString(), QStringLiteral("least-squares"));
         QVERIFY(
             m_truth.contains(key(failure.value("tag").toInt(), failure.value("seq").toInt(-1))));
     }
-    // Without --solver the output stays as it was: no nofix events.
+    // Without --solver (the sphere solver) every report says why too.
     const Run plain = locate({"--filter", "none", "--anchors", anchorsPath, m_recordingPath});
     QVERIFY2(plain.problem.isEmpty(), qPrintable(plain.problem));
-    QCOMPARE(named(plain.events, "nofix").size(), 0);
+    QCOMPARE(named(plain.events, "nofix").size() + named(plain.events, "pos").size(), kReports);
 }
 
 void TestLocateSolvers::kalmanFilterFollowsFromTheFirstReport()
@@ -386,6 +384,7 @@ void TestLocateSolvers::badSolverOptionsAreRefused_data()
     QTest::newRow("negative kalman noise")
         << QStringList{"--kalman-noise", "-1"} << "--kalman-noise";
     QTest::newRow("unknown filter") << QStringList{"--filter", "kalmann"} << "kalman";
+    QTest::newRow("unknown tag side") << QStringList{"--tag-side", "beside"} << "--tag-side";
 }
 
 void TestLocateSolvers::badSolverOptionsAreRefused()

@@ -315,9 +315,9 @@ bool nearlyEqual(double a, double b)
 
 // The positions a filter makes of the raw (unfiltered) positions, in order.
 // mode: "average", "average-ex", or "automatic" (no --filter: raw positions
-// until the first history fills, then "Moving Avg. Ex" for every tag whose
-// history has filled; the switching update sends the raw and the filtered
-// position).
+// until the first history fills, then "Moving Avg. Ex" for every tag). The
+// averages take the six newest positions, or as many as a tag has so far;
+// a report gives one position, the filter's, also when the filter switches.
 QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>> &raw,
                                               const QString &mode)
 {
@@ -325,8 +325,10 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
     constexpr int kWindow = 6;
     QHash<quint64, QVector<Point>> history;
     auto aggregate = [&](const QVector<Point> &h, bool trimmed) {
+        const int window = std::min(kWindow, int(h.size()));
+        trimmed = trimmed && window >= 3;
         double sums[3] = {}, largest[3], smallest[3];
-        for (int k = 0; k < kWindow; ++k) {
+        for (int k = 0; k < window; ++k) {
             const Point &p = h.at(h.size() - 1 - k);
             const double values[3] = {p.x, p.y, p.z};
             for (int axis = 0; axis < 3; ++axis) {
@@ -337,8 +339,8 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
         }
         double result[3];
         for (int axis = 0; axis < 3; ++axis)
-            result[axis] = trimmed ? (sums[axis] - largest[axis] - smallest[axis]) / (kWindow - 2)
-                                   : sums[axis] / kWindow;
+            result[axis] = trimmed ? (sums[axis] - largest[axis] - smallest[axis]) / (window - 2)
+                                   : sums[axis] / window;
         return Point{result[0], result[1], result[2]};
     };
 
@@ -347,18 +349,10 @@ QList<QPair<quint64, Point>> expectedFiltered(const QList<QPair<quint64, Point>>
     for (const auto &position : raw) {
         QVector<Point> &h = history[position.first];
         h << position.second;
-        const bool full = h.size() >= kHistory;
         if (mode == QLatin1String("automatic")) {
-            if (!switched) {
-                expected << position;
-                if (h.size() == kHistory) {
-                    switched = true;
-                    expected << qMakePair(position.first, aggregate(h, true));
-                }
-            } else if (full) {
-                expected << qMakePair(position.first, aggregate(h, true));
-            }
-        } else if (full) {
+            switched = switched || h.size() == kHistory;
+            expected << (switched ? qMakePair(position.first, aggregate(h, true)) : position);
+        } else {
             expected << qMakePair(position.first,
                                   aggregate(h, mode == QLatin1String("average-ex")));
         }
@@ -372,6 +366,14 @@ QList<QPair<quint64, Point>> positionsOf(const Events &events)
     for (const QJsonObject &event : eventsNamed(events, QStringLiteral("pos")))
         positions << qMakePair(tagOf(event), pointOf(event));
     return positions;
+}
+
+// The events without their "t" (when each report was read): two runs over
+// the same bytes read them at different times.
+QByteArray withoutTimes(const QByteArray &out)
+{
+    static const QRegularExpression time(QStringLiteral(",\"t\":[-+.0-9e]+"));
+    return QString::fromUtf8(out).remove(time).toUtf8();
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -580,7 +582,8 @@ void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
         QCOMPARE(anchor.value("x").toDouble(), defaults[slot].x);
         QCOMPARE(anchor.value("y").toDouble(), defaults[slot].y);
         QCOMPARE(anchor.value("z").toDouble(), defaults[slot].z);
-        QCOMPARE(anchor.value("show").toBool(true), false);
+        // Which anchors the station draws at first is no fact about them.
+        QVERIFY(!anchor.contains("show"));
     }
     QCOMPARE(eventsNamed(events, "anchor").size(), 8);
 
@@ -602,7 +605,7 @@ void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
             const QJsonObject &range = ranges.at(report * 8 + slot);
             QCOMPARE(tagOf(range), quint64(recorded.tag));
             QCOMPARE(range.value("anchor").toInt(), slot);
-            const double metres = recorded.ranges[slot] * 0.001;
+            const double metres = recorded.ranges[slot] / 1000.0;
             QVERIFY2(range.value("range").toDouble() == metres,
                      qPrintable(QStringLiteral("report %1 slot %2: %3 instead of %4")
                                     .arg(report)
@@ -612,19 +615,42 @@ void TestVelaLocate::recordedStreamGivesAnchorsThenEveryReport()
             QVERIFY(range.value("power").toDouble() == -double(recorded.power) / 100.0);
         }
     }
+    // As text, each range is the recorded millimetres as a decimal number
+    // of metres and nothing more ("9.094", "2.35", "3"), not a double's
+    // binary remainder ("9.094000000000001").
+    int rangeLines = 0;
+    int report = 0;
+    int slot = 0;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (!line.startsWith("{\"event\":\"range\""))
+            continue;
+        const qint32 mm = scanRecorded(m_reportLines.at(report)).ranges[slot];
+        QString decimal = QStringLiteral("%1.%2").arg(mm / 1000).arg(mm % 1000, 3, 10, QChar('0'));
+        while (decimal.endsWith(QLatin1Char('0')))
+            decimal.chop(1);
+        if (decimal.endsWith(QLatin1Char('.')))
+            decimal.chop(1);
+        QVERIFY2(line.contains(",\"range\":" + decimal.toLatin1() + ","), line.constData());
+        ++rangeLines;
+        if (++slot == 8) {
+            slot = 0;
+            ++report;
+        }
+    }
+    QCOMPARE(rangeLines, kRecordedReports * 8);
 }
 
 void TestVelaLocate::rawPositionsFollowTheTruth()
 {
     const Events &events = m_rawRun.events;
-    // Without a filter, every report of a known tag gives exactly one
-    // position: the engine never switched to a filter by itself.
+    // Without a filter, every report gives exactly one position, a tag's
+    // first report included: the engine never switched to a filter by itself.
     const QList<LocatedEvent> positions = locateEvents(events, "pos");
-    QCOMPARE(positions.size(), kRecordedReports - kRecordedTags);
+    QCOMPARE(positions.size(), kRecordedReports);
     QHash<quint64, int> lastReport;
     for (const LocatedEvent &position : positions) {
-        QVERIFY2(position.reportOfTag >= 1, "a tag's first report gives no position");
-        QCOMPARE(position.reportOfTag, lastReport.value(position.tag, 0) + 1);
+        QCOMPARE(position.reportOfTag, lastReport.value(position.tag, -1) + 1);
+        QCOMPARE(position.event.value("seq").toInt(), position.reportOfTag % 256);
         lastReport[position.tag] = position.reportOfTag;
     }
 
@@ -699,7 +725,7 @@ void TestVelaLocate::statisticsFollowTheOption()
     }
     // From a tag's 50th position on, each position is followed at once by
     // its statistics.
-    const int positionsPerTag = kRecordedReports / kRecordedTags - 1;
+    const int positionsPerTag = kRecordedReports / kRecordedTags;
     QCOMPARE(stats.size(), kRecordedTags * (positionsPerTag - 49));
     QHash<quint64, int> positionsSeen;
     for (int i = 0; i < run.events.size(); ++i) {
@@ -740,12 +766,15 @@ void TestVelaLocate::quietPrintsOnlyTheSummary()
     QCOMPARE(eventName(summary), QStringLiteral("summary"));
     QCOMPARE(summary.value("reports").toInt(), kRecordedReports);
     QCOMPARE(summary.value("positions").toInt(), eventsNamed(full.events, "pos").size());
+    // Every report of this clean stream gives a position.
+    QCOMPARE(summary.value("positions").toInt(), kRecordedReports);
+    QCOMPARE(summary.value("no_position").toInt(-1), 0);
+    QCOMPARE(summary.value("discarded_lines").toInt(-1), 0);
     // The input ended by itself: not interrupted.
     QVERIFY(summary.value("interrupted").isBool());
     QCOMPARE(summary.value("interrupted").toBool(true), false);
     // The anchors' health (test_commissioning_tools checks its figures).
     QVERIFY(summary.value("anchors").isArray());
-    QCOMPARE(summary.size(), 5);
 }
 
 void TestVelaLocate::standardInputIsRead_data()
@@ -760,7 +789,7 @@ void TestVelaLocate::standardInputIsRead()
     QFETCH(QStringList, arguments);
     const LocateRun run = runLocate(QStringList{"--filter", "none"} + arguments, m_recording);
     VERIFY_CLEAN_RUN(run);
-    QCOMPARE(run.out, m_rawRun.out);
+    QCOMPARE(withoutTimes(run.out), withoutTimes(m_rawRun.out));
 }
 
 void TestVelaLocate::badInputIsSkipped()
@@ -789,7 +818,7 @@ void TestVelaLocate::badInputIsSkipped()
     const LocateRun dirtyRun = runLocate({dirtyPath});
     VERIFY_CLEAN_RUN(dirtyRun);
     QCOMPARE(eventsNamed(cleanRun.events, "range").size(), 12 * 8);
-    QCOMPARE(dirtyRun.out, cleanRun.out);
+    QCOMPARE(withoutTimes(dirtyRun.out), withoutTimes(cleanRun.out));
 }
 
 // Only measured ranges give events: a 4-range report gives four, a dropped
@@ -848,7 +877,7 @@ void TestVelaLocate::rangeEventsOnlyForMeasuredRanges()
             QVERIFY2(next < ranges.size(), "fewer range events than measured ranges");
             const QJsonObject &range = ranges.at(next++);
             QCOMPARE(range.value("anchor").toInt(), slot);
-            QVERIFY(range.value("range").toDouble() == field.toInt(nullptr, 16) * 0.001);
+            QVERIFY(range.value("range").toDouble() == field.toInt(nullptr, 16) / 1000.0);
             QCOMPARE(range.contains("power"), withPower);
             if (withPower)
                 QVERIFY(range.value("power").isDouble());
@@ -888,11 +917,11 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
     QCOMPARE(anchors.size(), 8);
     QCOMPARE(run.events.mid(0, 8), anchors);
 
-    // The configured anchor first and shown; the other slots keep their
-    // defaults, hidden.
+    // The configured anchor first; the other slots keep their defaults.
+    // Anchors from a file and default ones are printed alike.
     const QJsonObject &configured = anchors.first();
     QCOMPARE(configured.value("id").toInt(), 0);
-    QCOMPARE(configured.value("show").toBool(false), true);
+    QVERIFY(!configured.contains("show"));
     const char *axes[3] = {"x", "y", "z"};
     for (int axis = 0; axis < 3; ++axis) {
         const QJsonValue value = configured.value(axes[axis]);
@@ -903,7 +932,7 @@ void TestVelaLocate::anchorFileChangesAnchorEvents()
     for (int slot = 1; slot < 8; ++slot) {
         const QJsonObject &anchor = anchors.at(slot);
         QCOMPARE(anchor.value("id").toInt(), slot);
-        QCOMPARE(anchor.value("show").toBool(true), false);
+        QVERIFY(!anchor.contains("show"));
         QVERIFY(distance(pointOf(anchor), defaults[slot]) == 0);
     }
 }
@@ -944,7 +973,7 @@ void TestVelaLocate::anchorFileIsUsedForPositions()
     for (int slot = 0; slot < 8; ++slot) {
         QCOMPARE(anchors.at(slot).value("id").toInt(), slot);
         QVERIFY(distance(pointOf(anchors.at(slot)), hall[slot]) == 0);
-        QCOMPARE(anchors.at(slot).value("show").toBool(), slot <= 2);
+        QVERIFY(!anchors.at(slot).contains("show"));
     }
     double mean = 0, largest = 0;
     QString why;
@@ -1052,7 +1081,7 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
     QVERIFY2(lines.first().contains(text.toUtf8()), bad.err.constData());
     QVERIFY2(lines.first().contains("not used"), bad.err.constData());
 
-    // Anchor 1 is announced without that coordinate and not shown.
+    // Anchor 1 is announced without that coordinate.
     const Events anchors = eventsNamed(bad.events, "anchor");
     QCOMPARE(anchors.size(), 8);
     for (const QJsonObject &anchor : anchors) {
@@ -1061,8 +1090,6 @@ void TestVelaLocate::unusableAnchorCoordinatesAreNamedAndLeftOut()
             const bool missing = unplaced && attribute == QLatin1String(axis);
             QVERIFY2(missing ? anchor.value(axis).isNull() : anchor.value(axis).isDouble(), axis);
         }
-        if (unplaced)
-            QCOMPARE(anchor.value("show").toBool(true), false);
     }
 }
 
@@ -1110,7 +1137,7 @@ void TestVelaLocate::logDirectoryReceivesLogFile()
     const LocateRun run = runLocate({"--filter", "none", "--log", logDir.path(), m_recordingPath});
     VERIFY_CLEAN_RUN(run);
     // The events do not change because a log is written.
-    QCOMPARE(run.out, m_rawRun.out);
+    QCOMPARE(withoutTimes(run.out), withoutTimes(m_rawRun.out));
 
     const QStringList logs = QDir(logDir.path()).entryList({"*LOCS1_log.txt"}, QDir::Files);
     QCOMPARE(logs.size(), 1);
@@ -1250,7 +1277,7 @@ void TestVelaLocate::engineDebugOutputOnlyWithVerbose()
     const LocateRun verbose
         = runLocate({"--filter", "none", "--log", logDir.path(), "--verbose", m_recordingPath});
     VERIFY_CLEAN_RUN(verbose);
-    QCOMPARE(verbose.out, quiet.out);
+    QCOMPARE(withoutTimes(verbose.out), withoutTimes(quiet.out));
     QVERIFY2(verbose.err.contains("userfilename"), verbose.err.constData());
     for (const QByteArray &line : verbose.err.trimmed().split('\n'))
         QVERIFY2(line.startsWith("vela-locate: "), line.constData());
@@ -1328,7 +1355,7 @@ void TestVelaLocate::serialPortRunsTheStationOpenSequence()
     const int ranges = eventsNamed(events, "range").size();
     QCOMPARE(ranges % 8, 0);
     QVERIFY2(ranges / 8 >= 30 && ranges / 8 <= 40, qPrintable(QString::number(ranges / 8)));
-    QCOMPARE(eventsNamed(events, "pos").size(), ranges / 8 - 2);
+    QCOMPARE(eventsNamed(events, "pos").size(), ranges / 8);
 }
 
 // A device of this test's own on a pseudo-terminal, whose configuration
@@ -1426,9 +1453,9 @@ void TestVelaLocate::tcpListenerFeedsTheEngine()
     QVERIFY2(locate.process().exitCode() == 128 + SIGTERM, locate.err().constData());
     // The same events as from the file; only the summary tells that a
     // signal ended this run.
-    QByteArray expected = fromFile.out;
+    QByteArray expected = withoutTimes(fromFile.out);
     expected.replace("\"interrupted\":false", "\"interrupted\":true");
-    QCOMPARE(locate.out(), expected);
+    QCOMPARE(withoutTimes(locate.out()), expected);
     if (quiet)
         QVERIFY(
             locate.out().contains(QByteArray("\"reports\":") + QByteArray::number(kReports) + ','));
@@ -1509,7 +1536,7 @@ void TestVelaLocate::terminationEndsAnOpenStandardInput()
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(locate.process().exitCode(), 128 + signalNumber);
     if (!quiet) {
-        QCOMPARE(locate.eventCount("pos"), 9 - kRecordedTags);
+        QCOMPARE(locate.eventCount("pos"), 9);
         return;
     }
     Events events;
@@ -1587,7 +1614,7 @@ void TestVelaLocate::closedStandardInput()
     QCOMPARE(locate.process().exitStatus(), QProcess::NormalExit);
     if (fromFile) {
         QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
-        QCOMPARE(locate.out(), m_rawRun.out);
+        QCOMPARE(withoutTimes(locate.out()), withoutTimes(m_rawRun.out));
     } else {
         QCOMPARE(locate.process().exitCode(), 1);
         QVERIFY2(locate.err().contains("standard input"), locate.err().constData());
@@ -1642,7 +1669,7 @@ void TestVelaLocate::fifoIsReadOnceItsWriterComes()
 
     QVERIFY(locate.finish(kRunTimeoutMs));
     QVERIFY2(locate.process().exitCode() == 0, locate.err().constData());
-    QCOMPARE(locate.out(), m_rawRun.out);
+    QCOMPARE(withoutTimes(locate.out()), withoutTimes(m_rawRun.out));
 }
 
 QTEST_GUILESS_MAIN(TestVelaLocate)

@@ -1,37 +1,48 @@
 #include "tools/vela-locate/event_printer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "link/device_parameters.h"
 #include "location/anchor_health_monitor.h"
 #include "location/rtls_client.h"
 #include "tools/vela-locate/anchor_health_json.h"
+#include "tools/vela-locate/locate_options.h"
 
 namespace {
 
-// What the engine's tagRange() carries for a value that was not measured.
-constexpr double kNoRange = -1.0;
-constexpr double kNoPower = 800.0;
+// The summary's keys of the reasons a report gave no position.
+struct FailureKey
+{
+    FixFailure reason;
+    const char *key;
+};
+constexpr FailureKey kFailureKeys[] = {
+    {FixFailure::TooFewAnchors, "too_few_anchors"},
+    {FixFailure::Collinear, "collinear"},
+    {FixFailure::NotConverged, "not_converged"},
+    {FixFailure::NoIntersection, "no_intersection"},
+};
+
+// Seconds since 1970-01-01T00:00:00 UTC, to the microsecond.
+double unixSeconds(const InputTime &time)
+{
+    return double(time.unixUs) / 1e6;
+}
 
 } // namespace
 
-EventPrinter::EventPrinter(bool quiet, bool reportFailures, QObject *parent)
+EventPrinter::EventPrinter(bool quiet, QObject *parent)
     : QObject(parent)
     , m_quiet(quiet)
-    , m_reportFailures(reportFailures)
 {}
 
 void EventPrinter::attach(RTLSClient *client)
 {
-    if (m_quiet) {
-        connect(client, &RTLSClient::tagPos, this, &EventPrinter::countPosition);
+    connect(client, &RTLSClient::tagUpdate, this, &EventPrinter::update);
+    if (m_quiet)
         return;
-    }
     connect(client, &RTLSClient::anchPos, this, &EventPrinter::anchor);
-    connect(client, &RTLSClient::tagRange, this, &EventPrinter::range);
-    connect(client, &RTLSClient::tagFix, this, &EventPrinter::fix);
-    connect(client, &RTLSClient::tagPos, this, &EventPrinter::position);
-    connect(client, &RTLSClient::tagStats, this, &EventPrinter::statistics);
     connect(client, &RTLSClient::statusBarMessage, this, &EventPrinter::status);
     connect(client, &RTLSClient::tagForgotten, this, &EventPrinter::forgotten);
 }
@@ -58,81 +69,106 @@ void EventPrinter::setPublishCounts(quint64 sent, quint64 dropped)
 
 void EventPrinter::anchor(quint64 id, double x, double y, double z, bool show, bool updateTable)
 {
+    // Which anchors the station draws at first (`show`) is the station's
+    // own choice, not a fact about the anchor: it is not printed. An anchor
+    // the file cannot place has null for the coordinate it lacks.
+    Q_UNUSED(show);
     Q_UNUSED(updateTable);
     m_line.begin("anchor");
     m_line.add("id", id);
     m_line.add("x", x);
     m_line.add("y", y);
     m_line.add("z", z);
-    m_line.add("show", show);
     m_line.end();
     emitLine();
 }
 
-void EventPrinter::range(quint64 tagId, quint64 anchorId, double range, double power)
+void EventPrinter::update(const TagUpdate &update)
 {
-    // The engine announces every anchor slot of a report and marks a slot
-    // without a range with -1 (range and power); a report without a power
-    // field carries the power 800. Neither is a measurement: a slot without
-    // a range gives no event, and a missing power is left out.
-    if (range == kNoRange && power == kNoRange)
+    count(update);
+    if (m_quiet)
         return;
-    m_line.begin("range");
-    m_line.add("tag", tagId);
-    m_line.add("anchor", anchorId);
-    m_line.add("range", range);
-    if (power != kNoPower)
-        m_line.add("power", power);
-    m_line.end();
-    emitLine();
+    printRanges(update);
+    if (update.hasPosition)
+        printPosition(update);
+    else
+        printNoFix(update);
+    if (update.hasStats)
+        printStatistics(update);
 }
 
-void EventPrinter::position(quint64 id, double x, double y, double z)
+void EventPrinter::count(const TagUpdate &update)
 {
-    ++m_positions;
-    m_line.begin("pos");
-    m_line.add("tag", id);
-    m_line.add("x", x);
-    m_line.add("y", y);
-    m_line.add("z", z);
-    // The figures of the report this position comes from. Figures that
-    // cannot be computed are null, never NaN.
-    if (m_fix.valid && m_fixTag == id) {
-        m_line.add("seq", quint64(m_fix.sequence));
-        m_line.add("solver", QString::fromLatin1(solverKindName(m_fix.solver)));
-        m_line.add("anchors_used", quint64(m_fix.anchorsUsed));
-        m_line.addBitList("dropped", m_fix.droppedMask);
-        m_line.add("residual_rms", m_fix.residualRms);
-        m_line.add("hdop", m_fix.hdop);
-        m_line.add("accuracy", m_fix.accuracy);
+    if (update.hasPosition)
+        ++m_positions;
+    else
+        ++m_noPosition[int(update.fix.failure)];
+}
+
+void EventPrinter::printRanges(const TagUpdate &update)
+{
+    // A slot without a range gives no event; a report without a power
+    // field gives ranges without "power".
+    for (int anchor = 0; anchor < TagUpdate::kSlots; ++anchor) {
+        const double range = update.ranges[anchor];
+        if (range < 0.0)
+            continue;
+        m_line.begin("range");
+        m_line.add("tag", update.tagId);
+        m_line.add("anchor", quint64(anchor));
+        m_line.add("range", range);
+        if (std::isfinite(update.power))
+            m_line.add("power", update.power);
+        m_line.end();
+        emitLine();
     }
-    m_line.end();
-    emitLine();
 }
 
-void EventPrinter::fix(quint64 id, const PositionFix &fix)
+void EventPrinter::printPosition(const TagUpdate &update)
 {
-    m_fixTag = id;
-    m_fix = fix;
-    if (fix.valid || !m_reportFailures)
-        return;
-    m_line.begin("nofix");
-    m_line.add("tag", id);
-    m_line.add("seq", quint64(fix.sequence));
-    m_line.add("solver", QString::fromLatin1(solverKindName(fix.solver)));
-    m_line.add("reason", QString::fromLatin1(fixFailureName(fix.failure)));
+    // The position shown for the report (the filter's) with its own 95 %
+    // radius, then the figures of the fix it comes from. Figures that
+    // cannot be computed are null, never NaN.
+    const PositionFix &fix = update.fix;
+    m_line.begin("pos");
+    m_line.add("tag", update.tagId);
+    m_line.add("seq", quint64(update.sequence));
+    m_line.add("t", unixSeconds(update.time));
+    m_line.add("x", update.position.x);
+    m_line.add("y", update.position.y);
+    m_line.add("z", update.position.z);
+    m_line.add("accuracy", update.accuracy);
+    m_line.addWord("filter", filterOptionName(update.filter));
+    m_line.addWord("solver", solverKindName(fix.solver));
+    m_line.add("anchors_used", quint64(fix.anchorsUsed));
+    m_line.addBitList("dropped", fix.droppedMask);
+    m_line.add("residual_rms", fix.residualRms);
+    m_line.add("hdop", fix.hdop);
+    m_line.add("accuracy_z", fix.accuracyZ);
     m_line.end();
     emitLine();
 }
 
-void EventPrinter::statistics(quint64 id, double x, double y, double z, double r95)
+void EventPrinter::printNoFix(const TagUpdate &update)
+{
+    m_line.begin("nofix");
+    m_line.add("tag", update.tagId);
+    m_line.add("seq", quint64(update.sequence));
+    m_line.add("t", unixSeconds(update.time));
+    m_line.addWord("solver", solverKindName(update.fix.solver));
+    m_line.addWord("reason", fixFailureName(update.fix.failure));
+    m_line.end();
+    emitLine();
+}
+
+void EventPrinter::printStatistics(const TagUpdate &update)
 {
     m_line.begin("stats");
-    m_line.add("tag", id);
-    m_line.add("x", x);
-    m_line.add("y", y);
-    m_line.add("z", z);
-    m_line.add("r95", r95);
+    m_line.add("tag", update.tagId);
+    m_line.add("x", update.statsCentre.x);
+    m_line.add("y", update.statsCentre.y);
+    m_line.add("z", update.statsCentre.z);
+    m_line.add("r95", update.r95);
     m_line.end();
     emitLine();
 }
@@ -173,17 +209,13 @@ void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool 
     m_line.begin("summary");
     m_line.add("reports", reports);
     m_line.add("positions", m_positions);
-    if (m_reportFailures) {
-        const FixFailure reasons[] = {FixFailure::TooFewAnchors, FixFailure::Collinear,
-                                      FixFailure::NotConverged, FixFailure::NoIntersection};
-        const char *keys[] = {"too_few_anchors", "collinear", "not_converged", "no_intersection"};
-        quint64 total = 0;
-        for (const FixFailure reason : reasons)
-            total += client.failedFixes(reason);
-        m_line.add("no_position", total);
-        for (int k = 0; k < 4; ++k)
-            m_line.add(keys[k], client.failedFixes(reasons[k]));
-    }
+    quint64 total = 0;
+    for (const FailureKey &failure : kFailureKeys)
+        total += m_noPosition[int(failure.reason)];
+    m_line.add("no_position", total);
+    for (const FailureKey &failure : kFailureKeys)
+        m_line.add(failure.key, m_noPosition[int(failure.reason)]);
+    m_line.add("discarded_lines", client.linesDiscarded());
     if (m_hasPublishCounts) {
         m_line.add("mqtt_sent", m_published);
         m_line.add("mqtt_dropped", m_publishDropped);

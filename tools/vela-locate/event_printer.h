@@ -5,6 +5,7 @@
 
 #include "link/device_parameters.h"
 #include "location/position_fix.h"
+#include "location/tag_update.h"
 #include "tools/vela-locate/json_line.h"
 
 class AnchorHealthMonitor;
@@ -15,26 +16,26 @@ class RTLSClient;
 // leave with flush(), which the session calls once per input read (and
 // whenever the event loop is about to wait), so a fast input is not held up
 // by one write per line. In quiet mode it prints nothing but counts the
-// positions for the summary.
+// reports' outcomes for the summary.
 class EventPrinter : public QObject
 {
     Q_OBJECT
 public:
-    // With `reportFailures`, reports that give no position print a nofix
-    // event and the summary counts them by reason.
-    EventPrinter(bool quiet, bool reportFailures = false, QObject *parent = nullptr);
+    explicit EventPrinter(bool quiet, QObject *parent = nullptr);
 
-    // Connects to the engine's anchPos, tagRange, tagPos, tagStats,
-    // tagForgotten and statusBarMessage (only tagPos in quiet mode).
+    // Connects to the engine's anchPos, statusBarMessage, tagUpdate and
+    // tagForgotten (only tagUpdate in quiet mode, for the counts).
     void attach(RTLSClient *client);
 
     // The attached device's configuration values and anchor coordinates,
     // from the connection manager's device parameters (not in quiet mode).
     void printDeviceParameters(const DeviceParameters &parameters);
-    // {"event":"summary","reports":R,"positions":P,...,"interrupted":B}:
-    // with failures reported, the reports without a position by reason
-    // ("no_position", "too_few_anchors", "collinear", "not_converged",
-    // "no_intersection"); B true when a signal ended the run.
+    // {"event":"summary","reports":R,"positions":P,"no_position":N,...,
+    // "discarded_lines":D,...,"interrupted":B}: every report read ends as a
+    // position or as a report without one (by reason: "too_few_anchors",
+    // "collinear", "not_converged", "no_intersection"), so P + N = R; D
+    // counts the lines that were no usable report. B is true when a signal
+    // ended the run.
     void printSummary(quint64 reports, const RTLSClient &client, bool interrupted);
 
     // The summary also carries "anchors": the health figures of each anchor
@@ -68,26 +69,26 @@ public:
 
 public slots:
     void anchor(quint64 id, double x, double y, double z, bool show, bool updateTable);
-    void range(quint64 tagId, quint64 anchorId, double range, double power);
-    void position(quint64 id, double x, double y, double z);
-    void statistics(quint64 id, double x, double y, double z, double r95);
     void status(QString text);
-    void fix(quint64 id, const PositionFix &fix);
+    // One report of a tag: its range events, then its pos or nofix event,
+    // then its stats event.
+    void update(const TagUpdate &update);
     // {"event":"forget","tag":ID}: the tag was not heard for the forget-after
     // time and its record is gone.
     void forgotten(quint64 id);
 
 private:
-    void countPosition() { ++m_positions; }
+    void count(const TagUpdate &update);
+    void printRanges(const TagUpdate &update);
+    void printPosition(const TagUpdate &update);
+    void printNoFix(const TagUpdate &update);
+    void printStatistics(const TagUpdate &update);
     void emitLine();
 
     bool m_quiet;
-    bool m_reportFailures;
-    // The fix of the report whose tagPos comes next.
-    quint64 m_fixTag = 0;
-    PositionFix m_fix;
     bool m_outputHealthy = true;
     quint64 m_positions = 0;
+    quint64 m_noPosition[kFixFailureKinds] = {};
     JsonLine m_line;
     RunHealth m_health;
     bool m_hasPublishCounts = false;

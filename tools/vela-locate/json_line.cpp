@@ -49,6 +49,14 @@ void JsonLine::add(const char *key, const QString &value)
     appendString(m_text, value);
 }
 
+void JsonLine::addWord(const char *key, const char *word)
+{
+    appendKey(key);
+    m_text += '"';
+    m_text += word;
+    m_text += '"';
+}
+
 void JsonLine::addBitList(const char *key, quint32 mask)
 {
     appendKey(key);

@@ -20,6 +20,8 @@ public:
     void add(const char *key, quint64 value);
     void add(const char *key, bool value);
     void add(const char *key, const QString &value);
+    // A string value that needs no escaping: a fixed ASCII word ("sphere").
+    void addWord(const char *key, const char *word);
     // The set bits of `mask` as a list of numbers: [1,5]; [] for none.
     void addBitList(const char *key, quint32 mask);
     // A value already written as JSON (an array of objects, say).

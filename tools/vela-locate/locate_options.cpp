@@ -52,10 +52,22 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
 
 } // namespace
 
+namespace {
+const char *const kFilterOptionNames[] = {"none", "average", "average-ex", "kalman"};
+constexpr int kFilterOptions = int(sizeof kFilterOptionNames / sizeof kFilterOptionNames[0]);
+} // namespace
+
 QStringList filterOptionNames()
 {
-    return {QStringLiteral("none"), QStringLiteral("average"), QStringLiteral("average-ex"),
-            QStringLiteral("kalman")};
+    QStringList names;
+    for (const char *name : kFilterOptionNames)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
+const char *filterOptionName(int filter)
+{
+    return filter >= 0 && filter < kFilterOptions ? kFilterOptionNames[filter] : "unknown";
 }
 
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
@@ -65,9 +77,18 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     parser.setApplicationDescription(QStringLiteral(
         "Runs the VELA Display location engine without a screen and prints what it\n"
         "computes as JSON Lines on standard output, one event per line:\n"
-        "anchor, range, pos, nofix (with --solver), stats, status, device (serial\n"
-        "input only), forget (a tag not heard for --forget-after seconds) and, with\n"
-        "--quiet, a closing summary.\n"
+        "anchor, range, pos, nofix, stats, status, device (serial input only),\n"
+        "forget (a tag not heard for --forget-after seconds) and, with --quiet, a\n"
+        "closing summary.\n"
+        "\n"
+        "Every report of a tag ends as one pos event, the position shown for it (the\n"
+        "filter's output) with \"accuracy\", the radius in metres of the horizontal\n"
+        "circle around it that holds the true position with 95 % probability, or as\n"
+        "one nofix event with its reason. Both carry \"t\", when the report came in:\n"
+        "seconds since 1970-01-01 00:00 UTC, to the microsecond; the time it was\n"
+        "read (a serial port, a TCP device, a file or standard input) or recorded\n"
+        "(a recording). In the summary, positions and no_position add up to\n"
+        "reports; discarded_lines counts the lines that were no usable report.\n"
         "\n"
         "INPUT is a file of raw device bytes or a recording (.velarec, recognised by\n"
         "its header), \"-\" or nothing for standard input,\n"
@@ -129,9 +150,9 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Prints no events, only the closing summary "
                                                   "line {\"event\":\"summary\", \"reports\":R, "
-                                                  "\"positions\":P, ..., \"interrupted\":B}; with "
-                                                  "--solver it counts the reports without a "
-                                                  "position by reason."));
+                                                  "\"positions\":P, ..., \"interrupted\":B}, which "
+                                                  "counts the reports without a position by "
+                                                  "reason."));
     const QCommandLineOption version(
         {QStringLiteral("v"), QStringLiteral("version")},
         QCoreApplication::translate("vela-locate", "Shows the version."));
@@ -147,9 +168,7 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         QStringLiteral("solver"),
         QStringLiteral("Position solver: sphere (three or four anchors, the "
                        "default) or least-squares (every anchor, blocked "
-                       "ranges dropped). When given, reports that give no "
-                       "position print a nofix event with the reason and the "
-                       "summary counts them."),
+                       "ranges dropped)."),
         QStringLiteral("SOLVER"));
     const QCommandLineOption rangeSigma(
         QStringLiteral("range-sigma"),
@@ -160,8 +179,15 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
     const QCommandLineOption tagHeight(
         QStringLiteral("tag-height"),
         QStringLiteral("Known tag height in metres: the least-squares "
-                       "solver then solves x and y only."),
+                       "solver then solves x and y only (the sphere solver "
+                       "ignores it, and says so)."),
         QStringLiteral("H"));
+    const QCommandLineOption tagSide(
+        QStringLiteral("tag-side"),
+        QStringLiteral("Where the tags are when the anchors (nearly) share one plane, "
+                       "whose two sides the ranges cannot tell apart: below (the "
+                       "default) or above the anchors."),
+        QStringLiteral("SIDE"));
     const QCommandLineOption kalmanNoise(QStringLiteral("kalman-noise"),
                                          QStringLiteral("Process noise of the kalman filter, white "
                                                         "acceleration in m^2/s^3 (default 2)."),
@@ -258,11 +284,12 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                        "the time it was recorded. A forget event names the tag; heard again, "
                        "it starts afresh (history, filter and statistics)."),
         QStringLiteral("SECONDS"));
-    parser.addOptions({help,        version,     anchors,  filter,    noStats,       log,
-                       quiet,       bind,        verbose,  solver,    rangeSigma,    tagHeight,
-                       kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,       mqttUser,
-                       mqttQos,     mqttRoot,    zone,     stationId, replay,        speed,
-                       record,      forgetAfter, siteName, floorPlan, planPlacement, lenient});
+    parser.addOptions({help,     version,     anchors,     filter,   noStats,   log,
+                       quiet,    bind,        verbose,     solver,   rangeSigma, tagHeight,
+                       tagSide,  kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,
+                       mqttUser, mqttQos,     mqttRoot,    zone,     stationId, replay,
+                       speed,    record,      forgetAfter, siteName, floorPlan, planPlacement,
+                       lenient});
     parser.addOptions(commissionOptions());
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
@@ -367,7 +394,6 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                 = QStringLiteral("unknown solver \"%1\"; use sphere or least-squares").arg(name);
             return OptionsOutcome::Error;
         }
-        options->solverGiven = true;
     }
     const auto positiveNumber = [&](const QCommandLineOption &option, double *value,
                                     bool allowZero) {
@@ -408,6 +434,17 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         if (!isNumber || !std::isfinite(options->tagHeight)) {
             *message = QStringLiteral("--tag-height: \"%1\" is not a number of metres")
                            .arg(parser.value(tagHeight));
+            return OptionsOutcome::Error;
+        }
+    }
+    if (parser.isSet(tagSide)) {
+        const QString side = parser.value(tagSide);
+        if (side == QLatin1String("below")) {
+            options->tagSide = TagSide::Below;
+        } else if (side == QLatin1String("above")) {
+            options->tagSide = TagSide::Above;
+        } else {
+            *message = QStringLiteral("--tag-side: \"%1\" is neither below nor above").arg(side);
             return OptionsOutcome::Error;
         }
     }

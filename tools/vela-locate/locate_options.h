@@ -31,9 +31,9 @@ struct LocateOptions
     bool quiet = false;
     bool verbose = false; // the engine's own debug output on standard error
     SolverKind solver = SolverKind::Sphere;
-    bool solverGiven = false; // --solver was given: failed fixes are printed
-    double rangeSigma = 0.10; // metres
+    double rangeSigma = 0.10;                                    // metres
     double tagHeight = std::numeric_limits<double>::quiet_NaN(); // NaN: solved
+    TagSide tagSide = TagSide::Below;                            // of anchors in one plane
     double kalmanNoise = -1.0; // m^2/s^3; negative: the engine's default
     // Positions published to an MQTT broker (--mqtt); the password comes
     // from VELA_MQTT_PASSWORD when the session starts, never from here.
@@ -72,3 +72,5 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
 
 // "none", "average", "average-ex" and "kalman" by filter index.
 QStringList filterOptionNames();
+// One of them ("unknown" for an index that is none of them).
+const char *filterOptionName(int filter);

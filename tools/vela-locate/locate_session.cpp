@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QVector>
+#include <cmath>
 #include <cstdio>
 #include <poll.h>
 
@@ -282,7 +283,7 @@ bool LocateSession::buildEngine()
     m_client = m_engine->client();
     m_engine->makeReady();
 
-    m_printer = std::make_unique<EventPrinter>(m_options.quiet, m_options.solverGiven);
+    m_printer = std::make_unique<EventPrinter>(m_options.quiet);
     m_printer->attach(m_client);
     attachCommissioning();
 
@@ -296,6 +297,14 @@ bool LocateSession::buildEngine()
     m_client->setSolver(m_options.solver);
     m_client->setRangeSigma(m_options.rangeSigma);
     m_client->setTagHeight(m_options.tagHeight);
+    m_client->setTagSide(m_options.tagSide);
+    // The sphere solver intersects spheres in three dimensions: a known
+    // height has no place in it. Said once, so that nobody takes its
+    // heights for the given one.
+    if (std::isfinite(m_options.tagHeight) && m_options.solver == SolverKind::Sphere)
+        reportError(translate("--tag-height applies to the least-squares solver only; the "
+                              "sphere solver computes the height itself (use --solver "
+                              "least-squares)"));
     if (m_options.kalmanNoise > 0.0) {
         KalmanSettings kalman = m_client->kalmanSettings();
         kalman.processNoise = m_options.kalmanNoise;
@@ -430,7 +439,6 @@ bool LocateSession::readRecording()
         // As fast as possible: read and feed without an event loop, looking
         // for a termination signal now and then.
         const int stopFd = m_termination->readFd();
-        const qint64 startMs = m_recording->header().startUtc.toMSecsSinceEpoch();
         RecordedRead read;
         RecordingReader::Step step;
         for (qint64 count = 1; (step = m_recording->next(&read)) == RecordingReader::Step::Read
@@ -442,8 +450,8 @@ bool LocateSession::readRecording()
                 continue;
             }
             // The input's clock is the recording's.
-            m_client->setInputTime(startMs + read.timeUs / 1000);
-            m_client->feedBytes(read.bytes.constData(), read.bytes.size());
+            m_client->feedBytes(read.bytes.constData(), read.bytes.size(),
+                                recordedInputTime(m_recording->header(), read.timeUs));
             if ((count & 255) != 0)
                 continue;
             // Every 256 records: the event lines leave, the positions
@@ -472,14 +480,6 @@ bool LocateSession::readRecording()
         reportError(m_player->errorString());
         return false;
     }
-    // The input's clock is the recording's, whatever the pace.
-    const qint64 startMs = m_player->header().startUtc.toMSecsSinceEpoch();
-    RecordingPlayer *player = m_player.get();
-    RTLSClient *client = m_client;
-    m_player->setFeed([client, player, startMs](const QByteArray &bytes) {
-        client->setInputTime(startMs + player->lastFedUs() / 1000);
-        client->feedBytes(bytes.constData(), bytes.size());
-    });
     m_recording.reset();
     QObject::connect(m_player.get(), &RecordingPlayer::recordSkipped, QCoreApplication::instance(),
                      [this](const QString &note) {

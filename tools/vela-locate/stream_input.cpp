@@ -1,6 +1,5 @@
 #include "tools/vela-locate/stream_input.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -88,8 +87,7 @@ bool StreamInput::feed(RTLSClient &client, int stopFd, const std::function<void(
             return false;
         }
         // The input's clock: when the bytes were read.
-        client.setInputTime(QDateTime::currentMSecsSinceEpoch());
-        client.feedBytes(buffer.data(), got);
+        client.feedBytes(buffer.data(), got, InputTime::now());
         if (afterRead)
             afterRead();
     }
