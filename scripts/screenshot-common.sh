@@ -18,7 +18,9 @@ screenshots_under_xvfb() {
 screenshots_workspace() {
   work="$(mktemp -d)"
   pids=()
-  trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+  # The station may still be writing its files while it stops: wait for the
+  # programs before the working folder goes.
+  trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work" || true' EXIT
 }
 
 # A window manager, so the station opens maximised as on a desktop.

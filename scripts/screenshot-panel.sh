@@ -32,12 +32,12 @@ shot panel-1024x700-system-bottom.png
 mosquitto -p 18931 >/dev/null 2>&1 &
 pids+=($!)
 type_into() { click "$1" "$2" 0.3; xdotool key ctrl+a type "$3"; }
-type_into 200 424 127.0.0.1      # Broker
-type_into 200 449 18931          # Port
-type_into 200 499 hall-2         # Zone
-type_into 200 524 lab-station    # Station ID
+type_into 200 370 127.0.0.1      # Broker
+type_into 200 395 18931          # Port
+type_into 200 445 hall-2         # Zone
+type_into 200 470 lab-station    # Station ID
 click 167 599 4                  # Start
-import -window root -crop 340x290+0+380 +repage "$out/publish.png"
+import -window root -crop 340x330+0+330 +repage "$out/publish.png"
 echo "screenshots: $out/publish.png"
 click 110 88 2        # "Device" tab
 shot panel-1024x700-device.png
