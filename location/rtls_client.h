@@ -11,6 +11,7 @@
 #include "location/anchor_config_file.h"
 #include "location/kalman_track.h"
 #include "location/line_assembler.h"
+#include "location/location_filter.h"
 #include "location/least_squares.h"
 #include "location/point3.h"
 #include "location/position_fix.h"
@@ -69,7 +70,7 @@ public:
     // had already made its automatic filter choice.
     struct TrackingStart
     {
-        int filter = 0;
+        LocationFilter filter = LocationFilter::None;
         bool filterChosen = false;
     };
     TrackingStart trackingStart() const;
@@ -102,9 +103,10 @@ public:
                          int sequence) const;
     void setStatsEnabled(bool enabled);
     bool statsEnabled() const { return m_statsEnabled; }
-    void setLocationFilter(int filter);
-    int locationFilter() const { return m_locationFilter; }
-    QStringList filterNames() const { return m_filterNames; }
+    // None unless set; the engine switches to MovingAverageEx by itself
+    // when the first tag's history fills (see setAutomaticFilterSwitch()).
+    void setLocationFilter(LocationFilter filter);
+    LocationFilter locationFilter() const { return m_locationFilter; }
     // When false, the engine never switches the filter by itself once a
     // history fills (the headless tool with an explicit --filter).
     void setAutomaticFilterSwitch(bool allowed);
@@ -236,8 +238,7 @@ private:
     AnchorSlot m_anchors[kAnchorSlots];
     std::unique_ptr<QFile> m_logFile;
     QIODevice *m_serialPort = nullptr;
-    QStringList m_filterNames;
-    int m_locationFilter = 0;
+    LocationFilter m_locationFilter = LocationFilter::None;
     QString m_logFileName;
     int m_movingAverageWindow = 6;
 

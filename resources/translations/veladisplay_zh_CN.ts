@@ -1107,6 +1107,22 @@ Tags are taken below them unless this is ticked.</source>
 <context>
     <name>ViewSettingsWidget</name>
     <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Moving Average</source>
+        <translation>移动平均</translation>
+    </message>
+    <message>
+        <source>Moving Avg. Ex</source>
+        <translation>移动平均（去极值）</translation>
+    </message>
+    <message>
+        <source>Kalman</source>
+        <translation>卡尔曼</translation>
+    </message>
+    <message>
         <source>System</source>
         <translation>系统</translation>
     </message>
