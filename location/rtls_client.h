@@ -211,7 +211,7 @@ private:
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                              int validMask, int power, const QByteArray &timeStamp);
-    int findTag(qint32 tagId) const;
+    int findTag(quint64 tagId) const;
     void forgetTagsHeardBefore(qint64 ms);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
@@ -250,7 +250,7 @@ private:
     bool m_filterChosenAutomatically = false;
     quint64 m_reportsParsed = 0;
     // Index in m_tags by tag ID: one lookup per report, however many tags.
-    QHash<qint32, int> m_tagIndex;
+    QHash<quint64, int> m_tagIndex;
     qint64 m_forgetAfterMs = 0;
     qint64 m_nextForgetCheckMs = 0;
     quint64 m_linesDiscarded = 0;

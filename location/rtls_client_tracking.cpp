@@ -245,7 +245,7 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     }
 
     if (tag.statsReady) {
-        const quint64 tagId = static_cast<quint64>(tag.id);
+        const quint64 tagId = tag.id;
         if (m_statsEnabled) {
             emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
             m_update.hasStats = true;

@@ -28,7 +28,7 @@ int processRanges(RTLSClient &client, quint64 tagId, int sequence, int validMask
     return client.processRanges(tagId, ranges.constData(), 0, sequence, validMask, power);
 }
 
-int tagIndex(const RTLSClient &client, int tagId)
+int tagIndex(const RTLSClient &client, quint64 tagId)
 {
     for (int i = 0; i < client.tagCount(); ++i) {
         if (client.tag(i).id == tagId)
@@ -134,7 +134,7 @@ private slots:
         // every later one.
         QCOMPARE(processRanges(client, 7, 1, 0xFF), 0);
         QCOMPARE(client.tagCount(), 1);
-        QCOMPARE(client.tag(0).id, 7);
+        QCOMPARE(client.tag(0).id, quint64(7));
         QCOMPARE(processRanges(client, 9, 1, 0x0F), 1);
         QCOMPARE(processRanges(client, 7, 2, 0xFF), 0);
         QCOMPARE(processRanges(client, 9, 2, 0x0F), 1);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(client.tagCount(), 2);
         feed(client, report().tag(0).line());
         QCOMPARE(client.tagCount(), 3);
-        QCOMPARE(client.tag(2).id, 0);
+        QCOMPARE(client.tag(2).id, quint64(0));
     }
 
     // Every report reaches the position step, a tag's first included, and
@@ -340,6 +340,33 @@ private slots:
         QCOMPARE(texts.count(QStringLiteral("TAG5-ANC1=2470")), 64);
         QCOMPARE(texts.size(), 8 + 192 + 64 + 1 + 1);
         QCOMPARE(texts.last(), QStringLiteral("RS:5:75.00:25.00:0.39:0.00:0.00:0.00:0.00:0.00:64"));
+    }
+
+    // A device's negative tag ID: the record and the events carry it widened
+    // with its sign, the log's range lines show it as the device sent it.
+    void negativeTagIdInRecordsEventsAndLog()
+    {
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        RTLSClient client;
+        client.setLogDirectory(directory.path());
+        QVERIFY(client.startLogging(QString()));
+        QSignalSpy ranges(&client, &RTLSClient::tagRange);
+        feed(client, report().tag(-7).seq(1).line());
+        const QString path = client.logFileName();
+        client.stopLogging();
+
+        const quint64 widened = quint64(qint64(-7));
+        QCOMPARE(client.tagCount(), 1);
+        QCOMPARE(client.tag(0).id, widened);
+        QCOMPARE(client.tagById(widened), &client.tag(0));
+        QVERIFY(!client.tagById(quint64(quint32(-7)))); // not the 32-bit pattern
+        QVERIFY(!ranges.isEmpty());
+        QCOMPARE(ranges.first().at(0).toULongLong(), widened);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        QVERIFY2(log.contains(" TAG-7-ANC0=1000\n"), log.constData());
     }
 };
 
