@@ -77,7 +77,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
     connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
     connect(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
-    connect(client, &RTLSClient::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
+    connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
     connect(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
     connect(connection, &SerialConnection::statusBarMessage, m_mainWindow,
             &MainWindow::statusBarMessage);

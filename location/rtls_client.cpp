@@ -15,6 +15,7 @@ RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<TagUpdate>();
+    qRegisterMetaType<DeviceRole>();
 }
 
 RTLSClient::~RTLSClient()

@@ -9,6 +9,7 @@
 
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
+#include "location/device_role.h"
 #include "location/kalman_track.h"
 #include "location/line_assembler.h"
 #include "location/location_filter.h"
@@ -187,7 +188,10 @@ signals:
     void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
     // A tag not heard for the forget-after time was forgotten.
     void tagForgotten(quint64 id);
-    void statusBarMessage(QString status);
+    // The first usable report since the connection came up said what the
+    // device is: its role and its own ID (the report's anchor ID for an
+    // anchor or a listener, its tag ID for a tag), as the device gave it.
+    void deviceIdentified(DeviceRole role, qint64 id);
     void centerOnAnchors();
     void enableFiltering();
     // Logging ended without stopLogging() being called (the connection went

@@ -43,13 +43,13 @@ void RTLSClient::parseReport(const char *line, int length)
         m_announcePending = false;
         switch (report.role) {
         case 'a':
-            emit statusBarMessage(tr("Connected to Anchor ID %1.").arg(report.anchorId));
+            emit deviceIdentified(DeviceRole::Anchor, report.anchorId);
             break;
         case 't':
-            emit statusBarMessage(tr("Connected to Tag ID %1.").arg(report.tagId));
+            emit deviceIdentified(DeviceRole::Tag, report.tagId);
             break;
         case 'l':
-            emit statusBarMessage(tr("Connected to Listener ID %1.").arg(report.anchorId));
+            emit deviceIdentified(DeviceRole::Listener, report.anchorId);
             break;
         default:
             break;

@@ -80,8 +80,8 @@ private slots:
                                                      &GraphicsWidget::tagStats);
         QTest::newRow("tagRange") << typedConnection(client, &RTLSClient::tagRange, scene,
                                                      &GraphicsWidget::tagRange);
-        QTest::newRow("client status") << typedConnection(client, &RTLSClient::statusBarMessage,
-                                                          window, &MainWindow::statusBarMessage);
+        QTest::newRow("device identified") << typedConnection(
+            client, &RTLSClient::deviceIdentified, window, &MainWindow::deviceIdentified);
         QTest::newRow("centerOnAnchors") << typedConnection(
             client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
         QTest::newRow("serial status") << typedConnection(

@@ -255,10 +255,12 @@ private slots:
     void announcesRoleOnce_data()
     {
         QTest::addColumn<char>("role");
+        // Each announcement as "role id": the anchor ID for anchors and
+        // listeners, the tag ID for a tag.
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("anchor") << 'a' << QStringList{"Connected to Anchor ID 7."};
-        QTest::newRow("tag") << 't' << QStringList{"Connected to Tag ID 12."};
-        QTest::newRow("listener") << 'l' << QStringList{"Connected to Listener ID 7."};
+        QTest::newRow("anchor") << 'a' << QStringList{"anchor 7"};
+        QTest::newRow("tag") << 't' << QStringList{"tag 12"};
+        QTest::newRow("listener") << 'l' << QStringList{"listener 7"};
         QTest::newRow("other role") << 'x' << QStringList{};
     }
 
@@ -268,7 +270,7 @@ private slots:
         QFETCH(QStringList, messages);
         RTLSClient client;
         QVERIFY(client.announcePending());
-        QSignalSpy spy(&client, &RTLSClient::statusBarMessage);
+        QSignalSpy spy(&client, &RTLSClient::deviceIdentified);
 
         // Dropped lines do not use up the announcement.
         feed(client, report().asRole(role).tag(12).anchor(7).line().replace("mc", "ma"));
@@ -279,8 +281,11 @@ private slots:
         feed(client, report().asRole('a').tag(13).anchor(8).line());
         feed(client, report().asRole('t').tag(14).anchor(9).line());
         QStringList got;
+        const char *const roleNames[] = {"anchor", "tag", "listener"};
         for (const QList<QVariant> &args : spy)
-            got << args.at(0).toString();
+            got << QStringLiteral("%1 %2")
+                       .arg(QLatin1String(roleNames[int(args.at(0).value<DeviceRole>())]))
+                       .arg(args.at(1).toLongLong());
         QCOMPARE(got, messages);
         QVERIFY(!client.announcePending());
     }
