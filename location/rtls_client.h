@@ -192,7 +192,9 @@ signals:
     // device is: its role and its own ID (the report's anchor ID for an
     // anchor or a listener, its tag ID for a tag), as the device gave it.
     void deviceIdentified(DeviceRole role, qint64 id);
-    void centerOnAnchors();
+    // The whole anchor table was replaced (a file loaded, entries applied);
+    // every slot has been announced with anchPos just before.
+    void anchorsReplaced();
     void enableFiltering();
     // Logging ended without stopLogging() being called (the connection went
     // away); listeners show logging as off.

@@ -82,8 +82,8 @@ private slots:
                                                      &GraphicsWidget::tagRange);
         QTest::newRow("device identified") << typedConnection(
             client, &RTLSClient::deviceIdentified, window, &MainWindow::deviceIdentified);
-        QTest::newRow("centerOnAnchors") << typedConnection(
-            client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+        QTest::newRow("anchors replaced") << typedConnection(
+            client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
         QTest::newRow("serial status") << typedConnection(
             serial, &SerialConnection::statusBarMessage, window, &MainWindow::statusBarMessage);
         QTest::newRow("state to engine")
