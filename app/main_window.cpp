@@ -186,6 +186,21 @@ void MainWindow::statusBarMessage(QString status)
     statusBar()->showMessage(status);
 }
 
+void MainWindow::deviceIdentified(DeviceRole role, qint64 id)
+{
+    switch (role) {
+    case DeviceRole::Anchor:
+        statusBarMessage(tr("Connected to Anchor ID %1.").arg(id));
+        break;
+    case DeviceRole::Tag:
+        statusBarMessage(tr("Connected to Tag ID %1.").arg(id));
+        break;
+    case DeviceRole::Listener:
+        statusBarMessage(tr("Connected to Listener ID %1.").arg(id));
+        break;
+    }
+}
+
 void MainWindow::onAboutAction()
 {
     QMessageBox::about(this, tr("About"),

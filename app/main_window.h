@@ -4,6 +4,7 @@
 
 #include "app/unreadable_config_files.h"
 #include "link/serial_connection.h"
+#include "location/device_role.h"
 #include "location/anchor_config_file.h"
 
 class ConnectionWidget;
@@ -46,6 +47,8 @@ public slots:
     // connect to them by pointer.
     void saveSettings();
     void statusBarMessage(QString status);
+    // Names the device the engine heard from on the status bar.
+    void deviceIdentified(DeviceRole role, qint64 id);
 
 protected slots:
     void onReady();

@@ -77,8 +77,9 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
     connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
     connect(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
-    connect(client, &RTLSClient::statusBarMessage, m_mainWindow, &MainWindow::statusBarMessage);
-    connect(client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+    connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
+    // A new anchor table is framed in the view.
+    connect(client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
     connect(connection, &SerialConnection::statusBarMessage, m_mainWindow,
             &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its

@@ -99,7 +99,7 @@ Score scoreCase(const Case &c, SolverKind solver, int reports, double tagHeight 
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
     client.setTagHeight(tagHeight);
-    client.setLocationFilter(0);
+    client.setLocationFilter(LocationFilter::None);
     client.setAutomaticFilterSwitch(false);
 
     bool fixed = false;
@@ -205,7 +205,7 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
     placeAnchors(client, kOneHeight);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
-    client.setLocationFilter(filter);
+    client.setLocationFilter(LocationFilter(filter));
     client.setAutomaticFilterSwitch(false);
 
     double outX = NAN;

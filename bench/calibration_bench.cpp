@@ -67,7 +67,7 @@ void prepare(RTLSClient &client, const Solver &solver, double noise)
     client.setSolver(solver.kind);
     client.setRangeSigma(noise);
     client.setTagHeight(solver.tagHeight);
-    client.setLocationFilter(0);
+    client.setLocationFilter(LocationFilter::None);
     client.setAutomaticFilterSwitch(false);
 }
 

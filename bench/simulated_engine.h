@@ -13,7 +13,6 @@ namespace benchsupport {
 
 constexpr int kTags = 8;
 constexpr int kDistinctReports = 40000; // about 4.3 MB of report text
-constexpr int kMovingAvgEx = 2;
 
 // Seconds of this thread's CPU time (a busy machine disturbs it less than
 // the wall clock).
@@ -63,7 +62,7 @@ inline void prepareEngine(RTLSClient &client, const velasim::AnchorLayout &ancho
         client.updateAnchorXYZ(slot, 3, anchor.z);
     }
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(kMovingAvgEx);
+    client.setLocationFilter(LocationFilter::MovingAverageEx);
     client.setStatsEnabled(true);
 }
 

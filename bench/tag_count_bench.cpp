@@ -36,7 +36,7 @@ constexpr int kChunkBytes = 64 * 1024;
 constexpr double kAnchors[kAnchorSlots][3] = {{0, 0, 3},   {10, 0, 0.5}, {10, 8, 3},   {0, 8, 0.5},
                                               {0, 0, 0.5}, {10, 0, 3},   {10, 8, 0.5}, {0, 8, 3}};
 constexpr int kPositions = 1024; // distinct tag positions the ranges come from
-constexpr int kFilterNone = 0;
+constexpr LocationFilter kFilterNone = LocationFilter::None;
 // From "m" through the line feed, eight ranges with power, CR LF.
 constexpr int kLineLength = 107;
 

@@ -66,7 +66,7 @@ double reportsPerSecond(int validRanges, int filter, int reports)
     EngineAssembly assembly;
     RTLSClient &client = *assembly.client();
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(filter);
+    client.setLocationFilter(LocationFilter(filter));
     client.setStatsEnabled(true);
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         client.updateAnchorXYZ(slot, 1, kHall[slot].x);

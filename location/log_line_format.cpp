@@ -70,3 +70,8 @@ QString logFilePath(const QString &directory, const QDateTime &start, int attemp
         path += QLatin1Char('_') + QString::number(attempt);
     return path + QStringLiteral(".txt");
 }
+
+QByteArray rangeLogTagId(quint64 tagId)
+{
+    return QByteArray::number(qint32(tagId));
+}

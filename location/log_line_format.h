@@ -20,6 +20,12 @@ QByteArray logHeaderLine(const QDateTime &start);
 // significant digits (1234567.0 gives 1.23457e+06).
 QByteArray anchorLogText(int slot, double x, double y, double z);
 
+// A tag's ID in the range lines ("TAG<id>-ANC<n>=<mm>") and reception lines
+// ("RS:<id>:...") of the log: the device's own 32-bit number, signed, as
+// those lines have always shown it. The position lines, like every event,
+// show the engine's ID (a negative device ID widened with its sign).
+QByteArray rangeLogTagId(quint64 tagId);
+
 // Path of a log started at the given time in the given folder:
 // folder + "yyyyMMdd_hhmmss" + "LOCS1_log" + suffix + ".txt". The suffix is
 // empty for attempt 1 and "_<attempt>" from attempt 2 on.

@@ -15,8 +15,7 @@ RTLSClient::RTLSClient(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<TagUpdate>();
-    m_filterNames << QStringLiteral("None") << QStringLiteral("Moving Average")
-                  << QStringLiteral("Moving Avg. Ex") << QStringLiteral("Kalman");
+    qRegisterMetaType<DeviceRole>();
 }
 
 RTLSClient::~RTLSClient()

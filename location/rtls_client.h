@@ -9,8 +9,10 @@
 
 #include "link/serial_connection.h"
 #include "location/anchor_config_file.h"
+#include "location/device_role.h"
 #include "location/kalman_track.h"
 #include "location/line_assembler.h"
+#include "location/location_filter.h"
 #include "location/least_squares.h"
 #include "location/point3.h"
 #include "location/position_fix.h"
@@ -69,7 +71,7 @@ public:
     // had already made its automatic filter choice.
     struct TrackingStart
     {
-        int filter = 0;
+        LocationFilter filter = LocationFilter::None;
         bool filterChosen = false;
     };
     TrackingStart trackingStart() const;
@@ -102,9 +104,10 @@ public:
                          int sequence) const;
     void setStatsEnabled(bool enabled);
     bool statsEnabled() const { return m_statsEnabled; }
-    void setLocationFilter(int filter);
-    int locationFilter() const { return m_locationFilter; }
-    QStringList filterNames() const { return m_filterNames; }
+    // None unless set; the engine switches to MovingAverageEx by itself
+    // when the first tag's history fills (see setAutomaticFilterSwitch()).
+    void setLocationFilter(LocationFilter filter);
+    LocationFilter locationFilter() const { return m_locationFilter; }
     // When false, the engine never switches the filter by itself once a
     // history fills (the headless tool with an explicit --filter).
     void setAutomaticFilterSwitch(bool allowed);
@@ -185,8 +188,13 @@ signals:
     void tagRange(quint64 tagId, quint64 anchorId, double range, double power);
     // A tag not heard for the forget-after time was forgotten.
     void tagForgotten(quint64 id);
-    void statusBarMessage(QString status);
-    void centerOnAnchors();
+    // The first usable report since the connection came up said what the
+    // device is: its role and its own ID (the report's anchor ID for an
+    // anchor or a listener, its tag ID for a tag), as the device gave it.
+    void deviceIdentified(DeviceRole role, qint64 id);
+    // The whole anchor table was replaced (a file loaded, entries applied);
+    // every slot has been announced with anchPos just before.
+    void anchorsReplaced();
     void enableFiltering();
     // Logging ended without stopLogging() being called (the connection went
     // away); listeners show logging as off.
@@ -209,7 +217,7 @@ private:
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                              int validMask, int power, const QByteArray &timeStamp);
-    int findTag(qint32 tagId) const;
+    int findTag(quint64 tagId) const;
     void forgetTagsHeardBefore(qint64 ms);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
@@ -236,8 +244,7 @@ private:
     AnchorSlot m_anchors[kAnchorSlots];
     std::unique_ptr<QFile> m_logFile;
     QIODevice *m_serialPort = nullptr;
-    QStringList m_filterNames;
-    int m_locationFilter = 0;
+    LocationFilter m_locationFilter = LocationFilter::None;
     QString m_logFileName;
     int m_movingAverageWindow = 6;
 
@@ -249,7 +256,7 @@ private:
     bool m_filterChosenAutomatically = false;
     quint64 m_reportsParsed = 0;
     // Index in m_tags by tag ID: one lookup per report, however many tags.
-    QHash<qint32, int> m_tagIndex;
+    QHash<quint64, int> m_tagIndex;
     qint64 m_forgetAfterMs = 0;
     qint64 m_nextForgetCheckMs = 0;
     quint64 m_linesDiscarded = 0;

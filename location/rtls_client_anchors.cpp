@@ -101,7 +101,7 @@ void RTLSClient::applyAnchorEntries(const QVector<AnchorFileEntry> &entries)
         emit anchPos(anchor.id, anchor.x, anchor.y, anchor.z, false, false);
     }
 
-    emit centerOnAnchors();
+    emit anchorsReplaced();
 }
 
 void RTLSClient::saveAnchorConfig(const QString &path)

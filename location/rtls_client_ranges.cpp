@@ -43,13 +43,13 @@ void RTLSClient::parseReport(const char *line, int length)
         m_announcePending = false;
         switch (report.role) {
         case 'a':
-            emit statusBarMessage(tr("Connected to Anchor ID %1.").arg(report.anchorId));
+            emit deviceIdentified(DeviceRole::Anchor, report.anchorId);
             break;
         case 't':
-            emit statusBarMessage(tr("Connected to Tag ID %1.").arg(report.tagId));
+            emit deviceIdentified(DeviceRole::Tag, report.tagId);
             break;
         case 'l':
-            emit statusBarMessage(tr("Connected to Listener ID %1.").arg(report.anchorId));
+            emit deviceIdentified(DeviceRole::Listener, report.anchorId);
             break;
         default:
             break;
@@ -60,8 +60,9 @@ void RTLSClient::parseReport(const char *line, int length)
         }
     }
 
-    // The reported tag ID is a C int; as an identifier it widens with its
-    // sign, as the conversion to quint64 does everywhere else.
+    // The one place a device's tag ID enters the engine: the report carries
+    // a C int, which widens with its sign (a negative ID becomes a large
+    // number); from here on the engine keeps, prints and publishes that.
     const quint64 tagId = quint64(qint64(report.tagId));
     const int sequence = int(report.sequence);
     const int index
@@ -84,15 +85,12 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
                                      int validMask, int power, const QByteArray &timeStamp)
 {
     const bool logging = !timeStamp.isEmpty();
-    // Records keep the ID as the device reports it, a 32-bit integer.
-    const qint32 recordId = qint32(tagId);
-
-    int result = findTag(recordId);
+    int result = findTag(tagId);
     TagState *tag;
     if (result == -1) {
-        tag = new TagState(recordId);
+        tag = new TagState(tagId);
         result = m_tags.size();
-        m_tagIndex.insert(recordId, result);
+        m_tagIndex.insert(tagId, result);
         m_tags.append(tag);
     } else {
         tag = m_tags[result];
@@ -127,7 +125,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
             const qint64 rangeMm = qint64(ranges[n]) + 10 * correction;
             if (logging) {
                 writeLogLine(timeStamp,
-                             QByteArrayLiteral("TAG") + QByteArray::number(recordId)
+                             QByteArrayLiteral("TAG") + rangeLogTagId(tagId)
                                  + QByteArrayLiteral("-ANC") + QByteArray::number(n) + '='
                                  + QByteArray::number(rangeMm) + '\n');
             }
@@ -161,7 +159,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
             mask = 0;
         }
         if (logging) {
-            QByteArray text = QByteArrayLiteral("RS:") + QByteArray::number(recordId);
+            QByteArray text = QByteArrayLiteral("RS:") + rangeLogTagId(tagId);
             for (int n = 0; n < kAnchorSlots; ++n)
                 text += ':' + receptionShare(perAnchor[n]);
             text += ':' + QByteArray::number(empty) + '\n';

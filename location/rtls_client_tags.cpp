@@ -12,19 +12,14 @@ constexpr qint64 kForgetCheckIntervalMs = 1000;
 
 } // namespace
 
-int RTLSClient::findTag(qint32 tagId) const
+int RTLSClient::findTag(quint64 tagId) const
 {
     return m_tagIndex.value(tagId, -1);
 }
 
 const TagState *RTLSClient::tagById(quint64 id) const
 {
-    // Records keep the device's 32-bit ID; the events carry it widened with
-    // its sign.
-    const qint32 recordId = qint32(id);
-    if (quint64(qint64(recordId)) != id)
-        return nullptr;
-    const int index = findTag(recordId);
+    const int index = findTag(id);
     return index < 0 ? nullptr : m_tags.at(index);
 }
 
@@ -61,7 +56,7 @@ void RTLSClient::forgetTagsHeardBefore(qint64 ms)
         }
         m_tags.removeLast();
         m_tagIndex.remove(tag->id);
-        const quint64 id = quint64(qint64(tag->id));
+        const quint64 id = tag->id;
         delete tag;
         qCDebug(lcEngine) << "forgot tag" << id << "not heard since" << ms;
         emit tagForgotten(id);

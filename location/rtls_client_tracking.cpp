@@ -22,13 +22,6 @@ Q_LOGGING_CATEGORY(lcSolver, "vela.location.solver")
 
 namespace {
 
-enum LocationFilter {
-    FilterNone = 0,
-    FilterMovingAverage = 1,
-    FilterMovingAverageEx = 2,
-    FilterKalman = 3,
-};
-
 // The least-squares solver starts from the tag's last position when that
 // is at most this many sequence numbers old.
 constexpr int kStartFromLastWithin = 16;
@@ -132,9 +125,9 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     tag.lastPosition = position;
     tag.lastPositionSequence = sequence;
 
-    if (m_locationFilter == FilterNone && isLogging())
+    if (m_locationFilter == LocationFilter::None && isLogging())
         writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
-    if (m_locationFilter == FilterKalman)
+    if (m_locationFilter == LocationFilter::Kalman)
         runKalmanFilter(tag, sequence, update);
     validCount = 0;
     // The history, the statistics and the moving averages; the engine may
@@ -148,15 +141,15 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
     const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
     switch (m_locationFilter) {
-    case FilterMovingAverage:
-    case FilterMovingAverageEx:
+    case LocationFilter::MovingAverage:
+    case LocationFilter::MovingAverageEx:
         update.position = {tag.filteredX, tag.filteredY, tag.filteredZ};
         update.accuracy = m_lastFix.hasCovariance()
             ? movingAverageRadius95(tag.xHistory, tag.yHistory, newest, held, m_movingAverageWindow,
                                     {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY})
             : std::numeric_limits<double>::quiet_NaN();
         break;
-    case FilterKalman:
+    case LocationFilter::Kalman:
         // The Kalman step above set the position and the radius of its own
         // covariance. That covariance takes the fixes' errors for
         // independent and the path for straight at constant speed; where
@@ -236,7 +229,7 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
         tag.statsReady = true;
         tag.historyFullCounter = 1;
         if (m_automaticFilterSwitch && !m_filterChosenAutomatically) {
-            m_locationFilter = FilterMovingAverageEx;
+            m_locationFilter = LocationFilter::MovingAverageEx;
             m_filterChosenAutomatically = true;
         }
         announce = true;
@@ -252,7 +245,7 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     }
 
     if (tag.statsReady) {
-        const quint64 tagId = static_cast<quint64>(tag.id);
+        const quint64 tagId = tag.id;
         if (m_statsEnabled) {
             emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
             m_update.hasStats = true;
@@ -270,13 +263,14 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
 // history has filled, they average the entries it holds (up to the window).
 void RTLSClient::runAverageFilter(TagState &tag)
 {
-    if (m_locationFilter != FilterMovingAverage && m_locationFilter != FilterMovingAverageEx)
+    if (m_locationFilter != LocationFilter::MovingAverage
+        && m_locationFilter != LocationFilter::MovingAverageEx)
         return; // "None" leaves the filtered values alone; "Kalman" has set them
     const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
     const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
     const int window = std::min(m_movingAverageWindow, held);
     // Leaving out one largest and one smallest needs three entries.
-    if (m_locationFilter == FilterMovingAverageEx && window >= 3) {
+    if (m_locationFilter == LocationFilter::MovingAverageEx && window >= 3) {
         tag.filteredX = recentTrimmedMean(tag.xHistory, newest, window);
         tag.filteredY = recentTrimmedMean(tag.yHistory, newest, window);
         tag.filteredZ = recentTrimmedMean(tag.zHistory, newest, window);
@@ -293,13 +287,11 @@ void RTLSClient::setStatsEnabled(bool enabled)
     m_statsEnabled = enabled;
 }
 
-void RTLSClient::setLocationFilter(int filter)
+void RTLSClient::setLocationFilter(LocationFilter filter)
 {
-    if (filter < 0 || filter >= m_filterNames.size())
-        qCWarning(lcEngine) << "RTLSClient::setLocationFilter: no filter with index" << filter;
     // A Kalman track left from an earlier spell of the filter would predict
     // from a stale velocity: every track starts anew.
-    if (filter == FilterKalman && m_locationFilter != FilterKalman) {
+    if (filter == LocationFilter::Kalman && m_locationFilter != LocationFilter::Kalman) {
         for (TagState *tag : qAsConst(m_tags))
             tag->kalman.started = false;
     }

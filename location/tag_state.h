@@ -59,7 +59,7 @@ struct TagState
     double filteredY = 0.0;
     double filteredZ = 0.0;
     double r95 = 0.0;
-    qint32 id = 0;
+    quint64 id = 0; // as every event carries it
     qint32 historyIndex = 0;
     qint32 historyFullCounter = 0;
     bool statsReady = false;
@@ -82,7 +82,7 @@ struct TagState
     // silent tags goes by.
     qint64 lastHeardMs = 0;
 
-    explicit TagState(qint32 tagId = 0)
+    explicit TagState(quint64 tagId = 0)
         : id(tagId)
     {}
 };

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "location/location_filter.h"
 #include "location/point3.h"
 #include "location/position_fix.h"
 
@@ -51,7 +52,8 @@ struct TagUpdate
     // filter, the Kalman filter's own covariance, or the moving averages'
     // radius. NaN when not known.
     double accuracy = std::numeric_limits<double>::quiet_NaN();
-    int filter = 0; // the engine's location filter when the position was made
+    // The engine's location filter when the position was made.
+    LocationFilter filter = LocationFilter::None;
 
     // The tag's statistics (robust centre, mean height, R95), once its
     // history has filled and while the statistics output is on.

@@ -9,8 +9,25 @@
 
 namespace {
 
+// The filter's name in the published payload; subscribers match these words,
+// so they never change with the station's language.
+QString publishedFilterName(LocationFilter filter)
+{
+    switch (filter) {
+    case LocationFilter::None:
+        return QStringLiteral("None");
+    case LocationFilter::MovingAverage:
+        return QStringLiteral("Moving Average");
+    case LocationFilter::MovingAverageEx:
+        return QStringLiteral("Moving Avg. Ex");
+    case LocationFilter::Kalman:
+        return QStringLiteral("Kalman");
+    }
+    return QString();
+}
+
 // The published form of one report's update.
-PublishedLocation publishedLocation(const TagUpdate &update, const QStringList &filterNames)
+PublishedLocation publishedLocation(const TagUpdate &update)
 {
     PublishedLocation location;
     location.tagId = update.tagId;
@@ -21,7 +38,7 @@ PublishedLocation publishedLocation(const TagUpdate &update, const QStringList &
     location.verticalAccuracy = update.fix.accuracyZ;
     location.r95 = update.hasStats ? update.r95 : std::numeric_limits<double>::quiet_NaN();
     location.sequence = update.sequence;
-    location.filter = filterNames.value(update.filter);
+    location.filter = publishedFilterName(update.filter);
     // The instant the report came in, to the millisecond the payload carries.
     location.generated = QDateTime::fromMSecsSinceEpoch(update.time.unixUs / 1000, Qt::UTC);
     location.replay = update.time.replay;
@@ -32,13 +49,12 @@ PublishedLocation publishedLocation(const TagUpdate &update, const QStringList &
 
 void attachPublisher(RTLSClient &engine, MqttPublisher &publisher)
 {
-    const QStringList filterNames = engine.filterNames();
     QObject::connect(&engine, &RTLSClient::tagUpdate, &publisher,
-                     [&publisher, filterNames](const TagUpdate &update) {
+                     [&publisher](const TagUpdate &update) {
                          if (!update.hasPosition || !publisher.isStarted())
                              return;
                          if (update.time.replay && !publisher.settings().publishReplay)
                              return;
-                         publisher.publish(publishedLocation(update, filterNames));
+                         publisher.publish(publishedLocation(update));
                      });
 }

@@ -9,6 +9,13 @@
 #include "settings/view_settings_widget.h"
 
 namespace {
+// The filters by name, in the order of LocationFilter's values.
+QStringList filterDisplayNames()
+{
+    return {ViewSettingsWidget::tr("None"), ViewSettingsWidget::tr("Moving Average"),
+            ViewSettingsWidget::tr("Moving Avg. Ex"), ViewSettingsWidget::tr("Kalman")};
+}
+
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
 // Whether the tags are above anchors that share one plane (a bool).
@@ -30,8 +37,8 @@ void LocationChoices::start()
     // shown, and the slot is connected after it.
     ui->filtering->setEnabled(false);
     if (m_engine)
-        ui->filtering->addItems(m_engine->filterNames());
-    ui->filtering->setCurrentIndex(2);
+        ui->filtering->addItems(filterDisplayNames());
+    ui->filtering->setCurrentIndex(int(LocationFilter::MovingAverageEx));
     connect(ui->filtering, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LocationChoices::updateLocationFilter);
     fillSolverChoice();
@@ -40,8 +47,10 @@ void LocationChoices::start()
 
 void LocationChoices::updateLocationFilter(int index)
 {
-    if (m_engine)
-        m_engine->setLocationFilter(index);
+    // The list holds the filters in the order of their values; -1 (an
+    // emptied list) chooses none.
+    if (m_engine && index >= 0 && index < kLocationFilterKinds)
+        m_engine->setLocationFilter(LocationFilter(index));
 }
 
 void LocationChoices::enableFiltering()

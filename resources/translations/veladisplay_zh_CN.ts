@@ -426,6 +426,18 @@ range(m)</source>
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Connected to Anchor ID %1.</source>
+        <translation>已连接到基站 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Tag ID %1.</source>
+        <translation>已连接到标签 ID %1。</translation>
+    </message>
+    <message>
+        <source>Connected to Listener ID %1.</source>
+        <translation>已连接到监听器 ID %1。</translation>
+    </message>
+    <message>
         <source>KV-LOCS1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -669,18 +681,6 @@ range(m)</source>
 Please make sure ./Logs/ folder exists.</source>
         <translation>无法创建文件 %1 %2
 请确认 ./Logs/ 文件夹存在。</translation>
-    </message>
-    <message>
-        <source>Connected to Anchor ID %1.</source>
-        <translation>已连接到基站 ID %1。</translation>
-    </message>
-    <message>
-        <source>Connected to Tag ID %1.</source>
-        <translation>已连接到标签 ID %1。</translation>
-    </message>
-    <message>
-        <source>Connected to Listener ID %1.</source>
-        <translation>已连接到监听器 ID %1。</translation>
     </message>
 </context>
 <context>
@@ -1106,6 +1106,22 @@ Tags are taken below them unless this is ticked.</source>
 </context>
 <context>
     <name>ViewSettingsWidget</name>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Moving Average</source>
+        <translation>移动平均</translation>
+    </message>
+    <message>
+        <source>Moving Avg. Ex</source>
+        <translation>移动平均（去极值）</translation>
+    </message>
+    <message>
+        <source>Kalman</source>
+        <translation>卡尔曼</translation>
+    </message>
     <message>
         <source>System</source>
         <translation>系统</translation>

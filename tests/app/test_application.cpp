@@ -80,10 +80,10 @@ private slots:
                                                      &GraphicsWidget::tagStats);
         QTest::newRow("tagRange") << typedConnection(client, &RTLSClient::tagRange, scene,
                                                      &GraphicsWidget::tagRange);
-        QTest::newRow("client status") << typedConnection(client, &RTLSClient::statusBarMessage,
-                                                          window, &MainWindow::statusBarMessage);
-        QTest::newRow("centerOnAnchors") << typedConnection(
-            client, &RTLSClient::centerOnAnchors, scene, &GraphicsWidget::centerOnAnchors);
+        QTest::newRow("device identified") << typedConnection(
+            client, &RTLSClient::deviceIdentified, window, &MainWindow::deviceIdentified);
+        QTest::newRow("anchors replaced") << typedConnection(
+            client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
         QTest::newRow("serial status") << typedConnection(
             serial, &SerialConnection::statusBarMessage, window, &MainWindow::statusBarMessage);
         QTest::newRow("state to engine")

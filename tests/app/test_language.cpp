@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -124,6 +125,13 @@ T *part(const char *name)
     if (!found)
         qFatal("no %s in the main window", name);
     return found;
+}
+
+// The status bar's line when the engine says which device it hears.
+QString deviceStatusShown()
+{
+    window()->deviceIdentified(DeviceRole::Anchor, 3);
+    return window()->statusBar()->currentMessage();
 }
 
 // A part of the connection strip in the tool bar (the settings panel has
@@ -288,6 +296,10 @@ private slots:
                                        << "Settings" << QString::fromUtf8("设置");
         QTest::newRow("save floor plan") << part<QAbstractButton>("saveFP")->text()
                                          << "Save Settings" << QString::fromUtf8("保存设置");
+        QTest::newRow("filter entry")
+            << part<QComboBox>("filtering")->itemText(3) << "Kalman" << QString::fromUtf8("卡尔曼");
+        QTest::newRow("device status") << deviceStatusShown() << "Connected to Anchor ID 3."
+                                       << QString::fromUtf8("已连接到基站 ID 3。");
     }
 
     void theWindowSpeaksTheLanguage()

@@ -372,8 +372,9 @@ private slots:
     void statusMessagesStayUntilReplaced()
     {
         window()->statusBar()->clearMessage();
-        emit RTLSDisplayApplication::client()->statusBarMessage(QStringLiteral("from the engine"));
-        QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the engine"));
+        emit RTLSDisplayApplication::client()->deviceIdentified(DeviceRole::Listener, 4);
+        QCOMPARE(window()->statusBar()->currentMessage(),
+                 QStringLiteral("Connected to Listener ID 4."));
         emit RTLSDisplayApplication::serialConnection()->statusBarMessage(
             QStringLiteral("from the link"));
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));

@@ -200,16 +200,16 @@ private slots:
 
         const QByteArray full = reportStream(kFirst, kHistoryLength + 2);
         first.client()->feedBytes(full.constData(), full.size());
-        QCOMPARE(first.client()->locationFilter(), 2);
+        QCOMPARE(first.client()->locationFilter(), LocationFilter::MovingAverageEx);
         const QByteArray few = reportStream(kSecond, 10);
         second.client()->feedBytes(few.constData(), few.size());
-        QCOMPARE(second.client()->locationFilter(), 0);
+        QCOMPARE(second.client()->locationFilter(), LocationFilter::None);
 
-        first.client()->setLocationFilter(0);
+        first.client()->setLocationFilter(LocationFilter::None);
         const QByteArray more = reportStream(kSecond, kHistoryLength + 2);
         second.client()->feedBytes(more.constData(), more.size());
-        QCOMPARE(second.client()->locationFilter(), 2);
-        QCOMPARE(first.client()->locationFilter(), 0);
+        QCOMPARE(second.client()->locationFilter(), LocationFilter::MovingAverageEx);
+        QCOMPARE(first.client()->locationFilter(), LocationFilter::None);
     }
 
     // Two stations' engines, each with its networked device on its own TCP

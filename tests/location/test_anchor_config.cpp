@@ -22,7 +22,7 @@ struct Announcement
     double z = 0;
     bool show = false;
     bool updateTable = false;
-    bool center = false; // centerOnAnchors() instead of anchPos
+    bool center = false; // anchorsReplaced() instead of anchPos
 
     // Coordinates compare as the same number, NaN (no place) included.
     static bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -36,7 +36,7 @@ struct Announcement
 char *toString(const Announcement &a)
 {
     if (a.center)
-        return qstrdup("centerOnAnchors()");
+        return qstrdup("anchorsReplaced()");
     return qstrdup(QStringLiteral("anchPos(%1, %2, %3, %4, %5, %6)")
                        .arg(a.id)
                        .arg(a.x)
@@ -82,7 +82,7 @@ public:
                          [this](quint64 id, double x, double y, double z, bool show, bool update) {
                              list << Announcement{id, x, y, z, show, update, false};
                          });
-        QObject::connect(client, &RTLSClient::centerOnAnchors, &m_context,
+        QObject::connect(client, &RTLSClient::anchorsReplaced, &m_context,
                          [this] { list << center(); });
     }
     QVector<Announcement> list;

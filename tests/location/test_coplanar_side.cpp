@@ -111,7 +111,7 @@ void TestCoplanarSide::mistypedAnchorCorrectedUnderBlockedRanges()
     client.setSolver(SolverKind::LeastSquares);
     client.setRangeSigma(kSigma);
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(0);
+    client.setLocationFilter(LocationFilter::None);
     placeAnchors(client, kAnchors);
     Walk walk(1.0);
 
@@ -148,7 +148,7 @@ void TestCoplanarSide::tagsAboveTheAnchorsWhenTheSiteSaysSo()
     client.setSolver(SolverKind::LeastSquares);
     client.setRangeSigma(kSigma);
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(0);
+    client.setLocationFilter(LocationFilter::None);
     client.setTagSide(TagSide::Above);
     placeAnchors(client, kAnchors);
     Walk walk(5.0);

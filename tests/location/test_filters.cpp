@@ -29,7 +29,7 @@ struct Engine
     {
         client.setAutomaticFilterSwitch(false);
         client.setStatsEnabled(true);
-        client.setLocationFilter(filter);
+        client.setLocationFilter(LocationFilter(filter));
         index = createTag(client, kTagId);
     }
     void feed(const QVector<Point3> &positions)

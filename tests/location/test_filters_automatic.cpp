@@ -36,7 +36,7 @@ void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
     fillHistory(client, 1);
-    QCOMPARE(client.locationFilter(), 0);
+    QCOMPARE(client.locationFilter(), LocationFilter::None);
     QCOMPARE(recorder.named("enableFiltering").size(), 1);     // still announced
     QCOMPARE(recorder.named("tagPos").size(), kHistoryLength); // raw positions only
 }
@@ -48,34 +48,34 @@ void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerEngine()
     Recorder recorder(client);
     for (int k = 0; k < kHistoryLength - 1; ++k)
         report(client, 1, k);
-    QCOMPARE(client.locationFilter(), 0);
+    QCOMPARE(client.locationFilter(), LocationFilter::None);
 
     // The 50th position: the engine picks "Moving Avg. Ex" and the report
     // sends one position, the filtered one.
     recorder.clear();
     report(client, 1, kHistoryLength - 1);
-    QCOMPARE(client.locationFilter(), 2);
+    QCOMPARE(client.locationFilter(), LocationFilter::MovingAverageEx);
     QCOMPARE(recorder.names(), (QStringList{"enableFiltering", "tagPos"}));
     QCOMPARE(recorder.updates().size(), 1);
-    QCOMPARE(recorder.updates().first().filter, 2);
+    QCOMPARE(recorder.updates().first().filter, LocationFilter::MovingAverageEx);
     QVERIFY(client.tag(0).filterHasRun);
 
     // The user's choice stands from then on: another tag of this engine
     // does not switch again. A new engine (a restart) makes its own choice,
     // and leaves the first engine's choice alone.
-    client.setLocationFilter(1);
+    client.setLocationFilter(LocationFilter::MovingAverage);
     fillHistory(client, 2);
-    QCOMPARE(client.locationFilter(), 1);
-    client.setLocationFilter(0);
+    QCOMPARE(client.locationFilter(), LocationFilter::MovingAverage);
+    client.setLocationFilter(LocationFilter::None);
     fillHistory(client, 1); // the first tag's history wraps again
-    QCOMPARE(client.locationFilter(), 0);
+    QCOMPARE(client.locationFilter(), LocationFilter::None);
 
     RTLSClient another;
     placeAnchorsAround(another, kTag);
     fillHistory(another, 3);
-    QCOMPARE(another.locationFilter(), 2);
+    QCOMPARE(another.locationFilter(), LocationFilter::MovingAverageEx);
     fillHistory(client, 4);
-    QCOMPARE(client.locationFilter(), 0);
+    QCOMPARE(client.locationFilter(), LocationFilter::None);
 }
 
 QTEST_GUILESS_MAIN(TestFiltersAutomatic)

@@ -114,12 +114,11 @@ void TestKalman::restartsAfterAGapAndCountsAcrossTheWrap()
 
 void TestKalman::engineFilterRunsFromTheFirstPosition()
 {
-    // "Kalman" is the fourth filter; with it a tag's first report is
-    // already sent, and a standing tag's position is the exact one.
+    // With the Kalman filter a tag's first report is already sent, and a
+    // standing tag's position is the exact one.
     RTLSClient client;
-    QCOMPARE(client.filterNames().value(3), QStringLiteral("Kalman"));
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(3);
+    client.setLocationFilter(LocationFilter::Kalman);
     const Point3 tag = {2.0, 1.0, 0.5};
     tracking::placeAnchorsAround(client, tag);
     tracking::Recorder recorder(client);

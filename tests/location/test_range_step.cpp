@@ -28,7 +28,7 @@ int processRanges(RTLSClient &client, quint64 tagId, int sequence, int validMask
     return client.processRanges(tagId, ranges.constData(), 0, sequence, validMask, power);
 }
 
-int tagIndex(const RTLSClient &client, int tagId)
+int tagIndex(const RTLSClient &client, quint64 tagId)
 {
     for (int i = 0; i < client.tagCount(); ++i) {
         if (client.tag(i).id == tagId)
@@ -134,7 +134,7 @@ private slots:
         // every later one.
         QCOMPARE(processRanges(client, 7, 1, 0xFF), 0);
         QCOMPARE(client.tagCount(), 1);
-        QCOMPARE(client.tag(0).id, 7);
+        QCOMPARE(client.tag(0).id, quint64(7));
         QCOMPARE(processRanges(client, 9, 1, 0x0F), 1);
         QCOMPARE(processRanges(client, 7, 2, 0xFF), 0);
         QCOMPARE(processRanges(client, 9, 2, 0x0F), 1);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(client.tagCount(), 2);
         feed(client, report().tag(0).line());
         QCOMPARE(client.tagCount(), 3);
-        QCOMPARE(client.tag(2).id, 0);
+        QCOMPARE(client.tag(2).id, quint64(0));
     }
 
     // Every report reaches the position step, a tag's first included, and
@@ -255,10 +255,12 @@ private slots:
     void announcesRoleOnce_data()
     {
         QTest::addColumn<char>("role");
+        // Each announcement as "role id": the anchor ID for anchors and
+        // listeners, the tag ID for a tag.
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("anchor") << 'a' << QStringList{"Connected to Anchor ID 7."};
-        QTest::newRow("tag") << 't' << QStringList{"Connected to Tag ID 12."};
-        QTest::newRow("listener") << 'l' << QStringList{"Connected to Listener ID 7."};
+        QTest::newRow("anchor") << 'a' << QStringList{"anchor 7"};
+        QTest::newRow("tag") << 't' << QStringList{"tag 12"};
+        QTest::newRow("listener") << 'l' << QStringList{"listener 7"};
         QTest::newRow("other role") << 'x' << QStringList{};
     }
 
@@ -268,7 +270,7 @@ private slots:
         QFETCH(QStringList, messages);
         RTLSClient client;
         QVERIFY(client.announcePending());
-        QSignalSpy spy(&client, &RTLSClient::statusBarMessage);
+        QSignalSpy spy(&client, &RTLSClient::deviceIdentified);
 
         // Dropped lines do not use up the announcement.
         feed(client, report().asRole(role).tag(12).anchor(7).line().replace("mc", "ma"));
@@ -279,8 +281,11 @@ private slots:
         feed(client, report().asRole('a').tag(13).anchor(8).line());
         feed(client, report().asRole('t').tag(14).anchor(9).line());
         QStringList got;
+        const char *const roleNames[] = {"anchor", "tag", "listener"};
         for (const QList<QVariant> &args : spy)
-            got << args.at(0).toString();
+            got << QStringLiteral("%1 %2")
+                       .arg(QLatin1String(roleNames[int(args.at(0).value<DeviceRole>())]))
+                       .arg(args.at(1).toLongLong());
         QCOMPARE(got, messages);
         QVERIFY(!client.announcePending());
     }
@@ -340,6 +345,33 @@ private slots:
         QCOMPARE(texts.count(QStringLiteral("TAG5-ANC1=2470")), 64);
         QCOMPARE(texts.size(), 8 + 192 + 64 + 1 + 1);
         QCOMPARE(texts.last(), QStringLiteral("RS:5:75.00:25.00:0.39:0.00:0.00:0.00:0.00:0.00:64"));
+    }
+
+    // A device's negative tag ID: the record and the events carry it widened
+    // with its sign, the log's range lines show it as the device sent it.
+    void negativeTagIdInRecordsEventsAndLog()
+    {
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        RTLSClient client;
+        client.setLogDirectory(directory.path());
+        QVERIFY(client.startLogging(QString()));
+        QSignalSpy ranges(&client, &RTLSClient::tagRange);
+        feed(client, report().tag(-7).seq(1).line());
+        const QString path = client.logFileName();
+        client.stopLogging();
+
+        const quint64 widened = quint64(qint64(-7));
+        QCOMPARE(client.tagCount(), 1);
+        QCOMPARE(client.tag(0).id, widened);
+        QCOMPARE(client.tagById(widened), &client.tag(0));
+        QVERIFY(!client.tagById(quint64(quint32(-7)))); // not the 32-bit pattern
+        QVERIFY(!ranges.isEmpty());
+        QCOMPARE(ranges.first().at(0).toULongLong(), widened);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        QVERIFY2(log.contains(" TAG-7-ANC0=1000\n"), log.constData());
     }
 };
 

@@ -153,7 +153,7 @@ private slots:
             QCOMPARE(spy.count(), 0);
             return;
         }
-        QCOMPARE(client.tag(0).id, tagId);
+        QCOMPARE(client.tag(0).id, quint64(qint64(tagId)));
         const QVector<Emission> got = emissions(spy);
         QCOMPARE(got.size(), kAnchorSlots);
         for (int n = 0; n < kAnchorSlots; ++n) {

@@ -77,7 +77,7 @@ private slots:
             QCOMPARE(spy.at(0).at(0).toULongLong(), quint64(7));
         // What is left is found by its ID.
         if (client.tagById(8))
-            QCOMPARE(client.tagById(8)->id, 8);
+            QCOMPARE(client.tagById(8)->id, quint64(8));
     }
 
     void forgottenTagStartsAfresh()
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(after->lastHeardMs, kStart + 700000);
         QCOMPARE(stats.count(), 0);
         QVERIFY(positions.count() >= 1);
-        QCOMPARE(client.tagById(8)->id, 8);
+        QCOMPARE(client.tagById(8)->id, quint64(8));
     }
 
     // A replay seek forgets every tag and starts the forgetting clock anew.

@@ -171,7 +171,7 @@ void TestTracking::emissionOrderPerReport()
 
     RTLSClient client;
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(filter);
+    client.setLocationFilter(LocationFilter(filter));
     client.setStatsEnabled(statsEnabled);
     placeAnchorsAround(client, kTag);
     for (int k = 0; k < earlierPositions; ++k)
@@ -192,8 +192,8 @@ void TestTracking::emissionOrderPerReport()
     const TagUpdate &update = recorder.updates().first();
     QVERIFY(update.hasPosition);
     QCOMPARE(update.hasStats, expected.contains(QStringLiteral("tagStats")));
-    QCOMPARE(update.filter, filter);
-    QCOMPARE(client.locationFilter(), filter);
+    QCOMPARE(update.filter, LocationFilter(filter));
+    QCOMPARE(client.locationFilter(), LocationFilter(filter));
 }
 
 // The engine switches to "Moving Avg. Ex" by itself on the report that
@@ -205,15 +205,15 @@ void TestTracking::automaticFilterSwitchGivesOnePosition()
     Recorder recorder(client);
     for (int k = 0; k < 49; ++k)
         walkingReport(client, k);
-    QCOMPARE(client.locationFilter(), 0);
+    QCOMPARE(client.locationFilter(), LocationFilter::None);
     recorder.clear();
     const Point3 raw = walkingReport(client, 49);
-    QCOMPARE(client.locationFilter(), 2);
+    QCOMPARE(client.locationFilter(), LocationFilter::MovingAverageEx);
     const QList<Event> positions = recorder.named("tagPos");
     QCOMPARE(positions.size(), 1);
     QCOMPARE(recorder.updates().size(), 1);
     const TagUpdate &update = recorder.updates().first();
-    QCOMPARE(update.filter, 2);
+    QCOMPARE(update.filter, LocationFilter::MovingAverageEx);
     QCOMPARE(positions.first().x, update.position.x);
     QCOMPARE(positions.first().y, update.position.y);
     // The trimmed mean of the six newest positions, not the report's own.
@@ -249,7 +249,7 @@ void TestTracking::filteredPositionWithZeroCoordinateIsSent()
 
     RTLSClient client;
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(filter);
+    client.setLocationFilter(LocationFilter(filter));
     placeAnchorsAround(client, tag);
     Recorder recorder(client);
     for (int k = 0; k <= 51; ++k)
@@ -274,13 +274,13 @@ void TestTracking::filterChosenAfterFillingActsOnNextReport()
     QCOMPARE(recorder.named("tagPos").size(), 61); // raw positions only
     QVERIFY(!client.tag(0).filterHasRun);
 
-    client.setLocationFilter(1);
+    client.setLocationFilter(LocationFilter::MovingAverage);
     recorder.clear();
     report(client, kTagId, 61);
     QCOMPARE(recorder.names(), QStringList{"tagPos"}); // the filtered one
     QVERIFY(client.tag(0).filterHasRun);
 
-    client.setLocationFilter(0);
+    client.setLocationFilter(LocationFilter::None);
     recorder.clear();
     report(client, kTagId, 62);
     QCOMPARE(recorder.names(), QStringList{"tagPos"}); // the raw one again
@@ -321,7 +321,7 @@ void TestTracking::positionLogLines()
     QVERIFY(logs.isValid());
     RTLSClient client;
     client.setAutomaticFilterSwitch(false);
-    client.setLocationFilter(filter);
+    client.setLocationFilter(LocationFilter(filter));
     client.setLogDirectory(logs.path() + '/');
     placeAnchorsAround(client, kTag);
     QVERIFY(client.startLogging(QString()));

@@ -23,6 +23,9 @@
 
 namespace {
 constexpr int kWaitMs = 20000;
+// The filters' names in the payload, by LocationFilter's values: subscribers
+// match these exact words.
+const char *const kPublishedFilterNames[] = {"None", "Moving Average", "Moving Avg. Ex", "Kalman"};
 
 // Debug output of the publisher's category, kept for the tests that check
 // what it says (and what it must never say). The publisher also logs from
@@ -177,7 +180,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     engine.setSolver(SolverKind(solver));
     if (filter >= 0) {
         engine.setAutomaticFilterSwitch(false);
-        engine.setLocationFilter(filter);
+        engine.setLocationFilter(LocationFilter(filter));
     }
 
     MqttPublisher publisher;
@@ -204,7 +207,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
         position.accuracy = update.accuracy;
         if (update.hasStats)
             position.r95 = update.r95;
-        position.filter = engine.filterNames().value(update.filter);
+        position.filter = QString::fromLatin1(kPublishedFilterNames[int(update.filter)]);
         position.timeUs = update.time.unixUs;
         expected.append(position);
     });

@@ -142,7 +142,7 @@ void TestRecordReplay::replayInEngineGivesLivePositions()
     client.setStatsEnabled(true);
     // The live engine was the first of this process: no automatic filter
     // choice had been made.
-    client.restartTracking({0, false});
+    client.restartTracking({LocationFilter::None, false});
     QList<Fix> replayed;
     collectFixes(&client, &replayed);
     RecordingPlayer player;

@@ -110,7 +110,7 @@ ShownPositions plainPlayback(const QList<RecordedRead> &reads, qint64 timeUs)
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
     // As a fresh program: no automatic filter choice made yet.
-    client.restartTracking({0, false});
+    client.restartTracking({LocationFilter::None, false});
     ShownPositions shown;
     watchPositions(client, nullptr, &shown);
     for (const RecordedRead &read : reads) {
@@ -314,13 +314,13 @@ void TestRecordingPlayer::engineSeekMatchesPlainPlayback()
     RTLSClient client;
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
-    client.restartTracking({0, false});
+    client.restartTracking({LocationFilter::None, false});
     RecordingPlayer player;
     attachRecording(&client, nullptr, &player);
     ShownPositions shown;
     watchPositions(client, &player, &shown);
     QVERIFY(player.open(path));
-    const int filterAtOpen = client.locationFilter();
+    const LocationFilter filterAtOpen = client.locationFilter();
 
     // Play through to the end first, so the engine holds a later state (and
     // has made its filter choice) before the seeks.

@@ -216,7 +216,10 @@ private slots:
         QCOMPARE(child<QSpinBox>("floorplanYOff_sb")->maximum(), 65536);
         QCOMPARE(child<QDoubleSpinBox>("floorplanXScale_sb")->maximum(), 1000.0);
         auto *filter = child<QComboBox>("filtering");
-        QCOMPARE(filter->count(), RTLSDisplayApplication::client()->filterNames().size());
+        QStringList names;
+        for (int index = 0; index < filter->count(); ++index)
+            names << filter->itemText(index);
+        QCOMPARE(names, (QStringList{"None", "Moving Average", "Moving Avg. Ex", "Kalman"}));
         QCOMPARE(filter->currentText(), QStringLiteral("Moving Avg. Ex"));
     }
 
@@ -325,13 +328,13 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(client, "enableFiltering"));
         QVERIFY(filter->isEnabled());
 
-        const int engineStart = client->locationFilter();
+        const LocationFilter engineStart = client->locationFilter();
         filter->setCurrentIndex(2); // the entry shown already
         QCOMPARE(client->locationFilter(), engineStart);
         filter->setCurrentIndex(1);
-        QCOMPARE(client->locationFilter(), 1);
+        QCOMPARE(client->locationFilter(), LocationFilter::MovingAverage);
         filter->setCurrentIndex(0);
-        QCOMPARE(client->locationFilter(), 0);
+        QCOMPARE(client->locationFilter(), LocationFilter::None);
     }
 
     void solverChoiceReachesTheEngine()

@@ -43,7 +43,7 @@ void EventPrinter::attach(RTLSClient *client)
     if (m_quiet)
         return;
     connect(client, &RTLSClient::anchPos, this, &EventPrinter::anchor);
-    connect(client, &RTLSClient::statusBarMessage, this, &EventPrinter::status);
+    connect(client, &RTLSClient::deviceIdentified, this, &EventPrinter::deviceIdentified);
     connect(client, &RTLSClient::tagForgotten, this, &EventPrinter::forgotten);
 }
 
@@ -181,8 +181,22 @@ void EventPrinter::forgotten(quint64 id)
     emitLine();
 }
 
-void EventPrinter::status(QString text)
+void EventPrinter::deviceIdentified(DeviceRole role, qint64 id)
 {
+    // The event's text is part of the output format: always in English,
+    // whatever the language of the station.
+    QString text;
+    switch (role) {
+    case DeviceRole::Anchor:
+        text = QStringLiteral("Connected to Anchor ID %1.").arg(id);
+        break;
+    case DeviceRole::Tag:
+        text = QStringLiteral("Connected to Tag ID %1.").arg(id);
+        break;
+    case DeviceRole::Listener:
+        text = QStringLiteral("Connected to Listener ID %1.").arg(id);
+        break;
+    }
     m_line.begin("status");
     m_line.add("text", text);
     m_line.end();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "link/device_parameters.h"
+#include "location/device_role.h"
 #include "location/position_fix.h"
 #include "location/tag_update.h"
 #include "tools/vela-locate/json_line.h"
@@ -23,7 +24,7 @@ class EventPrinter : public QObject
 public:
     explicit EventPrinter(bool quiet, QObject *parent = nullptr);
 
-    // Connects to the engine's anchPos, statusBarMessage, tagUpdate and
+    // Connects to the engine's anchPos, deviceIdentified, tagUpdate and
     // tagForgotten (only tagUpdate in quiet mode, for the counts).
     void attach(RTLSClient *client);
 
@@ -69,7 +70,9 @@ public:
 
 public slots:
     void anchor(quint64 id, double x, double y, double z, bool show, bool updateTable);
-    void status(QString text);
+    // {"event":"status","text":"Connected to Anchor ID 3."} and the like:
+    // what the device said it is.
+    void deviceIdentified(DeviceRole role, qint64 id);
     // One report of a tag: its range events, then its pos or nofix event,
     // then its stats event.
     void update(const TagUpdate &update);

@@ -53,8 +53,10 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
 } // namespace
 
 namespace {
+// By LocationFilter's values.
 const char *const kFilterOptionNames[] = {"none", "average", "average-ex", "kalman"};
 constexpr int kFilterOptions = int(sizeof kFilterOptionNames / sizeof kFilterOptionNames[0]);
+static_assert(kFilterOptions == kLocationFilterKinds, "one option name per filter");
 } // namespace
 
 QStringList filterOptionNames()
@@ -65,9 +67,10 @@ QStringList filterOptionNames()
     return names;
 }
 
-const char *filterOptionName(int filter)
+const char *filterOptionName(LocationFilter filter)
 {
-    return filter >= 0 && filter < kFilterOptions ? kFilterOptionNames[filter] : "unknown";
+    const int index = int(filter);
+    return index >= 0 && index < kFilterOptions ? kFilterOptionNames[index] : "unknown";
 }
 
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
@@ -284,12 +287,11 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
                        "the time it was recorded. A forget event names the tag; heard again, "
                        "it starts afresh (history, filter and statistics)."),
         QStringLiteral("SECONDS"));
-    parser.addOptions({help,     version,     anchors,     filter,   noStats,   log,
-                       quiet,    bind,        verbose,     solver,   rangeSigma, tagHeight,
-                       tagSide,  kalmanNoise, mqtt,        mqttCa,   mqttCert,  mqttKey,
-                       mqttUser, mqttQos,     mqttRoot,    zone,     stationId, replay,
-                       speed,    record,      forgetAfter, siteName, floorPlan, planPlacement,
-                       lenient});
+    parser.addOptions(
+        {help,     version, anchors,     filter,    noStats,   log,           quiet,     bind,
+         verbose,  solver,  rangeSigma,  tagHeight, tagSide,   kalmanNoise,   mqtt,      mqttCa,
+         mqttCert, mqttKey, mqttUser,    mqttQos,   mqttRoot,  zone,          stationId, replay,
+         speed,    record,  forgetAfter, siteName,  floorPlan, planPlacement, lenient});
     parser.addOptions(commissionOptions());
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("file, -, serial:PATH or tcp-listen:PORT"),
@@ -368,13 +370,15 @@ OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *o
         }
     }
     if (parser.isSet(filter)) {
-        options->filter = filterOptionNames().indexOf(parser.value(filter));
-        if (options->filter < 0) {
+        const int index = filterOptionNames().indexOf(parser.value(filter));
+        if (index < 0) {
             *message
                 = QStringLiteral("unknown filter \"%1\"; use none, average, average-ex or kalman")
                       .arg(parser.value(filter));
             return OptionsOutcome::Error;
         }
+        options->filterGiven = true;
+        options->filter = LocationFilter(index);
     }
     if (parser.isSet(log)) {
         options->logDirectory = parser.value(log);

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "location/location_filter.h"
 #include "location/position_fix.h"
 #include "publish/mqtt_publisher.h"
 #include "tools/vela-locate/commission_options.h"
@@ -21,11 +22,12 @@ struct LocateOptions
     };
 
     InputKind input = InputKind::StandardInput;
-    QString inputPath;   // File and Serial
-    quint16 tcpPort = 0; // TcpListen
-    QString bindAddress; // TcpListen: empty for every interface
-    QString anchorsPath; // empty: the default anchor slots
-    int filter = -1;     // index into the engine's filter names; -1: not given
+    QString inputPath;        // File and Serial
+    quint16 tcpPort = 0;      // TcpListen
+    QString bindAddress;      // TcpListen: empty for every interface
+    QString anchorsPath;      // empty: the default anchor slots
+    bool filterGiven = false; // --filter: the filter for the whole run
+    LocationFilter filter = LocationFilter::None;
     bool stats = true;
     QString logDirectory; // empty: no log file
     bool quiet = false;
@@ -70,7 +72,8 @@ enum class OptionsOutcome {
 OptionsOutcome parseLocateOptions(const QStringList &arguments, LocateOptions *options,
                                   QString *message);
 
-// "none", "average", "average-ex" and "kalman" by filter index.
+// "none", "average", "average-ex" and "kalman", in the order of
+// LocationFilter's values.
 QStringList filterOptionNames();
-// One of them ("unknown" for an index that is none of them).
-const char *filterOptionName(int filter);
+// The filter's word in the options and the printed events.
+const char *filterOptionName(LocationFilter filter);

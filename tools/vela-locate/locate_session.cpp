@@ -287,7 +287,7 @@ bool LocateSession::buildEngine()
     m_printer->attach(m_client);
     attachCommissioning();
 
-    if (m_options.filter >= 0) {
+    if (m_options.filterGiven) {
         // The user's choice holds for the whole run.
         m_client->setLocationFilter(m_options.filter);
         m_client->setAutomaticFilterSwitch(false);
