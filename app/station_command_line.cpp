@@ -190,8 +190,8 @@ bool workdirCanBeUsed(const QString &path, QString *message)
     QFileInfo existing(folder);
     while (!existing.exists() && !existing.isSymLink() && !existing.isRoot())
         existing = QFileInfo(existing.absolutePath());
-    const bool usable = existing.isDir()
-        && (existing.absoluteFilePath() == folder || existing.isWritable());
+    const bool usable
+        = existing.isDir() && (existing.absoluteFilePath() == folder || existing.isWritable());
     if (!usable)
         *message
             = StationCommandLine::tr("cannot create the working folder %1 with its Logs folder")

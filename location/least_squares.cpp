@@ -340,8 +340,8 @@ Vector3 tagSideNormal(const AnchorSpread &spread, TagSide side)
 // The starting point in three unknowns: the full linear guess for anchors
 // spread in height, or for anchors that nearly share a plane when that guess
 // lies below them; else the in-plane guess put below the anchors' plane.
-Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active, const AnchorSpread &spread,
-                       const Vector3 &toward)
+Vector3 startingPoint3(const RangeMeasurement *m, int count, quint8 active,
+                       const AnchorSpread &spread, const Vector3 &toward)
 {
     double rhoSquared[kTrilaterationSlots];
     for (int i = 0; i < count; ++i)

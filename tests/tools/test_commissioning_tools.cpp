@@ -339,8 +339,7 @@ void TestCommissioningTools::summaryNamesTheBiasedAnchor()
         QVERIFY(anchor.value("ranges_per_s").toDouble() > 0.0);
         // Every report gave a fix (give or take the one whose position the
         // filter's switch held back).
-        QVERIFY(std::abs(anchor.value("fixes").toInt()
-                         - events.first().value("positions").toInt())
+        QVERIFY(std::abs(anchor.value("fixes").toInt() - events.first().value("positions").toInt())
                 <= 1);
         QVERIFY(anchor.value("used_share").toDouble() > 0.95);
         QVERIFY(anchor.value("dropped_share").toDouble() >= 0.0);
