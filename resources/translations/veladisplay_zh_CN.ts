@@ -682,6 +682,14 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>无法创建文件 %1 %2
 请确认 ./Logs/ 文件夹存在。</translation>
     </message>
+    <message>
+        <source>Sphere (3-4 anchors)</source>
+        <translation>球面（3-4 个基站）</translation>
+    </message>
+    <message>
+        <source>Least squares (all anchors)</source>
+        <translation>最小二乘（全部基站）</translation>
+    </message>
 </context>
 <context>
     <name>ReplayBar</name>
@@ -1241,6 +1249,12 @@ Tags are taken below them unless this is ticked.</source>
     <message>
         <source>Open</source>
         <translation>打开</translation>
+    </message>
+    <message>
+        <source>Sphere: three or four anchors, the shortest ranges.
+Least squares: every anchor, blocked ranges dropped, with an accuracy radius per position.</source>
+        <translation>球面：三个或四个基站，取最短的距离。
+最小二乘：使用所有基站，舍弃被遮挡的距离，每个位置附带精度半径。</translation>
     </message>
 </context>
 <context>
