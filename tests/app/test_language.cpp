@@ -296,9 +296,9 @@ private slots:
                                        << "Settings" << QString::fromUtf8("设置");
         QTest::newRow("save floor plan") << part<QAbstractButton>("saveFP")->text()
                                          << "Save Settings" << QString::fromUtf8("保存设置");
-        QTest::newRow("solver entry") << part<QComboBox>("solver_cb")->itemText(1)
-                                      << "Least squares (all anchors)"
-                                      << QString::fromUtf8("最小二乘（全部基站）");
+        QTest::newRow("solver entry")
+            << part<QComboBox>("solver_cb")->itemText(1) << "Least squares (all anchors)"
+            << QString::fromUtf8("最小二乘（全部基站）");
         QTest::newRow("filter entry")
             << part<QComboBox>("filtering")->itemText(3) << "Kalman" << QString::fromUtf8("卡尔曼");
         QTest::newRow("device status") << deviceStatusShown() << "Connected to Anchor ID 3."
