@@ -5,11 +5,11 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "app/rtls_display_application.h"
 #include "link/connect_button.h"
 
-ConnectionWidget::ConnectionWidget(QWidget *parent)
+ConnectionWidget::ConnectionWidget(SerialConnection *link, QWidget *parent)
     : QWidget(parent)
+    , m_link(link)
 {
     setObjectName(QStringLiteral("ConnectionWidget"));
     setWindowTitle(tr("Form"));
@@ -53,23 +53,20 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
     m_label->setEnabled(true);
     m_comPort->setEnabled(true);
     m_connectButton->setEnabled(true);
-
-    RTLSDisplayApplication::connectReady(this, &ConnectionWidget::onReady);
 }
 
-void ConnectionWidget::onReady()
+void ConnectionWidget::start()
 {
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
-            this, &ConnectionWidget::connectionStateChanged);
+    connect(m_link, &SerialConnection::connectionStateChanged, this,
+            &ConnectionWidget::connectionStateChanged);
     updateDeviceList();
     connectionStateChanged(SerialConnection::Disconnected);
 }
 
 int ConnectionWidget::updateDeviceList()
 {
-    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
-    connection->refreshPortList();
-    return showDeviceList(connection->portNames());
+    m_link->refreshPortList();
+    return showDeviceList(m_link->portNames());
 }
 
 int ConnectionWidget::showDeviceList(const QStringList &ports)
@@ -84,15 +81,14 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
     m_label->setEnabled(false);
     m_comPort->setEnabled(false);
     connectionStateChanged(SerialConnection::Disconnected);
-    if (MainWindow *window = RTLSDisplayApplication::mainWindow())
+    if (auto *window = qobject_cast<MainWindow *>(this->window()))
         window->connectionStateChanged(SerialConnection::Disconnected);
     return 0;
 }
 
 void ConnectionWidget::connectButtonClicked()
 {
-    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState,
-                       m_comPort->currentIndex());
+    pressConnectButton(*m_link, m_connectionState, m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)

@@ -17,7 +17,8 @@ class ConnectionWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConnectionWidget(QWidget *parent = nullptr);
+    // The strip drives `link` (which outlives it) once start() has run.
+    explicit ConnectionWidget(SerialConnection *link, QWidget *parent = nullptr);
 
     SerialConnection::ConnectionState connectionState() const { return m_connectionState; }
 
@@ -29,10 +30,12 @@ public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
     void serialError();
     int updateDeviceList();
-    void onReady();
+    // Follows the link's state from now on and lists its ports.
+    void start();
     void connectButtonClicked();
 
 private:
+    SerialConnection *m_link = nullptr;
     QLabel *m_label = nullptr;
     QComboBox *m_comPort = nullptr;
     QPushButton *m_connectButton = nullptr;

@@ -7,12 +7,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/rtls_display_application.h"
 #include "config/view_config_file.h"
+#include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
@@ -34,13 +35,13 @@ const char kStateKey[] = "window-state";
 const char kGeometryKey[] = "window-geometry";
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(const StationParts &parts, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_parts(parts)
 {
     ui->setupUi(this);
-    // The settings panel and the minimap work on this window's scene.
-    ui->viewSettings_w->setGraphicsWidget(ui->graphicsWidget);
+    // The minimap works on this window's scene.
     ui->minimap->setMainView(ui->graphicsWidget->graphicsView());
 
     // The spacer pushes the connection panel to the right end of the bar.
@@ -55,7 +56,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(centre, &QAction::triggered, this,
             [this] { graphicsWidget()->centreOnShownAnchors(); });
 
-    m_connectionWidget = new ConnectionWidget(this);
+    m_connectionWidget = new ConnectionWidget(parts.link, this);
     ui->mainToolBar->addWidget(m_connectionWidget);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
@@ -71,8 +72,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this,
             &MainWindow::onMiniMapView);
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
-            this, &MainWindow::connectionStateChanged);
+    connect(parts.link, &SerialConnection::connectionStateChanged, this,
+            &MainWindow::connectionStateChanged);
 
     // The networked device stays named at the status bar's right end while
     // it is connected: the messages on the left move on (the engine names
@@ -81,7 +82,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_tcpDeviceLabel->setObjectName(QStringLiteral("tcpDevice_lb"));
     m_tcpDeviceLabel->hide();
     statusBar()->addPermanentWidget(m_tcpDeviceLabel);
-    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    SerialConnection *link = parts.link;
     connect(link, &SerialConnection::tcpDeviceConnected, this, [this](const QString &peer) {
         m_tcpDeviceLabel->setText(tr("TCP device %1").arg(peer));
         m_tcpDeviceLabel->show();
@@ -92,7 +93,10 @@ MainWindow::MainWindow(QWidget *parent)
         m_tcpDeviceLabel->hide();
     });
 
-    RTLSDisplayApplication::connectReady(this, &MainWindow::onReady);
+    // A first start opens at half the screen; a saved geometry replaces it
+    // in start().
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->virtualGeometry().size() / 2);
 }
 
 MainWindow::~MainWindow()
@@ -110,8 +114,17 @@ ViewSettingsWidget *MainWindow::settingsPanel()
     return ui->viewSettings_w;
 }
 
-void MainWindow::onReady()
+void MainWindow::start()
 {
+    // The scene reads the engine's anchor table; the view, the minimap and
+    // the panel work on the view settings, the panel on the link, the
+    // engine and the publisher too.
+    ui->graphicsWidget->graphicsView()->setViewSettings(m_parts.viewSettings);
+    ui->graphicsWidget->setEngine(m_parts.engine);
+    ui->minimap->setViewSettings(m_parts.viewSettings);
+    ui->viewSettings_w->attach(m_parts, ui->graphicsWidget);
+    m_connectionWidget->start();
+
     connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w,
             &ViewSettingsWidget::setTagHistory);
     connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,
@@ -176,7 +189,7 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
 
     // Statistics start with the first settled state.
     if (state != SerialConnection::Connecting)
-        RTLSDisplayApplication::client()->setStatsEnabled(true);
+        m_parts.engine->setStatsEnabled(true);
 
     ui->mainToolBar->show();
 }
@@ -215,7 +228,7 @@ void MainWindow::onMiniMapView()
 {
     // The minimap shows the floor plan only; without one there is nothing to
     // show, whether the user meant to open the dock or to close it.
-    if (!RTLSDisplayApplication::viewSettings()->floorplanPath().isEmpty())
+    if (!m_parts.viewSettings->floorplanPath().isEmpty())
         return;
     ui->minimap_dw->close();
     QMessageBox::warning(nullptr, tr("Error"),
@@ -247,8 +260,7 @@ void MainWindow::loadSettings()
     m_unreadableFiles.add(viewPath, tr("view configuration"), loadViewConfigFile(viewPath));
     m_unreadableFiles.add(tagPath, tr("tag configuration"),
                           graphicsWidget()->loadConfigFile(tagPath));
-    const AnchorFileContents anchors
-        = RTLSDisplayApplication::client()->loadAnchorConfig(anchorPath);
+    const AnchorFileContents anchors = m_parts.engine->loadAnchorConfig(anchorPath);
     if (anchors.status == AnchorFileContents::Status::Unreadable)
         m_unreadableFiles.add(anchorPath, tr("anchor configuration"),
                               ConfigFileProblem{anchors.reason, anchors.line, anchors.column});
@@ -308,7 +320,7 @@ void MainWindow::saveSettings()
     if (mayWrite(QLatin1String(kTagConfigPath)))
         graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
     if (mayWrite(QLatin1String(kAnchorConfigPath)))
-        RTLSDisplayApplication::client()->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
+        m_parts.engine->saveAnchorConfig(QLatin1String(kAnchorConfigPath));
 }
 
 void MainWindow::saveViewConfigSettings()
@@ -319,7 +331,7 @@ void MainWindow::saveViewConfigSettings()
 ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
 {
     const ViewConfigContent content = readViewConfigFile(path);
-    ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    ViewSettings *view = m_parts.viewSettings;
     for (const ViewConfigSection &section : content.sections) {
         view->setGridWidth(section.gridWidth);
         view->setGridHeight(section.gridHeight);
@@ -343,7 +355,7 @@ void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
 {
     if (!mayWrite(path))
         return;
-    const ViewSettings *view = RTLSDisplayApplication::viewSettings();
+    const ViewSettings *view = m_parts.viewSettings;
     ViewConfigSection values;
     values.gridWidth = view->gridWidth();
     values.gridHeight = view->gridHeight();

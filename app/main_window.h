@@ -6,6 +6,7 @@
 #include "link/serial_connection.h"
 #include "location/device_role.h"
 #include "location/anchor_config_file.h"
+#include "engine/station_parts.h"
 
 class ConnectionWidget;
 class GraphicsWidget;
@@ -27,8 +28,17 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The window works with `parts` (which outlive it) and nothing else of
+    // the station's.
+    explicit MainWindow(const StationParts &parts, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Hands the station's objects to the scene, the view, the minimap, the
+    // settings panel and the connection strip, then reads the saved window
+    // state and configuration files. Called once, after whoever built the
+    // window has connected the engine to the scene, so that the anchors the
+    // configuration brings are drawn.
+    void start();
 
     GraphicsWidget *graphicsWidget();
 
@@ -51,7 +61,6 @@ public slots:
     void deviceIdentified(DeviceRole role, qint64 id);
 
 protected slots:
-    void onReady();
     void loadSettings();
     void onAboutAction();
     void onMiniMapView();
@@ -74,6 +83,7 @@ private:
     void saveViewConfigFile(const QString &path, const QString &section);
 
     Ui::MainWindow *ui = nullptr;
+    const StationParts m_parts;
     ConnectionWidget *m_connectionWidget = nullptr;
     // Names the networked device while one is connected.
     QLabel *m_tcpDeviceLabel = nullptr;

@@ -1,16 +1,14 @@
 #include "app/rtls_display_application.h"
 
-#include <QDesktopWidget>
 #include <QLocale>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "app/main_window.h"
 #include "app/station_replay.h"
 #include "app/station_translation.h"
 #include "display/graphics_widget.h"
 #include "engine/engine_assembly.h"
-#include "engine/station_context.h"
+#include "engine/station_parts.h"
 #include "link/serial_connection.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
@@ -42,14 +40,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     // A command line the station refuses reads and writes nothing.
     if (beforeBuilding && !beforeBuilding())
         return;
-    m_ready = false;
     setUserAlertHandler(showAlertBox);
-
-    const QRect desktop = QGuiApplication::primaryScreen()
-        ? QGuiApplication::primaryScreen()->virtualGeometry()
-        : QRect();
-    m_desktopWidth = desktop.width();
-    m_desktopHeight = desktop.height();
 
     setOrganizationName(QStringLiteral("Corvanta"));
     setOrganizationDomain(QStringLiteral("corvanta.example"));
@@ -58,20 +49,16 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     m_viewSettings = new ViewSettings(this);
     // The connection manager and the location engine, wired to each other.
     m_engine = new EngineAssembly(this);
-    StationContext *context = m_engine->context();
-    context->setViewSettings(m_viewSettings);
-    // The application's ready() and the engine's ready() are one event.
-    connect(context, &StationContext::ready, this, &RTLSDisplayApplication::ready);
     RTLSClient *client = m_engine->client();
     SerialConnection *connection = m_engine->connection();
-    m_mainWindow = new MainWindow();
+    StationParts parts;
+    parts.link = connection;
+    parts.engine = client;
+    parts.publisher = m_engine->publisher();
+    parts.viewSettings = m_viewSettings;
+    m_mainWindow = new MainWindow(parts);
 
-    m_mainWindow->resize(m_desktopWidth / 2, m_desktopHeight / 2);
-
-    m_ready = true;
-    context->setReadyFlag();
-
-    GraphicsWidget *scene = graphicsWidget();
+    GraphicsWidget *scene = m_mainWindow->graphicsWidget();
     connect(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
     connect(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
     connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
@@ -89,9 +76,11 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
     connect(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
 
-    m_engine->makeReady();
+    // With the scene wired, the window reads its configuration (the anchors
+    // it brings reach the scene).
+    m_mainWindow->start();
 
-    m_replay = new StationReplay(m_mainWindow, m_engine->client(), m_engine->connection(), this);
+    m_replay = new StationReplay(m_mainWindow, client, connection, this);
 }
 
 RTLSDisplayApplication::~RTLSDisplayApplication()
@@ -101,8 +90,6 @@ RTLSDisplayApplication::~RTLSDisplayApplication()
     m_replay = nullptr;
     delete m_mainWindow;
     m_mainWindow = nullptr;
-    if (m_engine)
-        m_engine->context()->setViewSettings(nullptr);
     delete m_engine;
     m_engine = nullptr;
     delete m_viewSettings;
@@ -114,48 +101,28 @@ RTLSDisplayApplication *RTLSDisplayApplication::instance()
     return static_cast<RTLSDisplayApplication *>(QCoreApplication::instance());
 }
 
-ViewSettings *RTLSDisplayApplication::viewSettings()
+SerialConnection *RTLSDisplayApplication::serialConnection() const
 {
-    return instance()->m_viewSettings;
+    return m_engine ? m_engine->connection() : nullptr;
 }
 
-SerialConnection *RTLSDisplayApplication::serialConnection()
+RTLSClient *RTLSDisplayApplication::client() const
 {
-    return instance()->m_engine->connection();
+    return m_engine ? m_engine->client() : nullptr;
 }
 
-RTLSClient *RTLSDisplayApplication::client()
+MqttPublisher *RTLSDisplayApplication::publisher() const
 {
-    return instance()->m_engine->client();
+    return m_engine ? m_engine->publisher() : nullptr;
 }
 
-MqttPublisher *RTLSDisplayApplication::publisher()
+GraphicsWidget *RTLSDisplayApplication::graphicsWidget() const
 {
-    return instance()->m_engine ? instance()->m_engine->publisher() : nullptr;
+    return m_mainWindow ? m_mainWindow->graphicsWidget() : nullptr;
 }
 
-MainWindow *RTLSDisplayApplication::mainWindow()
+GraphicsView *RTLSDisplayApplication::graphicsView() const
 {
-    return instance()->m_mainWindow;
-}
-
-GraphicsWidget *RTLSDisplayApplication::graphicsWidget()
-{
-    return mainWindow()->graphicsWidget();
-}
-
-StationReplay *RTLSDisplayApplication::stationReplay()
-{
-    return instance()->m_replay;
-}
-
-GraphicsView *RTLSDisplayApplication::graphicsView()
-{
-    return graphicsWidget()->graphicsView();
-}
-
-void RTLSDisplayApplication::connectReady(QObject *receiver, std::function<void()> slot,
-                                          Qt::ConnectionType type)
-{
-    StationContext::connectReady(receiver, std::move(slot), type);
+    GraphicsWidget *scene = graphicsWidget();
+    return scene ? scene->graphicsView() : nullptr;
 }

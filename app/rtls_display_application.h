@@ -15,10 +15,15 @@ class MqttPublisher;
 class StationReplay;
 
 // The application object: owns the long-lived objects (the view settings,
-// the engine with its connection manager, the main window), gives everyone
-// static access to them, wires the engine to the widgets and announces with
-// ready() that all of them exist. There is one per process, as the toolkit
-// allows only one application object; the static access relies on that.
+// the engine with its connection manager, the main window, record and
+// replay), builds the window with them and wires the engine to the window.
+// Nothing reaches these objects through the application: each gets what it
+// works with when it is built.
+//
+// There is one per process because the toolkit allows only one application
+// object; instance() exists for that reason alone, for the programs that
+// drive a whole station (the tests, the benchmarks) and never for the
+// station's own objects.
 class RTLSDisplayApplication : public QApplication
 {
     Q_OBJECT
@@ -33,43 +38,23 @@ public:
 
     bool isBuilt() const { return m_engine != nullptr; }
 
+    // The process's application object.
     static RTLSDisplayApplication *instance();
-    static ViewSettings *viewSettings();
-    static SerialConnection *serialConnection();
-    static RTLSClient *client();
-    static MainWindow *mainWindow();
-    static GraphicsWidget *graphicsWidget();
-    static GraphicsView *graphicsView();
+
+    ViewSettings *viewSettings() const { return m_viewSettings; }
+    SerialConnection *serialConnection() const;
+    RTLSClient *client() const;
+    MainWindow *mainWindow() const { return m_mainWindow; }
+    GraphicsWidget *graphicsWidget() const;
+    GraphicsView *graphicsView() const;
     // Publishes the engine's positions to an MQTT broker when switched on.
-    static MqttPublisher *publisher();
+    MqttPublisher *publisher() const;
     // Record and replay of the device's input.
-    static StationReplay *stationReplay();
-
-    // Runs receiver's `slot` on ready(), or at once when ready() has
-    // already been emitted.
-    template<typename Receiver>
-    static void connectReady(Receiver *receiver, void (Receiver::*slot)(),
-                             Qt::ConnectionType type = Qt::AutoConnection)
-    {
-        connectReady(static_cast<QObject *>(receiver),
-                     std::function<void()>([receiver, slot] { (receiver->*slot)(); }), type);
-    }
-    static void connectReady(QObject *receiver, std::function<void()> slot,
-                             Qt::ConnectionType type = Qt::AutoConnection);
-
-    // Desktop size read at start-up.
-    int desktopWidth() const { return m_desktopWidth; }
-    int desktopHeight() const { return m_desktopHeight; }
-
-signals:
-    void ready();
+    StationReplay *stationReplay() const { return m_replay; }
 
 private:
     ViewSettings *m_viewSettings = nullptr;
     EngineAssembly *m_engine = nullptr;
     MainWindow *m_mainWindow = nullptr;
     StationReplay *m_replay = nullptr;
-    bool m_ready = false;
-    int m_desktopWidth = 0;
-    int m_desktopHeight = 0;
 };

@@ -139,7 +139,7 @@ quint16 freeTcpPort()
 // client socket and what the socket object holds.
 qint64 backlogBytes()
 {
-    QTcpSocket *socket = RTLSDisplayApplication::serialConnection()->tcpClient();
+    QTcpSocket *socket = RTLSDisplayApplication::instance()->serialConnection()->tcpClient();
     if (!socket)
         return 0;
     int queued = 0;
@@ -150,7 +150,7 @@ qint64 backlogBytes()
 
 quint64 reportsParsed()
 {
-    return RTLSDisplayApplication::client()->reportsParsed();
+    return RTLSDisplayApplication::instance()->client()->reportsParsed();
 }
 
 // Counts the paints of a widget.
@@ -242,7 +242,7 @@ void tickCell(QTableWidget *table, int row, int column)
 // ticked for every tag row.
 void tickDisplayBoxes()
 {
-    GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+    GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
     for (int row = 0; row < 4; ++row)
         tickCell(scene->anchorTable(), row, 0);
     QTableWidget *tags = scene->tagTable();
@@ -274,7 +274,7 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
     }
 
     // Warm-up: every tag gets its row and items; then the boxes are ticked.
-    GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+    GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
     runUntil([&] { return scene->tagTable()->rowCount() >= load.tags; }, kWarmUpSeconds * 1000);
     if (circles)
         tickDisplayBoxes();
@@ -319,11 +319,12 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
     // changed since the last paint as in any frame); CPU time, so other
     // processes on the machine do not count.
     {
-        QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
+        QWidget *viewport = RTLSDisplayApplication::instance()->graphicsView()->viewport();
         const double frameCpuBefore = threadCpuSeconds();
         viewport->repaint();
         result.frameCpuMs = (threadCpuSeconds() - frameCpuBefore) * 1000;
-        result.pixelsPerMetre = std::abs(RTLSDisplayApplication::graphicsView()->transform().m11());
+        result.pixelsPerMetre
+            = std::abs(RTLSDisplayApplication::instance()->graphicsView()->transform().m11());
     }
 
     // The simulator ends after delivering its count; then the station drains.
@@ -399,10 +400,10 @@ int main(int argc, char *argv[])
     const bool circles = !(argc > 3 && qstrcmp(argv[3], "plain") == 0);
 
     RTLSDisplayApplication app(argc, argv);
-    MainWindow *window = RTLSDisplayApplication::mainWindow();
+    MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
     window->showMaximized();
     PaintCounter paints;
-    RTLSDisplayApplication::graphicsView()->viewport()->installEventFilter(&paints);
+    RTLSDisplayApplication::instance()->graphicsView()->viewport()->installEventFilter(&paints);
     runFor(500);
 
     // The TCP listener, started with the settings panel's button.
@@ -421,7 +422,7 @@ int main(int argc, char *argv[])
     // connection state, which the TCP path never brings; a station that has
     // once opened and closed its serial port is in this state.
     if (circles)
-        RTLSDisplayApplication::client()->setStatsEnabled(true);
+        RTLSDisplayApplication::instance()->client()->setStatsEnabled(true);
 
     // VELA_BENCH_MQTT=HOST:PORT: the station publishes every position to
     // that broker while it runs, as with the Publish group switched on.
@@ -432,7 +433,7 @@ int main(int argc, char *argv[])
         settings.port = quint16(broker.section(QLatin1Char(':'), 1, 1).toUInt());
         settings.stationId = QStringLiteral("display-bench");
         QString error;
-        MqttPublisher *publisher = RTLSDisplayApplication::publisher();
+        MqttPublisher *publisher = RTLSDisplayApplication::instance()->publisher();
         if (!publisher->start(settings, &error) || !publisher->waitForConnection(10000)) {
             std::fprintf(stderr, "cannot publish to %s: %s\n", qPrintable(broker),
                          qPrintable(error));

@@ -184,17 +184,17 @@ int main(int argc, char *argv[])
 
     {
         RTLSDisplayApplication app(argc, argv);
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->resize(1280, 800);
         window->show();
-        StationReplay *replay = RTLSDisplayApplication::stationReplay();
+        StationReplay *replay = RTLSDisplayApplication::instance()->stationReplay();
         replay->player()->setSpeed(RecordingPlayer::kAsFastAsPossible);
         QElapsedTimer wall;
         wall.start();
         replay->openReplay(small, StationReplay::AnchorChoice::Keep);
         waitFor([&] { return replay->player()->state() == RecordingPlayer::State::Finished; });
         const double seconds = wall.nsecsElapsed() / 1e9;
-        const quint64 parsed = RTLSDisplayApplication::client()->reportsParsed();
+        const quint64 parsed = RTLSDisplayApplication::instance()->client()->reportsParsed();
         std::printf("| station, display on | %llu | %.2f | %.0f |\n\n", parsed, seconds,
                     parsed / seconds);
         std::fflush(stdout);

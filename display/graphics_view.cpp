@@ -16,7 +16,6 @@
 
 #include <cmath>
 
-#include "engine/station_context.h"
 #include "display/abstract_tool.h"
 #include "display/rubber_band_tool.h"
 #include "config/view_settings.h"
@@ -46,8 +45,6 @@ GraphicsView::GraphicsView(QWidget *parent)
     setDragMode(QGraphicsView::NoDrag);
     setVisibleRect(QRectF(-1.0, -1.0, 6.0, 6.0));
     setSceneRect(-500.0, -500.0, 1000.0, 1000.0);
-
-    StationContext::connectReady(this, &GraphicsView::onReady);
 }
 
 GraphicsView::~GraphicsView()
@@ -58,15 +55,15 @@ GraphicsView::~GraphicsView()
         disconnect(m_tool, nullptr, this, nullptr);
 }
 
-void GraphicsView::onReady()
+void GraphicsView::setViewSettings(ViewSettings *settings)
 {
-    m_viewSettings = StationContext::viewSettings();
-    if (!m_viewSettings) {
-        qCWarning(lcDisplay)
-            << "GraphicsView: no view settings; floor plan, grid and origin are not drawn";
+    if (m_viewSettings)
+        disconnect(m_viewSettings, nullptr, this, nullptr);
+    m_viewSettings = settings;
+    if (!m_viewSettings)
         return;
-    }
     connect(m_viewSettings, &ViewSettings::floorplanChanged, this, &GraphicsView::floorplanChanged);
+    viewport()->update();
 }
 
 AbstractTool *GraphicsView::createRubberBandTool()

@@ -28,6 +28,10 @@ public:
     explicit GraphicsView(QWidget *parent = nullptr);
     ~GraphicsView() override;
 
+    // The floor plan, grid and origin the view draws under the scene (they
+    // outlive the view).
+    void setViewSettings(ViewSettings *settings);
+
     void setVisibleRect(const QRectF &rect);
     QRectF visibleRect() const { return m_visibleRect; }
     // The scene area the viewport actually shows: the visible rectangle
@@ -64,9 +68,6 @@ public slots:
     // Shows rect with a margin around it.
     void centerRect(QRectF visibleRect);
 
-protected slots:
-    void onReady();
-
 protected:
     // Makes the rubber band started by a Control + left press (parent: the
     // view). A null band makes such a press pan like a plain left press.
@@ -98,6 +99,7 @@ private:
     MouseMode m_mouseMode = None;
     // A grid too fine to draw is reported once per view.
     mutable bool m_toldGridTooFine = false;
-    // Set by onReady(); the settings outlive every widget.
+    // Set by setViewSettings(); without them the plan, the grid and the
+    // origin are not drawn.
     QPointer<ViewSettings> m_viewSettings;
 };

@@ -10,7 +10,6 @@
 #include <QMetaMethod>
 #include <QTableWidget>
 
-#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "config/tag_config_file.h"
 #include "location/rtls_client.h"
@@ -47,7 +46,6 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_historyLength = 20;
     m_showHistory = true;
     m_savedShowHistory = true;
-    m_busy = true;
     m_tableUpdating = true;
     m_geoFencing = false;
     m_alarmOut = false;
@@ -56,13 +54,6 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_staleTimer.setInterval(kStaleCheckMs);
     connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
 
-    StationContext::connectReady(this, &GraphicsWidget::onReady);
-}
-
-GraphicsWidget::~GraphicsWidget() = default;
-
-void GraphicsWidget::onReady()
-{
     connect(m_ui.tagTable, &QTableWidget::cellChanged, this, &GraphicsWidget::tagTableChanged);
     connect(m_ui.anchorTable, &QTableWidget::cellChanged, this,
             &GraphicsWidget::anchorTableChanged);
@@ -74,9 +65,15 @@ void GraphicsWidget::onReady()
     connect(m_ui.anchorTable, &QTableWidget::itemSelectionChanged, this,
             &GraphicsWidget::itemSelectionChangedAnc);
     connect(this, &GraphicsWidget::centerRect, m_ui.graphicsView, &GraphicsView::centerRect);
-    m_busy = false;
     m_staleTimer.start();
 }
+
+void GraphicsWidget::setEngine(const RTLSClient *engine)
+{
+    m_engine = engine;
+}
+
+GraphicsWidget::~GraphicsWidget() = default;
 
 const TagRecord *GraphicsWidget::tagRecord(quint64 tagId) const
 {
@@ -119,9 +116,8 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
         anchor.labelItem->setFont(labelFont());
         m_scene->addItem(anchor.labelItem);
         if (anchId < kAnchorTableRows) {
-            const RTLSClient *client = StationContext::client();
             insertAnchor(int(anchId), x, y, z,
-                         client ? client->tagCorrections(int(anchId)) : nullptr, show);
+                         m_engine ? m_engine->tagCorrections(int(anchId)) : nullptr, show);
         }
     }
     AnchorRecord &anchor = it->second;

@@ -17,6 +17,7 @@ class QGraphicsItem;
 class QGraphicsScene;
 class QTableWidget;
 class GraphicsView;
+class RTLSClient;
 
 // The station's central widget: the scene of anchors and tags, the view that
 // shows it, and the anchor and tag tables above it. It turns the location
@@ -29,6 +30,11 @@ class GraphicsWidget : public QWidget
 public:
     explicit GraphicsWidget(QWidget *parent = nullptr);
     ~GraphicsWidget() override;
+
+    // The engine whose anchor table (coordinates and corrections) the
+    // anchor table shows where the scene has no value of its own; the scene
+    // only reads it. Without one, those cells stay as they are.
+    void setEngine(const RTLSClient *engine);
 
     GraphicsView *graphicsView() const { return m_ui.graphicsView; }
     QGraphicsScene *scene() const { return m_scene; }
@@ -126,9 +132,6 @@ private:
     // refused edit.
     void restoreAnchorCell(int row, int column);
 
-protected slots:
-    void onReady();
-
 private:
     TagRecord &addNewTag(quint64 tagId);
     TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
@@ -177,7 +180,9 @@ private:
     int m_historyLength = 20;
     bool m_showHistory = true;
     bool m_savedShowHistory = true;
-    bool m_busy = true;
+    bool m_busy = false;
+    // Read only; set by setEngine(), outlives the widget.
+    const RTLSClient *m_engine = nullptr;
     bool m_tableUpdating = true;
     bool m_geoFencing = false;
     bool m_alarmOut = false;

@@ -14,7 +14,6 @@
 
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
-#include "engine/station_context.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -143,11 +142,10 @@ void GraphicsWidget::showGeoFencingMode(bool set)
 
 void GraphicsWidget::returnAnchorZeroToEngine()
 {
-    const RTLSClient *client = StationContext::client();
     const auto zero = m_anchors.find(0);
-    if (!client || zero == m_anchors.end())
+    if (!m_engine || zero == m_anchors.end())
         return;
-    const AnchorSlot &slot = client->anchor(0);
+    const AnchorSlot &slot = m_engine->anchor(0);
     zero->second.placed = std::isfinite(slot.x) && std::isfinite(slot.y);
     showAnchorItems(0, zero->second);
     if (!zero->second.placed)

@@ -17,7 +17,6 @@
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 
-#include "engine/station_context.h"
 #include "location/rtls_client.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -415,10 +414,9 @@ void GraphicsWidget::restoreAnchorCell(int row, int column)
         setCellText(m_ui.anchorTable, row, column, withDecimals(column == 1 ? at.x() : at.y(), 2));
         return;
     }
-    const RTLSClient *engine = StationContext::client();
-    if (!engine || row < 0 || row >= 8)
+    if (!m_engine || row < 0 || row >= 8)
         return;
-    const AnchorSlot &slot = engine->anchor(row);
+    const AnchorSlot &slot = m_engine->anchor(row);
     if (column >= 1 && column <= 3)
         setCellText(m_ui.anchorTable, row, column,
                     withDecimals(column == 1       ? slot.x
@@ -426,8 +424,9 @@ void GraphicsWidget::restoreAnchorCell(int row, int column)
                                                    : slot.z,
                                  2));
     else if (column >= kFirstCorrectionColumn && column <= kLastCorrectionColumn)
-        setCellText(m_ui.anchorTable, row, column,
-                    QString::number(engine->tagCorrections(row)[column - kFirstCorrectionColumn]));
+        setCellText(
+            m_ui.anchorTable, row, column,
+            QString::number(m_engine->tagCorrections(row)[column - kFirstCorrectionColumn]));
 }
 
 // Selection keeps the toolkit's default behaviour; nothing in the scene

@@ -10,7 +10,6 @@
 
 #include <cmath>
 
-#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "config/view_settings.h"
 #include "display/display_logging.h"
@@ -30,16 +29,16 @@ MinimapView::MinimapView(QWidget *parent)
     setDragMode(QGraphicsView::NoDrag);
     // Same orientation as the main view: y points up.
     scale(1, -1);
-
-    StationContext::connectReady(this, &MinimapView::onReady);
 }
 
-void MinimapView::onReady()
+void MinimapView::setViewSettings(ViewSettings *settings)
 {
-    if (ViewSettings *settings = StationContext::viewSettings())
+    if (m_viewSettings)
+        disconnect(m_viewSettings, nullptr, this, nullptr);
+    m_viewSettings = settings;
+    if (settings)
         connect(settings, &ViewSettings::floorplanChanged, this, &MinimapView::floorplanChanged);
-    else
-        qCWarning(lcDisplay) << "MinimapView: no view settings; the floor plan is not shown";
+    fitPlan();
 }
 
 GraphicsView *MinimapView::mainView() const
@@ -65,7 +64,7 @@ void MinimapView::setMainView(GraphicsView *view)
 
 QRectF MinimapView::planRect() const
 {
-    ViewSettings *settings = StationContext::viewSettings();
+    const ViewSettings *settings = m_viewSettings;
     if (!settings)
         return QRectF();
     const QPixmap &pixmap = settings->floorplanPixmap();
@@ -99,7 +98,7 @@ void MinimapView::resizeEvent(QResizeEvent *)
 
 void MinimapView::drawForeground(QPainter *painter, const QRectF &)
 {
-    ViewSettings *settings = StationContext::viewSettings();
+    const ViewSettings *settings = m_viewSettings;
     if (!settings || settings->floorplanPixmap().isNull())
         return;
 

@@ -6,6 +6,7 @@
 
 class QGraphicsScene;
 class GraphicsView;
+class ViewSettings;
 
 // The whole floor-plan image scaled to fit, with a red rectangle marking
 // what the main view shows. Pressing or dragging moves the main view there;
@@ -25,8 +26,10 @@ public:
     void setMainView(GraphicsView *view);
     GraphicsView *mainView() const;
 
+    // The floor plan the minimap shows (outlives the minimap).
+    void setViewSettings(ViewSettings *settings);
+
 protected slots:
-    void onReady();
     void floorplanChanged();
     void visibleRectChanged();
 
@@ -43,5 +46,6 @@ private:
 
     // Used only for its scene rectangle.
     QGraphicsScene *m_scene = nullptr;
+    QPointer<ViewSettings> m_viewSettings;
     QPointer<GraphicsView> m_mainView;
 };

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "engine/station_context.h"
 #include "display/graphics_view.h"
 #include "config/view_settings.h"
 #include "display/display_logging.h"
 
-OriginTool::OriginTool(QObject *parent)
+OriginTool::OriginTool(ViewSettings *settings, QObject *parent)
     : AbstractTool(parent)
+    , m_settings(settings)
 {}
 
 QCursor OriginTool::cursor() const
@@ -20,7 +20,7 @@ QCursor OriginTool::cursor() const
 
 void OriginTool::clicked(const QPointF &scenePos)
 {
-    ViewSettings *settings = StationContext::viewSettings();
+    ViewSettings *settings = m_settings;
     if (!settings) {
         qCWarning(lcDisplay) << "OriginTool: no view settings; origin not set";
         emit done(false);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QPointer>
+
 #include "display/abstract_tool.h"
+
+class ViewSettings;
 
 // One click on the floor plan makes the image point under it the scene
 // origin: the floor-plan offsets become that image pixel, and the tool's view
@@ -10,8 +14,13 @@ class OriginTool : public AbstractTool
 {
     Q_OBJECT
 public:
-    explicit OriginTool(QObject *parent = nullptr);
+    // The tool sets the floor plan's offsets in `settings` (which outlive
+    // the tool).
+    explicit OriginTool(ViewSettings *settings, QObject *parent = nullptr);
 
     QCursor cursor() const override;
     void clicked(const QPointF &scenePos) override;
+
+private:
+    QPointer<ViewSettings> m_settings;
 };

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "display/graphics_view.h"
-#include "engine/station_context.h"
 #include "config/view_settings.h"
 #include "display/display_logging.h"
 
@@ -21,9 +20,10 @@ constexpr double maxDistance = 1000.0;
 constexpr int distanceDecimals = 3;
 } // namespace
 
-ScaleTool::ScaleTool(Axis axis, QObject *parent)
+ScaleTool::ScaleTool(Axis axis, ViewSettings *settings, QObject *parent)
     : AbstractTool(parent)
     , m_axis(axis)
+    , m_settings(settings)
 {}
 
 QCursor ScaleTool::cursor() const
@@ -90,7 +90,7 @@ void ScaleTool::applyDistance(double measured)
         // The scales are image pixels per metre: the distance the plan reads
         // now over the true distance corrects them.
         const double ratio = measured / distance;
-        ViewSettings *settings = StationContext::viewSettings();
+        ViewSettings *settings = m_settings;
         if (!settings) {
             qCWarning(lcDisplay) << "ScaleTool: no view settings; scale not set";
         } else {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 
 #include "display/abstract_tool.h"
+
+class ViewSettings;
 
 // Two clicks and a typed true distance set the floor-plan scale along one
 // axis: the distance between the clicks as the scene reads the plan now,
@@ -20,7 +23,9 @@ public:
     enum Axis { XAxis = 0, YAxis = 1 };
     Q_ENUM(Axis)
 
-    explicit ScaleTool(Axis axis, QObject *parent = nullptr);
+    // The tool corrects the floor plan's scale in `settings` (which outlive
+    // the tool).
+    explicit ScaleTool(Axis axis, ViewSettings *settings, QObject *parent = nullptr);
 
     Axis axis() const { return m_axis; }
 
@@ -38,6 +43,7 @@ private:
     void applyDistance(double measured);
 
     const Axis m_axis;
+    QPointer<ViewSettings> m_settings;
     State m_state = WaitingForFirstPoint;
     QPointF m_firstPoint;
 };

@@ -1,6 +1,5 @@
 #include "engine/engine_assembly.h"
 
-#include "engine/station_context.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "publish/attach_publisher.h"
@@ -8,14 +7,10 @@
 
 EngineAssembly::EngineAssembly(QObject *parent)
     : QObject(parent)
-    , m_context(std::make_unique<StationContext>())
     , m_connection(std::make_unique<SerialConnection>())
     , m_client(std::make_unique<RTLSClient>())
     , m_publisher(std::make_unique<MqttPublisher>())
 {
-    m_context->setSerialConnection(m_connection.get());
-    m_context->setClient(m_client.get());
-    m_context->setPublisher(m_publisher.get());
     connectEngine(m_connection.get(), m_client.get());
     attachPublisher(*m_client, *m_publisher);
 }
@@ -34,18 +29,10 @@ void EngineAssembly::connectEngine(SerialConnection *connection, RTLSClient *cli
 
 EngineAssembly::~EngineAssembly()
 {
-    // The engine goes before the manager whose ports it reads, and both
-    // before the context that names them. The publisher goes first: it
-    // says "offline" to its broker while the engine still exists.
-    m_context->setPublisher(nullptr);
+    // The engine goes before the manager whose ports it reads. The
+    // publisher goes first: it says "offline" to its broker while the
+    // engine still exists.
     m_publisher.reset();
-    m_context->setClient(nullptr);
     m_client.reset();
-    m_context->setSerialConnection(nullptr);
     m_connection.reset();
-}
-
-void EngineAssembly::makeReady()
-{
-    m_context->makeReady();
 }

@@ -6,13 +6,12 @@
 class MqttPublisher;
 class RTLSClient;
 class SerialConnection;
-class StationContext;
 
-// One engine, built and wired in one place: the context of the deferred
-// wiring, the connection manager and the location engine, created in that
-// order (and destroyed in the reverse one). The station's application
-// object, the headless tool, the tests and the benchmarks all build their
-// engine here, so they all run the same engine.
+// One engine, built and wired in one place: the connection manager and the
+// location engine, created in that order (and destroyed in the reverse
+// one). The station's application object, the headless tool, the tests and
+// the benchmarks all build their engine here, so they all run the same
+// engine.
 //
 // The wiring made here, all of it direct:
 // - the connection manager's state changes reach the engine
@@ -25,8 +24,8 @@ class StationContext;
 //   receive ring.
 //
 // Nothing here is shared between two assemblies: each has its own ring, line
-// assembler, tags, device parameters and sockets. The context created last
-// is the one widgets find through StationContext's static functions.
+// assembler, tags, device parameters and sockets, and nothing is reachable
+// except through the assembly that built it.
 //
 // The position publisher (publisher()) is built here too and attached to
 // the engine's positions; it stays idle until it is started with a broker.
@@ -46,7 +45,6 @@ public:
     explicit EngineAssembly(QObject *parent = nullptr);
     ~EngineAssembly() override;
 
-    StationContext *context() const { return m_context.get(); }
     SerialConnection *connection() const { return m_connection.get(); }
     RTLSClient *client() const { return m_client.get(); }
     MqttPublisher *publisher() const { return m_publisher.get(); }
@@ -55,12 +53,7 @@ public:
     // above; the constructor wires its own pair with it.
     static void connectEngine(SerialConnection *connection, RTLSClient *client);
 
-    // Announces that every long-lived object exists: everything registered
-    // with the context's connectReady() runs now, in registration order.
-    void makeReady();
-
 private:
-    std::unique_ptr<StationContext> m_context;
     std::unique_ptr<SerialConnection> m_connection;
     std::unique_ptr<RTLSClient> m_client;
     std::unique_ptr<MqttPublisher> m_publisher;

@@ -164,7 +164,7 @@ void FloorPlanControls::originClicked()
     GraphicsView *view = scene() ? scene()->graphicsView() : nullptr;
     if (!view)
         return;
-    auto *tool = new OriginTool(m_panel);
+    auto *tool = new OriginTool(m_view, m_panel);
     connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
     view->setTool(tool);
 }
@@ -176,9 +176,9 @@ void FloorPlanControls::scaleClicked()
         return;
     AbstractTool *tool = nullptr;
     if (sender() == ui->scaleX_pb)
-        tool = new ScaleTool(ScaleTool::XAxis, m_panel);
+        tool = new ScaleTool(ScaleTool::XAxis, m_view, m_panel);
     else if (sender() == ui->scaleY_pb)
-        tool = new ScaleTool(ScaleTool::YAxis, m_panel);
+        tool = new ScaleTool(ScaleTool::YAxis, m_view, m_panel);
     if (tool)
         connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
     // From anywhere else no tool is made, which ends the view's current one.

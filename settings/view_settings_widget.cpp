@@ -2,7 +2,7 @@
 #include "ui_view_settings_widget.h"
 
 #include "display/graphics_widget.h"
-#include "engine/station_context.h"
+#include "engine/station_parts.h"
 #include "settings/device_controls.h"
 #include "settings/device_tab.h"
 #include "settings/display_options.h"
@@ -14,6 +14,7 @@
 #include "settings/location_choices.h"
 #include "settings/logging_controls.h"
 #include "settings/publish_panel.h"
+#include "settings/settings_logging.h"
 #include "settings/system_tab.h"
 #include "ui_floor_plan_tab.h"
 
@@ -25,31 +26,47 @@ ViewSettingsWidget::ViewSettingsWidget(QWidget *parent)
     // form compiler without auto-connection): each part connects its own
     // widgets.
     ui->setupUi(this);
-    Ui::SystemTab *system = ui->systemTab->form();
-    Ui::DeviceTab *device = ui->deviceTab->form();
-    Ui::FloorPlanTab *floorPlan = ui->floorPlanTab->form();
-
-    SerialConnection *link = StationContext::serialConnection();
-    RTLSClient *engine = StationContext::client();
-    m_link = new LinkControls(system, this, link);
-    m_device = new DeviceControls(device, this, link);
-    m_displayOptions = new DisplayOptions(system, this);
-    m_geoFencing = new GeoFencingControls(system, this);
-    m_logging = new LoggingControls(system, floorPlan->saveFP, this, engine);
-    m_locationChoices = new LocationChoices(system, this, engine);
-    m_iconSize = new IconSizeControl(system, this);
-    m_floorPlan = new FloorPlanControls(floorPlan, this, StationContext::viewSettings());
-    connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this,
-            &ViewSettingsWidget::saveViewSettings);
-    connect(m_iconSize, &IconSizeControl::restartPending, this,
-            &ViewSettingsWidget::restartPending);
-
-    StationContext::connectReady(this, &ViewSettingsWidget::onReady);
+    ui->tabWidget->setCurrentWidget(ui->systemPage);
 }
 
 ViewSettingsWidget::~ViewSettingsWidget()
 {
     delete ui;
+}
+
+void ViewSettingsWidget::attach(const StationParts &parts, GraphicsWidget *scene)
+{
+    if (m_link) {
+        qCWarning(lcSettings) << "The settings panel is attached to a station once only";
+        return;
+    }
+    Ui::SystemTab *system = ui->systemTab->form();
+    Ui::DeviceTab *device = ui->deviceTab->form();
+    Ui::FloorPlanTab *floorPlan = ui->floorPlanTab->form();
+    m_link = new LinkControls(system, this, parts.link);
+    m_device = new DeviceControls(device, this, parts.link);
+    m_displayOptions = new DisplayOptions(system, this);
+    m_geoFencing = new GeoFencingControls(system, this);
+    m_logging = new LoggingControls(system, floorPlan->saveFP, this, parts.engine);
+    m_locationChoices = new LocationChoices(system, this, parts.engine);
+    m_iconSize = new IconSizeControl(system, this);
+    m_floorPlan = new FloorPlanControls(floorPlan, this, parts.viewSettings);
+    connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this,
+            &ViewSettingsWidget::saveViewSettings);
+    connect(m_iconSize, &IconSizeControl::restartPending, this,
+            &ViewSettingsWidget::restartPending);
+
+    setGraphicsWidget(scene);
+    m_floorPlan->start();
+    m_displayOptions->start();
+    m_geoFencing->start();
+    ui->tabWidget->setCurrentWidget(ui->systemPage);
+    m_locationChoices->start();
+
+    new PublishPanel(ui->systemTab->publishGroup(), parts.publisher, this);
+
+    m_link->start();
+    m_device->start();
 }
 
 void ViewSettingsWidget::setGraphicsWidget(GraphicsWidget *scene)
@@ -79,41 +96,34 @@ FloorPlanTab *ViewSettingsWidget::floorPlanTab() const
     return ui->floorPlanTab;
 }
 
-void ViewSettingsWidget::onReady()
-{
-    m_floorPlan->start();
-    m_displayOptions->start();
-    m_geoFencing->start();
-    ui->tabWidget->setCurrentWidget(ui->systemPage);
-    m_locationChoices->start();
-
-    new PublishPanel(ui->systemTab->publishGroup(), StationContext::publisher(), this);
-
-    m_link->start();
-    m_device->start();
-}
-
 void ViewSettingsWidget::setRestartCommand(const QString &program, const QStringList &arguments)
 {
-    m_iconSize->setRestartCommand(program, arguments);
+    if (m_iconSize)
+        m_iconSize->setRestartCommand(program, arguments);
 }
 
 bool ViewSettingsWidget::connectToPort(const QString &portName)
 {
+    if (!m_link)
+        return false;
     return m_link->connectToPort(portName);
 }
 
 bool ViewSettingsWidget::listenOnTcpPort(quint16 port)
 {
+    if (!m_link)
+        return false;
     return m_link->listenOnTcpPort(port);
 }
 
 void ViewSettingsWidget::setLinetext(QString s)
 {
-    m_iconSize->setLinetext(s);
+    if (m_iconSize)
+        m_iconSize->setLinetext(s);
 }
 
 void ViewSettingsWidget::setTagHistory(int h)
 {
-    m_displayOptions->setTagHistory(h);
+    if (m_displayOptions)
+        m_displayOptions->setTagHistory(h);
 }

@@ -18,6 +18,7 @@ class LocationChoices;
 class LoggingControls;
 class PublishPanel;
 class SystemTab;
+struct StationParts;
 
 namespace Ui {
 class ViewSettingsWidget;
@@ -47,9 +48,12 @@ public:
     explicit ViewSettingsWidget(QWidget *parent = nullptr);
     ~ViewSettingsWidget() override;
 
-    // The scene the panel's display options, tools, tag size and SYNC work
-    // on; the main window gives its own. Without one those controls change
-    // nothing.
+    // Builds the panel's parts on the station's link, engine, publisher and
+    // view settings, and the scene the display options, tools, tag size and
+    // SYNC work on (the main window gives its own), then starts them. Until
+    // then the panel shows its forms and changes nothing. Once only.
+    void attach(const StationParts &parts, GraphicsWidget *scene);
+    // Another scene for the parts (null: those controls change nothing).
     void setGraphicsWidget(GraphicsWidget *scene);
     GraphicsWidget *graphicsWidget() const;
 
@@ -88,9 +92,6 @@ public slots:
     void setLinetext(QString s);
     // Shows h as the tag history length (the tag configuration reader's).
     void setTagHistory(int h);
-
-protected slots:
-    void onReady();
 
 private:
     Ui::ViewSettingsWidget *ui = nullptr;

@@ -16,7 +16,7 @@ namespace {
 
 ConnectionWidget *strip()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ConnectionWidget *>(
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<ConnectionWidget *>(
         QStringLiteral("ConnectionWidget"));
 }
 
@@ -37,7 +37,7 @@ bool enabledInStrip(const char *name)
 void setState(int state)
 {
     // Through the connection manager's signal, as in the running station.
-    emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+    emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
         SerialConnection::ConnectionState(state));
 }
 
@@ -52,7 +52,8 @@ private slots:
     void startUpListsThePorts()
     {
         QVERIFY(strip());
-        const QStringList ports = RTLSDisplayApplication::serialConnection()->portNames();
+        const QStringList ports
+            = RTLSDisplayApplication::instance()->serialConnection()->portNames();
         auto *box = part<QComboBox>("comPort");
         QStringList listed;
         for (int i = 0; i < box->count(); ++i)
@@ -63,8 +64,9 @@ private slots:
         QCOMPARE(enabledInStrip("connect_pb"), !ports.isEmpty());
         QCOMPARE(enabledInStrip("label"), !ports.isEmpty());
         if (ports.isEmpty())
-            QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
-                     QStringLiteral("Connection disconnected."));
+            QCOMPARE(
+                RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage(),
+                QStringLiteral("Connection disconnected."));
     }
 
     // Without a serial port the box stays empty but enabled (the
@@ -72,7 +74,8 @@ private slots:
     // button and caption go off, and the window says "disconnected".
     void noSerialPort()
     {
-        RTLSDisplayApplication::mainWindow()->statusBar()->showMessage(QStringLiteral("before"));
+        RTLSDisplayApplication::instance()->mainWindow()->statusBar()->showMessage(
+            QStringLiteral("before"));
         setState(SerialConnection::Connecting);
         QCOMPARE(strip()->showDeviceList({}), 0);
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
@@ -81,7 +84,7 @@ private slots:
         QVERIFY(!enabledInStrip("label"));
         QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
+        QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage(),
                  QStringLiteral("Connection disconnected."));
         // Nothing switches button and caption on again.
         QCOMPARE(strip()->showDeviceList({QStringLiteral("ttyX")}), 1);
@@ -104,7 +107,7 @@ private slots:
         QCOMPARE(part<QComboBox>("comPort")->minimumWidth(), 100);
         QCOMPARE(part<QPushButton>("connect_pb")->minimumSize(), QSize(50, 22));
         // The disabled strip takes no clicks.
-        QSignalSpy states(RTLSDisplayApplication::serialConnection(),
+        QSignalSpy states(RTLSDisplayApplication::instance()->serialConnection(),
                           &SerialConnection::connectionStateChanged);
         QTest::mouseClick(part<QPushButton>("connect_pb"), Qt::LeftButton);
         QCOMPARE(states.count(), 0);
@@ -213,7 +216,7 @@ private slots:
         // Connected: close.
         strip()->connectButtonClicked();
         QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
-        QVERIFY(!RTLSDisplayApplication::serialConnection()->serialPort()->isOpen());
+        QVERIFY(!RTLSDisplayApplication::instance()->serialConnection()->serialPort()->isOpen());
         QVERIFY(!strip()->isHidden());
 
         // Connecting: cancel, which the manager reports as a failure.

@@ -33,14 +33,14 @@ private slots:
             = startSimulatedDevice(m_sim, {"--tags", "5", "--rate", "20", "--seed", "4"});
         QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->resize(1280, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         startDemoMode(window, port);
 
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
-        RTLSClient *engine = RTLSDisplayApplication::client();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
+        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         QTRY_VERIFY_WITH_TIMEOUT(engine->reportsParsed() > 50, 20000);
         auto *view = window->findChild<GraphicsView *>();
         QVERIFY(view);

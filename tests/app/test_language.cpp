@@ -115,7 +115,7 @@ QStringList chineseTexts(const QStringList &texts)
 
 MainWindow *window()
 {
-    return RTLSDisplayApplication::mainWindow();
+    return RTLSDisplayApplication::instance()->mainWindow();
 }
 
 template<typename T>
@@ -178,7 +178,7 @@ AlertSeen failToOpenAPort(const QString &folder)
         qFatal("cannot make the port stand-in");
     file.close();
     setExtraSerialPorts({path});
-    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
     link->refreshPortList();
     const int index = link->portNames().indexOf(path);
     if (index < 0)
@@ -206,8 +206,8 @@ void loadFloorPlan(const QString &folder)
     image.fill(Qt::white);
     if (!image.save(path))
         qFatal("cannot write the floor plan");
-    RTLSDisplayApplication::viewSettings()->setFloorplanPath(path);
-    RTLSDisplayApplication::viewSettings()->requestFloorPlanPic();
+    RTLSDisplayApplication::instance()->viewSettings()->setFloorplanPath(path);
+    RTLSDisplayApplication::instance()->viewSettings()->requestFloorPlanPic();
 }
 } // namespace
 

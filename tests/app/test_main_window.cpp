@@ -92,7 +92,7 @@ QStringList ConnectionLines::s_lines;
 
 MainWindow *window()
 {
-    return RTLSDisplayApplication::mainWindow();
+    return RTLSDisplayApplication::instance()->mainWindow();
 }
 
 template<typename T = QWidget>
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(answer.title(), QStringLiteral("Replay a recording"));
         QCOMPARE(folder, QDir(QStringLiteral("Logs")).absolutePath());
         // Cancelled: nothing replays.
-        QVERIFY(!RTLSDisplayApplication::stationReplay()->isReplaying());
+        QVERIFY(!RTLSDisplayApplication::instance()->stationReplay()->isReplaying());
     }
 
     // The dock areas' context menu opens and closes the docks, the settings
@@ -247,7 +247,7 @@ private slots:
     {
         window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         auto *view = window()->findChild<GraphicsView *>();
         QVERIFY(view);
         scene->anchPos(0, 0, 0, 3, true, false);
@@ -314,7 +314,7 @@ private slots:
     // The check is on the stored path only, not on a loaded image.
     void minimapOpensWithAFloorplanPath()
     {
-        ViewSettings *settings = RTLSDisplayApplication::viewSettings();
+        ViewSettings *settings = RTLSDisplayApplication::instance()->viewSettings();
         settings->setFloorplanPath(QStringLiteral("no-such-plan.png"));
         auto *dock = child<QDockWidget>("minimap_dw");
         dock->hide();
@@ -352,7 +352,7 @@ private slots:
         QFETCH(QStringList, debugLines);
         QFETCH(QString, text);
         QFETCH(bool, statsOn);
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         client->setStatsEnabled(false);
         window()->statusBar()->showMessage(QStringLiteral("before"));
         auto *bar = child<QToolBar>("mainToolBar");
@@ -360,7 +360,7 @@ private slots:
 
         ConnectionLines lines;
         // Through the connection manager's signal, as in the running station.
-        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
             SerialConnection::ConnectionState(state));
 
         QCOMPARE(lines.lines(), debugLines);
@@ -372,10 +372,11 @@ private slots:
     void statusMessagesStayUntilReplaced()
     {
         window()->statusBar()->clearMessage();
-        emit RTLSDisplayApplication::client()->deviceIdentified(DeviceRole::Listener, 4);
+        emit RTLSDisplayApplication::instance()->client()->deviceIdentified(DeviceRole::Listener,
+                                                                            4);
         QCOMPARE(window()->statusBar()->currentMessage(),
                  QStringLiteral("Connected to Listener ID 4."));
-        emit RTLSDisplayApplication::serialConnection()->statusBarMessage(
+        emit RTLSDisplayApplication::instance()->serialConnection()->statusBarMessage(
             QStringLiteral("from the link"));
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));
     }
@@ -427,9 +428,10 @@ private slots:
             "<config>\n <anc ID=\"0\" label=\"A0\" x=\"1.5\" y=\"2.5\" z=\"3\"/>\n</config>\n");
         anchors.close();
 
-        QSignalSpy history(RTLSDisplayApplication::graphicsWidget(),
+        QSignalSpy history(RTLSDisplayApplication::instance()->graphicsWidget(),
                            &GraphicsWidget::setTagHistory);
-        QSignalSpy anchorsAnnounced(RTLSDisplayApplication::client(), &RTLSClient::anchPos);
+        QSignalSpy anchorsAnnounced(RTLSDisplayApplication::instance()->client(),
+                                    &RTLSClient::anchPos);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());
@@ -461,7 +463,7 @@ private slots:
         QTRY_COMPARE(window()->geometry(), moved);
         minimapDock->hide();
 
-        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
             SerialConnection::ConnectionFailed);
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Connection failed."));
         QCoreApplication::processEvents();

@@ -47,22 +47,23 @@ namespace {
 template<typename Widget>
 Widget *child(const char *name)
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<Widget *>(
+        QLatin1String(name));
 }
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 ViewSettings *view()
 {
-    return RTLSDisplayApplication::viewSettings();
+    return RTLSDisplayApplication::instance()->viewSettings();
 }
 
 RTLSClient *engine()
 {
-    return RTLSDisplayApplication::client();
+    return RTLSDisplayApplication::instance()->client();
 }
 
 // The floor plan lives in a sub-folder whose name has a space and a
@@ -234,7 +235,7 @@ QString tableText(QTableWidget *table, int row, int column)
 
 bool waitForStation()
 {
-    MainWindow *window = RTLSDisplayApplication::mainWindow();
+    MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
     return QTest::qWaitForWindowExposed(window, 5000);
 }
 
@@ -255,8 +256,8 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("VELAanc_config.xml")));
         QCOMPARE(view()->gridWidth(), 0.5);
         QVERIFY(view()->showGrid());
-        QVERIFY(
-            !child<QDockWidget>("minimap_dw")->isVisibleTo(RTLSDisplayApplication::mainWindow()));
+        QVERIFY(!child<QDockWidget>("minimap_dw")
+                     ->isVisibleTo(RTLSDisplayApplication::instance()->mainWindow()));
     }
 
     void openFloorPlan()
@@ -328,7 +329,7 @@ private slots:
     void setOriginWithTool()
     {
         QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
-        QWidget *viewport = RTLSDisplayApplication::graphicsView()->viewport();
+        QWidget *viewport = RTLSDisplayApplication::instance()->graphicsView()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {},
                           QPoint(viewport->width() / 3, viewport->height() / 3));
         QTRY_VERIFY_WITH_TIMEOUT(view()->floorplanXOffset() != 0.0, 20000);
@@ -389,7 +390,7 @@ private slots:
 
     void arrangeWindow()
     {
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         // The minimap, opened from the "Display" menu now that a floor plan
         // is loaded; the settings dock dragged to the right-hand side.
         auto *minimap = child<QDockWidget>("minimap_dw");
@@ -422,7 +423,7 @@ private slots:
 
     void windowPlacement()
     {
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         // The station always opens maximised; un-maximised it returns to the
         // placement the user left.
         // (Un-maximising is not tried here: the offscreen test platform
@@ -433,7 +434,7 @@ private slots:
 
     void docks()
     {
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         auto *minimap = child<QDockWidget>("minimap_dw");
         auto *settings = child<QDockWidget>("viewSettings_dw");
         QVERIFY(minimap->isVisible());
@@ -661,8 +662,9 @@ private slots:
         QCOMPARE(scene()->tagLabels(), expectedTagLabels());
         QCOMPARE(engine()->anchor(7).x, 1234.5678);
         QCOMPARE(engine()->tagCorrections(2)[3], -17);
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->normalGeometry(), kNormalGeometry);
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->dockWidgetArea(
+        QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->normalGeometry(),
+                 kNormalGeometry);
+        QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->dockWidgetArea(
                      child<QDockWidget>("viewSettings_dw")),
                  Qt::RightDockWidgetArea);
     }

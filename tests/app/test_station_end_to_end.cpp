@@ -63,17 +63,17 @@ QComboBox *portBox()
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 QString statusText()
 {
-    return RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage();
+    return RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
 }
 
 quint64 reportsParsed()
 {
-    return RTLSDisplayApplication::client()->reportsParsed();
+    return RTLSDisplayApplication::instance()->client()->reportsParsed();
 }
 
 // The disc a tag's newest position moved, or null.
@@ -175,7 +175,7 @@ private slots:
         QVERIFY2(!m_simPort.isEmpty(), "the simulator did not start");
         QVERIFY2(QFile::exists(m_simPort), qPrintable(m_simPort));
 
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         m_boxes = new ModalBoxCloser;
@@ -204,7 +204,10 @@ private slots:
         portBox()->setCurrentIndex(portBox()->findText(m_simPort));
         clickWithMouse(connectButton());
 
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+        QCOMPARE(RTLSDisplayApplication::instance()
+                     ->serialConnection()
+                     ->deviceParameters()
+                     .connectedPortName,
                  m_simPort);
         QTRY_COMPARE_WITH_TIMEOUT(connectButton()->text(), QStringLiteral("Disconnect"), kWait);
         QVERIFY(!portBox()->isEnabledTo(stationPanel()));

@@ -26,7 +26,7 @@ constexpr int kR95Column = 5;
 
 QString statusText()
 {
-    return RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage();
+    return RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
 }
 
 // A port that was free a moment ago.
@@ -85,14 +85,14 @@ class TestStationTcpDevice : public QObject
 private slots:
     void initTestCase()
     {
-        RTLSDisplayApplication::mainWindow()->show();
+        RTLSDisplayApplication::instance()->mainWindow()->show();
         m_port = freePort();
         QVERIFY(m_port != 0);
         auto *portEdit = panelPart<QLineEdit>("tcp_port");
         portEdit->setText(QString::number(m_port));
         clickWithMouse(panelPart<QPushButton>("socket_pb"));
-        QVERIFY(RTLSDisplayApplication::serialConnection()->tcpServer());
-        QVERIFY(RTLSDisplayApplication::serialConnection()->tcpServer()->isListening());
+        QVERIFY(RTLSDisplayApplication::instance()->serialConnection()->tcpServer());
+        QVERIFY(RTLSDisplayApplication::instance()->serialConnection()->tcpServer()->isListening());
     }
 
     // The device is named when it connects, the tags get their R95 (the
@@ -100,10 +100,10 @@ private slots:
     // again when it leaves.
     void aDeviceIsNamedAndGetsStatistics()
     {
-        QSignalSpy stats(RTLSDisplayApplication::client(), &RTLSClient::tagStats);
-        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(),
+        QSignalSpy stats(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagStats);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->mainWindow()->statusBar(),
                          &QStatusBar::messageChanged);
-        QSignalSpy came(RTLSDisplayApplication::serialConnection(),
+        QSignalSpy came(RTLSDisplayApplication::instance()->serialConnection(),
                         &SerialConnection::tcpDeviceConnected);
         QProcess device;
         startDevice(device, m_port, {"--rate", "100"});
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(shown.first().at(0).toString(),
                  QStringLiteral("TCP device %1 connected.").arg(peer));
         // It stays named at the right end while the messages move on.
-        auto *named = RTLSDisplayApplication::mainWindow()->findChild<QLabel *>(
+        auto *named = RTLSDisplayApplication::instance()->mainWindow()->findChild<QLabel *>(
             QStringLiteral("tcpDevice_lb"));
         QVERIFY(named);
         QVERIFY(named->isVisible());
@@ -124,14 +124,14 @@ private slots:
 
         // Fifty positions fill a history; then tagStats brings the R95.
         QTRY_VERIFY_WITH_TIMEOUT(stats.count() > 0, 3 * kWait);
-        QTableWidget *tags = RTLSDisplayApplication::graphicsWidget()->tagTable();
+        QTableWidget *tags = RTLSDisplayApplication::instance()->graphicsWidget()->tagTable();
         QTRY_VERIFY_WITH_TIMEOUT(
             tags->item(0, kR95Column) && !tags->item(0, kR95Column)->text().isEmpty(), kWait);
 
         stop(device);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(),
                                   QStringLiteral("TCP device %1 disconnected.").arg(peer), kWait);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->tcpClient(), nullptr);
+        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->tcpClient(), nullptr);
         QVERIFY(!named->isVisible());
     }
 
@@ -140,18 +140,18 @@ private slots:
     // station), the status bar says so, and the second one is read.
     void aSecondDeviceReplacesTheFirst()
     {
-        SerialConnection *link = RTLSDisplayApplication::serialConnection();
+        SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
         QProcess first;
         startDevice(first, m_port, {"--fast"});
         QTRY_VERIFY_WITH_TIMEOUT(link->tcpClient() != nullptr, kWait);
-        const quint64 earlier = RTLSDisplayApplication::client()->reportsParsed();
-        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > earlier + 1000,
-                                 kWait);
+        const quint64 earlier = RTLSDisplayApplication::instance()->client()->reportsParsed();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RTLSDisplayApplication::instance()->client()->reportsParsed() > earlier + 1000, kWait);
         const qint64 before = residentKb();
 
         QSignalSpy gone(link, &SerialConnection::tcpDeviceDisconnected);
         QSignalSpy came(link, &SerialConnection::tcpDeviceConnected);
-        QSignalSpy shown(RTLSDisplayApplication::mainWindow()->statusBar(),
+        QSignalSpy shown(RTLSDisplayApplication::instance()->mainWindow()->statusBar(),
                          &QStatusBar::messageChanged);
         QProcess second;
         startDevice(second, m_port, {"--rate", "20"});
@@ -162,7 +162,8 @@ private slots:
         QVERIFY(firstPeer != secondPeer);
         QVERIFY(shownMessages(shown).contains(
             QStringLiteral("TCP device %1 connected; %2 was closed.").arg(secondPeer, firstPeer)));
-        QCOMPARE(RTLSDisplayApplication::mainWindow()
+        QCOMPARE(RTLSDisplayApplication::instance()
+                     ->mainWindow()
                      ->findChild<QLabel *>(QStringLiteral("tcpDevice_lb"))
                      ->text(),
                  QStringLiteral("TCP device %1").arg(secondPeer));
@@ -176,9 +177,9 @@ private slots:
         // station holds no unread bytes, and its memory stays flat.
         QTRY_COMPARE_WITH_TIMEOUT(link->tcpServer()->findChildren<QTcpSocket *>().size(), 1, kWait);
         QCOMPARE(link->tcpClient()->bytesAvailable(), qint64(0));
-        const quint64 parsed = RTLSDisplayApplication::client()->reportsParsed();
-        QTRY_VERIFY_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed() > parsed + 10,
-                                 kWait);
+        const quint64 parsed = RTLSDisplayApplication::instance()->client()->reportsParsed();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RTLSDisplayApplication::instance()->client()->reportsParsed() > parsed + 10, kWait);
         const qint64 after = residentKb();
         QVERIFY2(after - before < 32 * 1024,
                  qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(after)));

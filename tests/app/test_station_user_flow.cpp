@@ -116,27 +116,27 @@ QString notesPath()
 
 MainWindow *window()
 {
-    return RTLSDisplayApplication::mainWindow();
+    return RTLSDisplayApplication::instance()->mainWindow();
 }
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 GraphicsView *view()
 {
-    return RTLSDisplayApplication::graphicsView();
+    return RTLSDisplayApplication::instance()->graphicsView();
 }
 
 ViewSettings *viewSettings()
 {
-    return RTLSDisplayApplication::viewSettings();
+    return RTLSDisplayApplication::instance()->viewSettings();
 }
 
 RTLSClient *engine()
 {
-    return RTLSDisplayApplication::client();
+    return RTLSDisplayApplication::instance()->client();
 }
 
 QDockWidget *dock(const char *name)

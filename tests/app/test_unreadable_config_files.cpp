@@ -69,7 +69,7 @@ QStringList keptCopies(const char *name)
 
 MainWindow *window()
 {
-    return RTLSDisplayApplication::mainWindow();
+    return RTLSDisplayApplication::instance()->mainWindow();
 }
 
 void loadStationSettings()
@@ -111,7 +111,7 @@ private slots:
         box->close();
 
         // The station runs on defaults: the default anchor slots.
-        const RTLSClient *engine = RTLSDisplayApplication::client();
+        const RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         QCOMPARE(engine->anchor(1).x, 5.0);
         QCOMPARE(engine->anchor(1).z, 3.0);
         // Nothing was written yet.
@@ -166,9 +166,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!unreadableBox() || !unreadableBox()->isVisible());
 
-        RTLSClient *engine = RTLSDisplayApplication::client();
+        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         QVERIFY(!engine->anchor(2).isUsable());
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QTableWidget *table = scene->anchorTable();
         table->item(2, 1)->setText(QStringLiteral("2.5"));
         QVERIFY(engine->anchor(2).isUsable());

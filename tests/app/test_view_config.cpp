@@ -103,7 +103,7 @@ const char kStationFile[] = "VELAview_config.xml";
 
 ViewSettings *view()
 {
-    return RTLSDisplayApplication::viewSettings();
+    return RTLSDisplayApplication::instance()->viewSettings();
 }
 
 void placeFloorplan(ViewSettings *settings)
@@ -124,13 +124,14 @@ void placeFloorplan(ViewSettings *settings)
 
 void loadStationSettings()
 {
-    QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "loadSettings"));
+    QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
+                                      "loadSettings"));
 }
 
 void saveStationViewFile()
 {
-    QVERIFY(
-        QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveViewConfigSettings"));
+    QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
+                                      "saveViewConfigSettings"));
 }
 
 } // namespace
@@ -627,11 +628,12 @@ private slots:
     // the anchor table hands them to the engine), and so do the files.
     void connectionFailedKeepsUnsavedChanges()
     {
-        RTLSClient *engine = RTLSDisplayApplication::client();
+        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         view()->setGridWidth(1.5);
         engine->updateAnchorXYZ(2, 1, 4.25);
         engine->updateTagCorrection(2, 5, 12);
-        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveSettings"));
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
+                                          "saveSettings"));
         const QByteArray saved = readAll(kStationFile);
         const QByteArray savedAnchors = readAll(QStringLiteral("VELAanc_config.xml"));
         QVERIFY(savedAnchors.contains("x=\"4.25\""));
@@ -641,7 +643,7 @@ private slots:
         const bool origin = view()->showOrigin();
         engine->updateAnchorXYZ(2, 1, -7.5);
         engine->updateTagCorrection(2, 5, -30);
-        emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(
+        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
             SerialConnection::ConnectionFailed);
         QCOMPARE(view()->gridWidth(), 2.5);
         QCOMPARE(view()->showOrigin(), origin);

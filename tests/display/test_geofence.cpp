@@ -9,6 +9,7 @@
 
 #include "display/geo_fence.h"
 #include "display/graphics_view.h"
+#include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
@@ -144,6 +145,8 @@ private slots:
         const QColor zone2Colour = zone2Red ? GeoFence::alarmRed() : GeoFence::zoneGreen();
 
         GraphicsWidget widget;
+
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QVERIFY(!widget.zoneItem(0) && !widget.zoneItem(1));
         QCOMPARE(widget.outerRadius(), 1000.0);
         QCOMPARE(widget.innerRadius(), 0.0);
@@ -167,6 +170,7 @@ private slots:
     void zoneRadiusChangesRedrawTheCircle()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, true);
         widget.showGeoFencingMode(true);
 
@@ -238,6 +242,8 @@ private slots:
         QFETCH(QString, colour);
 
         GraphicsWidget widget;
+
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, zone1, zone2, alarmOut);
         widget.showGeoFencingMode(true);
         widget.tagRange(7, 0, range, -80);
@@ -256,6 +262,7 @@ private slots:
     {
         constexpr quint64 kTag = 0x23; // fans its label out by 3 steps
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, true);
         widget.showGeoFencingMode(true);
 
@@ -301,6 +308,7 @@ private slots:
     void labelsOfTagsAtOneRangeFanOut()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, false);
         widget.showGeoFencingMode(true);
         for (quint64 id : {1, 2, 16, 17})
@@ -327,9 +335,10 @@ private slots:
     {
         QFETCH(bool, trailsOn);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         placeAnchors(widget);
         // The engine places anchor 0 where the widget's table does.
-        RTLSClient *engine = RTLSDisplayApplication::client();
+        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         const AnchorSlot engineAnchor0 = engine->anchor(0);
         engine->updateAnchorXYZ(0, 1, 3); // column 1: X
         engine->updateAnchorXYZ(0, 2, 1); // column 2: Y
@@ -420,6 +429,7 @@ private slots:
     void tagTableShowsOnlyRangeColumnsInTheMode()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, true);
         QTableWidget *table = widget.tagTable();
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
@@ -446,6 +456,7 @@ private slots:
     void enteringWithoutAnchorsPlacesAnchor0()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
         // No radius given yet: invisible zero-size zones, nothing to frame.
         widget.showGeoFencingMode(true);

@@ -24,7 +24,8 @@ using testlines::report;
 template<typename Widget>
 Widget *panelChild(const char *name)
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<Widget *>(
+        QLatin1String(name));
 }
 
 // One report of the tag with the given range to anchor 0 (millimetres), and
@@ -36,12 +37,12 @@ void feedReport(int tagId, quint32 anchor0Millimetres, int sequence)
                                 .seq(sequence)
                                 .withRanges({anchor0Millimetres, 9000, 9000, 9000, 0, 0, 0, 0})
                                 .line();
-    RTLSDisplayApplication::client()->feedBytes(line.constData(), line.size());
+    RTLSDisplayApplication::instance()->client()->feedBytes(line.constData(), line.size());
 }
 
 QColor ringColour(quint64 tagId)
 {
-    const TagRecord *tag = RTLSDisplayApplication::graphicsWidget()->tagRecord(tagId);
+    const TagRecord *tag = RTLSDisplayApplication::instance()->graphicsWidget()->tagRecord(tagId);
     if (!tag || !tag->geoFenceRing)
         return QColor();
     return tag->geoFenceRing->pen().color();
@@ -54,14 +55,14 @@ class TestGeoFenceStation : public QObject
 private slots:
     void initTestCase()
     {
-        RTLSDisplayApplication::mainWindow()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
+        RTLSDisplayApplication::instance()->mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::instance()->mainWindow()));
         QVERIFY(panelChild<QCheckBox>("showGeoFencingMode"));
     }
 
     void panelAndEngineDriveTheRings()
     {
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
 
         // The panel's start values reach the scene: 2 m and 4 m, alarm inside,
         // circles present but hidden in navigation mode.

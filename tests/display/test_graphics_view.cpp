@@ -13,7 +13,6 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/station_context.h"
 #include "display/abstract_tool.h"
 #include "display/graphics_view.h"
 #include "config/view_settings.h"
@@ -107,7 +106,8 @@ class TestGraphicsView : public QObject
     std::unique_ptr<GraphicsView> m_view;
     SceneEventCounter m_sceneEvents;
 
-    ViewSettings *settings() { return StationContext::viewSettings(); }
+    ViewSettings m_settings;
+    ViewSettings *settings() { return &m_settings; }
 
     // Builds a view the way the scene widget does: with a scene, scaled by
     // (1, -1), shown as its own window at a fixed size.
@@ -120,6 +120,7 @@ class TestGraphicsView : public QObject
         m_sceneEvents.contextMenus = m_sceneEvents.keyPresses = 0;
         auto *view = new View;
         m_view.reset(view);
+        view->setViewSettings(&m_settings);
         view->setScene(m_scene.get());
         view->scale(1, -1);
         view->resize(600, 400);
@@ -869,17 +870,5 @@ private slots:
     }
 };
 
-// The view needs only the deferred wiring and the view settings, not the
-// whole station: a ready context holding a settings store stands in for the
-// application object.
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    StationContext context;
-    ViewSettings settings;
-    context.setViewSettings(&settings);
-    context.makeReady();
-    TestGraphicsView test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestGraphicsView)
 #include "test_graphics_view.moc"

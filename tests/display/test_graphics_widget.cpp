@@ -71,13 +71,13 @@ QColor tagColour(double hue)
     return QColor::fromHsvF(hue, 0.55, 0.98, 1.0);
 }
 
-// A visible widget whose onReady has run (the station is ready, so it runs
-// at construction).
+// A visible widget reading the station's engine.
 struct ShownWidget
 {
     GraphicsWidget widget;
     ShownWidget()
     {
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.resize(1200, 700);
         widget.show();
     }
@@ -104,6 +104,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, positions);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagHistoryNumber(length);
 
         QVector<QGraphicsEllipseItem *> movedDisc;
@@ -136,6 +137,7 @@ private slots:
     void historyOffLeavesOneDiscAndOnStartsANewTrail()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         for (int report = 0; report < 5; ++report)
             widget.tagPos(kTag, report, 0, 0);
         const QColor colour = trail(widget.tagRecord(kTag)).first()->brush().color();
@@ -172,6 +174,7 @@ private slots:
     void trailOnScreenFollowsMovesAndFades()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.resize(1000, 700);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -224,6 +227,7 @@ private slots:
     {
         QFETCH(bool, trailsOn);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.setShowTagHistory(trailsOn);
         for (int report = 0; report < 8; ++report) {
             widget.tagPos(1, report, 0, 0);
@@ -255,6 +259,7 @@ private slots:
     void tagsTakeSuccessiveHuesAndDarkenedDiscs()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QVERIFY(near(widget.tagHue(), 0.1));
         const double hues[] = {0.668034, 0.236068, 0.804102};
         for (quint64 id = 1; id <= 3; ++id) {
@@ -295,6 +300,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, tooltip);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagPos(id, 1.0, 2.0, 0.5);
 
         const TagRecord *tag = widget.tagRecord(id);
@@ -367,6 +373,7 @@ private slots:
     void statisticsThatAreNotNumbersDoNotBreakTheScene()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagPos(kTag, 1, 1, 0);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         widget.tagStats(kTag, nan, nan, nan, nan);
@@ -452,8 +459,9 @@ private slots:
 
     void anchorsGetDiscLabelAndRow()
     {
-        RTLSDisplayApplication::client()->updateTagCorrection(2, 5, 7);
+        RTLSDisplayApplication::instance()->client()->updateTagCorrection(2, 5, 7);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.anchPos(2, 1.25, 2.5, 3.126, true, false);
         widget.anchPos(3, 4, 5, 6, false, false);
         widget.anchPos(9, 7, 8, 9, true, true); // no table row for ids above 7
@@ -497,12 +505,13 @@ private slots:
         QVERIFY(farAnchor && farAnchor->disc);
         QCOMPARE(farAnchor->disc->pos(), QPointF(7, 8));
         QCOMPARE(table->rowCount(), 8);
-        RTLSDisplayApplication::client()->updateTagCorrection(2, 5, 0);
+        RTLSDisplayApplication::instance()->client()->updateTagCorrection(2, 5, 0);
     }
 
     void centerOnAnchorsFramesAnchorsZeroToTwo()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
         widget.anchPos(0, -1, 0.5, 3, true, false);
         widget.anchPos(1, 5, 0, 3, true, false);
@@ -526,6 +535,7 @@ private slots:
     void clearTagsDropsTagsWithRowsOnly()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.anchPos(0, 0, 0, 3, true, false);
         widget.tagPos(1, 1, 1, 0);
         widget.tagPos(1, 2, 1, 0);
@@ -603,17 +613,17 @@ private slots:
 
     void stationWidgetAndViewNames()
     {
-        GraphicsWidget *stationWidget = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *stationWidget = RTLSDisplayApplication::instance()->graphicsWidget();
         QVERIFY(stationWidget);
         QCOMPARE(stationWidget->objectName(), QStringLiteral("graphicsWidget"));
         QCOMPARE(stationWidget->graphicsView()->objectName(), QStringLiteral("graphicsView"));
-        QCOMPARE(RTLSDisplayApplication::graphicsView(), stationWidget->graphicsView());
+        QCOMPARE(RTLSDisplayApplication::instance()->graphicsView(), stationWidget->graphicsView());
     }
 
     void engineReportsReachTheStationScene()
     {
-        GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
-        RTLSClient *client = RTLSDisplayApplication::client();
+        GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         emit client->tagPos(0x77, 1.5, 2.5, 0.5);
         emit client->tagRange(0x77, 3, 4.25, -79.5);
         const TagRecord *tag = widget->tagRecord(0x77);

@@ -45,8 +45,8 @@ class TestMinimap : public QObject
 
     std::unique_ptr<MinimapView> m_minimap;
 
-    ViewSettings *settings() { return RTLSDisplayApplication::viewSettings(); }
-    GraphicsView *mainView() { return RTLSDisplayApplication::graphicsView(); }
+    ViewSettings *settings() { return RTLSDisplayApplication::instance()->viewSettings(); }
+    GraphicsView *mainView() { return RTLSDisplayApplication::instance()->graphicsView(); }
     QWidget *viewport() { return m_minimap->viewport(); }
     QPoint at(QPointF scenePoint) { return m_minimap->mapFromScene(scenePoint); }
     // One minimap pixel in scene metres.
@@ -143,7 +143,7 @@ private slots:
     // the rectangle it is given.
     void initTestCase()
     {
-        QWidget *window = RTLSDisplayApplication::mainWindow();
+        QWidget *window = RTLSDisplayApplication::instance()->mainWindow();
         window->resize(1400, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -164,9 +164,10 @@ private slots:
         s->setFloorplanPixmap(plan(1000, 500));
         mainView()->setVisibleRect(QRectF(2, 1, 4, 2));
 
-        // Made after the station is ready: it wires itself up at once. It
-        // follows the station's view, as the one in the main window does.
+        // It shows the station's plan and follows the station's view, as
+        // the one in the main window does.
         m_minimap.reset(new MinimapView);
+        m_minimap->setViewSettings(settings());
         m_minimap->setMainView(mainView());
         m_minimap->resize(400, 300);
         m_minimap->show();
@@ -298,7 +299,7 @@ private slots:
 
         // A main view of another shape shows another area: the frame
         // follows at once.
-        QWidget *window = RTLSDisplayApplication::mainWindow();
+        QWidget *window = RTLSDisplayApplication::instance()->mainWindow();
         const QSize before = window->size();
         window->resize(wider ? 700 : 1900, wider ? 900 : 500);
         QTRY_VERIFY(QLineF(mainView()->shownRect().topLeft(), shown.topLeft()).length() > 0.5);

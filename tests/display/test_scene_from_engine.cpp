@@ -34,13 +34,14 @@ constexpr double kAnchorHeight = 2.0;
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 template<typename Widget>
 Widget *panelChild(const char *name)
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<Widget *>(QLatin1String(name));
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<Widget *>(
+        QLatin1String(name));
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -68,7 +69,7 @@ void feed(int tagId, QPointF at, int sequence, int mask = 0x0f)
     testlines::Report lineReport = report().tag(tagId).seq(sequence);
     lineReport.ranges = ranges;
     const QByteArray line = lineReport.line();
-    RTLSDisplayApplication::client()->feedBytes(line.constData(), line.size());
+    RTLSDisplayApplication::instance()->client()->feedBytes(line.constData(), line.size());
 }
 
 // The tag's range circle to anchor i is centred on the anchor with radius
@@ -144,7 +145,7 @@ private slots:
     // engine, and ticks them to show them.
     void initTestCase()
     {
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->resize(1400, 900);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -155,7 +156,7 @@ private slots:
             typeIntoCell(anchors, anchor, 2, QString::number(kAnchors[anchor].y()));
             typeIntoCell(anchors, anchor, 3, QString::number(kAnchorHeight));
         }
-        const RTLSClient *engine = RTLSDisplayApplication::client();
+        const RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         for (int anchor = 0; anchor < 4; ++anchor) {
             QCOMPARE(engine->anchor(anchor).x, kAnchors[anchor].x());
             QCOMPARE(engine->anchor(anchor).y, kAnchors[anchor].y());

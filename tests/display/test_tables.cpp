@@ -27,6 +27,7 @@ struct SceneWithAnchors
     GraphicsWidget widget;
     SceneWithAnchors()
     {
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.resize(1400, 700);
         widget.show();
         widget.anchPos(0, 0, 0, 3, true, false);
@@ -68,6 +69,7 @@ private slots:
         QFETCH(QString, header);
         QFETCH(int, width);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QTableWidget *table = widget.tagTable();
         QCOMPARE(table->columnCount(), 17); // the hidden ID column 15, then the accuracy
         QCOMPARE(table->rowCount(), 0);
@@ -92,6 +94,7 @@ private slots:
     void anchorTableColumnsAndVisibility()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QTableWidget *table = widget.anchorTable();
         QCOMPARE(table->rowCount(), 8);
         QCOMPARE(table->columnCount(), 12);
@@ -129,6 +132,7 @@ private slots:
     {
         QFETCH(bool, byRange);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagPos(0x5, 0, 0, 0); // another tag takes row 0
         if (byRange)
             widget.tagRange(kTag, 2, 3.5, -80);
@@ -187,6 +191,7 @@ private slots:
         QFETCH(QString, rangeText);
         QFETCH(QString, powerText);
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagPos(kTag, 0, 0, 0);
         widget.tagRange(kTag, anchor, 9.0, -70.0);
         widget.tagRange(kTag, anchor, range, power);
@@ -198,6 +203,7 @@ private slots:
     void rangesFromAnchorsAboveSevenLeaveTheTableAlone()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagPos(kTag, 0, 0, 0);
         widget.tagRange(kTag, 8, 2.0, -60);
         widget.tagRange(kTag, 300, 2.0, -60);
@@ -209,6 +215,7 @@ private slots:
     void r95CellInCentimetres()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.tagStats(kTag, 0, 0, 0, 0.5); // no row yet: nothing to write
         widget.tagRange(kTag, 0, 1.0, -80);
         widget.tagStats(kTag, 0, 0, 0, 0.123456);
@@ -218,6 +225,7 @@ private slots:
     void sceneWritesAreNotEdits()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         QSignalSpy xyzSpy(&widget, &GraphicsWidget::updateAnchorXYZ);
         QSignalSpy correctionSpy(&widget, &GraphicsWidget::updateTagCorrection);
         widget.anchPos(1, 5, 0, 3, true, true);
@@ -323,6 +331,7 @@ private slots:
     void anchorWithoutAPlaceIsNotDrawnUntilPlaced()
     {
         GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.resize(1400, 700);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -473,8 +482,8 @@ private slots:
     void anchorEditsReachTheEngine()
     {
         // The station's own scene is wired to the engine.
-        GraphicsWidget *widget = RTLSDisplayApplication::graphicsWidget();
-        RTLSClient *client = RTLSDisplayApplication::client();
+        GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         widget->setShowTagAncTable(true, true, true);

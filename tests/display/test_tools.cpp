@@ -82,9 +82,9 @@ class TestTools : public QObject
 {
     Q_OBJECT
 
-    MainWindow *window() { return RTLSDisplayApplication::mainWindow(); }
-    GraphicsView *view() { return RTLSDisplayApplication::graphicsView(); }
-    ViewSettings *settings() { return RTLSDisplayApplication::viewSettings(); }
+    MainWindow *window() { return RTLSDisplayApplication::instance()->mainWindow(); }
+    GraphicsView *view() { return RTLSDisplayApplication::instance()->graphicsView(); }
+    ViewSettings *settings() { return RTLSDisplayApplication::instance()->viewSettings(); }
     QWidget *viewport() { return view()->viewport(); }
     QPointF sceneAt(QPoint p) { return view()->mapToScene(p); }
 
@@ -112,7 +112,7 @@ class TestTools : public QObject
     template<typename Tool, typename... Args>
     QPointer<Tool> startTool(Args... args)
     {
-        auto *tool = new Tool(args...);
+        auto *tool = new Tool(args..., settings());
         connect(tool, &AbstractTool::done, tool, &QObject::deleteLater);
         view()->setTool(tool);
         return tool;
@@ -512,7 +512,7 @@ private slots:
     // After a cancel the tool starts again from its first point.
     void scaleToolStartsAgainAfterCancel()
     {
-        ScaleTool tool(ScaleTool::XAxis);
+        ScaleTool tool(ScaleTool::XAxis, settings());
         QSignalSpy done(&tool, &AbstractTool::done);
         tool.clicked(QPointF(0, 0));
         tool.cancel();

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "engine/engine_assembly.h"
-#include "engine/station_context.h"
 #include "link/serial_connection.h"
 #include "location/point3.h"
 #include "location/rtls_client.h"
@@ -96,7 +95,6 @@ struct NetworkedEngine
 {
     bool start(const Layout &layout)
     {
-        assembly.makeReady();
         placeAnchors(*assembly.client(), layout);
         if (!assembly.connection()->netConnect(0, QHostAddress::LocalHost))
             return false;
@@ -116,32 +114,12 @@ class TestEngineAssembly : public QObject
 {
     Q_OBJECT
 private slots:
-    // The assembly's parts are its own and the context names them.
-    void contextNamesTheAssemblysParts()
-    {
-        EngineAssembly assembly;
-        QVERIFY(assembly.connection());
-        QVERIFY(assembly.client());
-        QCOMPARE(StationContext::instance(), assembly.context());
-        QCOMPARE(StationContext::serialConnection(), assembly.connection());
-        QCOMPARE(StationContext::client(), assembly.client());
-        QVERIFY(!assembly.context()->isReady());
-
-        bool ran = false;
-        QObject receiver;
-        connect(assembly.context(), &StationContext::ready, &receiver, [&ran] { ran = true; });
-        assembly.makeReady();
-        QVERIFY(ran);
-        QVERIFY(assembly.context()->isReady());
-    }
-
     // Losing the device reaches the engine: its log ends and says so.
     void connectionStateReachesTheEngine()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         EngineAssembly assembly;
-        assembly.makeReady();
         RTLSClient *client = assembly.client();
         client->setLogDirectory(folder.path() + QLatin1Char('/'));
         QVERIFY(client->startLogging(QString()));

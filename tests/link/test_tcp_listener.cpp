@@ -55,7 +55,6 @@ void TestTcpListener::init()
     m_assembly = std::make_unique<EngineAssembly>();
     m_link = m_assembly->connection();
     m_engine = m_assembly->client();
-    m_assembly->makeReady();
 }
 
 void TestTcpListener::cleanup()

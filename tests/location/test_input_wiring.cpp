@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "engine/station_context.h"
 #include "input_report_lines.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"

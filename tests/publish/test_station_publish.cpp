@@ -50,7 +50,7 @@ private slots:
 
 void TestStationPublish::publishingThroughThePanel()
 {
-    RTLSDisplayApplication::mainWindow()->show();
+    RTLSDisplayApplication::instance()->mainWindow()->show();
     QCOMPARE(stateText(), QStringLiteral("Publishing off"));
     QCOMPARE(panelPart<QSpinBox>("publishPort")->value(), 1883);
     QCOMPARE(panelPart<QLineEdit>("publishRoot")->text(), QString::fromLatin1(kRoot));
@@ -69,7 +69,7 @@ void TestStationPublish::publishingThroughThePanel()
                  {"--tcp", QStringLiteral("127.0.0.1:%1").arg(devicePort), "--seed", "4", "--tags",
                   "2", "--rate", "50"});
     QVERIFY(device.waitForStarted(kWait));
-    QSignalSpy positions(RTLSDisplayApplication::client(), &RTLSClient::tagPos);
+    QSignalSpy positions(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagPos);
     QTRY_VERIFY_WITH_TIMEOUT(positions.count() > 5, kWait);
 
     // Publishing on, as the user does it.
@@ -86,7 +86,8 @@ void TestStationPublish::publishingThroughThePanel()
     QTRY_COMPARE_WITH_TIMEOUT(stateText(), publishing, kWait);
     // Positions drawn before the broker accepted the connection were
     // dropped; once connected, none is.
-    const quint64 droppedWhileConnecting = RTLSDisplayApplication::publisher()->dropped();
+    const quint64 droppedWhileConnecting
+        = RTLSDisplayApplication::instance()->publisher()->dropped();
     QCOMPARE(button->text(), QStringLiteral("Stop"));
     QVERIFY(!panelPart<QLineEdit>("publishHost")->isEnabled());
 

@@ -35,10 +35,10 @@ QString scopeText()
 // for it.
 int replayToTheEnd(const QString &path)
 {
-    StationReplay *replay = RTLSDisplayApplication::stationReplay();
+    StationReplay *replay = RTLSDisplayApplication::instance()->stationReplay();
     int shown = 0;
     QObject context;
-    QObject::connect(RTLSDisplayApplication::client(), &RTLSClient::tagUpdate, &context,
+    QObject::connect(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagUpdate, &context,
                      [&shown](const TagUpdate &update) { shown += update.hasPosition; });
     QSignalSpy finished(replay->player(), &RecordingPlayer::finished);
     if (!replay->openReplay(path, StationReplay::AnchorChoice::Apply))
@@ -71,7 +71,7 @@ void TestStationReplayPublish::replayIsPublishedOnlyWhenTicked()
     QVERIFY(simulator.waitForFinished(kWait));
     QCOMPARE(simulator.exitCode(), 0);
 
-    RTLSDisplayApplication::mainWindow()->show();
+    RTLSDisplayApplication::instance()->mainWindow()->show();
     auto *tick = panelPart<QCheckBox>("publishReplay");
     QVERIFY(!tick->isChecked());
     QCOMPARE(scopeText(), QStringLiteral("Live positions only; a replay is not published"));
@@ -80,7 +80,7 @@ void TestStationReplayPublish::replayIsPublishedOnlyWhenTicked()
     QVERIFY2(broker.start(), broker.error().constData());
     MqttSubscriber subscriber;
     QVERIFY(subscriber.startSubscribed(broker.port(), kRoot + "/#"));
-    MqttPublisher *publisher = RTLSDisplayApplication::publisher();
+    MqttPublisher *publisher = RTLSDisplayApplication::instance()->publisher();
 
     panelPart<QLineEdit>("publishHost")->setText(QStringLiteral("127.0.0.1"));
     panelPart<QSpinBox>("publishPort")->setValue(broker.port());

@@ -110,7 +110,6 @@ void TestRecordReplay::initTestCase()
     EngineAssembly engine;
     SerialConnection &connection = *engine.connection();
     RTLSClient &client = *engine.client();
-    engine.makeReady();
     client.setStatsEnabled(true);
     const QString anchors = m_dir.filePath(QStringLiteral("anchors.xml"));
     writeDefaultAnchors(anchors);
@@ -221,7 +220,6 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
     EngineAssembly engine;
     SerialConnection &connection = *engine.connection();
     RTLSClient &client = *engine.client();
-    engine.makeReady();
     QSignalSpy ranges(&client, &RTLSClient::tagRange);
     setExtraSerialPorts({port});
     connection.refreshPortList();

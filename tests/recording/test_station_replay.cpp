@@ -38,12 +38,12 @@ constexpr int kTagYColumn = 2;
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 StationReplay *replay()
 {
-    return RTLSDisplayApplication::stationReplay();
+    return RTLSDisplayApplication::instance()->stationReplay();
 }
 
 // What the station shows of its tags: each row's X and Y texts and the
@@ -99,7 +99,7 @@ private:
 private slots:
     void initTestCase()
     {
-        MainWindow *window = RTLSDisplayApplication::mainWindow();
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -143,7 +143,7 @@ private slots:
         clickWithMouse(panelPart<QPushButton>("connect_pb"));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.state() == QProcess::NotRunning, kWait);
         QCOMPARE(m_sim.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::client()->reportsParsed(),
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::instance()->client()->reportsParsed(),
                                   quint64(kReports), kWait);
         // The label follows the growing file.
         QVERIFY(label->text() != emptyText);
@@ -184,7 +184,8 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWait);
         QCOMPARE(shownTags(), m_live);
-        const QString status = RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage();
+        const QString status
+            = RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
         QVERIFY2(status.startsWith(
                      QStringLiteral("Replaying %1 00:0").arg(QFileInfo(m_recording).fileName())),
                  qPrintable(status));
@@ -208,11 +209,12 @@ private slots:
         speed->setCurrentIndex(speed->findText(QStringLiteral("2×")));
         emit speed->activated(speed->currentIndex());
         QCOMPARE(player->speed(), 2.0);
-        QTest::keyClick(RTLSDisplayApplication::mainWindow(), Qt::Key_Space);
+        QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
         QCOMPARE(player->state(), RecordingPlayer::State::Playing);
-        QTest::keyClick(RTLSDisplayApplication::mainWindow(), Qt::Key_Space);
+        QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
         QCOMPARE(player->state(), RecordingPlayer::State::Paused);
-        const QString status = RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage();
+        const QString status
+            = RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
         QVERIFY2(status.endsWith(QStringLiteral("(×2)")), qPrintable(status));
     }
 

@@ -42,7 +42,8 @@ long residentKiB()
 void printSample(const char *what)
 {
     std::printf("soak %s reports=%llu rss_kib=%ld\n", what,
-                static_cast<unsigned long long>(RTLSDisplayApplication::client()->reportsParsed()),
+                static_cast<unsigned long long>(
+                    RTLSDisplayApplication::instance()->client()->reportsParsed()),
                 residentKiB());
     std::fflush(stdout);
 }
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
     std::signal(SIGTERM, requestStop);
     std::signal(SIGINT, requestStop);
 
-    RTLSDisplayApplication::serialConnection()->netConnect(port);
+    RTLSDisplayApplication::instance()->serialConnection()->netConnect(port);
     printSample("start");
 
     QTimer sampler;

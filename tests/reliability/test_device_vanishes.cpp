@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "engine/station_context.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"

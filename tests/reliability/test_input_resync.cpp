@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "../location/input_report_lines.h"
-#include "engine/station_context.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/line_assembler.h"

@@ -101,7 +101,6 @@ private slots:
         EngineAssembly engine;
         SerialConnection &link = *engine.connection();
         RTLSClient &client = *engine.client();
-        engine.makeReady();
         link.netConnect(0);
         QVERIFY(link.tcpServer() && link.tcpServer()->isListening());
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "../location/input_report_lines.h"
-#include "engine/station_context.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "support/engine_station.h"

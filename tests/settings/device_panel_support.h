@@ -26,7 +26,7 @@ namespace DevicePanelTest {
 
 inline ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<ViewSettingsWidget *>();
 }
 
 template<typename T = QWidget>
@@ -88,16 +88,20 @@ inline QString connectPanelTo(const QString &path)
         return QStringLiteral("connect button is %1 and reads %2")
             .arg(button("connect_pb")->isEnabled() ? "on" : "off", button("connect_pb")->text());
     button("connect_pb")->click();
-    if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName != path)
+    if (RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().connectedPortName
+        != path)
         return QStringLiteral("connected to \"%1\" instead; listed: %2")
-            .arg(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+            .arg(RTLSDisplayApplication::instance()
+                     ->serialConnection()
+                     ->deviceParameters()
+                     .connectedPortName,
                  listed.join(QLatin1Char(',')));
     return QString();
 }
 
 inline void sendStateSignal(SerialConnection::ConnectionState state)
 {
-    emit RTLSDisplayApplication::serialConnection()->connectionStateChanged(state);
+    emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(state);
 }
 
 struct BoxSeen

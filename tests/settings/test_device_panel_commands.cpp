@@ -120,7 +120,10 @@ private:
     // request like a tag would: acknowledgement, then a short dump.
     void connectToPlayedDevice()
     {
-        if (RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName
+        if (RTLSDisplayApplication::instance()
+                ->serialConnection()
+                ->deviceParameters()
+                .connectedPortName
             == m_played.slavePath())
             return;
         if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text()
@@ -129,10 +132,13 @@ private:
         QCOMPARE(connectPanelTo(m_played.slavePath()), QString());
         expectWritten("$rboot\r\n");
         // The dump must come in a later read than the acknowledgement.
-        RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply.clear();
+        RTLSDisplayApplication::instance()
+            ->serialConnection()
+            ->deviceParameters()
+            .lastReply.clear();
         QVERIFY(m_played.write("$setok"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
             QStringLiteral("$setok"), 20000);
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
@@ -171,8 +177,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
         // Every one of the 29 entries is in its line edit.
-        for (const auto &entry :
-             configurationEntries(RTLSDisplayApplication::serialConnection()->deviceParameters())) {
+        for (const auto &entry : configurationEntries(
+                 RTLSDisplayApplication::instance()->serialConnection()->deviceParameters())) {
             QString name = QStringLiteral("lE_") + entry.first;
             name.remove(QLatin1Char('.'));
             QLineEdit *shown = edit(name.toLatin1().constData());
@@ -220,7 +226,8 @@ private slots:
         QFETCH(QString, received);
 
         forgetSimulatorCommands();
-        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
+                         &SerialConnection::dataupdate);
         MessageBoxRecorder boxes;
         clickAndAwaitVerdict(buttonName.constData(),
                              editName.isEmpty() ? nullptr : editName.constData(), input);
@@ -229,8 +236,9 @@ private slots:
         // goes out once it is in.
         if (buttonName == "BTN_getdata")
             QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
-                 QString());
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
+            QString());
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
                                   QStringList{QStringLiteral("command \"%1\"").arg(received)},
                                   20000);
@@ -292,7 +300,8 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!commandWaiting());
         // Asked again: a "Get Parameters" shows the device unchanged.
-        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
+                         &SerialConnection::dataupdate);
         edit("lE_addr")->clear();
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
@@ -307,7 +316,8 @@ private slots:
         QCOMPARE(edit("lE_addr")->text(), QStringLiteral("42"));
         QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
         forgetSimulatorCommands();
-        QSignalSpy shown(RTLSDisplayApplication::serialConnection(), &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
+                         &SerialConnection::dataupdate);
         MessageBoxRecorder boxes(QMessageBox::Yes);
         button("BTN_Restore")->click();
         QCOMPARE(boxes.questions().size(), 1);
@@ -476,17 +486,20 @@ private slots:
 
         connectToPlayedDevice();
         if (QTest::currentDataTag() != QLatin1String("first after connect"))
-            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply = storedBefore;
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
-                 storedBefore);
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply
+                = storedBefore;
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
+            storedBefore);
 
         MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict(buttonName.constData(),
                              editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
-                 QString());
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
+            QString());
         // An unanswered reset reads nothing afterwards.
         QVERIFY(!commandWaiting());
         QCOMPARE(m_played.read(0), QByteArray());
@@ -519,7 +532,7 @@ private slots:
         // so the count below is final once the reply is there.
         QVERIFY(m_played.write("$setok"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            RTLSDisplayApplication::serialConnection()->deviceParameters().lastReply,
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
             QStringLiteral("$setok"), 20000);
         QCOMPARE(boxes.count(), 1);
 
@@ -569,7 +582,7 @@ private slots:
         QCOMPARE(connectPanelTo(m_simPort), QString());
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         DebugLines closing(QStringLiteral("close serial port"));
@@ -583,7 +596,10 @@ private slots:
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("COM port Disconnected"));
         QCOMPARE(closing.lines(), QStringList{QStringLiteral("close serial port")});
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+        QCOMPARE(RTLSDisplayApplication::instance()
+                     ->serialConnection()
+                     ->deviceParameters()
+                     .connectedPortName,
                  QString());
         QCOMPARE(edit("lE_role")->text(), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));

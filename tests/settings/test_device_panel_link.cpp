@@ -55,8 +55,8 @@ QStringList linkedButtons()
 
 void showRole(const QString &role)
 {
-    RTLSDisplayApplication::serialConnection()->deviceParameters().role = role;
-    emit RTLSDisplayApplication::serialConnection()->dataupdate();
+    RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().role = role;
+    emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
 }
 
 QStringList shownPorts()
@@ -87,7 +87,7 @@ bool canConnectTo(quint16 port)
 
 QTableWidget *anchorTable()
 {
-    GraphicsWidget *graphics = RTLSDisplayApplication::graphicsWidget();
+    GraphicsWidget *graphics = RTLSDisplayApplication::instance()->graphicsWidget();
     return graphics ? graphics->anchorTable() : nullptr;
 }
 
@@ -120,7 +120,7 @@ private slots:
                                              << "BTN_jizhan",
                              false),
                  QStringList());
-        QCOMPARE(shownPorts(), RTLSDisplayApplication::serialConnection()->portNames());
+        QCOMPARE(shownPorts(), RTLSDisplayApplication::instance()->serialConnection()->portNames());
         // Only the antenna delay and transmit power take typed input.
         QVERIFY(enabledInPanel("lE_ant_dly"));
         QVERIFY(enabledInPanel("lE_tx_power"));
@@ -257,7 +257,7 @@ private slots:
     void everyValueGoesToItsLineEdit()
     {
         DeviceParameters &parameters
-            = RTLSDisplayApplication::serialConnection()->deviceParameters();
+            = RTLSDisplayApplication::instance()->serialConnection()->deviceParameters();
         parameters.model = "m1";
         parameters.firmware = "f2";
         parameters.role = "r3";
@@ -280,7 +280,7 @@ private slots:
                 parameters.anchorCoordinates[anchor][axis]
                     = QStringLiteral("%1.%2").arg(anchor).arg(axis);
         }
-        emit RTLSDisplayApplication::serialConnection()->dataupdate();
+        emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
 
         const QStringList expected{"m1",  "f2",  "r3",  "a4",  "b5",  "n6",  "t7",  "u8", "c9",
                                    "q10", "p11", "k12", "d13", "x14", "e15", "i16", "o17"};
@@ -302,8 +302,9 @@ private slots:
                               "3.1", "3.2"}));
 
         // Cleared parameters (a close) empty every line edit.
-        clearDeviceParameters(RTLSDisplayApplication::serialConnection()->deviceParameters());
-        emit RTLSDisplayApplication::serialConnection()->dataupdate();
+        clearDeviceParameters(
+            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters());
+        emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
         for (const QString &name : names)
             QVERIFY2(edit(name.toLatin1().constData())->text().isEmpty(), qPrintable(name));
         QVERIFY(edit("lE_A3Z")->text().isEmpty());
@@ -311,7 +312,7 @@ private slots:
 
     void theConnectButtonActsByState()
     {
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
 
         sendStateSignal(SerialConnection::Connecting);
@@ -346,13 +347,16 @@ private slots:
         // The port goes away after the close: the refresh forgets it.
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+        QCOMPARE(RTLSDisplayApplication::instance()
+                     ->serialConnection()
+                     ->deviceParameters()
+                     .connectedPortName,
                  QString());
     }
 
     void theTcpListenerButtonStartsAndStops()
     {
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         const quint16 port = freeTcpPort();
         QVERIFY(port != 0);
         edit("tcp_port")->setText(QString::number(port));
@@ -399,7 +403,7 @@ private slots:
     void aPortTextThatIsNoPortIsRefused()
     {
         QFETCH(QString, text);
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         for (int round = 0; round < 2; ++round) {
             // Round 1 after the button's first click, round 2 after a
             // listener was started and stopped (the button then toggles).
@@ -432,7 +436,7 @@ private slots:
     {
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::Any, 0));
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         edit("tcp_port")->setText(QString::number(occupant.serverPort()));
         MessageBoxRecorder boxes;
@@ -465,7 +469,10 @@ private slots:
     {
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().connectedPortName,
+        QCOMPARE(RTLSDisplayApplication::instance()
+                     ->serialConnection()
+                     ->deviceParameters()
+                     .connectedPortName,
                  QString());
         if (!QSerialPortInfo::availablePorts().isEmpty()) {
             // This machine has serial ports of its own: an emptied box (the
@@ -475,22 +482,22 @@ private slots:
         }
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
 
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
+        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
         QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
         QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
         QSignalSpy cleared(serial, &SerialConnection::dataupdate);
-        RTLSDisplayApplication::serialConnection()->deviceParameters().model
+        RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model
             = QStringLiteral("kept");
         for (int i = 0; i < 3; ++i)
             QCOMPARE(refreshPortList(), 0);
         QCOMPARE(states.count(), 0);
         QCOMPARE(statuses.count(), 0);
         QCOMPARE(cleared.count(), 0);
-        QCOMPARE(RTLSDisplayApplication::serialConnection()->deviceParameters().model,
+        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model,
                  QStringLiteral("kept"));
         QVERIFY(!enabledInPanel("comPort"));
         QVERIFY(!enabledInPanel("label_16"));
-        RTLSDisplayApplication::serialConnection()->deviceParameters().model.clear();
+        RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model.clear();
 
         // A port plugged in later shows up with the next refresh and can be
         // chosen.
@@ -510,7 +517,8 @@ private slots:
     {
         PtyPair first;
         PtyPair second;
-        const QStringList enumerated = RTLSDisplayApplication::serialConnection()->portNames();
+        const QStringList enumerated
+            = RTLSDisplayApplication::instance()->serialConnection()->portNames();
         setExtraSerialPorts({first.slavePath()});
         refreshPortList();
         QVERIFY(shownPorts().contains(first.slavePath()));
@@ -535,7 +543,7 @@ private slots:
         showRole(QStringLiteral("TAG"));
         sendStateSignal(SerialConnection::Connected);
         QVERIFY(enabledInPanel("BTN_tongbu"));
-        QSignalSpy states(RTLSDisplayApplication::serialConnection(),
+        QSignalSpy states(RTLSDisplayApplication::instance()->serialConnection(),
                           &SerialConnection::connectionStateChanged);
         button("BTN_tongbu")->click();
 
@@ -626,7 +634,7 @@ private slots:
         QVERIFY(!enabledInPanel("connect_pb"));
         button("socket_pb")->click();
         QVERIFY(enabledInPanel("connect_pb"));
-        QVERIFY(!RTLSDisplayApplication::serialConnection()->tcpServer());
+        QVERIFY(!RTLSDisplayApplication::instance()->serialConnection()->tcpServer());
     }
 };
 

@@ -41,7 +41,7 @@ QFont desktopFont()
 
 ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<ViewSettingsWidget *>(
         QStringLiteral("viewSettings_w"));
 }
 
@@ -53,7 +53,7 @@ T *child(const QString &name)
 
 QMainWindow *window()
 {
-    return RTLSDisplayApplication::mainWindow();
+    return RTLSDisplayApplication::instance()->mainWindow();
 }
 
 // The tab widget's page (the scrolling page) that holds `tab`.
@@ -227,8 +227,9 @@ class TestPanelTexts : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
-        QTRY_VERIFY(RTLSDisplayApplication::mainWindow()->windowState() & Qt::WindowMaximized);
+        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::instance()->mainWindow()));
+        QTRY_VERIFY(RTLSDisplayApplication::instance()->mainWindow()->windowState()
+                    & Qt::WindowMaximized);
         QVERIFY(panel());
         // The hardest place for the texts: the smallest screen the station
         // is made for, with the panel dragged to its narrowest.
@@ -448,7 +449,7 @@ private slots:
     {
         QFETCH(double, r95);
         QFETCH(QString, shown);
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QVERIFY(scene);
         auto *table = scene->findChild<QTableWidget *>(QStringLiteral("tagTable"));
         QVERIFY(table);

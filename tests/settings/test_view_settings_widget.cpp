@@ -37,7 +37,7 @@
 namespace {
 ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>(
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<ViewSettingsWidget *>(
         QStringLiteral("viewSettings_w"));
 }
 
@@ -72,7 +72,7 @@ bool ticked(const char *name)
 
 ViewSettings *view()
 {
-    return RTLSDisplayApplication::viewSettings();
+    return RTLSDisplayApplication::instance()->viewSettings();
 }
 } // namespace
 
@@ -84,8 +84,8 @@ class TestViewSettingsWidget : public QObject
 private slots:
     void initTestCase()
     {
-        RTLSDisplayApplication::mainWindow()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::mainWindow()));
+        RTLSDisplayApplication::instance()->mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(RTLSDisplayApplication::instance()->mainWindow()));
     }
 
     // The window hands its own scene to the panel and its own view to the
@@ -93,9 +93,9 @@ private slots:
     void panelAndMinimapWorkOnTheWindowsScene()
     {
         QVERIFY(panel());
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QCOMPARE(panel()->graphicsWidget(), scene);
-        auto *minimap = RTLSDisplayApplication::mainWindow()->findChild<MinimapView *>(
+        auto *minimap = RTLSDisplayApplication::instance()->mainWindow()->findChild<MinimapView *>(
             QStringLiteral("minimap"));
         QVERIFY(minimap);
         QCOMPARE(minimap->mainView(), scene->graphicsView());
@@ -226,7 +226,7 @@ private slots:
     // Either box switches both, and the zone/alarm and history widgets.
     void modeBoxesSwitchTogether()
     {
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QTest::mouseClick(child<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
         QVERIFY(scene->geoFencing());
         QVERIFY(ticked("showGeoFencingMode"));
@@ -254,7 +254,7 @@ private slots:
 
     void zonesAndAlarmReachTheScene()
     {
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         // The start values reached the scene when the panel got ready.
         QCOMPARE(scene->zoneRadius(0), 2.0);
         QCOMPARE(scene->zoneRadius(1), 4.0);
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, toolClass);
         QFETCH(int, axis);
-        GraphicsView *view = RTLSDisplayApplication::graphicsView();
+        GraphicsView *view = RTLSDisplayApplication::instance()->graphicsView();
         const QByteArray name = button.toLatin1();
         QTest::mouseClick(child<QPushButton>(name.constData()), Qt::LeftButton);
         QPointer<AbstractTool> tool = view->tool();
@@ -311,7 +311,7 @@ private slots:
     // Not sent by a scale button: no tool, and the current one ends.
     void scaleSlotFromElsewhereEndsTheTool()
     {
-        GraphicsView *view = RTLSDisplayApplication::graphicsView();
+        GraphicsView *view = RTLSDisplayApplication::instance()->graphicsView();
         QTest::mouseClick(child<QPushButton>("origin_pb"), Qt::LeftButton);
         QPointer<AbstractTool> tool = view->tool();
         QVERIFY(tool);
@@ -322,7 +322,7 @@ private slots:
 
     void filterFollowsTheEngine()
     {
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         auto *filter = child<QComboBox>("filtering");
         QVERIFY(!filter->isEnabled());
         QVERIFY(QMetaObject::invokeMethod(client, "enableFiltering"));
@@ -341,7 +341,7 @@ private slots:
     {
         // The sphere solver by default; a choice reaches the engine at once
         // and is kept in the per-user settings for the next start.
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         auto *solver = child<QComboBox>("solver_cb");
         QStringList items;
         for (int i = 0; i < solver->count(); ++i)
@@ -360,7 +360,7 @@ private slots:
 
     void historyReachesTheScene()
     {
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         auto *length = child<QSpinBox>("tagHistoryN");
         length->setValue(35);
         QCOMPARE(scene->historyLength(), 35);
@@ -391,7 +391,7 @@ private slots:
     void tableBoxesReachTheScene()
     {
         QFETCH(QString, box);
-        GraphicsWidget *scene = RTLSDisplayApplication::graphicsWidget();
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         auto correctionsShown = [scene] {
             for (int c = 0; c < scene->anchorTable()->columnCount(); ++c) {
                 if (scene->anchorTable()->isColumnHidden(c))
@@ -502,7 +502,7 @@ private slots:
     void stopListeningStopsOnlyARunningListener()
     {
         LinkControls *link = panel()->linkControls();
-        SerialConnection *connection = RTLSDisplayApplication::serialConnection();
+        SerialConnection *connection = RTLSDisplayApplication::instance()->serialConnection();
         auto listening = [connection] {
             return connection->tcpServer() && connection->tcpServer()->isListening();
         };
@@ -623,8 +623,10 @@ private slots:
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         view()->setSaveFP(true);
-        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "saveSettings"));
-        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::mainWindow(), "loadSettings"));
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
+                                          "saveSettings"));
+        QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
+                                          "loadSettings"));
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QVERIFY(view()->floorplanPixmap().isNull());
         QCOMPARE(view()->floorplanPath(), QString());
@@ -724,7 +726,7 @@ private slots:
         QFile::remove(path);
         view()->setFloorplanPath(path);
         view()->requestFloorPlanPic();
-        QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
+        QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage(),
                  QStringLiteral("The floor plan %1 does not exist.")
                      .arg(QDir::toNativeSeparators(path)));
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
@@ -771,7 +773,7 @@ private slots:
 
     void loggingStartsAndStops()
     {
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         view()->setSaveFP(true);
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(client->isLogging());
@@ -794,7 +796,7 @@ private slots:
     // off, and the next click tries again.
     void loggingThatFailsShowsDisabled()
     {
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         QTemporaryDir folder;
         const QString blocker = folder.filePath("not-a-folder");
         QFile file(blocker);
@@ -823,7 +825,7 @@ private slots:
 
     void loggingEndedByTheEngine()
     {
-        RTLSClient *client = RTLSDisplayApplication::client();
+        RTLSClient *client = RTLSDisplayApplication::instance()->client();
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(client->isLogging());
 

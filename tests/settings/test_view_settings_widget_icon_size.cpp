@@ -21,12 +21,12 @@ const QString kAnchorConfig = QStringLiteral("VELAanc_config.xml");
 
 ViewSettingsWidget *panel()
 {
-    return RTLSDisplayApplication::mainWindow()->settingsPanel();
+    return RTLSDisplayApplication::instance()->mainWindow()->settingsPanel();
 }
 
 GraphicsWidget *scene()
 {
-    return RTLSDisplayApplication::graphicsWidget();
+    return RTLSDisplayApplication::instance()->graphicsWidget();
 }
 
 template<typename T>

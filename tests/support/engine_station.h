@@ -4,20 +4,15 @@
 #include <QVector>
 
 #include "engine/engine_assembly.h"
-#include "engine/station_context.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
 
-// The station's engine without widgets, built by the station's own assembly
-// and made ready at once.
+// The station's engine without widgets, built by the station's own assembly.
 struct EngineStation
 {
-    EngineStation() { assembly.makeReady(); }
-
     EngineAssembly assembly;
-    StationContext &context = *assembly.context();
     SerialConnection &link = *assembly.connection();
     RTLSClient &client = *assembly.client();
 };

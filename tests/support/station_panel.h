@@ -15,7 +15,7 @@
 
 inline ViewSettingsWidget *stationPanel()
 {
-    return RTLSDisplayApplication::mainWindow()->findChild<ViewSettingsWidget *>();
+    return RTLSDisplayApplication::instance()->mainWindow()->findChild<ViewSettingsWidget *>();
 }
 
 // A widget of the settings panel by object name; null (with a warning naming

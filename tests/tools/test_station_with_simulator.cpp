@@ -34,7 +34,6 @@ private slots:
         m_engine = new EngineAssembly(this);
         m_serial = m_engine->connection();
         m_client = m_engine->client();
-        m_engine->makeReady();
         m_client->setStatsEnabled(true);
         // No anchor file: the station starts from the default anchor slots,
         // which are also the simulator's.

@@ -281,7 +281,6 @@ bool LocateSession::buildEngine()
     m_engine = std::make_unique<EngineAssembly>();
     m_connection = m_engine->connection();
     m_client = m_engine->client();
-    m_engine->makeReady();
 
     m_printer = std::make_unique<EventPrinter>(m_options.quiet);
     m_printer->attach(m_client);

@@ -1,0 +1,18 @@
+#pragma once
+
+class MqttPublisher;
+class RTLSClient;
+class SerialConnection;
+class ViewSettings;
+
+// The long-lived objects the station's window works with, handed to it when
+// it is built: the widgets get them from here and from nowhere else. Each
+// pointer outlives the window (the application object owns them and deletes
+// the window first).
+struct StationParts
+{
+    SerialConnection *link = nullptr;
+    RTLSClient *engine = nullptr;
+    MqttPublisher *publisher = nullptr;
+    ViewSettings *viewSettings = nullptr;
+};

@@ -1,0 +1,57 @@
+#include <QGraphicsEllipseItem>
+#include <QGraphicsScene>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "support/engine_station.h"
+
+// The scene is handed the engine it reads (its anchor table) and nothing
+// else: a scene without one still draws every report, and a scene given one
+// shows that engine's corrections and follows its anchor 0.
+class TestSceneEngineView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sceneWithoutAnEngineDrawsReports()
+    {
+        GraphicsWidget widget;
+        widget.setTagSize(0.3f);
+        widget.tagPos(419, 1, 2, 0);
+        widget.anchPos(0, 0, 0, 3, true, true);
+        const TagRecord *tag = widget.tagRecord(419);
+        QVERIFY(tag);
+        QCOMPARE(tag->history.at(0)->toolTip(), QStringLiteral("0x1a3"));
+        QCOMPARE(tag->labelItem->text(), QStringLiteral("Tag 419"));
+        QVERIFY(widget.anchorRecord(0));
+        QCOMPARE(widget.tagTable()->rowCount(), 1);
+        // No engine: the correction cells stay empty rather than invented.
+        const QTableWidgetItem *correction = widget.anchorTable()->item(0, 4);
+        QVERIFY(!correction || correction->text().isEmpty() || correction->text() == "0");
+    }
+
+    void anchorRowsShowTheGivenEnginesCorrections()
+    {
+        EngineStation station;
+        station.client.updateTagCorrection(2, 0, 17);
+        station.client.updateTagCorrection(2, 3, -9);
+
+        GraphicsWidget withEngine;
+        withEngine.setEngine(&station.client);
+        withEngine.anchPos(2, 1.0, 2.0, 3.0, true, true);
+        QTableWidget *table = withEngine.anchorTable();
+        QCOMPARE(table->item(2, 4)->text(), QStringLiteral("17"));
+        QCOMPARE(table->item(2, 7)->text(), QStringLiteral("-9"));
+
+        // Another engine's corrections are not this one's.
+        EngineStation other;
+        GraphicsWidget withOther;
+        withOther.setEngine(&other.client);
+        withOther.anchPos(2, 1.0, 2.0, 3.0, true, true);
+        QCOMPARE(withOther.anchorTable()->item(2, 4)->text(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(TestSceneEngineView)
+#include "test_scene_engine_view.moc"
