@@ -59,7 +59,9 @@ QString correctionAttribute(int tagSlot)
     return QStringLiteral("t") + QString::number(tagSlot);
 }
 
-// The whole file as UTF-8 text. A stream writer keeps the attributes in a
+} // namespace
+
+// A stream writer keeps the attributes in a
 // fixed order, so the same anchors always give the same bytes. There is no
 // start-of-document call: the file has no XML declaration.
 QByteArray anchorConfigText(const AnchorSlot (&anchors)[kAnchorSlots])
@@ -87,8 +89,6 @@ QByteArray anchorConfigText(const AnchorSlot (&anchors)[kAnchorSlots])
     return content;
 }
 
-} // namespace
-
 AnchorFileContents readAnchorConfigFile(const QString &path)
 {
     AnchorFileContents contents;
@@ -103,9 +103,15 @@ AnchorFileContents readAnchorConfigFile(const QString &path)
         contents.reason = file.errorString();
         return contents;
     }
+    return readAnchorConfigText(file.readAll());
+}
 
+AnchorFileContents readAnchorConfigText(const QByteArray &text)
+{
+    AnchorFileContents contents;
+    contents.status = AnchorFileContents::Status::Unreadable;
     QDomDocument document;
-    if (!document.setContent(&file, &contents.reason, &contents.line, &contents.column))
+    if (!document.setContent(text, &contents.reason, &contents.line, &contents.column))
         return contents;
 
     const QDomElement root = document.documentElement();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -74,11 +75,20 @@ struct AnchorFileContents
 // never reports by itself: the caller says what it found.
 AnchorFileContents readAnchorConfigFile(const QString &path);
 
+// Reads an anchor configuration held in memory (a recording carries one),
+// with the same rules and results as a file that holds `text`.
+AnchorFileContents readAnchorConfigText(const QByteArray &text);
+
 // One sentence about a note, naming the file, the line and the anchor, in
 // the user's language where a translation is installed.
 QString anchorFileNoteText(const QString &path, const AnchorFileNote &note);
 // One sentence about a missing or unreadable file (empty when it was read).
 QString anchorFileProblemText(const QString &path, const AnchorFileContents &contents);
+
+// The eight anchor slots as the anchor configuration file's text (UTF-8):
+// the bytes writeAnchorConfigFile() writes. The same anchors always give the
+// same bytes.
+QByteArray anchorConfigText(const AnchorSlot (&anchors)[kAnchorSlots]);
 
 // Writes the eight anchor slots as the anchor configuration file at path:
 // root "config", one empty "anc" element per slot with all thirteen

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <memory>
 
+#include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
 #include "recording/recording_player.h"
 
@@ -102,16 +102,12 @@ RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
     header.startUtc = QDateTime::currentDateTimeUtc();
     header.source = source;
     header.configurationDump = configurationDump.toUtf8();
-    // The engine writes its anchor configuration the way it saves it on
-    // exit; that text goes into the header as it stands.
-    QTemporaryDir scratch;
-    if (scratch.isValid()) {
-        const QString path = scratch.filePath(QStringLiteral("anchors.xml"));
-        client.saveAnchorConfig(path);
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            header.anchorConfig = file.readAll();
-    }
+    // The engine's anchor table as the anchor file it saves on exit; that
+    // text goes into the header as it stands.
+    AnchorSlot anchors[kAnchorSlots];
+    for (int slot = 0; slot < kAnchorSlots; ++slot)
+        anchors[slot] = client.anchor(slot);
+    header.anchorConfig = anchorConfigText(anchors);
     if (header.anchorConfig.isEmpty())
         qCWarning(lcRecording) << "the recording carries no anchor configuration";
     return header;
@@ -121,16 +117,16 @@ bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header)
 {
     if (header.anchorConfig.isEmpty())
         return false;
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return false;
-    const QString path = scratch.filePath(QStringLiteral("anchors.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(header.anchorConfig) != header.anchorConfig.size() || !file.flush())
-        return false;
-    file.close();
-    client.loadAnchorConfig(path);
+    // Read like an anchor file: an unreadable text gives the default
+    // anchors, and what the text held that is not used is said.
+    const QString source = QStringLiteral("the recording's anchor configuration");
+    const AnchorFileContents contents = readAnchorConfigText(header.anchorConfig);
+    if (!contents.isRead())
+        qCWarning(lcRecording).noquote() << anchorFileProblemText(source, contents)
+                                         << QStringLiteral("(the default anchors are used)");
+    for (const AnchorFileNote &note : contents.notes)
+        qCWarning(lcRecording).noquote() << anchorFileNoteText(source, note);
+    client.applyAnchorEntries(contents.entries);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -395,6 +396,55 @@ private slots:
             QVERIFY(client.anchor(slot).label.isEmpty());
             QCOMPARE(correctionsOf(client, slot), QVector<qint32>(kCorrectionEntries, 0));
         }
+    }
+
+    // A recording carries its anchors as text: read from memory, the text
+    // gives what the same bytes give as a file, and the text written is the
+    // file saved.
+    void textReadsLikeTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("anchors and a note")
+            << QByteArray("<config>\n<anc ID=\"0\" x=\"1\" y=\"2\" z=\"3\" t0=\"12\"/>\n"
+                          "<anc ID=\"1\" label=\"door\" x=\"2,5\" y=\"5\" z=\"3\"/>\n"
+                          "<anc ID=\"0\" x=\"4\" y=\"2\" z=\"3\"/></config>");
+        QTest::newRow("other root") << QByteArray("\n<conf><anc ID=\"0\"/></conf>");
+        QTest::newRow("broken xml") << QByteArray("<config>\n<anc ID=\"0\" x=\"1\"");
+        QTest::newRow("empty") << QByteArray(" ");
+    }
+
+    void textReadsLikeTheFile()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(QStringLiteral("same.xml"));
+        QVERIFY(writeFile(path, content));
+        const AnchorFileContents fromFile = readAnchorConfigFile(path);
+        const AnchorFileContents fromText = readAnchorConfigText(content);
+        QCOMPARE(int(fromText.status), int(fromFile.status));
+        QCOMPARE(fromText.line, fromFile.line);
+        QCOMPARE(fromText.column, fromFile.column);
+        QCOMPARE(fromText.reason, fromFile.reason);
+        QCOMPARE(fromText.entries.size(), fromFile.entries.size());
+        for (int i = 0; i < fromText.entries.size(); ++i) {
+            QCOMPARE(fromText.entries.at(i).id, fromFile.entries.at(i).id);
+            QCOMPARE(fromText.entries.at(i).label, fromFile.entries.at(i).label);
+            QCOMPARE(fromText.entries.at(i).corrections[0], fromFile.entries.at(i).corrections[0]);
+        }
+        QCOMPARE(fromText.notes.size(), fromFile.notes.size());
+        for (int i = 0; i < fromText.notes.size(); ++i)
+            QCOMPARE(anchorFileNoteText(path, fromText.notes.at(i)),
+                     anchorFileNoteText(path, fromFile.notes.at(i)));
+
+        if (!fromFile.isRead())
+            return;
+        RTLSClient client;
+        client.applyAnchorEntries(fromText.entries);
+        const QString saved = m_dir.filePath(QStringLiteral("saved.xml"));
+        client.saveAnchorConfig(saved);
+        AnchorSlot anchors[kAnchorSlots];
+        for (int slot = 0; slot < kAnchorSlots; ++slot)
+            anchors[slot] = client.anchor(slot);
+        QCOMPARE(anchorConfigText(anchors), readAll(saved));
     }
 
     // A slot without a place is saved as "nan", which reads back as a slot
