@@ -117,8 +117,6 @@ public:
     // the same on either solver's positions.
     void setSolver(SolverKind solver);
     SolverKind solver() const { return m_solver; }
-    // "Sphere (3-4 anchors)" and "Least squares (all anchors)", by SolverKind.
-    static QStringList solverNames();
     // Standard deviation of a line-of-sight range in metres (default 0.10):
     // sets the accuracy figures and the threshold for blocked ranges.
     void setRangeSigma(double metres);
@@ -140,8 +138,11 @@ public:
     quint64 failedFixes(FixFailure reason) const { return m_failedFixes[int(reason)]; }
 
     // --- log file ------------------------------------------------------------
-    // Returns false when the file could not be opened; logging is then off.
+    // Returns false when the file could not be opened; logging is then off,
+    // logFileName() names the file tried and logFileError() the system's
+    // reason (empty after a start that worked).
     bool startLogging(const QString &userFileName);
+    QString logFileError() const { return m_logFileError; }
     void stopLogging();
     QString logFileName() const { return m_logFileName; }
     bool isLogging() const;
@@ -246,6 +247,7 @@ private:
     QIODevice *m_serialPort = nullptr;
     LocationFilter m_locationFilter = LocationFilter::None;
     QString m_logFileName;
+    QString m_logFileError;
     int m_movingAverageWindow = 6;
 
     QString m_logDirectory = QStringLiteral("./Logs/");

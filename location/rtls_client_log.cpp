@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QFile>
 
-#include "link/user_alert.h"
 #include "location/log_line_format.h"
 #include "location/engine_logging.h"
 
@@ -48,19 +47,14 @@ bool RTLSClient::startLogging(const QString &userFileName)
     }
 
     if (!opened) {
-        const QString error = file->errorString();
+        m_logFileError = file->errorString();
         qCWarning(lcEngine).noquote()
-            << QStringLiteral("Error: Cannot read file %1 %2").arg(m_logFileName, error);
+            << QStringLiteral("Error: Cannot read file %1 %2").arg(m_logFileName, m_logFileError);
         // No unopened file is kept: logging is simply off, so nothing
-        // pretends to be logged. This holds already while the alert's
-        // nested event loop keeps processing input.
-        showUserAlert(UserAlert{AlertKind::Critical, tr("Logfile Error"),
-                                tr("Cannot create file %1 %2\n"
-                                   "Please make sure ./Logs/ folder exists.")
-                                    .arg(m_logFileName, error),
-                                QString()});
+        // pretends to be logged; whoever started it says why.
         return false;
     }
+    m_logFileError.clear();
 
     m_logFile = std::move(file);
     m_logFile->write(logHeaderLine(start));

@@ -303,11 +303,6 @@ void RTLSClient::setAutomaticFilterSwitch(bool allowed)
     m_automaticFilterSwitch = allowed;
 }
 
-QStringList RTLSClient::solverNames()
-{
-    return {tr("Sphere (3-4 anchors)"), tr("Least squares (all anchors)")};
-}
-
 void RTLSClient::setSolver(SolverKind solver)
 {
     m_solver = solver;

@@ -16,6 +16,13 @@ QStringList filterDisplayNames()
             ViewSettingsWidget::tr("Moving Avg. Ex"), ViewSettingsWidget::tr("Kalman")};
 }
 
+// The solvers by name, in the order of SolverKind's values.
+QStringList solverDisplayNames()
+{
+    return {ViewSettingsWidget::tr("Sphere (3-4 anchors)"),
+            ViewSettingsWidget::tr("Least squares (all anchors)")};
+}
+
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
 // Whether the tags are above anchors that share one plane (a bool).
@@ -65,7 +72,7 @@ void LocationChoices::fillSolverChoice()
     if (!m_engine)
         return;
     QComboBox *choice = ui->solver_cb;
-    choice->addItems(RTLSClient::solverNames());
+    choice->addItems(solverDisplayNames());
     choice->setToolTip(
         ViewSettingsWidget::tr("Sphere: three or four anchors, the shortest ranges.\n"
                                "Least squares: every anchor, blocked ranges dropped, "

@@ -1,6 +1,8 @@
 #include "settings/logging_controls.h"
 #include "ui_system_tab.h"
 
+#include <QMessageBox>
+
 #include "location/rtls_client.h"
 #include "settings/settings_logging.h"
 #include "settings/view_settings_widget.h"
@@ -37,6 +39,7 @@ void LoggingControls::loggingClicked()
         if (!m_engine->startLogging(QString())) {
             qCDebug(lcSettings) << "Logging could not be started";
             showLoggingDisabled();
+            showLogFileError();
             return;
         }
         m_loggingActive = true;
@@ -47,6 +50,19 @@ void LoggingControls::loggingClicked()
     }
     m_engine->stopLogging();
     engineStoppedLogging();
+}
+
+void LoggingControls::showLogFileError()
+{
+    // Not modal: the station goes on reading the device while it is shown.
+    auto *box = new QMessageBox(QMessageBox::Critical, ViewSettingsWidget::tr("Logfile Error"),
+                                ViewSettingsWidget::tr("Cannot create file %1 %2\n"
+                                                       "Please make sure ./Logs/ folder exists.")
+                                    .arg(m_engine->logFileName(), m_engine->logFileError()),
+                                QMessageBox::Ok, m_panel);
+    box->setObjectName(QStringLiteral("logFileError_box"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void LoggingControls::engineStoppedLogging()

@@ -32,6 +32,9 @@ private:
     QAbstractButton *const m_saveSettingsBox;
     // Logging widgets in their "not logging" state.
     void showLoggingDisabled();
+    // Says, in a box that does not block, which log file could not be made
+    // and why.
+    void showLogFileError();
 
     RTLSClient *m_engine;
     bool m_loggingActive = false;

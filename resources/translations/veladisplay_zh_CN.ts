@@ -671,27 +671,6 @@ range(m)</source>
     </message>
 </context>
 <context>
-    <name>RTLSClient</name>
-    <message>
-        <source>Logfile Error</source>
-        <translation>日志文件错误</translation>
-    </message>
-    <message>
-        <source>Cannot create file %1 %2
-Please make sure ./Logs/ folder exists.</source>
-        <translation>无法创建文件 %1 %2
-请确认 ./Logs/ 文件夹存在。</translation>
-    </message>
-    <message>
-        <source>Sphere (3-4 anchors)</source>
-        <translation>球面（3-4 个基站）</translation>
-    </message>
-    <message>
-        <source>Least squares (all anchors)</source>
-        <translation>最小二乘（全部基站）</translation>
-    </message>
-</context>
-<context>
     <name>ReplayBar</name>
     <message>
         <source>Loop</source>
@@ -1114,6 +1093,24 @@ Tags are taken below them unless this is ticked.</source>
 </context>
 <context>
     <name>ViewSettingsWidget</name>
+    <message>
+        <source>Logfile Error</source>
+        <translation>日志文件错误</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1 %2
+Please make sure ./Logs/ folder exists.</source>
+        <translation>无法创建文件 %1 %2
+请确认 ./Logs/ 文件夹存在。</translation>
+    </message>
+    <message>
+        <source>Sphere (3-4 anchors)</source>
+        <translation>球面（3-4 个基站）</translation>
+    </message>
+    <message>
+        <source>Least squares (all anchors)</source>
+        <translation>最小二乘（全部基站）</translation>
+    </message>
     <message>
         <source>None</source>
         <translation>无</translation>

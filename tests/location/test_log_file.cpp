@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "link/user_alert.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -57,25 +56,6 @@ QStringList logLines(const QByteArray &content)
                   : QStringLiteral("<bad header: ") + header + '>');
     return lines + linesWithoutTime(content.mid(headerEnd));
 }
-
-// Records every user alert while alive and restores the previous handler.
-class AlertRecorder
-{
-public:
-    explicit AlertRecorder(std::function<void()> whileShown = {})
-    {
-        m_previous = setUserAlertHandler([this, whileShown](const UserAlert &alert) {
-            alerts << alert;
-            if (whileShown)
-                whileShown();
-        });
-    }
-    ~AlertRecorder() { setUserAlertHandler(m_previous); }
-    QList<UserAlert> alerts;
-
-private:
-    UserAlertHandler m_previous;
-};
 
 } // namespace
 
@@ -208,8 +188,6 @@ private slots:
 
         RTLSClient client;
         client.setLogDirectory(m_dir.filePath(directory));
-        QList<bool> loggingWhileShown;
-        AlertRecorder recorder([&] { loggingWhileShown << client.isLogging(); });
 
         QTest::ignoreMessage(
             QtWarningMsg,
@@ -218,27 +196,18 @@ private slots:
         QVERIFY(!client.startLogging(QString()));
         QVERIFY(!client.isLogging());
 
-        // The text names the attempted file and the system's reason.
+        // The engine names the attempted file and the system's reason; the
+        // station's panel says them.
         QFile probe(client.logFileName());
         QVERIFY(!probe.open(QIODevice::ReadWrite));
-        QCOMPARE(recorder.alerts.size(), 1);
-        const UserAlert alert = recorder.alerts.first();
-        QVERIFY(alert.kind == AlertKind::Critical);
-        QCOMPARE(alert.title, QStringLiteral("Logfile Error"));
-        QCOMPARE(alert.text,
-                 QStringLiteral("Cannot create file %1 %2\nPlease make sure ./Logs/ "
-                                "folder exists.")
-                     .arg(client.logFileName(), probe.errorString()));
-        QVERIFY(alert.button.isEmpty());
-        // Already off while the box is up (its event loop keeps taking input).
-        QCOMPARE(loggingWhileShown, QList<bool>{false});
+        QCOMPARE(client.logFileError(), probe.errorString());
+        QVERIFY(!client.logFileError().isEmpty());
 
         // Later lines go nowhere, and stopping is harmless.
         client.updateAnchorXYZ(1, 1, 9.0);
         client.stopLogging();
         QCOMPARE(filesIn(m_dir.path()), filesBefore);
         QCOMPARE(readAll(m_dir.filePath(regularFile)), QByteArray("not a folder\n"));
-        QCOMPARE(recorder.alerts.size(), 1);
     }
 
     // A working folder without its log folder, even several levels of it,
@@ -255,12 +224,11 @@ private slots:
         QFETCH(QString, directory);
         RTLSClient client;
         client.setLogDirectory(m_dir.filePath(directory));
-        AlertRecorder recorder;
         QVERIFY(client.startLogging(QString()));
         QVERIFY(client.isLogging());
+        QVERIFY(client.logFileError().isEmpty());
         client.updateAnchorXYZ(0, 3, 2.0);
         client.stopLogging();
-        QCOMPARE(recorder.alerts.size(), 0);
         QCOMPARE(QDir::cleanPath(QFileInfo(client.logFileName()).absolutePath()),
                  QDir::cleanPath(m_dir.filePath(directory)));
         QCOMPARE(
@@ -277,16 +245,17 @@ private slots:
         QFile blocker(m_dir.filePath(QStringLiteral("Later")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        AlertRecorder recorder;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Error: Cannot read file ")));
         QVERIFY(!client.startLogging(QString()));
+        QVERIFY(!client.logFileError().isEmpty());
         QVERIFY(blocker.remove());
         QVERIFY(client.startLogging(QString()));
         QVERIFY(client.isLogging());
+        // The reason belongs to the failed start only.
+        QVERIFY(client.logFileError().isEmpty());
         client.stopLogging();
         QCOMPARE(filesIn(m_dir.filePath(QStringLiteral("Later"))).size(), 1);
-        QCOMPARE(recorder.alerts.size(), 1);
     }
 
     void stopClosesTheFile()

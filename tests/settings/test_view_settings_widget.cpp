@@ -346,7 +346,9 @@ private slots:
         QStringList items;
         for (int i = 0; i < solver->count(); ++i)
             items << solver->itemText(i);
-        QCOMPARE(items, RTLSClient::solverNames());
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("Sphere (3-4 anchors)"),
+                              QStringLiteral("Least squares (all anchors)")}));
         QCOMPARE(solver->currentIndex(), 0);
         QCOMPARE(client->solver(), SolverKind::Sphere);
 
@@ -805,11 +807,22 @@ private slots:
         const QString logs = client->logDirectory();
         client->setLogDirectory(blocker + "/Logs/");
 
-        {
-            ModalAnswer answer(ModalAnswer::closeIt());
-            QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
-            QCOMPARE(answer.answered(), 1); // the engine's "Logfile Error"
-        }
+        QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
+        // The click returns at once; a box says which file and why, and the
+        // station keeps running while it is up.
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY(
+            (box = RTLSDisplayApplication::instance()->mainWindow()->findChild<QMessageBox *>(
+                 "logFileError_box")));
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Logfile Error"));
+        QVERIFY(box->text().startsWith(
+            QStringLiteral("Cannot create file %1").arg(client->logFileName())));
+        QVERIFY(box->text().contains(client->logFileError()));
+        QVERIFY(!client->logFileError().isEmpty());
+        box->close();
+        QTRY_VERIFY(!RTLSDisplayApplication::instance()->mainWindow()->findChild<QMessageBox *>(
+            "logFileError_box"));
         QVERIFY(!client->isLogging());
         QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
         QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));
