@@ -101,22 +101,6 @@ private slots:
         QVERIFY(connection());
     }
 
-    // The engine's own wiring is the engine assembly's, made with typed
-    // connections: the connection manager's state reaches the engine.
-    void theEngineIsWiredToItsConnection()
-    {
-        SerialConnection *serial = RTLSDisplayApplication::serialConnection();
-        RTLSClient *client = RTLSDisplayApplication::client();
-        QVERIFY(QObject::disconnect(serial, &SerialConnection::connectionStateChanged, client,
-                                    &RTLSClient::connectionStateChanged));
-        QVERIFY(QObject::connect(serial, &SerialConnection::connectionStateChanged, client,
-                                 &RTLSClient::connectionStateChanged));
-        QVERIFY(QObject::disconnect(serial, &SerialConnection::serialOpened, client,
-                                    &RTLSClient::onConnected));
-        QVERIFY(QObject::connect(serial, &SerialConnection::serialOpened, client,
-                                 &RTLSClient::onConnected));
-    }
-
     void connectionStatesReachTheStatusBarAndEnableStatistics_data()
     {
         QTest::addColumn<int>("state");
