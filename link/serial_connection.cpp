@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QLoggingCategory>
 
+#include "link/device_command_queue.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
@@ -17,6 +18,7 @@ SerialConnection::SerialConnection(QObject *parent)
     : QObject(parent)
     , m_serial(new SerialLink(this))
     , m_tcp(new TcpListenerLink(this))
+    , m_commands(new DeviceCommandQueue(this, this))
 {
     qRegisterMetaType<SerialConnection::ConnectionState>();
     // The state is what was announced last, recorded before any receiver
@@ -38,6 +40,8 @@ SerialConnection::~SerialConnection()
 {
     // The links go first, so nothing they say on the way out reaches a
     // manager half taken down.
+    delete m_commands;
+    m_commands = nullptr;
     delete m_tcp;
     m_tcp = nullptr;
     delete m_serial;

@@ -14,6 +14,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class DeviceCommandQueue;
 class SerialLink;
 class TcpListenerLink;
 
@@ -47,6 +48,8 @@ public:
     // connectionStateChanged() (Disconnected before any). Widgets read it
     // here and keep no copy.
     ConnectionState connectionState() const { return m_state; }
+    // The device commands: one at a time, each judged on its acknowledgement.
+    DeviceCommandQueue *commands() const { return m_commands; }
     // The links, for inspection; their bytes belong to bytesReceived().
     SerialLink *serialLink() const { return m_serial; }
     TcpListenerLink *tcpLink() const { return m_tcp; }
@@ -108,6 +111,7 @@ private:
 
     SerialLink *m_serial = nullptr;
     TcpListenerLink *m_tcp = nullptr;
+    DeviceCommandQueue *m_commands = nullptr;
     ConnectionState m_state = Disconnected;
     QList<QSerialPortInfo> m_ports;
     QStringList m_portNames;
