@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "link/connect_button.h"
 
@@ -62,7 +61,7 @@ void ConnectionWidget::onReady()
     connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
             this, &ConnectionWidget::connectionStateChanged);
     updateDeviceList();
-    connectionStateChanged(SerialConnection::Disconnected);
+    connectionStateChanged(RTLSDisplayApplication::serialConnection()->connectionState());
 }
 
 int ConnectionWidget::updateDeviceList()
@@ -83,21 +82,19 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
     m_connectButton->setEnabled(false);
     m_label->setEnabled(false);
     m_comPort->setEnabled(false);
-    connectionStateChanged(SerialConnection::Disconnected);
-    if (MainWindow *window = RTLSDisplayApplication::mainWindow())
-        window->connectionStateChanged(SerialConnection::Disconnected);
+    // The box itself follows the link's state, as it always does.
+    connectionStateChanged(RTLSDisplayApplication::serialConnection()->connectionState());
     return 0;
 }
 
 void ConnectionWidget::connectButtonClicked()
 {
-    pressConnectButton(*RTLSDisplayApplication::serialConnection(), m_connectionState,
-                       m_comPort->currentIndex());
+    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    pressConnectButton(*link, link->connectionState(), m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    m_connectionState = state;
     const QString caption = connectButtonText(state);
     if (!caption.isNull()) {
         m_connectButton->setText(caption);

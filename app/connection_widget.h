@@ -9,7 +9,8 @@ class QLabel;
 class QPushButton;
 
 // A small strip with a caption, a serial-port box and a connect button that
-// drives the connection manager and mirrors its state. The main window keeps
+// drives the connection manager and shows its state (read from the
+// manager, never kept here). The main window keeps
 // it in its collapsed tool bar; the strip itself stays disabled, so it
 // follows the state and reports a missing serial port at start-up, but takes
 // no input.
@@ -19,10 +20,8 @@ class ConnectionWidget : public QWidget
 public:
     explicit ConnectionWidget(QWidget *parent = nullptr);
 
-    SerialConnection::ConnectionState connectionState() const { return m_connectionState; }
-
-    // Fills the port box with `ports`; an empty list switches the strip off
-    // and reports the link as disconnected. Returns the number of entries.
+    // Fills the port box with `ports`; an empty list switches the button and
+    // the caption off. Returns the number of entries.
     int showDeviceList(const QStringList &ports);
 
 public slots:
@@ -36,5 +35,4 @@ private:
     QLabel *m_label = nullptr;
     QComboBox *m_comPort = nullptr;
     QPushButton *m_connectButton = nullptr;
-    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
 };

@@ -112,6 +112,12 @@ ViewSettingsWidget *MainWindow::settingsPanel()
 
 void MainWindow::onReady()
 {
+    // Without a serial port there is no link to wait for: the window shows
+    // the manager's state (disconnected) at once.
+    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    if (link->portNames().isEmpty())
+        connectionStateChanged(link->connectionState());
+
     connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w,
             &ViewSettingsWidget::setTagHistory);
     connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,

@@ -91,12 +91,16 @@ void LinkControls::start()
     connect(m_portRefreshTimer, &QTimer::timeout, this, &LinkControls::updateDeviceList);
     m_portRefreshTimer->start();
 
-    connectionStateChanged(SerialConnection::Disconnected);
+    connectionStateChanged(linkState());
+}
+
+SerialConnection::ConnectionState LinkControls::linkState() const
+{
+    return m_link ? m_link->connectionState() : SerialConnection::Disconnected;
 }
 
 void LinkControls::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    m_connectionState = state;
     const QString caption = connectButtonText(state);
     if (!caption.isNull())
         ui->connect_pb->setText(caption);
@@ -128,7 +132,7 @@ int LinkControls::updateDeviceList()
         ui->comPort->addItems(m_shownPorts);
         // Ports are back after a time without any: they can be chosen again.
         if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
-                                                m_connectionState)) {
+                                                linkState())) {
             ui->label_16->setEnabled(true);
             ui->comPort->setEnabled(true);
         }
@@ -159,7 +163,7 @@ void LinkControls::connectButtonClicked()
     if (!m_link)
         return;
     const int index = ui->comPort->currentIndex();
-    if (pressConnectButton(*m_link, m_connectionState, index) < 0)
+    if (pressConnectButton(*m_link, m_link->connectionState(), index) < 0)
         qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
 }
 

@@ -58,7 +58,8 @@ private slots:
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
         QCOMPARE(listed, ports);
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->connectionState(),
+                 SerialConnection::Disconnected);
         QVERIFY(enabledInStrip("comPort"));
         QCOMPARE(enabledInStrip("connect_pb"), !ports.isEmpty());
         QCOMPARE(enabledInStrip("label"), !ports.isEmpty());
@@ -67,22 +68,22 @@ private slots:
                      QStringLiteral("Connection disconnected."));
     }
 
-    // Without a serial port the box stays empty but enabled (the
-    // disconnected state applied after the disabling enables it again),
-    // button and caption go off, and the window says "disconnected".
+    // Without a serial port the box stays empty and follows the link's
+    // state (enabled while the link is down), button and caption go off,
+    // and the strip tells the window nothing: only the manager's own state
+    // changes reach the status bar.
     void noSerialPort()
     {
+        setState(SerialConnection::Disconnected);
         RTLSDisplayApplication::mainWindow()->statusBar()->showMessage(QStringLiteral("before"));
-        setState(SerialConnection::Connecting);
         QCOMPARE(strip()->showDeviceList({}), 0);
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
         QVERIFY(enabledInStrip("comPort"));
         QVERIFY(!enabledInStrip("connect_pb"));
         QVERIFY(!enabledInStrip("label"));
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
         QCOMPARE(RTLSDisplayApplication::mainWindow()->statusBar()->currentMessage(),
-                 QStringLiteral("Connection disconnected."));
+                 QStringLiteral("before"));
         // Nothing switches button and caption on again.
         QCOMPARE(strip()->showDeviceList({QStringLiteral("ttyX")}), 1);
         QVERIFY(!enabledInStrip("connect_pb"));
@@ -151,7 +152,6 @@ private slots:
         QFETCH(bool, portBoxOn);
         setState(before);
         setState(state);
-        QCOMPARE(int(strip()->connectionState()), state);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), buttonText);
         QCOMPARE(strip()->isHidden(), hidden);
         QCOMPARE(enabledInStrip("comPort"), portBoxOn);
@@ -207,19 +207,22 @@ private slots:
         strip()->connectButtonClicked();
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(strip()->connectionState(), SerialConnection::Connected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::serialConnection()->connectionState(),
+                                  SerialConnection::Connected, 20000);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"));
 
         // Connected: close.
         strip()->connectButtonClicked();
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->connectionState(),
+                 SerialConnection::Disconnected);
         QVERIFY(!RTLSDisplayApplication::serialConnection()->serialPort()->isOpen());
         QVERIFY(!strip()->isHidden());
 
         // Connecting: cancel, which the manager reports as a failure.
         setState(SerialConnection::Connecting);
         strip()->connectButtonClicked();
-        QCOMPARE(strip()->connectionState(), SerialConnection::ConnectionFailed);
+        QCOMPARE(RTLSDisplayApplication::serialConnection()->connectionState(),
+                 SerialConnection::ConnectionFailed);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
 
         setExtraSerialPorts({});
