@@ -58,17 +58,20 @@ ConnectionWidget::ConnectionWidget(QWidget *parent)
 
 void ConnectionWidget::onReady()
 {
-    connect(RTLSDisplayApplication::serialConnection(), &SerialConnection::connectionStateChanged,
-            this, &ConnectionWidget::connectionStateChanged);
+    SerialConnection *link = RTLSDisplayApplication::serialConnection();
+    connect(link, &SerialConnection::connectionStateChanged, this,
+            &ConnectionWidget::connectionStateChanged);
+    // The manager's one refresh (the settings panel's timer) keeps the box
+    // current; the strip lists no ports of its own.
+    connect(link, &SerialConnection::portListChanged, this, &ConnectionWidget::showDeviceList);
+    link->refreshPortList();
     updateDeviceList();
     connectionStateChanged(RTLSDisplayApplication::serialConnection()->connectionState());
 }
 
 int ConnectionWidget::updateDeviceList()
 {
-    SerialConnection *connection = RTLSDisplayApplication::serialConnection();
-    connection->refreshPortList();
-    return showDeviceList(connection->portNames());
+    return showDeviceList(RTLSDisplayApplication::serialConnection()->portNames());
 }
 
 int ConnectionWidget::showDeviceList(const QStringList &ports)

@@ -27,6 +27,7 @@ public:
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
     void serialError();
+    // Shows the manager's port list as it is now; returns its size.
     int updateDeviceList();
     void onReady();
     void connectButtonClicked();

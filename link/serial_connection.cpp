@@ -7,7 +7,6 @@
 #include "link/device_command_queue.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
-#include "link/extra_serial_ports.h"
 #include "link/reply_capture.h"
 #include "link/serial_link.h"
 #include "link/tcp_listener_link.h"
@@ -50,17 +49,8 @@ SerialConnection::~SerialConnection()
 
 void SerialConnection::refreshPortList()
 {
-    m_ports = QSerialPortInfo::availablePorts();
-    m_extraPortPaths = offeredExtraSerialPorts(m_ports);
-    m_portNames.clear();
-    for (const QSerialPortInfo &info : qAsConst(m_ports))
-        m_portNames.append(info.portName());
-    m_portNames.append(m_extraPortPaths);
-}
-
-QStringList SerialConnection::portNames() const
-{
-    return m_portNames;
+    if (m_ports.refresh())
+        emit portListChanged(m_ports.names());
 }
 
 QSerialPort *SerialConnection::serialPort()
@@ -88,27 +78,6 @@ void SerialConnection::startReplyCapture()
     m_capture.capturing = true;
 }
 
-bool SerialConnection::assignPort(int index, QString *portName)
-{
-    if (index < 0)
-        return false;
-    const QList<QSerialPortInfo> enumerated = QSerialPortInfo::availablePorts();
-    if (index < enumerated.size()) {
-        m_serial->port()->setPort(enumerated.at(index));
-        *portName = enumerated.at(index).portName();
-        return true;
-    }
-    const QStringList extra = offeredExtraSerialPorts(enumerated);
-    const int extraIndex = index - enumerated.size();
-    if (extraIndex < extra.size()) {
-        // QSerialPort takes a full device path as its port name.
-        m_serial->port()->setPortName(extra.at(extraIndex));
-        *portName = extra.at(extraIndex);
-        return true;
-    }
-    return false;
-}
-
 int SerialConnection::reportOpenFailure()
 {
     qCDebug(lcLink).noquote() << "Open error:" << m_serial->port()->portName()
@@ -124,8 +93,10 @@ int SerialConnection::reportOpenFailure()
 
 int SerialConnection::openConnection(int index)
 {
+    // The entry of a fresh enumeration, as the list offers it now.
+    refreshPortList();
     QString portName;
-    if (!assignPort(index, &portName))
+    if (!m_ports.assign(index, *m_serial->port(), &portName))
         return -1;
 
     if (m_serial->port()->isOpen()) {

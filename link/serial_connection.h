@@ -5,12 +5,12 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
 
 #include "link/device_parameters.h"
 #include "link/reply_capture.h"
+#include "link/serial_port_list.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -42,8 +42,13 @@ public:
     explicit SerialConnection(QObject *parent = nullptr);
     ~SerialConnection() override;
 
+    // Enumerates the serial ports again (link/serial_port_list; nothing is
+    // opened); portListChanged() tells when the names changed.
     void refreshPortList();
-    QStringList portNames() const;
+    QStringList portNames() const { return m_ports.names(); }
+    // The entry of portNames() that names `path` (a port name, a device
+    // node or a link to one); -1 when none does.
+    int portIndex(const QString &path) const { return m_ports.indexOf(path); }
     // The state of the serial link as last announced by
     // connectionStateChanged() (Disconnected before any). Widgets read it
     // here and keep no copy.
@@ -79,6 +84,8 @@ signals:
     // "address:port" as seen when it connected.
     void tcpDeviceConnected(QString peer);
     void tcpDeviceDisconnected(QString peer);
+    // A refresh found other serial ports than before.
+    void portListChanged(const QStringList &names);
     // The device acknowledged a command; deviceParameters().lastReply holds
     // the acknowledgement.
     void acknowledged();
@@ -98,9 +105,6 @@ public slots:
     void writeData(QByteArray data);
 
 private:
-    // Points the serial port object at entry `index` of a fresh enumeration
-    // (enumerated ports, then extra ports by path); false when there is none.
-    bool assignPort(int index, QString *portName);
     int reportOpenFailure();
     void recordAcknowledgement(const QString &acknowledgement);
     // The serial link's bytes: the device's answer is taken off them
@@ -113,9 +117,7 @@ private:
     TcpListenerLink *m_tcp = nullptr;
     DeviceCommandQueue *m_commands = nullptr;
     ConnectionState m_state = Disconnected;
-    QList<QSerialPortInfo> m_ports;
-    QStringList m_portNames;
-    QStringList m_extraPortPaths; // offered after m_ports, by path
+    SerialPortList m_ports;
     // Whether the serial bytes are the device's answer or range reports,
     // with what was collected so far (link/reply_capture).
     ReplyCaptureState m_capture;

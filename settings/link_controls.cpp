@@ -4,8 +4,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpressionValidator>
-#include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 #include "link/connect_button.h"
@@ -50,7 +48,6 @@ LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *
     connect(ui->socket_pb, &QAbstractButton::clicked, this, &LinkControls::on_socket_pb_clicked);
     ui->connect_pb->setEnabled(true);
     ui->comPort->setEnabled(true);
-    listOpenablePorts();
 }
 
 void LinkControls::listListenAddresses()
@@ -60,19 +57,6 @@ void LinkControls::listListenAddresses()
     ui->ip_address->addItems(localIpv4Addresses(QNetworkInterface::allAddresses()));
     ui->ip_address->setToolTip(
         ViewSettingsWidget::tr("The listener accepts connections on all of these addresses."));
-}
-
-void LinkControls::listOpenablePorts()
-{
-    // A port another program holds cannot be opened and is left out until
-    // the first refresh of the port list.
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QSerialPort port(info);
-        if (port.open(QIODevice::ReadWrite)) {
-            ui->comPort->addItem(info.portName());
-            port.close();
-        }
-    }
 }
 
 void LinkControls::start()

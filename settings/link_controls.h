@@ -50,8 +50,6 @@ public slots:
 
 private:
     Ui::SystemTab *const ui;
-    // Appends the serial ports that can be opened (and closes them again).
-    void listOpenablePorts();
     // Lists the PC's addresses a device can reach the listener on.
     void listListenAddresses();
 

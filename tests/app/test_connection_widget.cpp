@@ -171,23 +171,26 @@ private slots:
         QVERIFY(!enabledInStrip("label"));
     }
 
-    // The list is read at start-up only; a port that appears later is
-    // listed by the next explicit refresh.
-    void portListIsReadAtStartUp()
+    // The strip lists no ports of its own: a port that appears later shows
+    // once the connection manager's refresh finds it, and goes with it.
+    void portListFollowsTheManagersRefresh()
     {
+        SerialConnection *link = RTLSDisplayApplication::serialConnection();
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
         auto *box = part<QComboBox>("comPort");
         const int before = box->count();
         QCOMPARE(box->findText(device.slavePath()), -1);
-        QCoreApplication::processEvents();
-        QCOMPARE(box->count(), before);
 
-        QCOMPARE(strip()->updateDeviceList(), before + 1);
+        link->refreshPortList();
         QCOMPARE(box->count(), before + 1);
         QCOMPARE(box->itemText(before), device.slavePath());
+        QCOMPARE(strip()->updateDeviceList(), before + 1);
+
         setExtraSerialPorts({});
+        link->refreshPortList();
+        QCOMPARE(box->findText(device.slavePath()), -1);
     }
 
     // The button's slot acts by the last state: open, cancel or close.
@@ -196,7 +199,7 @@ private slots:
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
-        strip()->updateDeviceList();
+        RTLSDisplayApplication::serialConnection()->refreshPortList();
         auto *box = part<QComboBox>("comPort");
         box->setCurrentIndex(box->findText(device.slavePath()));
         QVERIFY(box->currentIndex() >= 0);

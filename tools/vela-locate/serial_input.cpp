@@ -1,7 +1,5 @@
 #include "tools/vela-locate/serial_input.h"
 
-#include <QFileInfo>
-#include <QSerialPortInfo>
 #include <cstdio>
 
 #include "link/extra_serial_ports.h"
@@ -29,28 +27,11 @@ SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
     });
 }
 
-int SerialInput::portIndex(const QString &path) const
-{
-    // The manager offers the enumerated ports first, then the ports named by
-    // path that the system does not list (pseudo-terminals, links).
-    const QList<QSerialPortInfo> enumerated = QSerialPortInfo::availablePorts();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (int index = 0; index < enumerated.size(); ++index) {
-        const QSerialPortInfo &info = enumerated.at(index);
-        if (path == info.portName() || path == info.systemLocation()
-            || (!canonical.isEmpty()
-                && canonical == QFileInfo(info.systemLocation()).canonicalFilePath()))
-            return index;
-    }
-    const int extraIndex = offeredExtraSerialPorts(enumerated).indexOf(path);
-    return extraIndex < 0 ? -1 : enumerated.size() + extraIndex;
-}
-
 bool SerialInput::open(const QString &path)
 {
     setExtraSerialPorts({path});
     m_connection->refreshPortList();
-    const int index = portIndex(path);
+    const int index = m_connection->portIndex(path);
     if (index < 0) {
         std::fprintf(stderr, "vela-locate: no serial port %s\n", qPrintable(path));
         return false;
