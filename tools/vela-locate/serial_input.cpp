@@ -4,6 +4,7 @@
 
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
+#include "link/serial_link.h"
 
 SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
     : QObject(parent)
@@ -18,10 +19,12 @@ SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
         m_captureEnded = false;
         emit deviceParametersReady();
     });
-    // Both a close and a vanished device (the manager closes the port
-    // itself) end in the port's aboutToClose(). The end is reported from
-    // the event loop, after the slot that closed the port has returned.
-    connect(m_connection->serialPort(), &QIODevice::aboutToClose, this, [this] {
+    // Both a close and a vanished device close the serial link. The end is
+    // reported from the event loop, after the slot that closed the link has
+    // returned.
+    connect(m_connection->serialLink(), &Link::stateChanged, this, [this](Link::State state) {
+        if (state != Link::State::Closed)
+            return;
         QMetaObject::invokeMethod(
             this, [this] { emit ended(); }, Qt::QueuedConnection);
     });
