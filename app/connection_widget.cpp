@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/main_window.h"
 #include "link/connect_button.h"
 
 ConnectionWidget::ConnectionWidget(SerialConnection *link, QWidget *parent)
@@ -59,13 +58,16 @@ void ConnectionWidget::start()
 {
     connect(m_link, &SerialConnection::connectionStateChanged, this,
             &ConnectionWidget::connectionStateChanged);
+    // The manager's one refresh (the settings panel's timer) keeps the box
+    // current; the strip lists no ports of its own.
+    connect(m_link, &SerialConnection::portListChanged, this, &ConnectionWidget::showDeviceList);
+    m_link->refreshPortList();
     updateDeviceList();
-    connectionStateChanged(SerialConnection::Disconnected);
+    connectionStateChanged(m_link->connectionState());
 }
 
 int ConnectionWidget::updateDeviceList()
 {
-    m_link->refreshPortList();
     return showDeviceList(m_link->portNames());
 }
 
@@ -80,20 +82,18 @@ int ConnectionWidget::showDeviceList(const QStringList &ports)
     m_connectButton->setEnabled(false);
     m_label->setEnabled(false);
     m_comPort->setEnabled(false);
-    connectionStateChanged(SerialConnection::Disconnected);
-    if (auto *window = qobject_cast<MainWindow *>(this->window()))
-        window->connectionStateChanged(SerialConnection::Disconnected);
+    // The box itself follows the link's state, as it always does.
+    connectionStateChanged(m_link->connectionState());
     return 0;
 }
 
 void ConnectionWidget::connectButtonClicked()
 {
-    pressConnectButton(*m_link, m_connectionState, m_comPort->currentIndex());
+    pressConnectButton(*m_link, m_link->connectionState(), m_comPort->currentIndex());
 }
 
 void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    m_connectionState = state;
     const QString caption = connectButtonText(state);
     if (!caption.isNull()) {
         m_connectButton->setText(caption);

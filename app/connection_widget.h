@@ -9,7 +9,8 @@ class QLabel;
 class QPushButton;
 
 // A small strip with a caption, a serial-port box and a connect button that
-// drives the connection manager and mirrors its state. The main window keeps
+// drives the connection manager and shows its state (read from the
+// manager, never kept here). The main window keeps
 // it in its collapsed tool bar; the strip itself stays disabled, so it
 // follows the state and reports a missing serial port at start-up, but takes
 // no input.
@@ -20,15 +21,14 @@ public:
     // The strip drives `link` (which outlives it) once start() has run.
     explicit ConnectionWidget(SerialConnection *link, QWidget *parent = nullptr);
 
-    SerialConnection::ConnectionState connectionState() const { return m_connectionState; }
-
-    // Fills the port box with `ports`; an empty list switches the strip off
-    // and reports the link as disconnected. Returns the number of entries.
+    // Fills the port box with `ports`; an empty list switches the button and
+    // the caption off. Returns the number of entries.
     int showDeviceList(const QStringList &ports);
 
 public slots:
     void connectionStateChanged(SerialConnection::ConnectionState state);
     void serialError();
+    // Shows the manager's port list as it is now; returns its size.
     int updateDeviceList();
     // Follows the link's state from now on and lists its ports.
     void start();
@@ -39,5 +39,4 @@ private:
     QLabel *m_label = nullptr;
     QComboBox *m_comPort = nullptr;
     QPushButton *m_connectButton = nullptr;
-    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
 };

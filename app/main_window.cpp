@@ -124,6 +124,11 @@ void MainWindow::start()
     ui->minimap->setViewSettings(m_parts.viewSettings);
     ui->viewSettings_w->attach(m_parts, ui->graphicsWidget);
     m_connectionWidget->start();
+    // Without a serial port there is no link to wait for: the window shows
+    // the manager's state (disconnected) at once.
+    SerialConnection *link = m_parts.link;
+    if (link->portNames().isEmpty())
+        connectionStateChanged(link->connectionState());
 
     connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w,
             &ViewSettingsWidget::setTagHistory);

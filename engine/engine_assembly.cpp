@@ -17,14 +17,10 @@ EngineAssembly::EngineAssembly(QObject *parent)
 
 void EngineAssembly::connectEngine(SerialConnection *connection, RTLSClient *client)
 {
-    client->setDeviceInput(connection);
+    // One wire for the device's bytes, whichever link read them.
+    connect(connection, &SerialConnection::bytesReceived, client, &RTLSClient::receiveDeviceBytes);
     connect(connection, &SerialConnection::connectionStateChanged, client,
             &RTLSClient::connectionStateChanged);
-    connect(connection, &SerialConnection::serialOpened, client, &RTLSClient::onConnected);
-    // Through feedReadBytes(), so that a recorder attached to the engine
-    // sees every read exactly as it came.
-    connect(connection, &SerialConnection::reportBytesRead, client, &RTLSClient::feedReadBytes);
-    connect(connection, &SerialConnection::networkDataReady, client, &RTLSClient::newSocketData);
 }
 
 EngineAssembly::~EngineAssembly()

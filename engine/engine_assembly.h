@@ -14,14 +14,11 @@ class SerialConnection;
 // engine.
 //
 // The wiring made here, all of it direct:
+// - the connection manager's range report bytes, from the serial link and
+//   the TCP listener alike (bytesReceived), go into the engine's one byte
+//   entry (receiveDeviceBytes);
 // - the connection manager's state changes reach the engine
-//   (connectionStateChanged), so losing the device ends logging and the
-//   serial reader;
-// - the end of the reply capture (serialOpened) starts the engine's serial
-//   reader, which reads the port through the manager's DeviceInput side;
-// - report bytes read along with the device's answer (reportBytesRead) and
-//   the networked device's bytes (networkDataReady) go into the engine's
-//   receive ring.
+//   (connectionStateChanged), so losing the device ends logging.
 //
 // Nothing here is shared between two assemblies: each has its own ring, line
 // assembler, tags, device parameters and sockets, and nothing is reachable

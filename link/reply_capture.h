@@ -7,7 +7,7 @@
 // The connection manager's decision on the serial bytes, without a port:
 // which bytes belong to the device's answer to a command (the
 // acknowledgement, the configuration dump) and which are range reports for
-// the engine. SerialConnection::readData() feeds it and carries out what it
+// the engine. SerialConnection::takeLinkBytes() feeds it and carries out what it
 // decides (signals, the device parameters, the engine's intake); the fuzzer
 // and the tests drive it directly.
 //
@@ -68,16 +68,15 @@ constexpr int kHeldLineLimit = 1024;
 constexpr int kDumpLimit = 16 * 1024;
 } // namespace ReplyCapture
 
-// Whether the connection manager may need the port's bytes at all: false
+// Whether the connection manager may need the serial bytes at all: false
 // outside capture with nothing awaited and nothing held back. Cheap, for
 // every read.
 bool mayNeedSerialBytes(const ReplyCaptureState &state);
 
-// Whether the connection manager must read the port's bytes (`available`,
-// looked at without reading) and pass them through takeSerialBytes(); when
-// false they stay in the port for the engine's own reader. Outside capture
-// that is so unless the bytes hold a "$" that may start an awaited
-// acknowledgement, or bytes were held back.
+// Whether the serial bytes just read (`available`) must pass through
+// takeSerialBytes(); when false they are all range reports, passed on whole
+// to the engine. Outside capture that is so unless the bytes hold a "$"
+// that may start an awaited acknowledgement, or bytes were held back.
 bool wantsSerialBytes(const ReplyCaptureState &state, const QByteArray &available);
 
 // The next bytes of the serial stream.

@@ -5,24 +5,26 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
 
-#include "link/device_input.h"
 #include "link/device_parameters.h"
 #include "link/reply_capture.h"
+#include "link/serial_port_list.h"
 
 class QTcpServer;
 class QTcpSocket;
+class DeviceCommandQueue;
+class SerialLink;
+class TcpListenerLink;
 
-// The single owner of the link to the UWB device: the serial port (with the
-// reply capture that consumes the device's answers to commands) and the TCP
-// server whose client streams range reports. It also keeps what the device
-// told about itself (its parameters and its last acknowledgement). Range
-// report bytes leave it only through its signals and its DeviceInput side;
-// it knows nothing of who reads them.
-class SerialConnection : public QObject, public DeviceInput
+// The single owner of the links to the UWB device: the serial link (with
+// the reply capture that takes the device's answers to commands off it) and
+// the TCP listener link whose client streams range reports. It also keeps
+// what the device told about itself (its parameters and its last
+// acknowledgement). Range report bytes of both links leave it through one
+// signal, bytesReceived(); it knows nothing of who reads them.
+class SerialConnection : public QObject
 {
     Q_OBJECT
 public:
@@ -40,13 +42,24 @@ public:
     explicit SerialConnection(QObject *parent = nullptr);
     ~SerialConnection() override;
 
+    // Enumerates the serial ports again (link/serial_port_list; nothing is
+    // opened); portListChanged() tells when the names changed.
     void refreshPortList();
-    QStringList portNames() const;
+    QStringList portNames() const { return m_ports.names(); }
+    // The entry of portNames() that names `path` (a port name, a device
+    // node or a link to one); -1 when none does.
+    int portIndex(const QString &path) const { return m_ports.indexOf(path); }
+    // The state of the serial link as last announced by
+    // connectionStateChanged() (Disconnected before any). Widgets read it
+    // here and keep no copy.
+    ConnectionState connectionState() const { return m_state; }
+    // The device commands: one at a time, each judged on its acknowledgement.
+    DeviceCommandQueue *commands() const { return m_commands; }
+    // The links, for inspection; their bytes belong to bytesReceived().
+    SerialLink *serialLink() const { return m_serial; }
+    TcpListenerLink *tcpLink() const { return m_tcp; }
     QSerialPort *serialPort();
     QTcpSocket *tcpClient();
-    // DeviceInput: the serial port and the current TCP client.
-    QIODevice *serialInput() override;
-    QIODevice *networkInput() override;
     // The attached device's parameters, last acknowledgement and port name.
     DeviceParameters &deviceParameters() { return m_deviceParameters; }
     const DeviceParameters &deviceParameters() const { return m_deviceParameters; }
@@ -56,9 +69,9 @@ public:
     QString replyBuffer() const { return dumpText(m_capture.dump); }
     // The last complete configuration dump the device sent (empty: none yet).
     QString lastConfigurationDump() const { return m_lastDump; }
-    QTcpServer *tcpServer() const { return m_server; }
+    QTcpServer *tcpServer() const;
     // Why the last netConnect() failed; empty after one that worked.
-    QString listenError() const { return m_listenError; }
+    QString listenError() const;
 
 signals:
     void dataupdate();
@@ -71,54 +84,40 @@ signals:
     // "address:port" as seen when it connected.
     void tcpDeviceConnected(QString peer);
     void tcpDeviceDisconnected(QString peer);
+    // A refresh found other serial ports than before.
+    void portListChanged(const QStringList &names);
     // The device acknowledged a command; deviceParameters().lastReply holds
     // the acknowledgement.
     void acknowledged();
-    // Range report bytes that came with the device's answer on the serial
-    // port; the reader of reports takes them (they are not in the port any
-    // more).
-    void reportBytesRead(const QByteArray &bytes);
-    // The current TCP client has bytes to read (networkInput()). Emitted
-    // also just before a client goes, for what it sent last.
-    void networkDataReady();
+    // The device's range report bytes, from either link, each byte once and
+    // in the order read; the device's answers to commands are not in them.
+    void bytesReceived(const QByteArray &bytes);
 
 public slots:
     void closeConnection();
     void cancelConnection();
     int openConnection(int index);
-    void readData();
     // Listens for a networked device on every interface, or on `address`
     // only. False (with a status-bar message and listenError()) when it
     // cannot.
     bool netConnect(int port, const QHostAddress &address = QHostAddress::Any);
     void netClose();
-    void server_New_Connect();
-    void socket_Read_Data();
-    void socket_Disconnected();
     void writeData(QByteArray data);
-    void handleError(QSerialPort::SerialPortError error);
 
 private:
-    // Points the serial port object at entry `index` of a fresh enumeration
-    // (enumerated ports, then extra ports by path); false when there is none.
-    bool assignPort(int index, QString *portName);
-    void applyPortSettings();
     int reportOpenFailure();
     void recordAcknowledgement(const QString &acknowledgement);
-    // Stops reading the current TCP client and closes it; returns its peer
-    // text (empty when there was none).
-    QString dropTcpClient();
-    // Range report bytes read while capturing go to the engine's intake.
-    void passReportBytes(const QByteArray &bytes);
+    // The serial link's bytes: the device's answer is taken off them
+    // (link/reply_capture), the rest are range reports.
+    void takeLinkBytes(const QByteArray &bytes);
+    void tcpClientConnected(const QString &peer, const QString &replaced);
+    void tcpClientDisconnected(const QString &peer);
 
-    QSerialPort *m_serialPort = nullptr;
-    QList<QSerialPortInfo> m_ports;
-    QStringList m_portNames;
-    QStringList m_extraPortPaths; // offered after m_ports, by path
-    QTcpServer *m_server = nullptr;
-    QTcpSocket *m_client = nullptr;
-    QString m_clientPeer; // "address:port" of m_client
-    QString m_listenError;
+    SerialLink *m_serial = nullptr;
+    TcpListenerLink *m_tcp = nullptr;
+    DeviceCommandQueue *m_commands = nullptr;
+    ConnectionState m_state = Disconnected;
+    SerialPortList m_ports;
     // Whether the serial bytes are the device's answer or range reports,
     // with what was collected so far (link/reply_capture).
     ReplyCaptureState m_capture;

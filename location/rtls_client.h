@@ -20,9 +20,7 @@
 #include "location/tag_state.h"
 #include "location/tag_update.h"
 
-class DeviceInput;
 class QFile;
-class QIODevice;
 
 // The location engine: receives the device's byte stream, cuts it into
 // report lines, parses range reports, keeps per-tag bookkeeping, locates
@@ -38,20 +36,14 @@ public:
     ~RTLSClient() override;
 
     // --- input -------------------------------------------------------------
-    // Where the readers find the serial port and the current TCP client
-    // (the connection manager); none by default, and then they read nothing.
-    void setDeviceInput(DeviceInput *input) { m_input = input; }
-    // Reads everything the current TCP client holds into the receive ring.
-    void newSocketData();
-    // Appends raw device bytes to the receive ring and assembles lines; used
-    // by both readers and by the headless tool. The reports completed by
-    // these bytes carry `time` (InputTime::now() when not given: live input).
+    // Appends raw device bytes to the receive ring and assembles lines
+    // (recorded input: the headless tool, replay). The reports completed by
+    // these bytes carry `time` (InputTime::now() when not given).
     void feedBytes(const char *data, qint64 size);
     void feedBytes(const char *data, qint64 size, const InputTime &time);
-    // Bytes read from the device by someone else (the connection manager's
-    // reply capture): announced on bytesReceived() like the engine's own
-    // reads, then fed.
-    void feedReadBytes(const QByteArray &bytes);
+    // The live device's bytes, as the link manager hands them on: announced
+    // on bytesReceived() (for recordings), then fed at the time now.
+    void receiveDeviceBytes(const QByteArray &bytes);
     void assembleLines();
     void parseReport(const char *line, int length);
     // Returns the tag's index in the tag list; the report's first tag
@@ -200,20 +192,18 @@ signals:
     // Logging ended without stopLogging() being called (the connection went
     // away); listeners show logging as off.
     void loggingStopped();
-    // The raw bytes of each read of the serial port or the TCP client, as
-    // read, before they are cut into lines (for recordings). Bytes fed
-    // through feedBytes() are not repeated here.
+    // The live device's bytes as the link manager handed them on, before
+    // they are cut into lines (for recordings). Bytes fed through
+    // feedBytes() are not repeated here.
     void bytesReceived(const QByteArray &bytes);
 
 public slots:
-    void onConnected(QString ver, QString conf);
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
-    void newData();
+    // Losing the device (Disconnected) ends logging.
     void connectionStateChanged(SerialConnection::ConnectionState state);
 
 private:
-    void readAllFrom(QIODevice *device);
     // The range step with the report's log time stamp (empty when logging
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
@@ -237,14 +227,12 @@ private:
     LineAssembler m_lineAssembler;
     double m_latestRanges[kAnchorSlots] = {};
     quint64 m_rangesReceived[kAnchorSlots] = {};
-    DeviceInput *m_input = nullptr;
 
     bool m_statsEnabled = false;
     bool m_announcePending = true;
     QVector<TagState *> m_tags;
     AnchorSlot m_anchors[kAnchorSlots];
     std::unique_ptr<QFile> m_logFile;
-    QIODevice *m_serialPort = nullptr;
     LocationFilter m_locationFilter = LocationFilter::None;
     QString m_logFileName;
     QString m_logFileError;

@@ -1,7 +1,5 @@
 #include "settings/device_command_check.h"
 
-#include "link/device_commands.h"
-
 #include <QRegularExpression>
 
 namespace {
@@ -41,37 +39,3 @@ bool isValidCoordinate(const QString &text)
     return number.match(text).hasMatch();
 }
 } // namespace DeviceInputCheck
-
-CommandAcknowledgement::CommandAcknowledgement(QObject *parent)
-    : QObject(parent)
-{}
-
-void CommandAcknowledgement::commandWritten(const QString &successText, int replyWindowMs)
-{
-    m_successText = successText;
-    m_waiting = true;
-    m_replyWindowMs = replyWindowMs;
-    m_sinceWritten.start();
-}
-
-int CommandAcknowledgement::remainingMs() const
-{
-    if (!m_waiting)
-        return 0;
-    return int(qMax<qint64>(0, m_replyWindowMs - m_sinceWritten.elapsed()));
-}
-
-CommandAcknowledgement::Verdict CommandAcknowledgement::judge(const QString &lastReply)
-{
-    if (!m_waiting)
-        return Verdict::Idle;
-    if (lastReply == QString::fromLatin1(DeviceReply::kAcknowledgement)) {
-        m_waiting = false;
-        return Verdict::Acknowledged;
-    }
-    if (m_sinceWritten.elapsed() >= m_replyWindowMs) {
-        m_waiting = false;
-        return Verdict::NotResponding;
-    }
-    return Verdict::Waiting;
-}

@@ -3,7 +3,6 @@
 
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
-#include <QTimer>
 
 #include "display/graphics_widget.h"
 #include "link/device_commands.h"
@@ -60,7 +59,6 @@ DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnecti
     : PanelPart(panel)
     , ui(ui)
     , m_link(link)
-    , m_acknowledgement(new CommandAcknowledgement(this))
 {
     // What cannot be valid cannot be typed either. A value the device
     // reported is shown as it came; the check before sending still judges
@@ -96,16 +94,11 @@ void DeviceControls::start()
     if (m_link)
         connect(m_link, &SerialConnection::connectionStateChanged, this,
                 &DeviceControls::connectionStateChanged);
-    connectionStateChanged(SerialConnection::Disconnected);
-
-    // The end of the reply window of a device command; the device's
-    // acknowledgement may end the wait before it.
-    m_replyTimer = new QTimer(this);
-    m_replyTimer->setSingleShot(true);
-    m_replyTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_replyTimer, &QTimer::timeout, this, &DeviceControls::Settimeout);
+    connectionStateChanged(m_link ? m_link->connectionState() : SerialConnection::Disconnected);
     if (m_link)
-        connect(m_link, &SerialConnection::acknowledged, this, &DeviceControls::Settimeout);
+        connect(m_link->commands(), &DeviceCommandQueue::finished, this,
+                &DeviceControls::showOutcome);
+    m_started = true;
 }
 
 void DeviceControls::connectionStateChanged(SerialConnection::ConnectionState state)
@@ -166,22 +159,16 @@ void DeviceControls::dataupdate()
         setWidgetsEnabled(tagOnlyControls(ui), false);
 }
 
-// The device's "$setok" says nothing about which command it answers. The
-// stored reply is therefore emptied before the command is written, so an
-// acknowledgement left from an earlier command (the one sent on connecting,
-// or one that came too late) cannot count for this one; and while a command
-// still waits, no further command is written, so every command is judged
-// exactly once, on its own answer.
 void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &command,
                                        const QString &successText)
 {
-    if (m_acknowledgement->isWaiting()) {
+    if (commandWaiting()) {
         qCDebug(lcSettings).noquote()
             << "a device command still waits for its acknowledgement; not sent:"
             << QString::fromUtf8(command.trimmed());
         return;
     }
-    if (!m_link || !m_replyTimer) {
+    if (!m_link || !m_started) {
         qCDebug(lcSettings) << "device link not ready; command not sent";
         return;
     }
@@ -193,16 +180,8 @@ void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &comman
             ViewSettingsWidget::tr("Input error, please check the correctness of the parameters"));
         return;
     }
-    m_link->startReplyCapture();
-
-    m_link->deviceParameters().lastReply.clear();
-    m_link->writeData(command);
-    m_acknowledgement->commandWritten(successText);
-
-    // Settimeout() gives the verdict when the device acknowledges
-    // (acknowledged()) or when the reply window closes (the timer), whichever
-    // comes first.
-    m_replyTimer->start(CommandAcknowledgement::kReplyWindowMs);
+    m_successText = successText;
+    m_link->commands()->send(command);
 }
 
 void DeviceControls::on_BTN_getdata_clicked()
@@ -236,7 +215,7 @@ void DeviceControls::on_BTN_Restore_clicked()
 {
     // A factory reset throws away the device's address, delay, power and
     // anchor coordinates: nothing is sent without a yes.
-    if (m_acknowledgement->isWaiting())
+    if (commandWaiting())
         return;
     QMessageBox question(QMessageBox::Question, ViewSettingsWidget::tr("Restore factory"),
                          ViewSettingsWidget::tr("Reset the device to its factory settings?"),
@@ -244,7 +223,6 @@ void DeviceControls::on_BTN_Restore_clicked()
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
         return;
-    m_rereadAfterAcknowledgement = true;
     sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(),
                       ViewSettingsWidget::tr(kSetSuccess));
 }
@@ -261,37 +239,20 @@ void DeviceControls::on_BTN_jizhan_clicked()
                       ViewSettingsWidget::tr(kSetSuccess));
 }
 
-void DeviceControls::Settimeout()
+void DeviceControls::showOutcome(const QByteArray &command, DeviceCommandQueue::Outcome outcome)
 {
-    const CommandAcknowledgement::Verdict verdict
-        = m_acknowledgement->judge(m_link ? m_link->deviceParameters().lastReply : QString());
-    if (verdict == CommandAcknowledgement::Verdict::Waiting) {
-        // Not the acknowledgement, and the window is still open: wait for
-        // the rest of it.
-        if (m_replyTimer && !m_replyTimer->isActive())
-            m_replyTimer->start(qMax(1, m_acknowledgement->remainingMs()));
+    if (outcome == DeviceCommandQueue::Outcome::Refused)
         return;
-    }
-    if (verdict == CommandAcknowledgement::Verdict::Idle)
-        return;
-
-    // The wait is over before any box opens: the box runs its own event
-    // loop, in which the window's end must not be judged again.
-    if (m_replyTimer)
-        m_replyTimer->stop();
-    if (m_link)
-        m_link->deviceParameters().lastReply.clear();
-    const bool reread = m_rereadAfterAcknowledgement;
-    m_rereadAfterAcknowledgement = false;
-    if (verdict == CommandAcknowledgement::Verdict::Acknowledged) {
+    const QString successText = m_successText;
+    m_successText.clear();
+    if (outcome == DeviceCommandQueue::Outcome::Acknowledged) {
         // A command sent on the user's behalf (the read after a reset) has
         // no success text and tells only of a failure.
-        if (!m_acknowledgement->successText().isEmpty())
+        if (!successText.isEmpty())
             showPanelMessage(m_panel, QMessageBox::Information,
-                             ViewSettingsWidget::tr("Information"),
-                             m_acknowledgement->successText());
+                             ViewSettingsWidget::tr("Information"), successText);
         // After a reset the Device tab shows the device as it now is.
-        if (reread)
+        if (command == DeviceCommands::restoreFactorySettings())
             sendDeviceCommand(true, DeviceCommands::reportConfiguration(), QString());
     } else {
         showPanelWarning(m_panel,

@@ -7,12 +7,11 @@ namespace Ui {
 class DeviceTab;
 }
 
-class CommandAcknowledgement;
-class QTimer;
+#include "link/device_command_queue.h"
 
 // The settings panel's "Device" tab: the connected device's parameters, the
-// commands that change them and the wait for the device's acknowledgement of
-// each, and SYNC, which copies the scene's anchor coordinates into the
+// commands that change them (sent through the link manager's command queue,
+// whose outcomes it shows), and SYNC, which copies the scene's anchor coordinates into the
 // coordinate boxes. The buttons follow the connection state and the device's
 // role. The handlers keep the names the panel's buttons give them.
 class DeviceControls : public PanelPart
@@ -22,7 +21,7 @@ public:
     // `link` may be null: no command is then sent.
     DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnection *link);
 
-    // Once the station is ready: the reply timer and the first state.
+    // Once the station is ready: the first state and the command outcomes.
     void start();
 
 public slots:
@@ -31,9 +30,8 @@ public slots:
     void dataupdate();
     void on_BTN_getdata_clicked();
     void on_BTN_addr_clicked();
-    // Judges the waiting command: on the device's acknowledgement and when
-    // its reply window closes.
-    void Settimeout();
+    // Tells the user how a command the tab sent ended.
+    void showOutcome(const QByteArray &command, DeviceCommandQueue::Outcome outcome);
     void on_BTN_ant_dly_ok_clicked();
     void on_lE_tx_power_ok_clicked();
     void on_BTN_Restore_clicked();
@@ -42,14 +40,13 @@ public slots:
 
 private:
     Ui::DeviceTab *const ui;
-    // Sends one device command and starts the wait for its acknowledgement.
+    // Sends one device command through the queue; `successText` is shown
+    // when the device acknowledges it (nothing when empty).
     void sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText);
+    bool commandWaiting() const { return m_link && m_link->commands()->isWaiting(); }
 
     SerialConnection *m_link;
-    CommandAcknowledgement *m_acknowledgement = nullptr;
-    // The end of a command's reply window; created by start().
-    QTimer *m_replyTimer = nullptr;
-    // The command waiting for its acknowledgement is a factory reset: the
-    // device's parameters are read again once it is acknowledged.
-    bool m_rereadAfterAcknowledgement = false;
+    bool m_started = false;
+    // What to tell the user when the command in flight is acknowledged.
+    QString m_successText;
 };

@@ -4,8 +4,6 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpressionValidator>
-#include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 #include "link/connect_button.h"
@@ -50,7 +48,6 @@ LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *
     connect(ui->socket_pb, &QAbstractButton::clicked, this, &LinkControls::on_socket_pb_clicked);
     ui->connect_pb->setEnabled(true);
     ui->comPort->setEnabled(true);
-    listOpenablePorts();
 }
 
 void LinkControls::listListenAddresses()
@@ -60,19 +57,6 @@ void LinkControls::listListenAddresses()
     ui->ip_address->addItems(localIpv4Addresses(QNetworkInterface::allAddresses()));
     ui->ip_address->setToolTip(
         ViewSettingsWidget::tr("The listener accepts connections on all of these addresses."));
-}
-
-void LinkControls::listOpenablePorts()
-{
-    // A port another program holds cannot be opened and is left out until
-    // the first refresh of the port list.
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QSerialPort port(info);
-        if (port.open(QIODevice::ReadWrite)) {
-            ui->comPort->addItem(info.portName());
-            port.close();
-        }
-    }
 }
 
 void LinkControls::start()
@@ -91,12 +75,16 @@ void LinkControls::start()
     connect(m_portRefreshTimer, &QTimer::timeout, this, &LinkControls::updateDeviceList);
     m_portRefreshTimer->start();
 
-    connectionStateChanged(SerialConnection::Disconnected);
+    connectionStateChanged(linkState());
+}
+
+SerialConnection::ConnectionState LinkControls::linkState() const
+{
+    return m_link ? m_link->connectionState() : SerialConnection::Disconnected;
 }
 
 void LinkControls::connectionStateChanged(SerialConnection::ConnectionState state)
 {
-    m_connectionState = state;
     const QString caption = connectButtonText(state);
     if (!caption.isNull())
         ui->connect_pb->setText(caption);
@@ -128,7 +116,7 @@ int LinkControls::updateDeviceList()
         ui->comPort->addItems(m_shownPorts);
         // Ports are back after a time without any: they can be chosen again.
         if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
-                                                m_connectionState)) {
+                                                linkState())) {
             ui->label_16->setEnabled(true);
             ui->comPort->setEnabled(true);
         }
@@ -159,7 +147,7 @@ void LinkControls::connectButtonClicked()
     if (!m_link)
         return;
     const int index = ui->comPort->currentIndex();
-    if (pressConnectButton(*m_link, m_connectionState, index) < 0)
+    if (pressConnectButton(*m_link, m_link->connectionState(), index) < 0)
         qCDebug(lcSettings).noquote() << QStringLiteral("no serial port at index %1").arg(index);
 }
 

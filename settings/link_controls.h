@@ -50,13 +50,13 @@ public slots:
 
 private:
     Ui::SystemTab *const ui;
-    // Appends the serial ports that can be opened (and closes them again).
-    void listOpenablePorts();
     // Lists the PC's addresses a device can reach the listener on.
     void listListenAddresses();
 
+    // The manager's state (Disconnected without a manager).
+    SerialConnection::ConnectionState linkState() const;
+
     SerialConnection *m_link;
-    SerialConnection::ConnectionState m_connectionState = SerialConnection::Disconnected;
     // Port names shown in comPort.
     QStringList m_shownPorts;
     // Refreshes the port list every second; created by start().

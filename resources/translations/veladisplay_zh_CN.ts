@@ -751,10 +751,6 @@ range(m)</source>
         <translation>串口已断开</translation>
     </message>
     <message>
-        <source>%1 is not a TCP port</source>
-        <translation>%1 不是有效的 TCP 端口</translation>
-    </message>
-    <message>
         <source>Cannot listen on TCP port %1: %2</source>
         <translation>无法监听 TCP 端口 %1:%2</translation>
     </message>
@@ -769,6 +765,13 @@ range(m)</source>
     <message>
         <source>TCP device %1 connected; %2 was closed.</source>
         <translation>TCP 设备 %1 已连接;%2 已关闭。</translation>
+    </message>
+</context>
+<context>
+    <name>TcpListenerLink</name>
+    <message>
+        <source>%1 is not a TCP port</source>
+        <translation>%1 不是有效的 TCP 端口</translation>
     </message>
 </context>
 <context>

@@ -59,7 +59,8 @@ private slots:
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
         QCOMPARE(listed, ports);
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
+                 SerialConnection::Disconnected);
         QVERIFY(enabledInStrip("comPort"));
         QCOMPARE(enabledInStrip("connect_pb"), !ports.isEmpty());
         QCOMPARE(enabledInStrip("label"), !ports.isEmpty());
@@ -69,23 +70,22 @@ private slots:
                 QStringLiteral("Connection disconnected."));
     }
 
-    // Without a serial port the box stays empty but enabled (the
-    // disconnected state applied after the disabling enables it again),
-    // button and caption go off, and the window says "disconnected".
+    // Without a serial port the box stays empty and follows the link's
+    // state (enabled while the link is down), button and caption go off,
+    // and the strip tells the window nothing: only the manager's own state
+    // changes reach the status bar.
     void noSerialPort()
     {
-        RTLSDisplayApplication::instance()->mainWindow()->statusBar()->showMessage(
-            QStringLiteral("before"));
-        setState(SerialConnection::Connecting);
+        setState(SerialConnection::Disconnected);
+        RTLSDisplayApplication::instance()->mainWindow()->statusBar()->showMessage(QStringLiteral("before"));
         QCOMPARE(strip()->showDeviceList({}), 0);
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
         QVERIFY(enabledInStrip("comPort"));
         QVERIFY(!enabledInStrip("connect_pb"));
         QVERIFY(!enabledInStrip("label"));
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
         QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage(),
-                 QStringLiteral("Connection disconnected."));
+                 QStringLiteral("before"));
         // Nothing switches button and caption on again.
         QCOMPARE(strip()->showDeviceList({QStringLiteral("ttyX")}), 1);
         QVERIFY(!enabledInStrip("connect_pb"));
@@ -154,7 +154,6 @@ private slots:
         QFETCH(bool, portBoxOn);
         setState(before);
         setState(state);
-        QCOMPARE(int(strip()->connectionState()), state);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), buttonText);
         QCOMPARE(strip()->isHidden(), hidden);
         QCOMPARE(enabledInStrip("comPort"), portBoxOn);
@@ -174,23 +173,26 @@ private slots:
         QVERIFY(!enabledInStrip("label"));
     }
 
-    // The list is read at start-up only; a port that appears later is
-    // listed by the next explicit refresh.
-    void portListIsReadAtStartUp()
+    // The strip lists no ports of its own: a port that appears later shows
+    // once the connection manager's refresh finds it, and goes with it.
+    void portListFollowsTheManagersRefresh()
     {
+        SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
         auto *box = part<QComboBox>("comPort");
         const int before = box->count();
         QCOMPARE(box->findText(device.slavePath()), -1);
-        QCoreApplication::processEvents();
-        QCOMPARE(box->count(), before);
 
-        QCOMPARE(strip()->updateDeviceList(), before + 1);
+        link->refreshPortList();
         QCOMPARE(box->count(), before + 1);
         QCOMPARE(box->itemText(before), device.slavePath());
+        QCOMPARE(strip()->updateDeviceList(), before + 1);
+
         setExtraSerialPorts({});
+        link->refreshPortList();
+        QCOMPARE(box->findText(device.slavePath()), -1);
     }
 
     // The button's slot acts by the last state: open, cancel or close.
@@ -199,7 +201,7 @@ private slots:
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
-        strip()->updateDeviceList();
+        RTLSDisplayApplication::instance()->serialConnection()->refreshPortList();
         auto *box = part<QComboBox>("comPort");
         box->setCurrentIndex(box->findText(device.slavePath()));
         QVERIFY(box->currentIndex() >= 0);
@@ -210,19 +212,22 @@ private slots:
         strip()->connectButtonClicked();
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(strip()->connectionState(), SerialConnection::Connected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
+                                  SerialConnection::Connected, 20000);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"));
 
         // Connected: close.
         strip()->connectButtonClicked();
-        QCOMPARE(strip()->connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
+                 SerialConnection::Disconnected);
         QVERIFY(!RTLSDisplayApplication::instance()->serialConnection()->serialPort()->isOpen());
         QVERIFY(!strip()->isHidden());
 
         // Connecting: cancel, which the manager reports as a failure.
         setState(SerialConnection::Connecting);
         strip()->connectButtonClicked();
-        QCOMPARE(strip()->connectionState(), SerialConnection::ConnectionFailed);
+        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
+                 SerialConnection::ConnectionFailed);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
 
         setExtraSerialPorts({});

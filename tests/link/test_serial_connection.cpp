@@ -8,6 +8,7 @@
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
+#include "link/serial_link.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
@@ -25,7 +26,7 @@ private slots:
 
     void openSendsReportCommandAndAnnouncesConnected();
     void configurationExchangeEndsCaptureAtEnd();
-    void bytesStayForOtherReadersOutsideCapture();
+    void bytesPassOnWholeOutsideCapture();
     void reportLineEndsCaptureEvenWithMarker();
     void engineGetsEveryReport();
     void capturedChunks_data();
@@ -84,6 +85,15 @@ QList<SerialConnection::ConnectionState> states(const QSignalSpy &spy)
     QList<SerialConnection::ConnectionState> result;
     for (const QList<QVariant> &arguments : spy)
         result.append(arguments.at(0).value<SerialConnection::ConnectionState>());
+    return result;
+}
+
+// Every byte array a spy saw, in order, as one.
+QByteArray joined(const QSignalSpy &spy)
+{
+    QByteArray result;
+    for (const QList<QVariant> &arguments : spy)
+        result += arguments.at(0).toByteArray();
     return result;
 }
 
@@ -313,34 +323,33 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
     QCOMPARE(parameters.lastReply, QString("$setok"));
 }
 
-void TestSerialConnection::bytesStayForOtherReadersOutsideCapture()
+void TestSerialConnection::bytesPassOnWholeOutsideCapture()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n"));
     QVERIFY(!m_link->replyCaptureOn());
 
-    QSerialPort *port = m_link->serialPort();
+    Spy passed(m_link.get(), &SerialConnection::bytesReceived);
     QVERIFY(deliver(kRangeReport));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 20000);
-    // Even a chunk full of dump markers is left alone now.
+    // Even a chunk full of dump markers is passed on untouched now.
     QVERIFY(deliver("$setok DEVICE END\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size() + 19), 20000);
-    QCOMPARE(port->readAll(), kRangeReport + "$setok DEVICE END\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(joined(passed), kRangeReport + "$setok DEVICE END\r\n", 20000);
     QCOMPARE(m_link->deviceParameters().lastReply, QString());
 
-    // A command switches capture on again: while its acknowledgement is
-    // awaited the connection manager reads the port (and hands reports to
-    // the engine); once it came, the bytes are left to other readers again.
+    // A command switches capture on again: its acknowledgement is taken off
+    // the stream, the reports around it still pass on, and after it every
+    // byte passes on again.
+    passed.clear();
     m_link->startReplyCapture();
     m_link->writeData(DeviceCommands::setAddress("7"));
     QVERIFY(deliver(kRangeReport));
-    QCOMPARE(port->bytesAvailable(), qint64(0));
     QVERIFY(!m_link->replyCaptureOn());
     QVERIFY(deliver(kRangeReport + "$setok\r\n"));
-    QCOMPARE(port->bytesAvailable(), qint64(0));
-    QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
-    QVERIFY(deliver(kRangeReport));
-    QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(kRangeReport.size()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->deviceParameters().lastReply, QString("$setok"), 20000);
+    QVERIFY(deliver(kRangeReport + "$setok\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        joined(passed), kRangeReport + kRangeReport + "\r\n" + kRangeReport + "$setok\r\n", 20000);
+    QCOMPARE(m_link->serialPort()->bytesAvailable(), qint64(0));
 }
 
 // A range report is a report even when it happens to hold one of the dump's
@@ -688,11 +697,11 @@ void TestSerialConnection::onlyResourceErrorIsHandled()
         QSerialPort::NotOpenError,
     };
     for (QSerialPort::SerialPortError error : ignored) {
-        m_link->handleError(error);
+        m_link->serialLink()->handleError(error);
         QVERIFY2(m_link->serialPort()->isOpen(), qPrintable(QString::number(error)));
         QVERIFY(!m_link->replyCaptureOn());
     }
-    m_link->handleError(QSerialPort::ResourceError);
+    m_link->serialLink()->handleError(QSerialPort::ResourceError);
     QVERIFY(!m_link->serialPort()->isOpen());
     QVERIFY(m_link->replyCaptureOn());
     QCOMPARE(state.count(), 0);

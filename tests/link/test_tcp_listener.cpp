@@ -11,7 +11,7 @@
 #include "location/rtls_client.h"
 
 // The TCP listener on 127.0.0.1 with the real engine behind it: a client's
-// bytes go to RTLSClient::newSocketData(), which reads them from tcpClient().
+// bytes reach the engine through the connection manager's bytesReceived().
 class TestTcpListener : public QObject
 {
     Q_OBJECT

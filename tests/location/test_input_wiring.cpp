@@ -1,4 +1,4 @@
-// The engine's readers wired to a real connection manager: a pseudo-terminal
+// The engine fed by a real connection manager: a pseudo-terminal
 // plays the serial device, a TCP socket on 127.0.0.1 the networked one.
 #include <QtTest>
 
@@ -40,9 +40,8 @@ private slots:
 
     void cleanup() { m_fixture.reset(); }
 
-    // The first report chunk ends the connection manager's reply capture; it
-    // reads that chunk and hands it to the engine, which reads the chunks
-    // after it itself.
+    // The first report chunk ends the connection manager's reply capture;
+    // that chunk and those after it reach the engine through the manager.
     void serialReportsReachEngineAfterCapture()
     {
         QVERIFY(openSerial());
@@ -51,22 +50,6 @@ private slots:
 
         QVERIFY(m_pty->write(report().tag(41).line() + report().tag(42).line()));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{41, 42}), 20000);
-    }
-
-    // Every serialOpened adds a connection to newData(); the extra calls
-    // find nothing left, so each report is still processed once.
-    void repeatedOpenSignalProcessesOnce()
-    {
-        QVERIFY(openSerial());
-        emit m_link->serialOpened(QString(), QString());
-        emit m_link->serialOpened(QString(), QString());
-
-        QVERIFY(m_pty->write(report().tag(43).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), kAnchorSlots, 20000);
-        QVERIFY(m_pty->write(report().tag(44).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(m_ranges->count(), 2 * kAnchorSlots, 20000);
-        QCOMPARE(reportedTags(*m_ranges), (QVector<int>{43, 44}));
-        QCOMPARE(m_client->reportsParsed(), quint64(3)); // with the one that ended capture
     }
 
     // A device may deliver kilobytes between two reads of the engine: more
@@ -90,31 +73,9 @@ private slots:
         QCOMPARE(reportedTags(*m_ranges), tags);
     }
 
-    // Disconnected removes every reader connection: bytes that arrive later
-    // stay in the port until the next serialOpened.
-    void disconnectedStopsSerialReading()
-    {
-        QVERIFY(openSerial());
-        emit m_link->serialOpened(QString(), QString()); // a second connection
-        QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 0");
-        m_client->connectionStateChanged(SerialConnection::Disconnected);
-
-        QSerialPort *port = m_link->serialPort();
-        QVERIFY(port->isOpen());
-        const QByteArray line = report().tag(45).line();
-        QVERIFY(m_pty->write(line));
-        QTRY_COMPARE_WITH_TIMEOUT(port->bytesAvailable(), qint64(line.size()), 20000);
-        QCOMPARE(m_ranges->count(), 0);
-
-        emit m_link->serialOpened(QString(), QString());
-        QVERIFY(m_pty->write(report().tag(46).line()));
-        QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), (QVector<int>{45, 46}), 20000);
-    }
-
     void otherStatesKeepReading()
     {
         QVERIFY(openSerial());
-        QTest::ignoreMessage(QtDebugMsg, "RTLSClient::connectionStateChanged 3");
         m_client->connectionStateChanged(SerialConnection::ConnectionFailed);
         QVERIFY(m_pty->write(report().tag(47).line()));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{47}, 20000);
@@ -154,9 +115,6 @@ private slots:
 
     void tcpReportsReachEngine()
     {
-        m_client->newSocketData(); // no client yet: nothing to read
-        QCOMPARE(m_ranges->count(), 0);
-
         QTcpSocket device;
         QVERIFY(connectTcp(device));
         QByteArray burst;

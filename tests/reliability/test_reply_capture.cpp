@@ -150,7 +150,7 @@ Outcome run(ReplyCaptureState state, const QList<QByteArray> &reads)
     Outcome outcome;
     for (const QByteArray &read : reads) {
         if (!wantsSerialBytes(state, read)) {
-            // The engine reads these bytes itself.
+            // The manager passes these bytes on whole.
             outcome.reports += read;
             continue;
         }
@@ -201,7 +201,7 @@ private slots:
     void abandonedDumpEndsCollecting();
     void dumpEndSettlesOnlyTheConfigurationRequest_data();
     void dumpEndSettlesOnlyTheConfigurationRequest();
-    void portBytesAreLeftToTheEngineOnlyWhenNothingIsAwaited();
+    void bytesPassOnWholeOnlyWhenNothingIsAwaited();
 
     void connectAnswerThroughThePort_data();
     void connectAnswerThroughThePort();
@@ -440,10 +440,10 @@ void TestReplyCapture::dumpEndSettlesOnlyTheConfigurationRequest()
     QCOMPARE(late.acknowledgements.size(), pendingAfter ? 1 : 0);
 }
 
-// Outside capture the port's bytes are the engine's own to read, except
+// Outside capture the serial bytes pass on whole to the engine, except
 // where they may hold an awaited acknowledgement or the start of one was
 // held back.
-void TestReplyCapture::portBytesAreLeftToTheEngineOnlyWhenNothingIsAwaited()
+void TestReplyCapture::bytesPassOnWholeOnlyWhenNothingIsAwaited()
 {
     ReplyCaptureState state;
     state.capturing = false;

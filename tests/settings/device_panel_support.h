@@ -18,6 +18,7 @@
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/serial_connection.h"
+#include "link/device_command_queue.h"
 #include "settings/device_command_check.h"
 #include "settings/link_controls.h"
 #include "settings/view_settings_widget.h"
@@ -58,16 +59,10 @@ inline int refreshPortList()
     return panel()->linkControls()->updateDeviceList();
 }
 
-// The panel's wait for an acknowledgement, if it has started one.
-inline CommandAcknowledgement *acknowledgement()
-{
-    return panel()->findChild<CommandAcknowledgement *>();
-}
-
+// Whether a device command waits for its acknowledgement.
 inline bool commandWaiting()
 {
-    CommandAcknowledgement *check = acknowledgement();
-    return check && check->isWaiting();
+    return RTLSDisplayApplication::instance()->serialConnection()->commands()->isWaiting();
 }
 
 // Refreshes the panel's port list and connects through its port box and

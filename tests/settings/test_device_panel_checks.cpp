@@ -2,6 +2,8 @@
 // acknowledgement, without widgets.
 #include <QtTest>
 
+#include "link/command_acknowledgement.h"
+#include "link/device_commands.h"
 #include "settings/device_command_check.h"
 #include "settings/device_port_refresh.h"
 
@@ -111,7 +113,7 @@ private slots:
     void anAnswerWithinTheWindowIsJudgedOnce()
     {
         CommandAcknowledgement check;
-        check.commandWritten(QStringLiteral("Parameter acquisition succeeded"));
+        check.commandWritten(DeviceCommands::reportConfiguration());
         QVERIFY(check.isWaiting());
         QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
         QVERIFY(check.isWaiting());
@@ -134,14 +136,14 @@ private slots:
     {
         QFETCH(QString, reply);
         CommandAcknowledgement check;
-        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        check.commandWritten(DeviceCommands::setAddress(QStringLiteral("7")), 0);
         QCOMPARE(check.judge(reply), CommandAcknowledgement::Verdict::NotResponding);
     }
 
     void silenceUntilTheWindowClosesIsNotResponding()
     {
         CommandAcknowledgement check;
-        check.commandWritten(QStringLiteral("Set Success!"), 50);
+        check.commandWritten(DeviceCommands::setAddress(QStringLiteral("7")), 50);
         // Asked over and over, as the panel's timer does, until a verdict.
         CommandAcknowledgement::Verdict verdict = CommandAcknowledgement::Verdict::Waiting;
         const auto ask = [&] {
@@ -159,7 +161,7 @@ private slots:
     void anAnswerReadBeforeALateLookStillCounts()
     {
         CommandAcknowledgement check;
-        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        check.commandWritten(DeviceCommands::setAddress(QStringLiteral("7")), 0);
         QCOMPARE(check.judge(QStringLiteral("$setok")),
                  CommandAcknowledgement::Verdict::Acknowledged);
     }
@@ -232,10 +234,10 @@ private slots:
     void theNextCommandStartsAFreshWindow()
     {
         CommandAcknowledgement check;
-        check.commandWritten(QStringLiteral("Set Success!"), 0);
+        check.commandWritten(DeviceCommands::setAddress(QStringLiteral("7")), 0);
         QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::NotResponding);
-        check.commandWritten(QStringLiteral("Parameter acquisition succeeded"));
-        QCOMPARE(check.successText(), QStringLiteral("Parameter acquisition succeeded"));
+        check.commandWritten(DeviceCommands::reportConfiguration());
+        QCOMPARE(check.command(), DeviceCommands::reportConfiguration());
         QCOMPARE(check.judge(QString()), CommandAcknowledgement::Verdict::Waiting);
         QCOMPARE(check.judge(QStringLiteral("$setok")),
                  CommandAcknowledgement::Verdict::Acknowledged);

@@ -28,9 +28,6 @@ signals:
     void ended();
 
 private:
-    // The port's index in the manager's enumeration, or -1.
-    int portIndex(const QString &path) const;
-
     SerialConnection *m_connection;
     bool m_captureEnded = false;
 };
