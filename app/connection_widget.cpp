@@ -6,7 +6,7 @@
 
 #include "link/connect_button.h"
 
-ConnectionWidget::ConnectionWidget(SerialConnection *link, QWidget *parent)
+ConnectionWidget::ConnectionWidget(LinkManager *link, QWidget *parent)
     : QWidget(parent)
     , m_link(link)
 {
@@ -34,7 +34,7 @@ ConnectionWidget::ConnectionWidget(SerialConnection *link, QWidget *parent)
     m_connectButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_connectButton->setMinimumSize(50, 22);
     m_connectButton->setStyleSheet(QString());
-    m_connectButton->setText(connectButtonText(SerialConnection::Disconnected));
+    m_connectButton->setText(connectButtonText(LinkManager::Disconnected));
 
     // The caption takes the width its text needs, which differs from one
     // language to another; the drop-down and the button move along.
@@ -56,11 +56,11 @@ ConnectionWidget::ConnectionWidget(SerialConnection *link, QWidget *parent)
 
 void ConnectionWidget::start()
 {
-    connect(m_link, &SerialConnection::connectionStateChanged, this,
+    connect(m_link, &LinkManager::connectionStateChanged, this,
             &ConnectionWidget::connectionStateChanged);
     // The manager's one refresh (the settings panel's timer) keeps the box
     // current; the strip lists no ports of its own.
-    connect(m_link, &SerialConnection::portListChanged, this, &ConnectionWidget::showDeviceList);
+    connect(m_link, &LinkManager::portListChanged, this, &ConnectionWidget::showDeviceList);
     m_link->refreshPortList();
     updateDeviceList();
     connectionStateChanged(m_link->connectionState());
@@ -92,13 +92,13 @@ void ConnectionWidget::connectButtonClicked()
     pressConnectButton(*m_link, m_link->connectionState(), m_comPort->currentIndex());
 }
 
-void ConnectionWidget::connectionStateChanged(SerialConnection::ConnectionState state)
+void ConnectionWidget::connectionStateChanged(LinkManager::ConnectionState state)
 {
     const QString caption = connectButtonText(state);
     if (!caption.isNull()) {
         m_connectButton->setText(caption);
         // While the link is up there is nothing to choose: the strip hides.
-        setVisible(state != SerialConnection::Connected);
+        setVisible(state != LinkManager::Connected);
     }
     m_comPort->setEnabled(linkIsDown(state));
 }

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
 class QComboBox;
 class QLabel;
@@ -19,14 +19,14 @@ class ConnectionWidget : public QWidget
     Q_OBJECT
 public:
     // The strip drives `link` (which outlives it) once start() has run.
-    explicit ConnectionWidget(SerialConnection *link, QWidget *parent = nullptr);
+    explicit ConnectionWidget(LinkManager *link, QWidget *parent = nullptr);
 
     // Fills the port box with `ports`; an empty list switches the button and
     // the caption off. Returns the number of entries.
     int showDeviceList(const QStringList &ports);
 
 public slots:
-    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void connectionStateChanged(LinkManager::ConnectionState state);
     void serialError();
     // Shows the manager's port list as it is now; returns its size.
     int updateDeviceList();
@@ -35,7 +35,7 @@ public slots:
     void connectButtonClicked();
 
 private:
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     QLabel *m_label = nullptr;
     QComboBox *m_comPort = nullptr;
     QPushButton *m_connectButton = nullptr;

@@ -72,7 +72,7 @@ MainWindow::MainWindow(const StationParts &parts, QWidget *parent)
 
     connect(ui->minimap_dw->toggleViewAction(), &QAction::triggered, this,
             &MainWindow::onMiniMapView);
-    connect(parts.link, &SerialConnection::connectionStateChanged, this,
+    connect(parts.link, &LinkManager::connectionStateChanged, this,
             &MainWindow::connectionStateChanged);
 
     // The networked device stays named at the status bar's right end while
@@ -82,12 +82,12 @@ MainWindow::MainWindow(const StationParts &parts, QWidget *parent)
     m_tcpDeviceLabel->setObjectName(QStringLiteral("tcpDevice_lb"));
     m_tcpDeviceLabel->hide();
     statusBar()->addPermanentWidget(m_tcpDeviceLabel);
-    SerialConnection *link = parts.link;
-    connect(link, &SerialConnection::tcpDeviceConnected, this, [this](const QString &peer) {
+    LinkManager *link = parts.link;
+    connect(link, &LinkManager::tcpDeviceConnected, this, [this](const QString &peer) {
         m_tcpDeviceLabel->setText(tr("TCP device %1").arg(peer));
         m_tcpDeviceLabel->show();
     });
-    connect(link, &SerialConnection::tcpDeviceDisconnected, this, [this](const QString &) {
+    connect(link, &LinkManager::tcpDeviceDisconnected, this, [this](const QString &) {
         // A replacing device names itself right after.
         m_tcpDeviceLabel->clear();
         m_tcpDeviceLabel->hide();
@@ -126,7 +126,7 @@ void MainWindow::start()
     m_connectionWidget->start();
     // Without a serial port there is no link to wait for: the window shows
     // the manager's state (disconnected) at once.
-    SerialConnection *link = m_parts.link;
+    LinkManager *link = m_parts.link;
     if (link->portNames().isEmpty())
         connectionStateChanged(link->connectionState());
 
@@ -168,21 +168,21 @@ QMenu *MainWindow::createPopupMenu()
     return menu;
 }
 
-void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
+void MainWindow::connectionStateChanged(LinkManager::ConnectionState state)
 {
     switch (state) {
-    case SerialConnection::Connecting:
+    case LinkManager::Connecting:
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
-    case SerialConnection::Connected:
+    case LinkManager::Connected:
         qCDebug(lcApp, "Connection successful");
         statusBar()->showMessage(tr("Connection successful."));
         break;
-    case SerialConnection::Disconnected:
+    case LinkManager::Disconnected:
         qCDebug(lcApp, "Connection disconnected");
         statusBar()->showMessage(tr("Connection disconnected."));
         break;
-    case SerialConnection::ConnectionFailed:
+    case LinkManager::ConnectionFailed:
         // Only the status: what the user changed since the last save (anchor
         // coordinates, corrections, labels, the view, the window's place)
         // stays as it is.
@@ -193,7 +193,7 @@ void MainWindow::connectionStateChanged(SerialConnection::ConnectionState state)
     }
 
     // Statistics start with the first settled state.
-    if (state != SerialConnection::Connecting)
+    if (state != LinkManager::Connecting)
         m_parts.engine->setStatsEnabled(true);
 
     ui->mainToolBar->show();

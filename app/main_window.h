@@ -3,7 +3,7 @@
 #include <QMainWindow>
 
 #include "app/unreadable_config_files.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/device_role.h"
 #include "location/anchor_config_file.h"
 #include "engine/station_parts.h"
@@ -51,7 +51,7 @@ public:
     ConnectionWidget *connectionWidget() const { return m_connectionWidget; }
 
 public slots:
-    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void connectionStateChanged(LinkManager::ConnectionState state);
     void saveViewConfigSettings();
     // Public so that the application object and the settings panel can
     // connect to them by pointer.

@@ -9,7 +9,7 @@
 #include "display/graphics_widget.h"
 #include "engine/engine_assembly.h"
 #include "engine/station_parts.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
@@ -50,7 +50,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     // The connection manager and the location engine, wired to each other.
     m_engine = new EngineAssembly(this);
     RTLSClient *client = m_engine->client();
-    SerialConnection *connection = m_engine->connection();
+    LinkManager *connection = m_engine->connection();
     StationParts parts;
     parts.link = connection;
     parts.engine = client;
@@ -67,11 +67,11 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
     // A new anchor table is framed in the view.
     connect(client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
-    connect(connection, &SerialConnection::statusBarMessage, m_mainWindow,
+    connect(connection, &LinkManager::statusBarMessage, m_mainWindow,
             &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
-    connect(connection, &SerialConnection::tcpDeviceConnected, client,
+    connect(connection, &LinkManager::tcpDeviceConnected, client,
             [client] { client->setStatsEnabled(true); });
     connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
     connect(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
@@ -101,7 +101,7 @@ RTLSDisplayApplication *RTLSDisplayApplication::instance()
     return static_cast<RTLSDisplayApplication *>(QCoreApplication::instance());
 }
 
-SerialConnection *RTLSDisplayApplication::serialConnection() const
+LinkManager *RTLSDisplayApplication::linkManager() const
 {
     return m_engine ? m_engine->connection() : nullptr;
 }

@@ -5,7 +5,7 @@
 #include <functional>
 
 class ViewSettings;
-class SerialConnection;
+class LinkManager;
 class RTLSClient;
 class MainWindow;
 class GraphicsWidget;
@@ -42,7 +42,7 @@ public:
     static RTLSDisplayApplication *instance();
 
     ViewSettings *viewSettings() const { return m_viewSettings; }
-    SerialConnection *serialConnection() const;
+    LinkManager *linkManager() const;
     RTLSClient *client() const;
     MainWindow *mainWindow() const { return m_mainWindow; }
     GraphicsWidget *graphicsWidget() const;

@@ -23,14 +23,14 @@
 #include "settings/system_tab.h"
 #include "settings/view_settings_widget.h"
 #include "link/device_parameters.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_player.h"
 
 Q_LOGGING_CATEGORY(lcStationReplay, "vela.app.replay")
 
-StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConnection *connection,
+StationReplay::StationReplay(MainWindow *window, RTLSClient *client, LinkManager *connection,
                              QObject *parent)
     : QObject(parent)
     , m_window(window)
@@ -91,11 +91,11 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, SerialConne
     connect(m_recorder, &EngineRecorder::failed, window, [window](const QString &message) {
         QMessageBox::warning(window, tr("Record"), tr("Recording stopped: %1").arg(message));
     });
-    connect(m_connection, &SerialConnection::tcpDeviceConnected, this,
+    connect(m_connection, &LinkManager::tcpDeviceConnected, this,
             [this](const QString &peer) { m_tcpPeer = peer; });
     // The connection panel turns its buttons on when the link changes; while
     // a replay runs they stay off.
-    connect(m_connection, &SerialConnection::connectionStateChanged, this, [this] {
+    connect(m_connection, &LinkManager::connectionStateChanged, this, [this] {
         if (isReplaying())
             setLiveInputsEnabled(false);
     });

@@ -16,7 +16,7 @@ class QToolBar;
 class RTLSClient;
 class RecordingPlayer;
 class ReplayBar;
-class SerialConnection;
+class LinkManager;
 struct RecordingDamage;
 
 // Record and replay in the station: the "Record" button under logging on
@@ -31,7 +31,7 @@ class StationReplay : public QObject
 public:
     enum class AnchorChoice { Ask, Apply, Keep };
 
-    StationReplay(MainWindow *window, RTLSClient *client, SerialConnection *connection,
+    StationReplay(MainWindow *window, RTLSClient *client, LinkManager *connection,
                   QObject *parent = nullptr);
     ~StationReplay() override;
 
@@ -66,7 +66,7 @@ private:
 
     MainWindow *m_window;
     RTLSClient *m_client;
-    SerialConnection *m_connection;
+    LinkManager *m_connection;
     EngineRecorder *m_recorder;
     RecordingPlayer *m_player;
     ReplayBar *m_bar;

@@ -50,7 +50,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "publish/mqtt_publisher.h"
 #include "settings/view_settings_widget.h"
@@ -139,7 +139,7 @@ quint16 freeTcpPort()
 // client socket and what the socket object holds.
 qint64 backlogBytes()
 {
-    QTcpSocket *socket = RTLSDisplayApplication::instance()->serialConnection()->tcpClient();
+    QTcpSocket *socket = RTLSDisplayApplication::instance()->linkManager()->tcpClient();
     if (!socket)
         return 0;
     int queued = 0;

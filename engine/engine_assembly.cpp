@@ -1,13 +1,13 @@
 #include "engine/engine_assembly.h"
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
 
 EngineAssembly::EngineAssembly(QObject *parent)
     : QObject(parent)
-    , m_connection(std::make_unique<SerialConnection>())
+    , m_connection(std::make_unique<LinkManager>())
     , m_client(std::make_unique<RTLSClient>())
     , m_publisher(std::make_unique<MqttPublisher>())
 {
@@ -15,11 +15,11 @@ EngineAssembly::EngineAssembly(QObject *parent)
     attachPublisher(*m_client, *m_publisher);
 }
 
-void EngineAssembly::connectEngine(SerialConnection *connection, RTLSClient *client)
+void EngineAssembly::connectEngine(LinkManager *connection, RTLSClient *client)
 {
     // One wire for the device's bytes, whichever link read them.
-    connect(connection, &SerialConnection::bytesReceived, client, &RTLSClient::receiveDeviceBytes);
-    connect(connection, &SerialConnection::connectionStateChanged, client,
+    connect(connection, &LinkManager::bytesReceived, client, &RTLSClient::receiveDeviceBytes);
+    connect(connection, &LinkManager::connectionStateChanged, client,
             &RTLSClient::connectionStateChanged);
 }
 

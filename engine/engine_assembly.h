@@ -5,7 +5,7 @@
 
 class MqttPublisher;
 class RTLSClient;
-class SerialConnection;
+class LinkManager;
 
 // One engine, built and wired in one place: the connection manager and the
 // location engine, created in that order (and destroyed in the reverse
@@ -42,16 +42,16 @@ public:
     explicit EngineAssembly(QObject *parent = nullptr);
     ~EngineAssembly() override;
 
-    SerialConnection *connection() const { return m_connection.get(); }
+    LinkManager *connection() const { return m_connection.get(); }
     RTLSClient *client() const { return m_client.get(); }
     MqttPublisher *publisher() const { return m_publisher.get(); }
 
     // The wiring between a connection manager and an engine described
     // above; the constructor wires its own pair with it.
-    static void connectEngine(SerialConnection *connection, RTLSClient *client);
+    static void connectEngine(LinkManager *connection, RTLSClient *client);
 
 private:
-    std::unique_ptr<SerialConnection> m_connection;
+    std::unique_ptr<LinkManager> m_connection;
     std::unique_ptr<RTLSClient> m_client;
     std::unique_ptr<MqttPublisher> m_publisher;
 };

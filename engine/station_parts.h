@@ -2,7 +2,7 @@
 
 class MqttPublisher;
 class RTLSClient;
-class SerialConnection;
+class LinkManager;
 class ViewSettings;
 
 // The long-lived objects the station's window works with, handed to it when
@@ -11,7 +11,7 @@ class ViewSettings;
 // the window first).
 struct StationParts
 {
-    SerialConnection *link = nullptr;
+    LinkManager *link = nullptr;
     RTLSClient *engine = nullptr;
     MqttPublisher *publisher = nullptr;
     ViewSettings *viewSettings = nullptr;

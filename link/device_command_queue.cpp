@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "link/link_logging.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
-DeviceCommandQueue::DeviceCommandQueue(SerialConnection *link, QObject *parent)
+DeviceCommandQueue::DeviceCommandQueue(LinkManager *link, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_replyTimer(new QTimer(this))
@@ -17,7 +17,7 @@ DeviceCommandQueue::DeviceCommandQueue(SerialConnection *link, QObject *parent)
     m_replyTimer->setSingleShot(true);
     m_replyTimer->setTimerType(Qt::PreciseTimer);
     connect(m_replyTimer, &QTimer::timeout, this, &DeviceCommandQueue::judge);
-    connect(m_link, &SerialConnection::acknowledged, this, &DeviceCommandQueue::judge);
+    connect(m_link, &LinkManager::acknowledged, this, &DeviceCommandQueue::judge);
 }
 
 // The device's "$setok" says nothing about which command it answers. The

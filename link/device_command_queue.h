@@ -6,7 +6,7 @@
 #include "link/command_acknowledgement.h"
 
 class QTimer;
-class SerialConnection;
+class LinkManager;
 
 // The device's command protocol: a command is written to the serial link,
 // the device has one reply window to acknowledge it ("$setok"), and the
@@ -25,7 +25,7 @@ public:
     };
     Q_ENUM(Outcome)
 
-    explicit DeviceCommandQueue(SerialConnection *link, QObject *parent = nullptr);
+    explicit DeviceCommandQueue(LinkManager *link, QObject *parent = nullptr);
 
     // Whether a command waits for its acknowledgement.
     bool isWaiting() const { return m_acknowledgement.isWaiting(); }
@@ -43,7 +43,7 @@ private:
     // its reply window closes.
     void judge();
 
-    SerialConnection *m_link;
+    LinkManager *m_link;
     CommandAcknowledgement m_acknowledgement;
     QTimer *m_replyTimer;
 };

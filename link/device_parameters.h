@@ -6,7 +6,7 @@
 
 // The attached device's configuration as last reported by its configuration
 // dump, plus the link's acknowledgement and port bookkeeping. The connection
-// manager keeps the set of its device (SerialConnection::deviceParameters());
+// manager keeps the set of its device (LinkManager::deviceParameters());
 // every value is kept as the text the device printed, never interpreted.
 struct DeviceParameters
 {

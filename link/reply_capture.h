@@ -7,7 +7,7 @@
 // The connection manager's decision on the serial bytes, without a port:
 // which bytes belong to the device's answer to a command (the
 // acknowledgement, the configuration dump) and which are range reports for
-// the engine. SerialConnection::takeLinkBytes() feeds it and carries out what it
+// the engine. LinkManager::takeLinkBytes() feeds it and carries out what it
 // decides (signals, the device parameters, the engine's intake); the fuzzer
 // and the tests drive it directly.
 //

@@ -22,9 +22,9 @@ RTLSClient::~RTLSClient()
     qDeleteAll(m_tags);
 }
 
-void RTLSClient::connectionStateChanged(SerialConnection::ConnectionState state)
+void RTLSClient::connectionStateChanged(LinkManager::ConnectionState state)
 {
-    if (state != SerialConnection::Disconnected)
+    if (state != LinkManager::Disconnected)
         return;
     // Losing the device ends logging for good, as a stop does: a log that
     // stayed "on" with its file closed would silently lose every later line.

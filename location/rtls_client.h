@@ -7,7 +7,7 @@
 #include <QVector>
 #include <memory>
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/anchor_config_file.h"
 #include "location/device_role.h"
 #include "location/kalman_track.h"
@@ -201,7 +201,7 @@ public slots:
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
     // Losing the device (Disconnected) ends logging.
-    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void connectionStateChanged(LinkManager::ConnectionState state);
 
 private:
     // The range step with the report's log time stamp (empty when logging

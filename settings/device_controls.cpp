@@ -55,7 +55,7 @@ QValidator *digitsValidator(int count, QObject *parent)
 
 } // namespace
 
-DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnection *link)
+DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, LinkManager *link)
     : PanelPart(panel)
     , ui(ui)
     , m_link(link)
@@ -73,7 +73,7 @@ DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnecti
         edit->setValidator(coordinate);
 
     if (m_link)
-        connect(m_link, &SerialConnection::dataupdate, this, &DeviceControls::dataupdate);
+        connect(m_link, &LinkManager::dataupdate, this, &DeviceControls::dataupdate);
     connect(ui->BTN_getdata, &QAbstractButton::clicked, this,
             &DeviceControls::on_BTN_getdata_clicked);
     connect(ui->BTN_addr, &QAbstractButton::clicked, this, &DeviceControls::on_BTN_addr_clicked);
@@ -92,24 +92,24 @@ DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnecti
 void DeviceControls::start()
 {
     if (m_link)
-        connect(m_link, &SerialConnection::connectionStateChanged, this,
+        connect(m_link, &LinkManager::connectionStateChanged, this,
                 &DeviceControls::connectionStateChanged);
-    connectionStateChanged(m_link ? m_link->connectionState() : SerialConnection::Disconnected);
+    connectionStateChanged(m_link ? m_link->connectionState() : LinkManager::Disconnected);
     if (m_link)
         connect(m_link->commands(), &DeviceCommandQueue::finished, this,
                 &DeviceControls::showOutcome);
     m_started = true;
 }
 
-void DeviceControls::connectionStateChanged(SerialConnection::ConnectionState state)
+void DeviceControls::connectionStateChanged(LinkManager::ConnectionState state)
 {
     switch (state) {
-    case SerialConnection::Disconnected:
-    case SerialConnection::ConnectionFailed:
+    case LinkManager::Disconnected:
+    case LinkManager::ConnectionFailed:
         setWidgetsEnabled(linkedDeviceButtons(ui), false);
         setWidgetsEnabled({ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu}, false);
         break;
-    case SerialConnection::Connected:
+    case LinkManager::Connected:
         // The address and anchor-coordinate commands follow the device's
         // role instead (dataupdate()); SYNC, which fills the tag's anchor
         // coordinates, is on only for a tag.

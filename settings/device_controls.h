@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "settings/panel_part.h"
 
 namespace Ui {
@@ -19,13 +19,13 @@ class DeviceControls : public PanelPart
     Q_OBJECT
 public:
     // `link` may be null: no command is then sent.
-    DeviceControls(Ui::DeviceTab *ui, QWidget *panel, SerialConnection *link);
+    DeviceControls(Ui::DeviceTab *ui, QWidget *panel, LinkManager *link);
 
     // Once the station is ready: the first state and the command outcomes.
     void start();
 
 public slots:
-    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void connectionStateChanged(LinkManager::ConnectionState state);
     // Shows the device parameters the connection manager holds.
     void dataupdate();
     void on_BTN_getdata_clicked();
@@ -45,7 +45,7 @@ private:
     void sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText);
     bool commandWaiting() const { return m_link && m_link->commands()->isWaiting(); }
 
-    SerialConnection *m_link;
+    LinkManager *m_link;
     bool m_started = false;
     // What to tell the user when the command in flight is acknowledged.
     QString m_successText;

@@ -12,10 +12,9 @@ Action actionFor(int listedCount, const QStringList &currentPorts, const QString
 }
 
 bool portBoxComesBack(bool boxWasEmpty, int listedCount, const QString &connectedPort,
-                      SerialConnection::ConnectionState state)
+                      LinkManager::ConnectionState state)
 {
-    const bool idle
-        = state == SerialConnection::Disconnected || state == SerialConnection::ConnectionFailed;
+    const bool idle = state == LinkManager::Disconnected || state == LinkManager::ConnectionFailed;
     return boxWasEmpty && listedCount > 0 && connectedPort.isEmpty() && idle;
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
 // The decisions of the device panel's periodic serial port refresh.
 namespace DevicePortRefresh {
@@ -26,6 +26,6 @@ Action actionFor(int listedCount, const QStringList &currentPorts, const QString
 // back to a box that was empty: only with no port in use and no link up or
 // being set up.
 bool portBoxComesBack(bool boxWasEmpty, int listedCount, const QString &connectedPort,
-                      SerialConnection::ConnectionState state);
+                      LinkManager::ConnectionState state);
 
 } // namespace DevicePortRefresh

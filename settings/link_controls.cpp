@@ -34,7 +34,7 @@ QStringList localIpv4Addresses(const QList<QHostAddress> &addresses)
 
 } // namespace
 
-LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link)
+LinkControls::LinkControls(Ui::SystemTab *ui, QWidget *panel, LinkManager *link)
     : PanelPart(panel)
     , ui(ui)
     , m_link(link)
@@ -62,7 +62,7 @@ void LinkControls::listListenAddresses()
 void LinkControls::start()
 {
     if (m_link)
-        connect(m_link, &SerialConnection::connectionStateChanged, this,
+        connect(m_link, &LinkManager::connectionStateChanged, this,
                 &LinkControls::connectionStateChanged);
     // The shown list starts empty, so the first refresh fills comPort with
     // every port the connection manager offers.
@@ -78,12 +78,12 @@ void LinkControls::start()
     connectionStateChanged(linkState());
 }
 
-SerialConnection::ConnectionState LinkControls::linkState() const
+LinkManager::ConnectionState LinkControls::linkState() const
 {
-    return m_link ? m_link->connectionState() : SerialConnection::Disconnected;
+    return m_link ? m_link->connectionState() : LinkManager::Disconnected;
 }
 
-void LinkControls::connectionStateChanged(SerialConnection::ConnectionState state)
+void LinkControls::connectionStateChanged(LinkManager::ConnectionState state)
 {
     const QString caption = connectButtonText(state);
     if (!caption.isNull())

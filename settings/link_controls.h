@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "settings/panel_part.h"
 
 namespace Ui {
@@ -20,7 +20,7 @@ class LinkControls : public PanelPart
     Q_OBJECT
 public:
     // `link` may be null: the controls then change nothing.
-    LinkControls(Ui::SystemTab *ui, QWidget *panel, SerialConnection *link);
+    LinkControls(Ui::SystemTab *ui, QWidget *panel, LinkManager *link);
 
     // Once the station is ready: the first port list, the refresh timer and
     // the first state.
@@ -40,7 +40,7 @@ public:
     void setLiveInputsEnabled(bool enabled);
 
 public slots:
-    void connectionStateChanged(SerialConnection::ConnectionState state);
+    void connectionStateChanged(LinkManager::ConnectionState state);
     // Switches the serial controls off (after an open failure).
     void serialError();
     // Returns the number of entries in the port list.
@@ -54,9 +54,9 @@ private:
     void listListenAddresses();
 
     // The manager's state (Disconnected without a manager).
-    SerialConnection::ConnectionState linkState() const;
+    LinkManager::ConnectionState linkState() const;
 
-    SerialConnection *m_link;
+    LinkManager *m_link;
     // Port names shown in comPort.
     QStringList m_shownPorts;
     // Refreshes the port list every second; created by start().

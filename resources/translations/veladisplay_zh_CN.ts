@@ -725,7 +725,7 @@ range(m)</source>
     </message>
 </context>
 <context>
-    <name>SerialConnection</name>
+    <name>LinkManager</name>
     <message>
         <source>Open error</source>
         <translation>打开失败</translation>

@@ -6,7 +6,7 @@
 #include "app/rtls_display_application.h"
 #include "support/station_test_main.h"
 #include "display/graphics_widget.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
 
@@ -18,7 +18,7 @@ private slots:
     {
         QVERIFY(RTLSDisplayApplication::instance());
         QVERIFY(RTLSDisplayApplication::instance()->viewSettings());
-        QVERIFY(RTLSDisplayApplication::instance()->serialConnection());
+        QVERIFY(RTLSDisplayApplication::instance()->linkManager());
         QVERIFY(RTLSDisplayApplication::instance()->client());
         QVERIFY(RTLSDisplayApplication::instance()->mainWindow());
         QCOMPARE(RTLSDisplayApplication::instance()->mainWindow()->objectName(),
@@ -47,12 +47,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("statsOn");
         QTest::newRow("connecting")
-            << int(SerialConnection::Connecting) << "Connecting to Tag/Anchor..." << false;
+            << int(LinkManager::Connecting) << "Connecting to Tag/Anchor..." << false;
         QTest::newRow("connected")
-            << int(SerialConnection::Connected) << "Connection successful." << true;
+            << int(LinkManager::Connected) << "Connection successful." << true;
         QTest::newRow("disconnected")
-            << int(SerialConnection::Disconnected) << "Connection disconnected." << true;
-        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << "Connection failed."
+            << int(LinkManager::Disconnected) << "Connection disconnected." << true;
+        QTest::newRow("failed") << int(LinkManager::ConnectionFailed) << "Connection failed."
                                 << true;
     }
 
@@ -64,7 +64,7 @@ private slots:
         RTLSClient *client = RTLSDisplayApplication::instance()->client();
         client->setStatsEnabled(false);
         MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
-        window->connectionStateChanged(SerialConnection::ConnectionState(state));
+        window->connectionStateChanged(LinkManager::ConnectionState(state));
         QCOMPARE(window->statusBar()->currentMessage(), text);
         QCOMPARE(client->statsEnabled(), statsOn);
     }

@@ -8,7 +8,7 @@
 #include "app/rtls_display_application.h"
 #include "app/connection_widget.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "support/pty_pair.h"
 #include "support/station_test_main.h"
 
@@ -37,8 +37,8 @@ bool enabledInStrip(const char *name)
 void setState(int state)
 {
     // Through the connection manager's signal, as in the running station.
-    emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
-        SerialConnection::ConnectionState(state));
+    emit RTLSDisplayApplication::instance()->linkManager()->connectionStateChanged(
+        LinkManager::ConnectionState(state));
 }
 
 } // namespace
@@ -52,15 +52,14 @@ private slots:
     void startUpListsThePorts()
     {
         QVERIFY(strip());
-        const QStringList ports
-            = RTLSDisplayApplication::instance()->serialConnection()->portNames();
+        const QStringList ports = RTLSDisplayApplication::instance()->linkManager()->portNames();
         auto *box = part<QComboBox>("comPort");
         QStringList listed;
         for (int i = 0; i < box->count(); ++i)
             listed << box->itemText(i);
         QCOMPARE(listed, ports);
-        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
-                 SerialConnection::Disconnected);
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->connectionState(),
+                 LinkManager::Disconnected);
         QVERIFY(enabledInStrip("comPort"));
         QCOMPARE(enabledInStrip("connect_pb"), !ports.isEmpty());
         QCOMPARE(enabledInStrip("label"), !ports.isEmpty());
@@ -76,8 +75,9 @@ private slots:
     // changes reach the status bar.
     void noSerialPort()
     {
-        setState(SerialConnection::Disconnected);
-        RTLSDisplayApplication::instance()->mainWindow()->statusBar()->showMessage(QStringLiteral("before"));
+        setState(LinkManager::Disconnected);
+        RTLSDisplayApplication::instance()->mainWindow()->statusBar()->showMessage(
+            QStringLiteral("before"));
         QCOMPARE(strip()->showDeviceList({}), 0);
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
         QVERIFY(enabledInStrip("comPort"));
@@ -107,8 +107,8 @@ private slots:
         QCOMPARE(part<QComboBox>("comPort")->minimumWidth(), 100);
         QCOMPARE(part<QPushButton>("connect_pb")->minimumSize(), QSize(50, 22));
         // The disabled strip takes no clicks.
-        QSignalSpy states(RTLSDisplayApplication::instance()->serialConnection(),
-                          &SerialConnection::connectionStateChanged);
+        QSignalSpy states(RTLSDisplayApplication::instance()->linkManager(),
+                          &LinkManager::connectionStateChanged);
         QTest::mouseClick(part<QPushButton>("connect_pb"), Qt::LeftButton);
         QCOMPARE(states.count(), 0);
     }
@@ -121,28 +121,25 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("portBoxOn");
         QTest::newRow("disconnected")
-            << int(SerialConnection::Connecting) << int(SerialConnection::Disconnected) << "Connect"
-            << false << true;
-        QTest::newRow("failed") << int(SerialConnection::Connecting)
-                                << int(SerialConnection::ConnectionFailed) << "Connect" << false
-                                << true;
-        QTest::newRow("connecting")
-            << int(SerialConnection::Disconnected) << int(SerialConnection::Connecting) << "Cancel"
-            << false << false;
-        QTest::newRow("connected")
-            << int(SerialConnection::Connecting) << int(SerialConnection::Connected) << "Disconnect"
-            << true << false;
+            << int(LinkManager::Connecting) << int(LinkManager::Disconnected) << "Connect" << false
+            << true;
+        QTest::newRow("failed") << int(LinkManager::Connecting)
+                                << int(LinkManager::ConnectionFailed) << "Connect" << false << true;
+        QTest::newRow("connecting") << int(LinkManager::Disconnected)
+                                    << int(LinkManager::Connecting) << "Cancel" << false << false;
+        QTest::newRow("connected") << int(LinkManager::Connecting) << int(LinkManager::Connected)
+                                   << "Disconnect" << true << false;
         QTest::newRow("disconnected after connected")
-            << int(SerialConnection::Connected) << int(SerialConnection::Disconnected) << "Connect"
-            << false << true;
+            << int(LinkManager::Connected) << int(LinkManager::Disconnected) << "Connect" << false
+            << true;
         QTest::newRow("failed after connected")
-            << int(SerialConnection::Connected) << int(SerialConnection::ConnectionFailed)
-            << "Connect" << false << true;
+            << int(LinkManager::Connected) << int(LinkManager::ConnectionFailed) << "Connect"
+            << false << true;
         // A value the manager does not know changes only the port box.
         QTest::newRow("unknown after connecting")
-            << int(SerialConnection::Connecting) << 7 << "Cancel" << false << false;
+            << int(LinkManager::Connecting) << 7 << "Cancel" << false << false;
         QTest::newRow("unknown after connected")
-            << int(SerialConnection::Connected) << 7 << "Disconnect" << true << false;
+            << int(LinkManager::Connected) << 7 << "Disconnect" << true << false;
     }
 
     void followsTheConnectionState()
@@ -157,7 +154,7 @@ private slots:
         QCOMPARE(part<QPushButton>("connect_pb")->text(), buttonText);
         QCOMPARE(strip()->isHidden(), hidden);
         QCOMPARE(enabledInStrip("comPort"), portBoxOn);
-        setState(SerialConnection::Disconnected);
+        setState(LinkManager::Disconnected);
     }
 
     void serialErrorSwitchesThePartsOff()
@@ -167,7 +164,7 @@ private slots:
         QVERIFY(!enabledInStrip("label"));
         QVERIFY(!enabledInStrip("comPort"));
         // Only the port box comes back with the next settled state.
-        setState(SerialConnection::ConnectionFailed);
+        setState(LinkManager::ConnectionFailed);
         QVERIFY(enabledInStrip("comPort"));
         QVERIFY(!enabledInStrip("connect_pb"));
         QVERIFY(!enabledInStrip("label"));
@@ -177,7 +174,7 @@ private slots:
     // once the connection manager's refresh finds it, and goes with it.
     void portListFollowsTheManagersRefresh()
     {
-        SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
+        LinkManager *link = RTLSDisplayApplication::instance()->linkManager();
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
@@ -201,37 +198,38 @@ private slots:
         PtyPair device;
         QVERIFY(device.isOpen());
         setExtraSerialPorts({device.slavePath()});
-        RTLSDisplayApplication::instance()->serialConnection()->refreshPortList();
+        RTLSDisplayApplication::instance()->linkManager()->refreshPortList();
         auto *box = part<QComboBox>("comPort");
         box->setCurrentIndex(box->findText(device.slavePath()));
         QVERIFY(box->currentIndex() >= 0);
-        setState(SerialConnection::Disconnected);
+        setState(LinkManager::Disconnected);
 
         // Disconnected: open the chosen port; the device gets the
         // configuration request and the link comes up.
         strip()->connectButtonClicked();
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += device.read(10)).contains("$rboot\r\n"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
-                                  SerialConnection::Connected, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RTLSDisplayApplication::instance()->linkManager()->connectionState(),
+            LinkManager::Connected, 20000);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Disconnect"));
 
         // Connected: close.
         strip()->connectButtonClicked();
-        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
-                 SerialConnection::Disconnected);
-        QVERIFY(!RTLSDisplayApplication::instance()->serialConnection()->serialPort()->isOpen());
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->connectionState(),
+                 LinkManager::Disconnected);
+        QVERIFY(!RTLSDisplayApplication::instance()->linkManager()->serialPort()->isOpen());
         QVERIFY(!strip()->isHidden());
 
         // Connecting: cancel, which the manager reports as a failure.
-        setState(SerialConnection::Connecting);
+        setState(LinkManager::Connecting);
         strip()->connectButtonClicked();
-        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->connectionState(),
-                 SerialConnection::ConnectionFailed);
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->connectionState(),
+                 LinkManager::ConnectionFailed);
         QCOMPARE(part<QPushButton>("connect_pb")->text(), QStringLiteral("Connect"));
 
         setExtraSerialPorts({});
-        setState(SerialConnection::Disconnected);
+        setState(LinkManager::Disconnected);
     }
 };
 

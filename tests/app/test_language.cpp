@@ -31,7 +31,7 @@
 #include "app/rtls_display_application.h"
 #include "app/station_translation.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "settings/modal_answer.h"
 #include "config/view_settings.h"
 
@@ -178,7 +178,7 @@ AlertSeen failToOpenAPort(const QString &folder)
         qFatal("cannot make the port stand-in");
     file.close();
     setExtraSerialPorts({path});
-    SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
+    LinkManager *link = RTLSDisplayApplication::instance()->linkManager();
     link->refreshPortList();
     const int index = link->portNames().indexOf(path);
     if (index < 0)
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(translators.size(), installed ? 2 : 0);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes") != QStringLiteral("&Yes"),
                  installed);
-        QCOMPARE(QCoreApplication::translate("SerialConnection", "Notice"),
+        QCOMPARE(QCoreApplication::translate("LinkManager", "Notice"),
                  installed ? QString::fromUtf8("提示") : notice);
         QCOMPARE(QCoreApplication::translate("ViewSettingsWidget", "Clear"),
                  installed ? QString::fromUtf8("清除") : QStringLiteral("Clear"));
@@ -392,7 +392,7 @@ private slots:
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
-        QCOMPARE(QCoreApplication::translate("SerialConnection", "Notice"), notice);
+        QCOMPARE(QCoreApplication::translate("LinkManager", "Notice"), notice);
     }
 #endif
 

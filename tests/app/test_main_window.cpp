@@ -25,7 +25,7 @@
 #include "display/scene_table_input.h"
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
@@ -333,15 +333,15 @@ private slots:
         QTest::addColumn<QStringList>("debugLines");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("statsOn");
-        QTest::newRow("connecting") << int(SerialConnection::Connecting) << QStringList()
+        QTest::newRow("connecting") << int(LinkManager::Connecting) << QStringList()
                                     << "Connecting to Tag/Anchor..." << false;
         QTest::newRow("connected")
-            << int(SerialConnection::Connected) << QStringList{"Connection successful"}
+            << int(LinkManager::Connected) << QStringList{"Connection successful"}
             << "Connection successful." << true;
         QTest::newRow("disconnected")
-            << int(SerialConnection::Disconnected) << QStringList{"Connection disconnected"}
+            << int(LinkManager::Disconnected) << QStringList{"Connection disconnected"}
             << "Connection disconnected." << true;
-        QTest::newRow("failed") << int(SerialConnection::ConnectionFailed) << QStringList()
+        QTest::newRow("failed") << int(LinkManager::ConnectionFailed) << QStringList()
                                 << "Connection failed." << true;
         QTest::newRow("unknown value") << 9 << QStringList() << "before" << true;
     }
@@ -360,8 +360,8 @@ private slots:
 
         ConnectionLines lines;
         // Through the connection manager's signal, as in the running station.
-        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
-            SerialConnection::ConnectionState(state));
+        emit RTLSDisplayApplication::instance()->linkManager()->connectionStateChanged(
+            LinkManager::ConnectionState(state));
 
         QCOMPARE(lines.lines(), debugLines);
         QCOMPARE(window()->statusBar()->currentMessage(), text);
@@ -376,7 +376,7 @@ private slots:
                                                                             4);
         QCOMPARE(window()->statusBar()->currentMessage(),
                  QStringLiteral("Connected to Listener ID 4."));
-        emit RTLSDisplayApplication::instance()->serialConnection()->statusBarMessage(
+        emit RTLSDisplayApplication::instance()->linkManager()->statusBarMessage(
             QStringLiteral("from the link"));
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("from the link"));
     }
@@ -463,8 +463,8 @@ private slots:
         QTRY_COMPARE(window()->geometry(), moved);
         minimapDock->hide();
 
-        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
-            SerialConnection::ConnectionFailed);
+        emit RTLSDisplayApplication::instance()->linkManager()->connectionStateChanged(
+            LinkManager::ConnectionFailed);
         QCOMPARE(window()->statusBar()->currentMessage(), QStringLiteral("Connection failed."));
         QCoreApplication::processEvents();
         QCOMPARE(window()->geometry(), moved);

@@ -204,11 +204,9 @@ private slots:
         portBox()->setCurrentIndex(portBox()->findText(m_simPort));
         clickWithMouse(connectButton());
 
-        QCOMPARE(RTLSDisplayApplication::instance()
-                     ->serialConnection()
-                     ->deviceParameters()
-                     .connectedPortName,
-                 m_simPort);
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName,
+            m_simPort);
         QTRY_COMPARE_WITH_TIMEOUT(connectButton()->text(), QStringLiteral("Disconnect"), kWait);
         QVERIFY(!portBox()->isEnabledTo(stationPanel()));
         QVERIFY(!panelPart<QPushButton>("socket_pb")->isEnabledTo(stationPanel()));

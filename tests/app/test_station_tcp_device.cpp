@@ -14,7 +14,7 @@
 
 #include "app/main_window.h"
 #include "display/graphics_widget.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
@@ -91,8 +91,8 @@ private slots:
         auto *portEdit = panelPart<QLineEdit>("tcp_port");
         portEdit->setText(QString::number(m_port));
         clickWithMouse(panelPart<QPushButton>("socket_pb"));
-        QVERIFY(RTLSDisplayApplication::instance()->serialConnection()->tcpServer());
-        QVERIFY(RTLSDisplayApplication::instance()->serialConnection()->tcpServer()->isListening());
+        QVERIFY(RTLSDisplayApplication::instance()->linkManager()->tcpServer());
+        QVERIFY(RTLSDisplayApplication::instance()->linkManager()->tcpServer()->isListening());
     }
 
     // The device is named when it connects, the tags get their R95 (the
@@ -103,8 +103,8 @@ private slots:
         QSignalSpy stats(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagStats);
         QSignalSpy shown(RTLSDisplayApplication::instance()->mainWindow()->statusBar(),
                          &QStatusBar::messageChanged);
-        QSignalSpy came(RTLSDisplayApplication::instance()->serialConnection(),
-                        &SerialConnection::tcpDeviceConnected);
+        QSignalSpy came(RTLSDisplayApplication::instance()->linkManager(),
+                        &LinkManager::tcpDeviceConnected);
         QProcess device;
         startDevice(device, m_port, {"--rate", "100"});
         QTRY_COMPARE_WITH_TIMEOUT(came.count(), 1, kWait);
@@ -131,7 +131,7 @@ private slots:
         stop(device);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(),
                                   QStringLiteral("TCP device %1 disconnected.").arg(peer), kWait);
-        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->tcpClient(), nullptr);
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->tcpClient(), nullptr);
         QVERIFY(!named->isVisible());
     }
 
@@ -140,7 +140,7 @@ private slots:
     // station), the status bar says so, and the second one is read.
     void aSecondDeviceReplacesTheFirst()
     {
-        SerialConnection *link = RTLSDisplayApplication::instance()->serialConnection();
+        LinkManager *link = RTLSDisplayApplication::instance()->linkManager();
         QProcess first;
         startDevice(first, m_port, {"--fast"});
         QTRY_VERIFY_WITH_TIMEOUT(link->tcpClient() != nullptr, kWait);
@@ -149,8 +149,8 @@ private slots:
             RTLSDisplayApplication::instance()->client()->reportsParsed() > earlier + 1000, kWait);
         const qint64 before = residentKb();
 
-        QSignalSpy gone(link, &SerialConnection::tcpDeviceDisconnected);
-        QSignalSpy came(link, &SerialConnection::tcpDeviceConnected);
+        QSignalSpy gone(link, &LinkManager::tcpDeviceDisconnected);
+        QSignalSpy came(link, &LinkManager::tcpDeviceConnected);
         QSignalSpy shown(RTLSDisplayApplication::instance()->mainWindow()->statusBar(),
                          &QStatusBar::messageChanged);
         QProcess second;

@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "config/view_config_file.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "config/view_settings.h"
 #include "support/station_test_main.h"
@@ -643,8 +643,8 @@ private slots:
         const bool origin = view()->showOrigin();
         engine->updateAnchorXYZ(2, 1, -7.5);
         engine->updateTagCorrection(2, 5, -30);
-        emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(
-            SerialConnection::ConnectionFailed);
+        emit RTLSDisplayApplication::instance()->linkManager()->connectionStateChanged(
+            LinkManager::ConnectionFailed);
         QCOMPARE(view()->gridWidth(), 2.5);
         QCOMPARE(view()->showOrigin(), origin);
         QCOMPARE(engine->anchor(2).x, -7.5);

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/engine_assembly.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/point3.h"
 #include "location/rtls_client.h"
 

@@ -1,5 +1,5 @@
 // The connection manager's reply capture (link/reply_capture), driven the way
-// SerialConnection::takeLinkBytes() drives it: the first byte sets the starting
+// LinkManager::takeLinkBytes() drives it: the first byte sets the starting
 // state (bit 0 capturing, bit 1 acknowledgement pending, bit 2 dump
 // requested), the rest is the serial stream, cut into reads at 0xff bytes.
 // A completed dump goes through the dump parser. Besides not crashing:

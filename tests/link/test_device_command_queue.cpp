@@ -6,7 +6,7 @@
 #include "link/device_command_queue.h"
 #include "link/device_commands.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "support/debug_output.h"
 #include "support/pty_pair.h"
 
@@ -23,7 +23,7 @@ private slots:
         m_pty = std::make_unique<PtyPair>();
         QVERIFY(m_pty->isOpen());
         setExtraSerialPorts({m_pty->slavePath()});
-        m_link = std::make_unique<SerialConnection>();
+        m_link = std::make_unique<LinkManager>();
         m_link->refreshPortList();
         QCOMPARE(m_link->openConnection(m_link->portNames().indexOf(m_pty->slavePath())), 0);
         // The device streams: its first report ends the capture that began
@@ -76,8 +76,8 @@ private slots:
         QVERIFY(!commands->isWaiting());
         // The verdict is given once: a late answer (taken as an
         // acknowledgement or passed on as bytes) changes nothing.
-        QSignalSpy acknowledged(m_link.get(), &SerialConnection::acknowledged);
-        QSignalSpy passed(m_link.get(), &SerialConnection::bytesReceived);
+        QSignalSpy acknowledged(m_link.get(), &LinkManager::acknowledged);
+        QSignalSpy passed(m_link.get(), &LinkManager::bytesReceived);
         QVERIFY(m_pty->write("$setok\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(acknowledged.count() + passed.count() > 0, 20000);
         QCOMPARE(finished.count(), 1);
@@ -116,7 +116,7 @@ private:
     }
 
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<LinkManager> m_link;
     QByteArray m_fromStation;
 };
 

@@ -2,7 +2,7 @@
 
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
 namespace {
 // A complete dump as the device prints it after "$setok".
@@ -309,8 +309,8 @@ void TestDeviceCommands::missingKeyEmptiesEarlierValue()
 
 void TestDeviceCommands::eachConnectionManagerKeepsItsOwnSet()
 {
-    SerialConnection first;
-    SerialConnection second;
+    LinkManager first;
+    LinkManager second;
     QVERIFY(&first.deviceParameters() != &second.deviceParameters());
     parseConfigurationDump(QString::fromLatin1(kFullDump), first.deviceParameters());
     first.deviceParameters().lastReply = QStringLiteral("$setok");

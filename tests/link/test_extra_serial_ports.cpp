@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
 // Ports named by path (VELA_SERIAL_PORTS, setExtraSerialPorts) come after the
 // ports the system enumerates, while their files exist.
@@ -76,7 +76,7 @@ void TestExtraSerialPorts::portListAppendsExtraPathsAfterEnumeratedPorts()
     QVERIFY(!device.isEmpty());
     setExtraSerialPorts({device});
 
-    SerialConnection link;
+    LinkManager link;
     QCOMPARE(link.portNames(), QStringList()); // nothing before the first refresh
     link.refreshPortList();
     QStringList expected;
@@ -93,7 +93,7 @@ void TestExtraSerialPorts::vanishedPathDropsOutAtNextRefresh()
     QVERIFY(!kept.isEmpty() && !lost.isEmpty());
     setExtraSerialPorts({lost, kept});
 
-    SerialConnection link;
+    LinkManager link;
     link.refreshPortList();
     const int enumerated = QSerialPortInfo::availablePorts().size();
     QCOMPARE(link.portNames().mid(enumerated), (QStringList{lost, kept}));

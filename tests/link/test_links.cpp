@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "link/serial_link.h"
 #include "link/tcp_listener_link.h"
 #include "support/debug_output.h"
@@ -162,11 +162,11 @@ private slots:
     {
         PtyPair pty;
         setExtraSerialPorts({pty.slavePath()});
-        SerialConnection manager;
-        QSignalSpy bytes(&manager, &SerialConnection::bytesReceived);
+        LinkManager manager;
+        QSignalSpy bytes(&manager, &LinkManager::bytesReceived);
         manager.refreshPortList();
         QCOMPARE(manager.openConnection(manager.portNames().indexOf(pty.slavePath())), 0);
-        QCOMPARE(manager.connectionState(), SerialConnection::Connected);
+        QCOMPARE(manager.connectionState(), LinkManager::Connected);
 
         const QByteArray report(
             "mc 0f 00000663 000005a3 00000512 000004cb 095f c1 00024bed a0:0\r\n");
@@ -184,7 +184,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(joined(bytes), "\r\n" + report + "tcp bytes\n" + report, 20000);
 
         manager.closeConnection();
-        QCOMPARE(manager.connectionState(), SerialConnection::Disconnected);
+        QCOMPARE(manager.connectionState(), LinkManager::Disconnected);
         QCOMPARE(manager.serialLink()->state(), Link::State::Closed);
         setExtraSerialPorts({});
     }

@@ -7,7 +7,7 @@
 
 #include "engine/engine_assembly.h"
 #include "support/debug_output.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 
 // The TCP listener on 127.0.0.1 with the real engine behind it: a client's
@@ -34,7 +34,7 @@ private:
     quint16 listeningPort() const { return m_link->tcpServer()->serverPort(); }
 
     std::unique_ptr<EngineAssembly> m_assembly;
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     RTLSClient *m_engine = nullptr;
 };
 
@@ -105,9 +105,9 @@ void TestTcpListener::acceptedClientFeedsTheEngine()
 void TestTcpListener::secondClientReplacesFirst()
 {
     m_link->netConnect(0);
-    QSignalSpy came(m_link, &SerialConnection::tcpDeviceConnected);
-    QSignalSpy gone(m_link, &SerialConnection::tcpDeviceDisconnected);
-    QSignalSpy status(m_link, &SerialConnection::statusBarMessage);
+    QSignalSpy came(m_link, &LinkManager::tcpDeviceConnected);
+    QSignalSpy gone(m_link, &LinkManager::tcpDeviceDisconnected);
+    QSignalSpy status(m_link, &LinkManager::statusBarMessage);
     QTcpSocket first;
     QVERIFY(connectClient(first));
     QPointer<QTcpSocket> firstAccepted = m_link->tcpClient();
@@ -150,8 +150,8 @@ void TestTcpListener::clientDisconnectIsLogged()
     QVERIFY(connectClient(client));
     QSignalSpy gone(m_link->tcpClient(), &QTcpSocket::disconnected);
 
-    QSignalSpy announced(m_link, &SerialConnection::tcpDeviceDisconnected);
-    QSignalSpy status(m_link, &SerialConnection::statusBarMessage);
+    QSignalSpy announced(m_link, &LinkManager::tcpDeviceDisconnected);
+    QSignalSpy status(m_link, &LinkManager::statusBarMessage);
     const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
 
     QTest::ignoreMessage(QtDebugMsg, "Socket Disconnected!");

@@ -10,7 +10,7 @@
 
 #include "input_report_lines.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/debug_output.h"
 #include "support/pty_pair.h"
@@ -24,7 +24,7 @@ class TestInputWiring : public QObject
 private slots:
     void initTestCase()
     {
-        qRegisterMetaType<SerialConnection::ConnectionState>();
+        qRegisterMetaType<LinkManager::ConnectionState>();
         enableStationDebugOutput();
     }
 
@@ -76,7 +76,7 @@ private slots:
     void otherStatesKeepReading()
     {
         QVERIFY(openSerial());
-        m_client->connectionStateChanged(SerialConnection::ConnectionFailed);
+        m_client->connectionStateChanged(LinkManager::ConnectionFailed);
         QVERIFY(m_pty->write(report().tag(47).line()));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{47}, 20000);
     }
@@ -162,7 +162,7 @@ private:
 
     std::unique_ptr<PtyEngineStation> m_fixture;
     PtyPair *m_pty = nullptr;
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     RTLSClient *m_client = nullptr;
     QSignalSpy *m_ranges = nullptr;
 };

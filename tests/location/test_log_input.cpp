@@ -166,11 +166,11 @@ private slots:
         QVERIFY(client.startLogging(QString()));
         client.updateAnchorXYZ(2, 1, 1.5);
 
-        client.connectionStateChanged(SerialConnection::Connected);
+        client.connectionStateChanged(LinkManager::Connected);
         QVERIFY(client.isLogging());
         QCOMPARE(stopped.size(), 0);
 
-        client.connectionStateChanged(SerialConnection::Disconnected);
+        client.connectionStateChanged(LinkManager::Disconnected);
         QVERIFY(!client.isLogging());
         QCOMPARE(stopped.size(), 1);
 
@@ -182,7 +182,7 @@ private slots:
         client.updateAnchorXYZ(2, 1, 2.5);
         const QByteArray report = reportLine(3, 0x0F);
         client.feedBytes(report.constData(), report.size());
-        client.connectionStateChanged(SerialConnection::Disconnected);
+        client.connectionStateChanged(LinkManager::Disconnected);
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(logLinesWithoutTimes(client.logFileName()), closed);
     }

@@ -12,7 +12,7 @@
 #include "engine/engine_assembly.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
@@ -108,7 +108,7 @@ void TestRecordReplay::initTestCase()
     QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
     EngineAssembly engine;
-    SerialConnection &connection = *engine.connection();
+    LinkManager &connection = *engine.connection();
     RTLSClient &client = *engine.client();
     client.setStatsEnabled(true);
     const QString anchors = m_dir.filePath(QStringLiteral("anchors.xml"));
@@ -218,7 +218,7 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
     QVERIFY2(!port.isEmpty(), "the simulator did not start");
 
     EngineAssembly engine;
-    SerialConnection &connection = *engine.connection();
+    LinkManager &connection = *engine.connection();
     RTLSClient &client = *engine.client();
     QSignalSpy ranges(&client, &RTLSClient::tagRange);
     setExtraSerialPorts({port});

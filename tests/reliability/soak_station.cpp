@@ -15,7 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 
 namespace {
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     std::signal(SIGTERM, requestStop);
     std::signal(SIGINT, requestStop);
 
-    RTLSDisplayApplication::instance()->serialConnection()->netConnect(port);
+    RTLSDisplayApplication::instance()->linkManager()->netConnect(port);
     printSample("start");
 
     QTimer sampler;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/engine_station.h"
 
@@ -30,11 +30,11 @@ QString startSimulator(QProcess &sim, const QStringList &extra)
     return QString::fromLocal8Bit(sim.readLine()).trimmed();
 }
 
-QList<SerialConnection::ConnectionState> states(const QSignalSpy &spy)
+QList<LinkManager::ConnectionState> states(const QSignalSpy &spy)
 {
-    QList<SerialConnection::ConnectionState> list;
+    QList<LinkManager::ConnectionState> list;
     for (const QList<QVariant> &arguments : spy)
-        list.append(arguments.at(0).value<SerialConnection::ConnectionState>());
+        list.append(arguments.at(0).value<LinkManager::ConnectionState>());
     return list;
 }
 
@@ -46,7 +46,7 @@ class TestDeviceVanishes : public QObject
 private slots:
     void initTestCase()
     {
-        qRegisterMetaType<SerialConnection::ConnectionState>();
+        qRegisterMetaType<LinkManager::ConnectionState>();
         qRegisterMetaType<QSerialPort::SerialPortError>();
     }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(open(firstPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->tagCount() == 2, 20000);
 
-        QSignalSpy state(m_link, &SerialConnection::connectionStateChanged);
+        QSignalSpy state(m_link, &LinkManager::connectionStateChanged);
         m_first.kill(); // the pseudo-terminal closes mid-stream
         QVERIFY(m_first.waitForFinished(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!m_link->serialPort()->isOpen(), 20000);
@@ -85,8 +85,7 @@ private slots:
         // The port-list refresh finds the port gone and closes the
         // connection, which announces the disconnected state.
         m_link->closeConnection();
-        QCOMPARE(states(state),
-                 QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
+        QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Disconnected});
 
         // The tags drawn so far stay; nothing new arrives.
         const quint64 parsedWhenGone = m_client->reportsParsed();
@@ -100,7 +99,7 @@ private slots:
         QVERIFY(open(secondPort));
         QTRY_VERIFY_WITH_TIMEOUT(m_client->reportsParsed() > parsedWhenGone + 20, 20000);
         QCOMPARE(m_client->tagCount(), 3); // tag 3 kept its record, 40 is new
-        QVERIFY(states(state).contains(SerialConnection::Connected));
+        QVERIFY(states(state).contains(LinkManager::Connected));
     }
 
     // The device dies while the connection manager still waits for its
@@ -135,7 +134,7 @@ private:
         const int index = m_link->portNames().indexOf(port);
         if (index < 0)
             return false;
-        QSignalSpy opened(m_link, &SerialConnection::serialOpened);
+        QSignalSpy opened(m_link, &LinkManager::serialOpened);
         if (m_link->openConnection(index) != 0)
             return false;
         return opened.wait(5000);
@@ -144,7 +143,7 @@ private:
     QProcess m_first;
     QProcess m_second;
     std::unique_ptr<EngineStation> m_station;
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     RTLSClient *m_client = nullptr;
 };
 

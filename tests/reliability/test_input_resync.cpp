@@ -8,7 +8,7 @@
 
 #include "../location/input_report_lines.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/line_assembler.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
@@ -177,7 +177,7 @@ private:
 
     std::unique_ptr<PtyEngineStation> m_fixture;
     PtyPair *m_pty = nullptr;
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     RTLSClient *m_client = nullptr;
     QSignalSpy *m_ranges = nullptr;
 };

@@ -495,8 +495,8 @@ void TestReplyCapture::connectAnswerThroughThePort()
     QTRY_COMPARE_WITH_TIMEOUT(sent += station.pty.read(0), DeviceCommands::reportConfiguration(),
                               20000);
 
-    QSignalSpy opened(&station.link(), &SerialConnection::serialOpened);
-    QSignalSpy dataupdate(&station.link(), &SerialConnection::dataupdate);
+    QSignalSpy opened(&station.link(), &LinkManager::serialOpened);
+    QSignalSpy dataupdate(&station.link(), &LinkManager::dataupdate);
     QSerialPort *port = station.link().serialPort();
     for (const QByteArray &read : reads) {
         // One write, read by the station before the next: each is one read.

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/engine_assembly.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "tools/vela-sim/fault_plan.h"
 
@@ -99,7 +99,7 @@ private slots:
     void engineParsesEveryReportLeftWhole()
     {
         EngineAssembly engine;
-        SerialConnection &link = *engine.connection();
+        LinkManager &link = *engine.connection();
         RTLSClient &client = *engine.client();
         link.netConnect(0);
         QVERIFY(link.tcpServer() && link.tcpServer()->isListening());

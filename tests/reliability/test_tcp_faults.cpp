@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "../location/input_report_lines.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/engine_station.h"
 
@@ -199,7 +199,7 @@ private:
 
     QProcess m_sim;
     std::unique_ptr<EngineStation> m_station;
-    SerialConnection *m_link = nullptr;
+    LinkManager *m_link = nullptr;
     RTLSClient *m_client = nullptr;
     std::unique_ptr<QSignalSpy> m_ranges;
 };

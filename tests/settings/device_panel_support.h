@@ -17,7 +17,7 @@
 #include "app/rtls_display_application.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "link/device_command_queue.h"
 #include "settings/device_command_check.h"
 #include "settings/link_controls.h"
@@ -62,7 +62,7 @@ inline int refreshPortList()
 // Whether a device command waits for its acknowledgement.
 inline bool commandWaiting()
 {
-    return RTLSDisplayApplication::instance()->serialConnection()->commands()->isWaiting();
+    return RTLSDisplayApplication::instance()->linkManager()->commands()->isWaiting();
 }
 
 // Refreshes the panel's port list and connects through its port box and
@@ -83,20 +83,20 @@ inline QString connectPanelTo(const QString &path)
         return QStringLiteral("connect button is %1 and reads %2")
             .arg(button("connect_pb")->isEnabled() ? "on" : "off", button("connect_pb")->text());
     button("connect_pb")->click();
-    if (RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().connectedPortName
+    if (RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName
         != path)
         return QStringLiteral("connected to \"%1\" instead; listed: %2")
             .arg(RTLSDisplayApplication::instance()
-                     ->serialConnection()
+                     ->linkManager()
                      ->deviceParameters()
                      .connectedPortName,
                  listed.join(QLatin1Char(',')));
     return QString();
 }
 
-inline void sendStateSignal(SerialConnection::ConnectionState state)
+inline void sendStateSignal(LinkManager::ConnectionState state)
 {
-    emit RTLSDisplayApplication::instance()->serialConnection()->connectionStateChanged(state);
+    emit RTLSDisplayApplication::instance()->linkManager()->connectionStateChanged(state);
 }
 
 struct BoxSeen

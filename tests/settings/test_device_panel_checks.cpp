@@ -204,21 +204,20 @@ private slots:
         QTest::addColumn<bool>("wasEmpty");
         QTest::addColumn<int>("listed");
         QTest::addColumn<QString>("connected");
-        QTest::addColumn<SerialConnection::ConnectionState>("state");
+        QTest::addColumn<LinkManager::ConnectionState>("state");
         QTest::addColumn<bool>("back");
         QTest::newRow("ports return, idle")
-            << true << 1 << QString() << SerialConnection::Disconnected << true;
+            << true << 1 << QString() << LinkManager::Disconnected << true;
         QTest::newRow("ports return after a failure")
-            << true << 2 << QString() << SerialConnection::ConnectionFailed << true;
+            << true << 2 << QString() << LinkManager::ConnectionFailed << true;
         QTest::newRow("box had ports")
-            << false << 2 << QString() << SerialConnection::Disconnected << false;
-        QTest::newRow("still none")
-            << true << 0 << QString() << SerialConnection::Disconnected << false;
-        QTest::newRow("link up") << true << 1 << QString() << SerialConnection::Connected << false;
+            << false << 2 << QString() << LinkManager::Disconnected << false;
+        QTest::newRow("still none") << true << 0 << QString() << LinkManager::Disconnected << false;
+        QTest::newRow("link up") << true << 1 << QString() << LinkManager::Connected << false;
         QTest::newRow("link being set up")
-            << true << 1 << QString() << SerialConnection::Connecting << false;
+            << true << 1 << QString() << LinkManager::Connecting << false;
         QTest::newRow("a port in use")
-            << true << 1 << "ttyUSB0" << SerialConnection::Disconnected << false;
+            << true << 1 << "ttyUSB0" << LinkManager::Disconnected << false;
     }
 
     void portBoxComesBack()
@@ -226,7 +225,7 @@ private slots:
         QFETCH(bool, wasEmpty);
         QFETCH(int, listed);
         QFETCH(QString, connected);
-        QFETCH(SerialConnection::ConnectionState, state);
+        QFETCH(LinkManager::ConnectionState, state);
         QFETCH(bool, back);
         QCOMPARE(DevicePortRefresh::portBoxComesBack(wasEmpty, listed, connected, state), back);
     }

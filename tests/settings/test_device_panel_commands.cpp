@@ -120,10 +120,7 @@ private:
     // request like a tag would: acknowledgement, then a short dump.
     void connectToPlayedDevice()
     {
-        if (RTLSDisplayApplication::instance()
-                ->serialConnection()
-                ->deviceParameters()
-                .connectedPortName
+        if (RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName
             == m_played.slavePath())
             return;
         if (panel()->findChild<QPushButton *>(QStringLiteral("connect_pb"))->text()
@@ -132,13 +129,10 @@ private:
         QCOMPARE(connectPanelTo(m_played.slavePath()), QString());
         expectWritten("$rboot\r\n");
         // The dump must come in a later read than the acknowledgement.
-        RTLSDisplayApplication::instance()
-            ->serialConnection()
-            ->deviceParameters()
-            .lastReply.clear();
+        RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply.clear();
         QVERIFY(m_played.write("$setok"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply,
             QStringLiteral("$setok"), 20000);
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
@@ -178,7 +172,7 @@ private slots:
 
         // Every one of the 29 entries is in its line edit.
         for (const auto &entry : configurationEntries(
-                 RTLSDisplayApplication::instance()->serialConnection()->deviceParameters())) {
+                 RTLSDisplayApplication::instance()->linkManager()->deviceParameters())) {
             QString name = QStringLiteral("lE_") + entry.first;
             name.remove(QLatin1Char('.'));
             QLineEdit *shown = edit(name.toLatin1().constData());
@@ -226,8 +220,8 @@ private slots:
         QFETCH(QString, received);
 
         forgetSimulatorCommands();
-        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
-                         &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->linkManager(),
+                         &LinkManager::dataupdate);
         MessageBoxRecorder boxes;
         clickAndAwaitVerdict(buttonName.constData(),
                              editName.isEmpty() ? nullptr : editName.constData(), input);
@@ -236,9 +230,8 @@ private slots:
         // goes out once it is in.
         if (buttonName == "BTN_getdata")
             QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
-        QCOMPARE(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
-            QString());
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply,
+                 QString());
         QTRY_COMPARE_WITH_TIMEOUT(simulatorCommands(),
                                   QStringList{QStringLiteral("command \"%1\"").arg(received)},
                                   20000);
@@ -300,8 +293,8 @@ private slots:
         QCOMPARE(boxes.count(), 0);
         QVERIFY(!commandWaiting());
         // Asked again: a "Get Parameters" shows the device unchanged.
-        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
-                         &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->linkManager(),
+                         &LinkManager::dataupdate);
         edit("lE_addr")->clear();
         clickAndAwaitVerdict("BTN_getdata", nullptr, QString());
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
@@ -316,8 +309,8 @@ private slots:
         QCOMPARE(edit("lE_addr")->text(), QStringLiteral("42"));
         QCOMPARE(edit("lE_ant_dly")->text(), QStringLiteral("16500"));
         forgetSimulatorCommands();
-        QSignalSpy shown(RTLSDisplayApplication::instance()->serialConnection(),
-                         &SerialConnection::dataupdate);
+        QSignalSpy shown(RTLSDisplayApplication::instance()->linkManager(),
+                         &LinkManager::dataupdate);
         MessageBoxRecorder boxes(QMessageBox::Yes);
         button("BTN_Restore")->click();
         QCOMPARE(boxes.questions().size(), 1);
@@ -486,20 +479,18 @@ private slots:
 
         connectToPlayedDevice();
         if (QTest::currentDataTag() != QLatin1String("first after connect"))
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply
                 = storedBefore;
-        QCOMPARE(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
-            storedBefore);
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply,
+                 storedBefore);
 
         MessageBoxRecorder boxes(QMessageBox::Yes);
         clickAndAwaitVerdict(buttonName.constData(),
                              editName.isEmpty() ? nullptr : editName.constData(), input);
         expectWritten(written);
         verifyOneBox(boxes, QStringLiteral("Warning"), kNotResponding, QMessageBox::Warning);
-        QCOMPARE(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
-            QString());
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply,
+                 QString());
         // An unanswered reset reads nothing afterwards.
         QVERIFY(!commandWaiting());
         QCOMPARE(m_played.read(0), QByteArray());
@@ -532,7 +523,7 @@ private slots:
         // so the count below is final once the reply is there.
         QVERIFY(m_played.write("$setok"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().lastReply,
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().lastReply,
             QStringLiteral("$setok"), 20000);
         QCOMPARE(boxes.count(), 1);
 
@@ -582,25 +573,23 @@ private slots:
         QCOMPARE(connectPanelTo(m_simPort), QString());
         QTRY_COMPARE_WITH_TIMEOUT(edit("lE_role")->text(), QStringLiteral("TAG"), 20000);
 
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
-        QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
-        QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QSignalSpy states(serial, &LinkManager::connectionStateChanged);
+        QSignalSpy statuses(serial, &LinkManager::statusBarMessage);
         DebugLines closing(QStringLiteral("close serial port"));
         m_sim.terminate();
         QVERIFY(m_sim.waitForFinished(20000));
 
         // The panel's own refresh notices within a second or two.
         QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, 20000);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
-                 SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(),
+                 LinkManager::Disconnected);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), QStringLiteral("COM port Disconnected"));
         QCOMPARE(closing.lines(), QStringList{QStringLiteral("close serial port")});
-        QCOMPARE(RTLSDisplayApplication::instance()
-                     ->serialConnection()
-                     ->deviceParameters()
-                     .connectedPortName,
-                 QString());
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName,
+            QString());
         QCOMPARE(edit("lE_role")->text(), QString());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
         QVERIFY(part<QComboBox>("comPort")->findText(m_simPort) < 0);

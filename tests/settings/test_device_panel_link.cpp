@@ -55,8 +55,8 @@ QStringList linkedButtons()
 
 void showRole(const QString &role)
 {
-    RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().role = role;
-    emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
+    RTLSDisplayApplication::instance()->linkManager()->deviceParameters().role = role;
+    emit RTLSDisplayApplication::instance()->linkManager()->dataupdate();
 }
 
 QStringList shownPorts()
@@ -120,7 +120,7 @@ private slots:
                                              << "BTN_jizhan",
                              false),
                  QStringList());
-        QCOMPARE(shownPorts(), RTLSDisplayApplication::instance()->serialConnection()->portNames());
+        QCOMPARE(shownPorts(), RTLSDisplayApplication::instance()->linkManager()->portNames());
         // Only the antenna delay and transmit power take typed input.
         QVERIFY(enabledInPanel("lE_ant_dly"));
         QVERIFY(enabledInPanel("lE_tx_power"));
@@ -139,10 +139,10 @@ private slots:
         QTest::addColumn<bool>("linkedOn");
         QTest::addColumn<bool>("comPortOn");
         QTest::addColumn<bool>("socketOn");
-        const int disconnected = SerialConnection::Disconnected;
-        const int connecting = SerialConnection::Connecting;
-        const int connected = SerialConnection::Connected;
-        const int failed = SerialConnection::ConnectionFailed;
+        const int disconnected = LinkManager::Disconnected;
+        const int connecting = LinkManager::Connecting;
+        const int connected = LinkManager::Connected;
+        const int failed = LinkManager::ConnectionFailed;
         QTest::newRow("disconnected")
             << connected << disconnected << "Connect" << false << true << true;
         QTest::newRow("failed") << connected << failed << "Connect" << false << true << true;
@@ -167,13 +167,13 @@ private slots:
         // A tag's controls are on; only the disconnected states switch its
         // two commands off again.
         showRole(QStringLiteral("TAG"));
-        sendStateSignal(SerialConnection::ConnectionState(before));
-        sendStateSignal(SerialConnection::ConnectionState(state));
+        sendStateSignal(LinkManager::ConnectionState(before));
+        sendStateSignal(LinkManager::ConnectionState(state));
 
         QCOMPARE(button("connect_pb")->text(), buttonText);
         QCOMPARE(controlsNot(linkedButtons(), linkedOn), QStringList());
         const auto switchesOff = [](int s) {
-            return s == SerialConnection::Disconnected || s == SerialConnection::ConnectionFailed;
+            return s == LinkManager::Disconnected || s == LinkManager::ConnectionFailed;
         };
         const bool tagCommandsOn = !switchesOff(before) && !switchesOff(state);
         QCOMPARE(controlsNot({"BTN_addr", "BTN_jizhan"}, tagCommandsOn), QStringList());
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(enabledInPanel("connect_pb"));
 
         showRole(QString());
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
     }
 
     // SYNC fills a tag's anchor coordinates: it is on for a tag and off for
@@ -201,20 +201,20 @@ private slots:
     {
         QFETCH(QString, role);
         QFETCH(bool, on);
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
         showRole(QString());
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         showRole(role);
         if (!role.isEmpty())
             QCOMPARE(enabledInPanel("BTN_tongbu"), on);
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         QCOMPARE(enabledInPanel("BTN_tongbu"), on);
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
         QVERIFY(!enabledInPanel("BTN_tongbu"));
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         QCOMPARE(enabledInPanel("BTN_tongbu"), on);
         showRole(QString());
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
     }
 
     void theRoleDecidesTheTagControls_data()
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, role);
         QFETCH(bool, on);
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         showRole(before);
         showRole(role);
         QCOMPARE(controlsNot(tagOnlyControls(), on), QStringList());
@@ -251,13 +251,13 @@ private slots:
         // The connection state's own buttons are left to it.
         QCOMPARE(controlsNot(linkedButtons().mid(0, 2), true), QStringList());
         showRole(QString());
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
     }
 
     void everyValueGoesToItsLineEdit()
     {
         DeviceParameters &parameters
-            = RTLSDisplayApplication::instance()->serialConnection()->deviceParameters();
+            = RTLSDisplayApplication::instance()->linkManager()->deviceParameters();
         parameters.model = "m1";
         parameters.firmware = "f2";
         parameters.role = "r3";
@@ -280,7 +280,7 @@ private slots:
                 parameters.anchorCoordinates[anchor][axis]
                     = QStringLiteral("%1.%2").arg(anchor).arg(axis);
         }
-        emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
+        emit RTLSDisplayApplication::instance()->linkManager()->dataupdate();
 
         const QStringList expected{"m1",  "f2",  "r3",  "a4",  "b5",  "n6",  "t7",  "u8", "c9",
                                    "q10", "p11", "k12", "d13", "x14", "e15", "i16", "o17"};
@@ -303,8 +303,8 @@ private slots:
 
         // Cleared parameters (a close) empty every line edit.
         clearDeviceParameters(
-            RTLSDisplayApplication::instance()->serialConnection()->deviceParameters());
-        emit RTLSDisplayApplication::instance()->serialConnection()->dataupdate();
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters());
+        emit RTLSDisplayApplication::instance()->linkManager()->dataupdate();
         for (const QString &name : names)
             QVERIFY2(edit(name.toLatin1().constData())->text().isEmpty(), qPrintable(name));
         QVERIFY(edit("lE_A3Z")->text().isEmpty());
@@ -312,15 +312,15 @@ private slots:
 
     void theConnectButtonActsByState()
     {
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
-        QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QSignalSpy states(serial, &LinkManager::connectionStateChanged);
 
-        sendStateSignal(SerialConnection::Connecting);
+        sendStateSignal(LinkManager::Connecting);
         states.clear();
         button("connect_pb")->click();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
-                 SerialConnection::ConnectionFailed);
+        QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(),
+                 LinkManager::ConnectionFailed);
 
         // From "failed" (and "disconnected") it opens the chosen port.
         PtyPair device;
@@ -328,8 +328,7 @@ private slots:
         states.clear();
         QCOMPARE(connectPanelTo(device.slavePath()), QString());
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
-                 SerialConnection::Connected);
+        QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(), LinkManager::Connected);
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
         QVERIFY(serial->serialPort()->isOpen());
         QByteArray written;
@@ -339,24 +338,22 @@ private slots:
         states.clear();
         button("connect_pb")->click();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
-                 SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(),
+                 LinkManager::Disconnected);
         QVERIFY(!serial->serialPort()->isOpen());
         QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
 
         // The port goes away after the close: the refresh forgets it.
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::instance()
-                     ->serialConnection()
-                     ->deviceParameters()
-                     .connectedPortName,
-                 QString());
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName,
+            QString());
     }
 
     void theTcpListenerButtonStartsAndStops()
     {
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
         const quint16 port = freeTcpPort();
         QVERIFY(port != 0);
         edit("tcp_port")->setText(QString::number(port));
@@ -403,7 +400,7 @@ private slots:
     void aPortTextThatIsNoPortIsRefused()
     {
         QFETCH(QString, text);
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
         for (int round = 0; round < 2; ++round) {
             // Round 1 after the button's first click, round 2 after a
             // listener was started and stopped (the button then toggles).
@@ -436,8 +433,8 @@ private slots:
     {
         QTcpServer occupant;
         QVERIFY(occupant.listen(QHostAddress::Any, 0));
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
-        QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QSignalSpy statuses(serial, &LinkManager::statusBarMessage);
         edit("tcp_port")->setText(QString::number(occupant.serverPort()));
         MessageBoxRecorder boxes;
         button("socket_pb")->click();
@@ -469,11 +466,9 @@ private slots:
     {
         setExtraSerialPorts({});
         refreshPortList();
-        QCOMPARE(RTLSDisplayApplication::instance()
-                     ->serialConnection()
-                     ->deviceParameters()
-                     .connectedPortName,
-                 QString());
+        QCOMPARE(
+            RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName,
+            QString());
         if (!QSerialPortInfo::availablePorts().isEmpty()) {
             // This machine has serial ports of its own: an emptied box (the
             // count of ports does not change, so the refresh leaves it
@@ -482,22 +477,22 @@ private slots:
         }
         QCOMPARE(part<QComboBox>("comPort")->count(), 0);
 
-        SerialConnection *serial = RTLSDisplayApplication::instance()->serialConnection();
-        QSignalSpy states(serial, &SerialConnection::connectionStateChanged);
-        QSignalSpy statuses(serial, &SerialConnection::statusBarMessage);
-        QSignalSpy cleared(serial, &SerialConnection::dataupdate);
-        RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QSignalSpy states(serial, &LinkManager::connectionStateChanged);
+        QSignalSpy statuses(serial, &LinkManager::statusBarMessage);
+        QSignalSpy cleared(serial, &LinkManager::dataupdate);
+        RTLSDisplayApplication::instance()->linkManager()->deviceParameters().model
             = QStringLiteral("kept");
         for (int i = 0; i < 3; ++i)
             QCOMPARE(refreshPortList(), 0);
         QCOMPARE(states.count(), 0);
         QCOMPARE(statuses.count(), 0);
         QCOMPARE(cleared.count(), 0);
-        QCOMPARE(RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model,
+        QCOMPARE(RTLSDisplayApplication::instance()->linkManager()->deviceParameters().model,
                  QStringLiteral("kept"));
         QVERIFY(!enabledInPanel("comPort"));
         QVERIFY(!enabledInPanel("label_16"));
-        RTLSDisplayApplication::instance()->serialConnection()->deviceParameters().model.clear();
+        RTLSDisplayApplication::instance()->linkManager()->deviceParameters().model.clear();
 
         // A port plugged in later shows up with the next refresh and can be
         // chosen.
@@ -518,7 +513,7 @@ private slots:
         PtyPair first;
         PtyPair second;
         const QStringList enumerated
-            = RTLSDisplayApplication::instance()->serialConnection()->portNames();
+            = RTLSDisplayApplication::instance()->linkManager()->portNames();
         setExtraSerialPorts({first.slavePath()});
         refreshPortList();
         QVERIFY(shownPorts().contains(first.slavePath()));
@@ -541,10 +536,10 @@ private slots:
         for (const char *name : kCoordinateEdits)
             edit(name)->setText(QStringLiteral("old"));
         showRole(QStringLiteral("TAG"));
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         QVERIFY(enabledInPanel("BTN_tongbu"));
-        QSignalSpy states(RTLSDisplayApplication::instance()->serialConnection(),
-                          &SerialConnection::connectionStateChanged);
+        QSignalSpy states(RTLSDisplayApplication::instance()->linkManager(),
+                          &LinkManager::connectionStateChanged);
         button("BTN_tongbu")->click();
 
         QStringList copied;
@@ -555,7 +550,7 @@ private slots:
                               "22.50", "23.50", "31.50", "32.50", "33.50"}));
         // Nothing is sent.
         QCOMPARE(states.count(), 0);
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
     }
 
     // Cells that are missing (an anchor not reported yet, a shorter table)
@@ -602,7 +597,7 @@ private slots:
         for (const char *name : kCoordinateEdits)
             edit(name)->setText(QStringLiteral("old"));
 
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         button("BTN_tongbu")->click();
         QStringList shown;
         for (const char *name : kCoordinateEdits)
@@ -611,7 +606,7 @@ private slots:
 
         const QSignalBlocker quiet(table);
         table->setRowCount(rowsBefore);
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
     }
 
     // Runs last: after an open failure only stopping the TCP listener brings
@@ -623,9 +618,9 @@ private slots:
         QVERIFY(!enabledInPanel("label_16"));
         QVERIFY(!enabledInPanel("comPort"));
 
-        sendStateSignal(SerialConnection::Connected);
+        sendStateSignal(LinkManager::Connected);
         QVERIFY(!enabledInPanel("connect_pb"));
-        sendStateSignal(SerialConnection::Disconnected);
+        sendStateSignal(LinkManager::Disconnected);
         QVERIFY(enabledInPanel("comPort"));
         QVERIFY(!enabledInPanel("connect_pb"));
 
@@ -634,7 +629,7 @@ private slots:
         QVERIFY(!enabledInPanel("connect_pb"));
         button("socket_pb")->click();
         QVERIFY(enabledInPanel("connect_pb"));
-        QVERIFY(!RTLSDisplayApplication::instance()->serialConnection()->tcpServer());
+        QVERIFY(!RTLSDisplayApplication::instance()->linkManager()->tcpServer());
     }
 };
 

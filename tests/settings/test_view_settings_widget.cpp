@@ -504,7 +504,7 @@ private slots:
     void stopListeningStopsOnlyARunningListener()
     {
         LinkControls *link = panel()->linkControls();
-        SerialConnection *connection = RTLSDisplayApplication::instance()->serialConnection();
+        LinkManager *connection = RTLSDisplayApplication::instance()->linkManager();
         auto listening = [connection] {
             return connection->tcpServer() && connection->tcpServer()->isListening();
         };
@@ -843,7 +843,7 @@ private slots:
         QVERIFY(client->isLogging());
 
         // The device link went away: the engine closes the log itself.
-        client->connectionStateChanged(SerialConnection::Disconnected);
+        client->connectionStateChanged(LinkManager::Disconnected);
         QVERIFY(!client->isLogging());
         QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
         QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));

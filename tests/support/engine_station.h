@@ -5,7 +5,7 @@
 
 #include "engine/engine_assembly.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/pty_pair.h"
 
@@ -13,7 +13,7 @@
 struct EngineStation
 {
     EngineAssembly assembly;
-    SerialConnection &link = *assembly.connection();
+    LinkManager &link = *assembly.connection();
     RTLSClient &client = *assembly.client();
 };
 
@@ -47,7 +47,7 @@ struct PtyEngineStation
         const int index = link().portNames().indexOf(pty.slavePath());
         if (index < 0 || link().openConnection(index) != 0)
             return false;
-        QSignalSpy opened(&link(), &SerialConnection::serialOpened);
+        QSignalSpy opened(&link(), &LinkManager::serialOpened);
         if (!pty.write(firstReport))
             return false;
         if (!opened.wait(5000) || link().replyCaptureOn())
@@ -57,7 +57,7 @@ struct PtyEngineStation
         return true;
     }
 
-    SerialConnection &link() { return station.link; }
+    LinkManager &link() { return station.link; }
     RTLSClient &client() { return station.client; }
 
     PtyPair pty;

@@ -8,7 +8,7 @@
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "support/tool_processes.h"
 
@@ -20,7 +20,7 @@ private:
     QProcess m_sim;
     QString m_port;
     EngineAssembly *m_engine = nullptr;
-    SerialConnection *m_serial = nullptr;
+    LinkManager *m_serial = nullptr;
     RTLSClient *m_client = nullptr;
 
 private slots:
@@ -57,7 +57,7 @@ private slots:
         const int index = m_serial->portNames().indexOf(m_port);
         QVERIFY2(index >= 0, qPrintable(m_serial->portNames().join(',')));
 
-        QSignalSpy opened(m_serial, &SerialConnection::serialOpened);
+        QSignalSpy opened(m_serial, &LinkManager::serialOpened);
         QSignalSpy ranges(m_client, &RTLSClient::tagRange);
         QCOMPARE(m_serial->openConnection(index), 0);
         QCOMPARE(m_serial->deviceParameters().connectedPortName, m_port);
@@ -106,7 +106,7 @@ private slots:
 
         // Reports already in flight may end the capture before the answer
         // arrives; the late acknowledgement re-arms it for the dump.
-        QSignalSpy updated(m_serial, &SerialConnection::dataupdate);
+        QSignalSpy updated(m_serial, &LinkManager::dataupdate);
         m_serial->startReplyCapture();
         m_serial->writeData(DeviceCommands::reportConfiguration());
         QTRY_COMPARE_WITH_TIMEOUT(m_serial->deviceParameters().addr, QStringLiteral("42"), 20000);
@@ -119,11 +119,11 @@ private slots:
 
     void closingStopsIntake()
     {
-        QSignalSpy states(m_serial, &SerialConnection::connectionStateChanged);
+        QSignalSpy states(m_serial, &LinkManager::connectionStateChanged);
         m_serial->closeConnection();
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.at(0).at(0).value<SerialConnection::ConnectionState>(),
-                 SerialConnection::Disconnected);
+        QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(),
+                 LinkManager::Disconnected);
         QSignalSpy ranges(m_client, &RTLSClient::tagRange);
         QTest::qWait(300);
         QCOMPARE(ranges.count(), 0);

@@ -12,7 +12,7 @@
 #include <poll.h>
 
 #include "engine/engine_assembly.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "location/anchor_config_file.h"
 #include "location/anchor_health_monitor.h"
 #include "location/rtls_client.h"
@@ -410,10 +410,9 @@ bool LocateSession::startRecorder()
                          QCoreApplication::quit();
                      });
     if (m_options.input == LocateOptions::InputKind::TcpListen) {
-        QObject::connect(m_connection, &SerialConnection::tcpDeviceConnected, m_recorder.get(),
-                         begin);
+        QObject::connect(m_connection, &LinkManager::tcpDeviceConnected, m_recorder.get(), begin);
     } else {
-        QObject::connect(m_connection, &SerialConnection::serialOpened, m_recorder.get(),
+        QObject::connect(m_connection, &LinkManager::serialOpened, m_recorder.get(),
                          [this, begin] { begin(m_options.inputPath); });
     }
     return true;

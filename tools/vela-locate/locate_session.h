@@ -16,7 +16,7 @@ class MqttPublisher;
 class RecordingPlayer;
 class RecordingReader;
 class RTLSClient;
-class SerialConnection;
+class LinkManager;
 class SerialInput;
 class SitePublisher;
 class StreamInput;
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<TerminationSignals> m_termination;
     std::unique_ptr<EngineAssembly> m_engine;
     // The assembly's connection manager and engine.
-    SerialConnection *m_connection = nullptr;
+    LinkManager *m_connection = nullptr;
     RTLSClient *m_client = nullptr;
     std::unique_ptr<EventPrinter> m_printer;
     MqttPublisher *m_publisher = nullptr;  // the assembly's, while --mqtt is given

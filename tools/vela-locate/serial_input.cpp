@@ -3,17 +3,17 @@
 #include <cstdio>
 
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "link/serial_link.h"
 
-SerialInput::SerialInput(SerialConnection *connection, QObject *parent)
+SerialInput::SerialInput(LinkManager *connection, QObject *parent)
     : QObject(parent)
     , m_connection(connection)
 {
-    connect(m_connection, &SerialConnection::serialOpened, this, [this] { m_captureEnded = true; });
+    connect(m_connection, &LinkManager::serialOpened, this, [this] { m_captureEnded = true; });
     // The manager emits dataupdate() on opening (parameters cleared) and
     // after parsing a dump; only the second kind follows serialOpened().
-    connect(m_connection, &SerialConnection::dataupdate, this, [this] {
+    connect(m_connection, &LinkManager::dataupdate, this, [this] {
         if (!m_captureEnded)
             return;
         m_captureEnded = false;

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class SerialConnection;
+class LinkManager;
 
 // A serial port given by path, opened through the connection manager exactly
 // as the station opens a port: "$rboot" goes out, the manager's reply capture
@@ -17,7 +17,7 @@ class SerialInput : public QObject
 {
     Q_OBJECT
 public:
-    explicit SerialInput(SerialConnection *connection, QObject *parent = nullptr);
+    explicit SerialInput(LinkManager *connection, QObject *parent = nullptr);
 
     // Opens the port; false (with a message on standard error) when there is
     // no such port or it cannot be opened.
@@ -28,6 +28,6 @@ signals:
     void ended();
 
 private:
-    SerialConnection *m_connection;
+    LinkManager *m_connection;
     bool m_captureEnded = false;
 };

@@ -24,7 +24,7 @@ class TcpListenerLink;
 // what the device told about itself (its parameters and its last
 // acknowledgement). Range report bytes of both links leave it through one
 // signal, bytesReceived(); it knows nothing of who reads them.
-class SerialConnection : public QObject
+class LinkManager : public QObject
 {
     Q_OBJECT
 public:
@@ -39,8 +39,8 @@ public:
     };
     Q_ENUM(ConnectionState)
 
-    explicit SerialConnection(QObject *parent = nullptr);
-    ~SerialConnection() override;
+    explicit LinkManager(QObject *parent = nullptr);
+    ~LinkManager() override;
 
     // Enumerates the serial ports again (link/serial_port_list; nothing is
     // opened); portListChanged() tells when the names changed.
@@ -77,7 +77,7 @@ signals:
     void dataupdate();
     void serialError();
     void statusBarMessage(QString status);
-    void connectionStateChanged(SerialConnection::ConnectionState);
+    void connectionStateChanged(LinkManager::ConnectionState);
     void serialOpened(QString, QString);
     // A networked device connected to the listener, or went away (it closed,
     // a newer device replaced it, or the listener was stopped). `peer` is
@@ -125,4 +125,4 @@ private:
     DeviceParameters m_deviceParameters;
 };
 
-Q_DECLARE_METATYPE(SerialConnection::ConnectionState)
+Q_DECLARE_METATYPE(LinkManager::ConnectionState)

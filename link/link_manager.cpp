@@ -1,4 +1,4 @@
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -13,29 +13,28 @@
 #include "link/user_alert.h"
 #include "link/link_logging.h"
 
-SerialConnection::SerialConnection(QObject *parent)
+LinkManager::LinkManager(QObject *parent)
     : QObject(parent)
     , m_serial(new SerialLink(this))
     , m_tcp(new TcpListenerLink(this))
     , m_commands(new DeviceCommandQueue(this, this))
 {
-    qRegisterMetaType<SerialConnection::ConnectionState>();
+    qRegisterMetaType<LinkManager::ConnectionState>();
     // The state is what was announced last, recorded before any receiver
     // hears of it: the state read and the state announced never differ. A
     // write repeats "Connected", as it always did.
-    connect(this, &SerialConnection::connectionStateChanged, this,
+    connect(this, &LinkManager::connectionStateChanged, this,
             [this](ConnectionState state) { m_state = state; });
-    connect(m_serial, &SerialLink::bytesReceived, this, &SerialConnection::takeLinkBytes);
+    connect(m_serial, &SerialLink::bytesReceived, this, &LinkManager::takeLinkBytes);
     // Half an answer from a device that is gone means nothing.
     connect(m_serial, &SerialLink::vanished, this, [this] { m_capture = ReplyCaptureState(); });
     // The networked device sends range reports only.
-    connect(m_tcp, &TcpListenerLink::bytesReceived, this, &SerialConnection::bytesReceived);
-    connect(m_tcp, &TcpListenerLink::clientConnected, this, &SerialConnection::tcpClientConnected);
-    connect(m_tcp, &TcpListenerLink::clientDisconnected, this,
-            &SerialConnection::tcpClientDisconnected);
+    connect(m_tcp, &TcpListenerLink::bytesReceived, this, &LinkManager::bytesReceived);
+    connect(m_tcp, &TcpListenerLink::clientConnected, this, &LinkManager::tcpClientConnected);
+    connect(m_tcp, &TcpListenerLink::clientDisconnected, this, &LinkManager::tcpClientDisconnected);
 }
 
-SerialConnection::~SerialConnection()
+LinkManager::~LinkManager()
 {
     // The links go first, so nothing they say on the way out reaches a
     // manager half taken down.
@@ -47,38 +46,38 @@ SerialConnection::~SerialConnection()
     m_serial = nullptr;
 }
 
-void SerialConnection::refreshPortList()
+void LinkManager::refreshPortList()
 {
     if (m_ports.refresh())
         emit portListChanged(m_ports.names());
 }
 
-QSerialPort *SerialConnection::serialPort()
+QSerialPort *LinkManager::serialPort()
 {
     return m_serial->port();
 }
 
-QTcpSocket *SerialConnection::tcpClient()
+QTcpSocket *LinkManager::tcpClient()
 {
     return m_tcp->client();
 }
 
-QTcpServer *SerialConnection::tcpServer() const
+QTcpServer *LinkManager::tcpServer() const
 {
     return m_tcp->server();
 }
 
-QString SerialConnection::listenError() const
+QString LinkManager::listenError() const
 {
     return m_tcp->listenError();
 }
 
-void SerialConnection::startReplyCapture()
+void LinkManager::startReplyCapture()
 {
     m_capture.capturing = true;
 }
 
-int SerialConnection::reportOpenFailure()
+int LinkManager::reportOpenFailure()
 {
     qCDebug(lcLink).noquote() << "Open error:" << m_serial->port()->portName()
                               << m_serial->port()->errorString();
@@ -91,7 +90,7 @@ int SerialConnection::reportOpenFailure()
     return 1;
 }
 
-int SerialConnection::openConnection(int index)
+int LinkManager::openConnection(int index)
 {
     // The entry of a fresh enumeration, as the list offers it now.
     refreshPortList();
@@ -128,7 +127,7 @@ int SerialConnection::openConnection(int index)
     return 0;
 }
 
-void SerialConnection::closeConnection()
+void LinkManager::closeConnection()
 {
     m_serial->close();
     qCDebug(lcLink) << "COM port Disconnected";
@@ -139,12 +138,12 @@ void SerialConnection::closeConnection()
     m_capture = ReplyCaptureState();
 }
 
-void SerialConnection::cancelConnection()
+void LinkManager::cancelConnection()
 {
     emit connectionStateChanged(ConnectionFailed);
 }
 
-void SerialConnection::writeData(QByteArray data)
+void LinkManager::writeData(QByteArray data)
 {
     // "Connected" is announced only for bytes that really went to an open
     // port: a write to a closed port must not make the panels believe the
@@ -159,15 +158,15 @@ void SerialConnection::writeData(QByteArray data)
     emit connectionStateChanged(Connected);
 }
 
-void SerialConnection::recordAcknowledgement(const QString &acknowledgement)
+void LinkManager::recordAcknowledgement(const QString &acknowledgement)
 {
     m_deviceParameters.lastReply = acknowledgement;
     qCDebug(lcLink).noquote().nospace()
-        << "SerialConnection::Rev_$setok::" << m_deviceParameters.lastReply;
+        << "LinkManager::Rev_$setok::" << m_deviceParameters.lastReply;
     emit acknowledged();
 }
 
-void SerialConnection::takeLinkBytes(const QByteArray &bytes)
+void LinkManager::takeLinkBytes(const QByteArray &bytes)
 {
     // What the bytes mean is decided without the port (link/reply_capture);
     // this slot carries out the decision. Outside capture, with nothing
@@ -192,7 +191,7 @@ void SerialConnection::takeLinkBytes(const QByteArray &bytes)
         emit dataupdate();
 }
 
-bool SerialConnection::netConnect(int port, const QHostAddress &address)
+bool LinkManager::netConnect(int port, const QHostAddress &address)
 {
     if (m_tcp->listen(port, address))
         return true;
@@ -201,12 +200,12 @@ bool SerialConnection::netConnect(int port, const QHostAddress &address)
     return false;
 }
 
-void SerialConnection::netClose()
+void LinkManager::netClose()
 {
     m_tcp->stopListening();
 }
 
-void SerialConnection::tcpClientConnected(const QString &peer, const QString &replaced)
+void LinkManager::tcpClientConnected(const QString &peer, const QString &replaced)
 {
     if (!replaced.isEmpty())
         emit tcpDeviceDisconnected(replaced);
@@ -217,7 +216,7 @@ void SerialConnection::tcpClientConnected(const QString &peer, const QString &re
         emit statusBarMessage(tr("TCP device %1 connected; %2 was closed.").arg(peer, replaced));
 }
 
-void SerialConnection::tcpClientDisconnected(const QString &peer)
+void LinkManager::tcpClientDisconnected(const QString &peer)
 {
     emit tcpDeviceDisconnected(peer);
     emit statusBarMessage(tr("TCP device %1 disconnected.").arg(peer));

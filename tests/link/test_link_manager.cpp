@@ -7,7 +7,7 @@
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
-#include "link/serial_connection.h"
+#include "link/link_manager.h"
 #include "link/serial_link.h"
 #include "link/user_alert.h"
 #include "location/rtls_client.h"
@@ -15,7 +15,7 @@
 
 // The connection manager against a pseudo-terminal: the test plays the
 // device on the master side; the slave side is an extra port named by path.
-class TestSerialConnection : public QObject
+class TestLinkManager : public QObject
 {
     Q_OBJECT
 private slots:
@@ -54,7 +54,7 @@ private:
     // manager reads reach it.
     struct Engine
     {
-        explicit Engine(SerialConnection *link) { EngineAssembly::connectEngine(link, &client); }
+        explicit Engine(LinkManager *link) { EngineAssembly::connectEngine(link, &client); }
         RTLSClient client;
     };
 
@@ -64,7 +64,7 @@ private:
     bool masterReceives(const QByteArray &expected);
 
     std::unique_ptr<PtyPair> m_pty;
-    std::unique_ptr<SerialConnection> m_link;
+    std::unique_ptr<LinkManager> m_link;
     QList<UserAlert> m_alerts;
     UserAlertHandler m_previousHandler;
     QByteArray m_fromStation;
@@ -80,11 +80,11 @@ const QByteArray
 
 using Spy = QSignalSpy;
 
-QList<SerialConnection::ConnectionState> states(const QSignalSpy &spy)
+QList<LinkManager::ConnectionState> states(const QSignalSpy &spy)
 {
-    QList<SerialConnection::ConnectionState> result;
+    QList<LinkManager::ConnectionState> result;
     for (const QList<QVariant> &arguments : spy)
-        result.append(arguments.at(0).value<SerialConnection::ConnectionState>());
+        result.append(arguments.at(0).value<LinkManager::ConnectionState>());
     return result;
 }
 
@@ -106,9 +106,9 @@ QStringList texts(const QSignalSpy &spy)
 }
 } // namespace
 
-void TestSerialConnection::initTestCase()
+void TestLinkManager::initTestCase()
 {
-    qRegisterMetaType<SerialConnection::ConnectionState>();
+    qRegisterMetaType<LinkManager::ConnectionState>();
     qRegisterMetaType<QSerialPort::SerialPortError>();
     enableStationDebugOutput();
     qunsetenv(kExtraSerialPortsVariable);
@@ -116,35 +116,35 @@ void TestSerialConnection::initTestCase()
         = setUserAlertHandler([this](const UserAlert &alert) { m_alerts.append(alert); });
 }
 
-void TestSerialConnection::cleanupTestCase()
+void TestLinkManager::cleanupTestCase()
 {
     setUserAlertHandler(m_previousHandler);
     setExtraSerialPorts({});
 }
 
-void TestSerialConnection::init()
+void TestLinkManager::init()
 {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isOpen());
     setExtraSerialPorts({m_pty->slavePath()});
-    m_link = std::make_unique<SerialConnection>();
+    m_link = std::make_unique<LinkManager>();
     m_alerts.clear();
     m_fromStation.clear();
 }
 
-void TestSerialConnection::cleanup()
+void TestLinkManager::cleanup()
 {
     m_link.reset();
     m_pty.reset();
 }
 
-int TestSerialConnection::ptyIndex()
+int TestLinkManager::ptyIndex()
 {
     m_link->refreshPortList();
     return m_link->portNames().indexOf(m_pty->slavePath());
 }
 
-bool TestSerialConnection::masterReceives(const QByteArray &expected)
+bool TestLinkManager::masterReceives(const QByteArray &expected)
 {
     QElapsedTimer timer;
     timer.start();
@@ -155,7 +155,7 @@ bool TestSerialConnection::masterReceives(const QByteArray &expected)
     return m_fromStation.contains(expected);
 }
 
-bool TestSerialConnection::openPty()
+bool TestLinkManager::openPty()
 {
     const int index = ptyIndex();
     if (index < 0 || m_link->openConnection(index) != 0)
@@ -164,7 +164,7 @@ bool TestSerialConnection::openPty()
 }
 
 // Writes one chunk as the device and waits until the station has read it.
-bool TestSerialConnection::deliver(const QByteArray &chunk)
+bool TestLinkManager::deliver(const QByteArray &chunk)
 {
     Spy readyRead(m_link->serialPort(), &QSerialPort::readyRead);
     if (!m_pty->write(chunk))
@@ -175,7 +175,7 @@ bool TestSerialConnection::deliver(const QByteArray &chunk)
 // A streaming device still has reports in flight when a command goes out:
 // the report chunk ends the capture before the acknowledgement arrives. The
 // acknowledgement must still count, and the engine must still get every byte.
-void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
+void TestLinkManager::lateAcknowledgementAfterReportsIsRecognised()
 {
     Engine engine(m_link.get());
     QVERIFY(openPty());
@@ -188,8 +188,8 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     QVERIFY(masterReceives("$saddr,7\r\n"));
     // The acknowledgement is announced once it is stored, and only then.
     QString replyWhenAnnounced;
-    Spy acknowledged(m_link.get(), &SerialConnection::acknowledged);
-    connect(m_link.get(), &SerialConnection::acknowledged, this, [this, &replyWhenAnnounced] {
+    Spy acknowledged(m_link.get(), &LinkManager::acknowledged);
+    connect(m_link.get(), &LinkManager::acknowledged, this, [this, &replyWhenAnnounced] {
         replyWhenAnnounced = m_link->deviceParameters().lastReply;
     });
 
@@ -218,11 +218,11 @@ void TestSerialConnection::lateAcknowledgementAfterReportsIsRecognised()
     m_link->closeConnection();
 }
 
-void TestSerialConnection::lateConfigurationReplyIsStillCollected()
+void TestLinkManager::lateConfigurationReplyIsStillCollected()
 {
     QVERIFY(openPty());
     QVERIFY(deliver(kRangeReport));
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
 
     m_link->startReplyCapture();
     m_link->writeData(DeviceCommands::reportConfiguration());
@@ -239,14 +239,14 @@ void TestSerialConnection::lateConfigurationReplyIsStillCollected()
     QVERIFY(!m_link->replyCaptureOn());
 }
 
-void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
+void TestLinkManager::openSendsReportCommandAndAnnouncesConnected()
 {
     m_link->deviceParameters().role = QStringLiteral("TAG");
     m_link->deviceParameters().anchorCoordinates[2][1] = QStringLiteral("4.5");
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
-    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
+    Spy serialError(m_link.get(), &LinkManager::serialError);
 
     // The pty comes after every port the system enumerates.
     const int index = ptyIndex();
@@ -256,7 +256,7 @@ void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
     QVERIFY(masterReceives("$rboot\r\n"));
     QCOMPARE(m_fromStation, QByteArray("$rboot\r\n"));
     QCOMPARE(texts(status), QStringList{"Connected to " + m_pty->slavePath()});
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState>{SerialConnection::Connected});
+    QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Connected});
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(serialError.count(), 0);
     QCOMPARE(m_link->deviceParameters().connectedPortName, m_pty->slavePath());
@@ -275,13 +275,13 @@ void TestSerialConnection::openSendsReportCommandAndAnnouncesConnected()
     QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
 }
 
-void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
+void TestLinkManager::configurationExchangeEndsCaptureAtEnd()
 {
     QVERIFY(openPty());
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
 
-    QTest::ignoreMessage(QtDebugMsg, "SerialConnection::Rev_$setok::$setok");
+    QTest::ignoreMessage(QtDebugMsg, "LinkManager::Rev_$setok::$setok");
     QVERIFY(deliver("$setok\r\n"));
     QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
     // The dump starts after the acknowledgement: only its line end so far.
@@ -323,13 +323,13 @@ void TestSerialConnection::configurationExchangeEndsCaptureAtEnd()
     QCOMPARE(parameters.lastReply, QString("$setok"));
 }
 
-void TestSerialConnection::bytesPassOnWholeOutsideCapture()
+void TestLinkManager::bytesPassOnWholeOutsideCapture()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : TAG\r\nEND\r\n"));
     QVERIFY(!m_link->replyCaptureOn());
 
-    Spy passed(m_link.get(), &SerialConnection::bytesReceived);
+    Spy passed(m_link.get(), &LinkManager::bytesReceived);
     QVERIFY(deliver(kRangeReport));
     // Even a chunk full of dump markers is passed on untouched now.
     QVERIFY(deliver("$setok DEVICE END\r\n"));
@@ -354,11 +354,11 @@ void TestSerialConnection::bytesPassOnWholeOutsideCapture()
 
 // A range report is a report even when it happens to hold one of the dump's
 // marker strings; it ends capture and collects nothing.
-void TestSerialConnection::reportLineEndsCaptureEvenWithMarker()
+void TestLinkManager::reportLineEndsCaptureEvenWithMarker()
 {
     QVERIFY(openPty());
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
 
     const QByteArray reportWithMarker("mc 01 00000400 * \r\n");
     QVERIFY(deliver(reportWithMarker));
@@ -372,7 +372,7 @@ void TestSerialConnection::reportLineEndsCaptureEvenWithMarker()
 
 // The report that ends capture, and reports that share a read with the
 // device's answer, reach the engine like every other report.
-void TestSerialConnection::engineGetsEveryReport()
+void TestLinkManager::engineGetsEveryReport()
 {
     Engine engine(m_link.get());
     QVERIFY(openPty());
@@ -395,7 +395,7 @@ void TestSerialConnection::engineGetsEveryReport()
     m_link->closeConnection();
 }
 
-void TestSerialConnection::capturedChunks_data()
+void TestLinkManager::capturedChunks_data()
 {
     QTest::addColumn<QByteArray>("chunk");
     QTest::addColumn<QString>("buffer");
@@ -410,12 +410,12 @@ void TestSerialConnection::capturedChunks_data()
     QTest::newRow("plain noise, dropped") << QByteArray("hello\r\n") << "";
 }
 
-void TestSerialConnection::capturedChunks()
+void TestLinkManager::capturedChunks()
 {
     QFETCH(QByteArray, chunk);
     QFETCH(QString, buffer);
     QVERIFY(openPty());
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
     QVERIFY(deliver(chunk));
     QCOMPARE(m_link->replyBuffer(), buffer);
     QVERIFY(m_link->replyCaptureOn());
@@ -426,10 +426,10 @@ void TestSerialConnection::capturedChunks()
 // Text collected before the acknowledgement of the configuration request is
 // not its dump: the dump starts over after the acknowledgement, and what
 // shares the acknowledgement's read is kept.
-void TestSerialConnection::acknowledgementRestartsTheDump()
+void TestLinkManager::acknowledgementRestartsTheDump()
 {
     QVERIFY(openPty());
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
     QVERIFY(!m_link->replyBuffer().isEmpty());
 
@@ -445,7 +445,7 @@ void TestSerialConnection::acknowledgementRestartsTheDump()
 // The port cuts the answer anywhere: an acknowledgement split over two
 // reads counts, a dump line without a marker of its own is kept, and the
 // dump ends where its "END" completes.
-void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
+void TestLinkManager::readsAreJoinedWhereverThePortCutsThem()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("$set"));
@@ -453,7 +453,7 @@ void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
     QVERIFY(deliver("ok\r\n"));
     QCOMPARE(m_link->deviceParameters().lastReply, QString("$setok"));
 
-    Spy opened(m_link.get(), &SerialConnection::serialOpened);
+    Spy opened(m_link.get(), &LinkManager::serialOpened);
     QVERIFY(deliver("DEVICE CONFIG\r\nmodel : XPN40\r\n"));
     QVERIFY(deliver("addr : 12\r\n"));
     QVERIFY(deliver("channel : 5\r\nEN")); // "END" split over two reads
@@ -466,28 +466,28 @@ void TestSerialConnection::readsAreJoinedWhereverThePortCutsThem()
     QCOMPARE(m_link->deviceParameters().channel, QString("5"));
 }
 
-void TestSerialConnection::commandWhileOpenReachesDevice()
+void TestLinkManager::commandWhileOpenReachesDevice()
 {
     QVERIFY(openPty());
     m_fromStation.clear();
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
     const QByteArray command = DeviceCommands::setAnchorCoordinates(
         {"0", "0", "2.5", "5.25", "0", "2.5", "5.25", "8.1", "2.4", "-0.5", "8.1", "2.45"});
     m_link->writeData(command);
     QVERIFY(masterReceives(command));
     QCOMPARE(m_fromStation, command);
-    QCOMPARE(states(state), QList<SerialConnection::ConnectionState>{SerialConnection::Connected});
+    QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Connected});
 }
 
-void TestSerialConnection::reopenOfOpenPortSendsNothing()
+void TestLinkManager::reopenOfOpenPortSendsNothing()
 {
     QVERIFY(openPty());
     m_link->deviceParameters().role = QStringLiteral("TAG");
     m_fromStation.clear();
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
-    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
+    Spy serialError(m_link.get(), &LinkManager::serialError);
 
     QTest::ignoreMessage(QtDebugMsg, "port already open!");
     QCOMPARE(m_link->openConnection(ptyIndex()), 0);
@@ -507,22 +507,21 @@ void TestSerialConnection::reopenOfOpenPortSendsNothing()
     QCOMPARE(m_fromStation, QByteArray("$reset\r\n"));
 }
 
-void TestSerialConnection::closeConnectionOnClosedPortStillReports()
+void TestLinkManager::closeConnectionOnClosedPortStillReports()
 {
     DeviceParameters &parameters = m_link->deviceParameters();
     parameters.model = QStringLiteral("XPN40");
     parameters.anchorCoordinates[3][2] = QStringLiteral("2.45");
     parameters.lastReply = QStringLiteral("$setok");
     parameters.connectedPortName = QStringLiteral("ttyUSB0");
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
 
     QTest::ignoreMessage(QtDebugMsg, "COM port Disconnected");
     m_link->closeConnection();
     QCOMPARE(texts(status), QStringList{"COM port Disconnected"});
-    QCOMPARE(states(state),
-             QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
+    QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Disconnected});
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(parameters.model, QString());
     QCOMPARE(parameters.anchorCoordinates[3][2], QString());
@@ -531,30 +530,29 @@ void TestSerialConnection::closeConnectionOnClosedPortStillReports()
     QVERIFY(m_link->replyCaptureOn());
 }
 
-void TestSerialConnection::closeConnectionClosesOpenPort()
+void TestLinkManager::closeConnectionClosesOpenPort()
 {
     QVERIFY(openPty());
     QVERIFY(deliver("DEVICE CONFIG\r\nrole : ANCHOR\r\nEND\r\n"));
     QCOMPARE(m_link->deviceParameters().role, QString("ANCHOR"));
     QVERIFY(!m_link->replyCaptureOn());
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
 
     m_link->closeConnection();
     QVERIFY(!m_link->serialPort()->isOpen());
     QVERIFY(m_link->replyCaptureOn());
     QCOMPARE(m_link->deviceParameters().role, QString());
-    QCOMPARE(states(state),
-             QList<SerialConnection::ConnectionState>{SerialConnection::Disconnected});
+    QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Disconnected});
 
     // The port can be opened again afterwards.
     m_fromStation.clear();
     QVERIFY(openPty());
 }
 
-void TestSerialConnection::writeOnClosedPortEmitsNothing()
+void TestLinkManager::writeOnClosedPortEmitsNothing()
 {
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
     QTest::ignoreMessage(QtDebugMsg, "not open - can't write?");
     m_link->writeData(DeviceCommands::setAddress("7"));
     QCOMPARE(state.count(), 0);
@@ -570,26 +568,25 @@ void TestSerialConnection::writeOnClosedPortEmitsNothing()
     QCOMPARE(m_pty->read(100), QByteArray());
 }
 
-void TestSerialConnection::cancelOnlyAnnouncesFailure()
+void TestLinkManager::cancelOnlyAnnouncesFailure()
 {
     QVERIFY(openPty());
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
     m_link->cancelConnection();
-    QCOMPARE(states(state),
-             QList<SerialConnection::ConnectionState>{SerialConnection::ConnectionFailed});
+    QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::ConnectionFailed});
     QCOMPARE(status.count(), 0);
     QVERIFY(m_link->serialPort()->isOpen());
 }
 
-void TestSerialConnection::openFailureWarnsUser_data()
+void TestLinkManager::openFailureWarnsUser_data()
 {
     QTest::addColumn<bool>("directory");
     QTest::newRow("regular file") << false;
     QTest::newRow("directory") << true;
 }
 
-void TestSerialConnection::openFailureWarnsUser()
+void TestLinkManager::openFailureWarnsUser()
 {
     QFETCH(bool, directory);
     QTemporaryDir folder;
@@ -607,10 +604,10 @@ void TestSerialConnection::openFailureWarnsUser()
     const int index = m_link->portNames().indexOf(path);
     QVERIFY(index >= 0);
 
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
-    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
+    Spy serialError(m_link.get(), &LinkManager::serialError);
 
     QCOMPARE(m_link->openConnection(index), 1);
     QCOMPARE(texts(status), QStringList{"Open error"});
@@ -627,7 +624,7 @@ void TestSerialConnection::openFailureWarnsUser()
     QCOMPARE(m_link->deviceParameters().connectedPortName, QString());
 }
 
-void TestSerialConnection::indexOutsideEnumeration_data()
+void TestLinkManager::indexOutsideEnumeration_data()
 {
     QTest::addColumn<int>("offset"); // relative to the number of ports
     QTest::newRow("minus one") << -1;
@@ -635,7 +632,7 @@ void TestSerialConnection::indexOutsideEnumeration_data()
     QTest::newRow("count plus one") << 1;
 }
 
-void TestSerialConnection::indexOutsideEnumeration()
+void TestLinkManager::indexOutsideEnumeration()
 {
     QFETCH(int, offset);
     m_link->refreshPortList();
@@ -643,10 +640,10 @@ void TestSerialConnection::indexOutsideEnumeration()
     QVERIFY(count >= 1); // at least the pty
     const int index = offset < 0 ? offset : count + offset;
 
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
-    Spy serialError(m_link.get(), &SerialConnection::serialError);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
+    Spy serialError(m_link.get(), &LinkManager::serialError);
     QCOMPARE(m_link->openConnection(index), -1);
     QCOMPARE(status.count() + state.count() + dataupdate.count() + serialError.count(), 0);
     QVERIFY(m_alerts.isEmpty());
@@ -654,15 +651,15 @@ void TestSerialConnection::indexOutsideEnumeration()
     QCOMPARE(m_pty->read(100), QByteArray());
 }
 
-void TestSerialConnection::vanishedDeviceClosesPortSilently()
+void TestLinkManager::vanishedDeviceClosesPortSilently()
 {
     QVERIFY(openPty());
     QVERIFY(deliver(kRangeReport));
     QVERIFY(!m_link->replyCaptureOn());
-    Spy status(m_link.get(), &SerialConnection::statusBarMessage);
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
-    Spy serialError(m_link.get(), &SerialConnection::serialError);
-    Spy dataupdate(m_link.get(), &SerialConnection::dataupdate);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
+    Spy serialError(m_link.get(), &LinkManager::serialError);
+    Spy dataupdate(m_link.get(), &LinkManager::dataupdate);
     Spy portError(m_link->serialPort(), &QSerialPort::errorOccurred);
 
     // The device goes away: the pseudo-terminal hangs up, which the library
@@ -677,12 +674,12 @@ void TestSerialConnection::vanishedDeviceClosesPortSilently()
     QCOMPARE(status.count() + state.count() + serialError.count() + dataupdate.count(), 0);
 }
 
-void TestSerialConnection::onlyResourceErrorIsHandled()
+void TestLinkManager::onlyResourceErrorIsHandled()
 {
     QVERIFY(openPty());
     QVERIFY(deliver(kRangeReport));
     QVERIFY(!m_link->replyCaptureOn());
-    Spy state(m_link.get(), &SerialConnection::connectionStateChanged);
+    Spy state(m_link.get(), &LinkManager::connectionStateChanged);
 
     const QSerialPort::SerialPortError ignored[] = {
         QSerialPort::NoError,
@@ -707,5 +704,5 @@ void TestSerialConnection::onlyResourceErrorIsHandled()
     QCOMPARE(state.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSerialConnection)
-#include "test_serial_connection.moc"
+QTEST_GUILESS_MAIN(TestLinkManager)
+#include "test_link_manager.moc"
