@@ -19,8 +19,12 @@ void EngineAssembly::connectEngine(LinkManager *connection, RTLSClient *client)
 {
     // One wire for the device's bytes, whichever link read them.
     connect(connection, &LinkManager::bytesReceived, client, &RTLSClient::receiveDeviceBytes);
+    // A closed link is a lost device; the other states leave the engine be.
     connect(connection, &LinkManager::connectionStateChanged, client,
-            &RTLSClient::connectionStateChanged);
+            [client](LinkManager::ConnectionState state) {
+                if (state == LinkManager::Disconnected)
+                    client->deviceLost();
+            });
 }
 
 EngineAssembly::~EngineAssembly()

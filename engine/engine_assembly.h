@@ -17,8 +17,8 @@ class LinkManager;
 // - the connection manager's range report bytes, from the serial link and
 //   the TCP listener alike (bytesReceived), go into the engine's one byte
 //   entry (receiveDeviceBytes);
-// - the connection manager's state changes reach the engine
-//   (connectionStateChanged), so losing the device ends logging.
+// - the connection manager's Disconnected state is the engine's
+//   deviceLost(), so losing the device ends logging.
 //
 // Nothing here is shared between two assemblies: each has its own ring, line
 // assembler, tags, device parameters and sockets, and nothing is reachable

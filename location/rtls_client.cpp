@@ -22,10 +22,8 @@ RTLSClient::~RTLSClient()
     qDeleteAll(m_tags);
 }
 
-void RTLSClient::connectionStateChanged(LinkManager::ConnectionState state)
+void RTLSClient::deviceLost()
 {
-    if (state != LinkManager::Disconnected)
-        return;
     // Losing the device ends logging for good, as a stop does: a log that
     // stayed "on" with its file closed would silently lose every later line.
     if (isLogging()) {

@@ -7,7 +7,6 @@
 #include <QVector>
 #include <memory>
 
-#include "link/link_manager.h"
 #include "location/anchor_config_file.h"
 #include "location/device_role.h"
 #include "location/kalman_track.h"
@@ -200,8 +199,9 @@ signals:
 public slots:
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
-    // Losing the device (Disconnected) ends logging.
-    void connectionStateChanged(LinkManager::ConnectionState state);
+    // The device is gone (its link closed): logging ends, as a stop does,
+    // and loggingStopped() says so.
+    void deviceLost();
 
 private:
     // The range step with the report's log time stamp (empty when logging

@@ -125,7 +125,12 @@ private slots:
         QVERIFY(client->startLogging(QString()));
         QSignalSpy stopped(client, &RTLSClient::loggingStopped);
 
+        // Only a closed link is a lost device.
+        for (LinkManager::ConnectionState state :
+             {LinkManager::Connecting, LinkManager::Connected, LinkManager::ConnectionFailed})
+            emit assembly.connection()->connectionStateChanged(state);
         QVERIFY(client->isLogging());
+        QCOMPARE(stopped.count(), 0);
         assembly.connection()->closeConnection();
         QVERIFY(!client->isLogging());
         QCOMPARE(stopped.count(), 1);

@@ -76,7 +76,7 @@ private slots:
     void otherStatesKeepReading()
     {
         QVERIFY(openSerial());
-        m_client->connectionStateChanged(LinkManager::ConnectionFailed);
+        emit m_link->connectionStateChanged(LinkManager::ConnectionFailed);
         QVERIFY(m_pty->write(report().tag(47).line()));
         QTRY_COMPARE_WITH_TIMEOUT(reportedTags(*m_ranges), QVector<int>{47}, 20000);
     }

@@ -166,11 +166,7 @@ private slots:
         QVERIFY(client.startLogging(QString()));
         client.updateAnchorXYZ(2, 1, 1.5);
 
-        client.connectionStateChanged(LinkManager::Connected);
-        QVERIFY(client.isLogging());
-        QCOMPARE(stopped.size(), 0);
-
-        client.connectionStateChanged(LinkManager::Disconnected);
+        client.deviceLost();
         QVERIFY(!client.isLogging());
         QCOMPARE(stopped.size(), 1);
 
@@ -182,7 +178,7 @@ private slots:
         client.updateAnchorXYZ(2, 1, 2.5);
         const QByteArray report = reportLine(3, 0x0F);
         client.feedBytes(report.constData(), report.size());
-        client.connectionStateChanged(LinkManager::Disconnected);
+        client.deviceLost();
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(logLinesWithoutTimes(client.logFileName()), closed);
     }

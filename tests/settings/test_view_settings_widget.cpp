@@ -843,7 +843,7 @@ private slots:
         QVERIFY(client->isLogging());
 
         // The device link went away: the engine closes the log itself.
-        client->connectionStateChanged(LinkManager::Disconnected);
+        client->deviceLost();
         QVERIFY(!client->isLogging());
         QCOMPARE(text("logging_pb"), QStringLiteral("Start"));
         QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging disabled."));
