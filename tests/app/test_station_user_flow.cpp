@@ -450,10 +450,12 @@ private:
         const QWidget *port = view()->viewport();
         // A layout change still pending (a caption of the panel that grew
         // widens the dock) would move the view under the point between
-        // reading it and clicking it: the view's size is read once it holds.
+        // reading it and clicking it: the view's size is read once it holds,
+        // with every event already posted (a resize among them) handled.
         QSize size;
         do {
             size = port->size();
+            QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         } while (port->size() != size);
         return QPoint(int(port->width() * xFraction), int(port->height() * yFraction));
