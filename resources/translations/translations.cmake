@@ -13,7 +13,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/veladisplay_translations.qrc.in
                ${VELA_TRANSLATIONS_DIR}/veladisplay_translations.qrc COPYONLY)
 qt5_add_resources(VELA_TRANSLATION_RESOURCE ${VELA_TRANSLATIONS_DIR}/veladisplay_translations.qrc)
 set_source_files_properties(${VELA_TRANSLATION_RESOURCE} PROPERTIES SKIP_AUTOGEN ON)
-target_sources(vela_app PRIVATE ${VELA_TRANSLATION_RESOURCE})
+# A library of its own, made in this directory: the resource source is
+# generated here, and only targets of this directory see it as generated.
+add_library(vela_translations STATIC ${VELA_TRANSLATION_RESOURCE})
+target_link_libraries(vela_translations PUBLIC Qt5::Core)
+target_link_libraries(vela_app PUBLIC vela_translations)
 
 # `cmake --build build --target update_translations` gathers new and changed
 # texts from the code and the forms into the .ts files (translations kept).
