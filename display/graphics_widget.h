@@ -12,6 +12,7 @@
 #include "display/scene_records.h"
 #include "display/scene_values.h"
 #include "location/position_fix.h"
+#include "location/tag_update.h"
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -95,12 +96,10 @@ signals:
     void updateTagCorrection(int aid, int tid, int value);
 
 public slots:
-    void tagPos(quint64 tagId, double x, double y, double z);
-    void tagStats(quint64 tagId, double x, double y, double z, double r95);
-    // The figures of a tag's latest fix: its accuracy radius goes to the
-    // table and to the tag's accuracy circle.
-    void tagFix(quint64 tagId, const PositionFix &fix);
-    void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
+    // The scene's one entry for the engine's reports: one report of a tag,
+    // its ranges (every anchor slot), then its fix, its statistics and its
+    // position when it has them, in the order the engine makes them.
+    void applyTagUpdate(const TagUpdate &update);
     void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
     void centerOnAnchors();
     // Frames every anchor shown in the scene (the "Centre on anchors"
@@ -133,6 +132,14 @@ private:
     void restoreAnchorCell(int row, int column);
 
 private:
+    // The parts of one report, as applyTagUpdate takes them in turn.
+    void showRange(quint64 tagId, quint64 aId, double range, double rxPower);
+    // The figures of a tag's latest fix: its accuracy radius goes to the
+    // table and to the tag's accuracy circle.
+    void showFix(quint64 tagId, const PositionFix &fix);
+    void showStats(quint64 tagId, double x, double y, double r95);
+    void showPosition(quint64 tagId, double x, double y, double z);
+
     TagRecord &addNewTag(quint64 tagId);
     TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
     void createTrailDisc(quint64 tagId, TagRecord &tag);

@@ -181,7 +181,31 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
     tag.history[tag.historyIndex] = disc;
 }
 
-void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
+// The engine's story of one report, told to the scene in the order its
+// parts are made: the range step's eight slots (a slot without a range
+// keeps the tag's last one), the solver's fix, the statistics of the history
+// before this position, and the position shown.
+void GraphicsWidget::applyTagUpdate(const TagUpdate &update)
+{
+    // A report without a received power shows none (800 dBm stands for that
+    // in the table's writer).
+    const double power = std::isnan(update.power) ? 800.0 : update.power;
+    for (int slot = 0; slot < TagUpdate::kSlots; ++slot) {
+        const double range = update.ranges[slot];
+        if (range >= 0)
+            showRange(update.tagId, quint64(slot), range, power);
+        else
+            showRange(update.tagId, quint64(slot), -1.0, -1.0);
+    }
+    if (update.fix.valid)
+        showFix(update.tagId, update.fix);
+    if (update.hasStats)
+        showStats(update.tagId, update.statsCentre.x, update.statsCentre.y, update.r95);
+    if (update.hasPosition)
+        showPosition(update.tagId, update.position.x, update.position.y, update.position.z);
+}
+
+void GraphicsWidget::showPosition(quint64 tagId, double x, double y, double z)
 {
     if (m_busy || m_geoFencing)
         return;
@@ -223,7 +247,7 @@ void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
     m_busy = false;
 }
 
-void GraphicsWidget::tagFix(quint64 tagId, const PositionFix &fix)
+void GraphicsWidget::showFix(quint64 tagId, const PositionFix &fix)
 {
     if (!fix.valid)
         return;
@@ -279,9 +303,8 @@ void GraphicsWidget::fadeHistory(TagRecord &tag, int newestSlot)
     }
 }
 
-void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, double r95)
+void GraphicsWidget::showStats(quint64 tagId, double x, double y, double r95)
 {
-    Q_UNUSED(z)
     if (m_busy)
         return;
     m_busy = true;
@@ -310,7 +333,7 @@ void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, doubl
     m_busy = false;
 }
 
-void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double rx_power)
+void GraphicsWidget::showRange(quint64 tagId, quint64 aId, double range, double rx_power)
 {
     if (m_busy)
         return;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/rtls_display_application.h"
+#include "support/tag_reports.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -110,7 +111,7 @@ private slots:
         QVector<QGraphicsEllipseItem *> movedDisc;
         for (int report = 0; report < positions; ++report) {
             const QPointF position(report, 2.0 * report);
-            widget.tagPos(kTag, position.x(), position.y(), 1.0);
+            widget.applyTagUpdate(tagReport::position(kTag, position.x(), position.y(), 1.0));
             movedDisc << discAt(widget.tagRecord(kTag), position);
             QVERIFY(movedDisc.last());
         }
@@ -139,7 +140,7 @@ private slots:
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         for (int report = 0; report < 5; ++report)
-            widget.tagPos(kTag, report, 0, 0);
+            widget.applyTagUpdate(tagReport::position(kTag, report, 0, 0));
         const QColor colour = trail(widget.tagRecord(kTag)).first()->brush().color();
         QCOMPARE(ellipses(widget.scene()).size(), 5);
 
@@ -149,15 +150,15 @@ private slots:
         QVERIFY(ellipses(widget.scene()).isEmpty());
 
         for (int report = 0; report < 3; ++report)
-            widget.tagPos(kTag, 10 + report, 1, 0);
+            widget.applyTagUpdate(tagReport::position(kTag, 10 + report, 1, 0));
         QList<QGraphicsEllipseItem *> discs = trail(widget.tagRecord(kTag));
         QCOMPARE(discs.size(), 1);
         QCOMPARE(discs.first()->pos(), QPointF(12, 1));
         QCOMPARE(discs.first()->opacity(), 1.0);
 
         widget.setShowTagHistory(true);
-        widget.tagPos(kTag, 20, 2, 0);
-        widget.tagPos(kTag, 21, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 20, 2, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 21, 2, 0));
         discs = trail(widget.tagRecord(kTag));
         QCOMPARE(discs.size(), 2);
         QCOMPARE(discs.at(0)->pos(), QPointF(20, 2));
@@ -193,12 +194,12 @@ private slots:
         // Away from grid crosses, anchors and labels.
         const QRgb background = pixelAt(6.5, 6.5);
 
-        widget.tagPos(kTag, 2.5, 2.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2.5, 2.5, 0));
         const QRgb discColour = trail(widget.tagRecord(kTag)).first()->brush().color().rgb();
         QCOMPARE(pixelAt(2.5, 2.5), discColour);
 
-        widget.tagPos(kTag, 4.5, 2.5, 0);
-        widget.tagPos(kTag, 4.5, 4.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 4.5, 2.5, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 4.5, 4.5, 0));
         QCOMPARE(pixelAt(4.5, 4.5), discColour);
         // The oldest of three discs, at 1 - 2/4 opacity: halfway to the
         // background.
@@ -208,8 +209,8 @@ private slots:
 
         // Trails off: one disc, moved by every position; nothing left behind.
         widget.setShowTagHistory(false);
-        widget.tagPos(kTag, 2.5, 4.5, 0);
-        widget.tagPos(kTag, 6.5, 4.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2.5, 4.5, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 6.5, 4.5, 0));
         QCOMPARE(pixelAt(6.5, 4.5), discColour);
         for (const QPointF &left :
              {QPointF(2.5, 2.5), QPointF(4.5, 2.5), QPointF(4.5, 4.5), QPointF(2.5, 4.5)})
@@ -230,8 +231,8 @@ private slots:
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.setShowTagHistory(trailsOn);
         for (int report = 0; report < 8; ++report) {
-            widget.tagPos(1, report, 0, 0);
-            widget.tagPos(2, report, 1, 0);
+            widget.applyTagUpdate(tagReport::position(1, report, 0, 0));
+            widget.applyTagUpdate(tagReport::position(2, report, 1, 0));
         }
 
         widget.tagHistoryNumber(5);
@@ -245,14 +246,14 @@ private slots:
         QVERIFY(ellipses(widget.scene()).isEmpty());
 
         for (int report = 0; report < 7; ++report)
-            widget.tagPos(1, report, 0, 0);
+            widget.applyTagUpdate(tagReport::position(1, report, 0, 0));
         QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
 
         // A trail needs at least one disc.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Tag history length 0 ignored"));
         widget.tagHistoryNumber(0);
         QCOMPARE(widget.historyLength(), 5);
-        widget.tagPos(1, 3, 3, 0);
+        widget.applyTagUpdate(tagReport::position(1, 3, 3, 0));
         QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
     }
 
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(near(widget.tagHue(), 0.1));
         const double hues[] = {0.668034, 0.236068, 0.804102};
         for (quint64 id = 1; id <= 3; ++id) {
-            widget.tagPos(id, 0, 0, 0);
+            widget.applyTagUpdate(tagReport::position(id, 0, 0, 0));
             const TagRecord *tag = widget.tagRecord(id);
             QVERIFY(near(tag->hue, hues[id - 1]));
             const QColor dark = tagColour(tag->hue).darker(200);
@@ -275,7 +276,7 @@ private slots:
         QVERIFY(near(widget.tagHue(), 0.804102));
 
         widget.clearTags();
-        widget.tagPos(1, 0, 0, 0);
+        widget.applyTagUpdate(tagReport::position(1, 0, 0, 0));
         QVERIFY(near(widget.tagRecord(1)->hue, 0.372136));
     }
 
@@ -301,7 +302,7 @@ private slots:
         QFETCH(QString, tooltip);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(id, 1.0, 2.0, 0.5);
+        widget.applyTagUpdate(tagReport::position(id, 1.0, 2.0, 0.5));
 
         const TagRecord *tag = widget.tagRecord(id);
         QVERIFY(tag);
@@ -339,13 +340,13 @@ private slots:
         ShownWidget shown;
         GraphicsWidget &widget = shown.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 0, 0, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
         if (boxTicked) {
             clickCheckBox(widget.tagTable(), 0, 5);
             QVERIFY(widget.tagRecord(kTag)->showR95);
         }
 
-        widget.tagStats(kTag, 3.0, 4.0, 1.0, r95);
+        widget.applyTagUpdate(tagReport::stats(kTag, 3.0, 4.0, 1.0, r95));
         QGraphicsEllipseItem *circle = widget.tagRecord(kTag)->r95Circle;
         QVERIFY(circle);
         QCOMPARE(circle->rect(), QRectF(-r95, -r95, 2 * r95, 2 * r95));
@@ -360,7 +361,7 @@ private slots:
         }
 
         // The next statistics reshape the same circle.
-        widget.tagStats(kTag, 5.0, 6.0, 1.0, 2.0);
+        widget.applyTagUpdate(tagReport::stats(kTag, 5.0, 6.0, 1.0, 2.0));
         QCOMPARE(widget.tagRecord(kTag)->r95Circle, circle);
         QCOMPARE(circle->rect(), QRectF(-2, -2, 4, 4));
         QCOMPARE(circle->pos(), QPointF(5.0, 6.0));
@@ -374,13 +375,13 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        widget.tagStats(kTag, nan, nan, nan, nan);
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, nan, nan, nan, nan));
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(widget.tagRecord(kTag)->r95Circle->rect(), QRectF(-0.2, -0.2, 0.4, 0.4));
-        widget.tagPos(kTag, nan, nan, nan);
-        widget.tagPos(kTag, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, nan, nan, nan));
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
         QCOMPARE(widget.tagTable()->item(0, 1)->text(), QStringLiteral("2.000"));
     }
 
@@ -393,12 +394,13 @@ private slots:
         widget.anchPos(1, 5, 0, 3, true, false);
         widget.anchPos(2, 0, 5, 3, true, false);
         widget.anchPos(3, 5, 5, 3, false, false); // box unticked
-        widget.tagPos(kTag, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
         const QColor colour = tagColour(widget.tagRecord(kTag)->hue);
         const double ranges[] = {2.0, 3.0, 4.0, 5.0, 6.0}; // anchor 4 was never announced
         const auto report = [&widget](quint64 tagId, const double *values, int count) {
             for (int anchor = 0; anchor < count; ++anchor)
-                widget.tagRange(tagId, quint64(anchor), values[anchor], -80);
+                widget.applyTagUpdate(
+                    tagReport::range(tagId, quint64(anchor), values[anchor], -80));
         };
 
         // Box unticked: no circles.
@@ -408,10 +410,15 @@ private slots:
 
         clickCheckBox(widget.tagTable(), 0, 4);
         QVERIFY(widget.tagRecord(kTag)->rangeCirclesShown);
-        // Each circle follows its anchor's range as it arrives.
-        widget.tagRange(kTag, 1, 3.0, -80);
+        // The next report draws a circle for every ticked anchor the tag has
+        // a range to, a slot without a range by the tag's last one.
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 3.5, -80));
         QVERIFY(isDrawn(widget.tagRecord(kTag)->rangeCircles[1]));
-        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[0]));
+        QCOMPARE(widget.tagRecord(kTag)->rangeCircles[1]->rect().width(), 2 * 0.95 * 3.5);
+        QVERIFY(isDrawn(widget.tagRecord(kTag)->rangeCircles[0]));
+        QCOMPARE(widget.tagRecord(kTag)->rangeCircles[0]->rect().width(), 2 * 0.95 * 2.0);
+        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[3])); // its box is unticked
+        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[4])); // never announced
 
         // Another tag's ranges do not touch this tag's circles.
         const double otherRanges[] = {9.0, 9.5, 8.5, 7.0};
@@ -439,12 +446,12 @@ private slots:
 
         // A missing range leaves its circle; an anchor whose box is unticked
         // loses its circle at the tag's next range to it.
-        widget.tagRange(kTag, 0, 1.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 1.0, -80));
         QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
-        widget.tagRange(kTag, 0, -1.0, -1.0);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, -1.0, -1.0));
         QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
         clickCheckBox(widget.anchorTable(), 1, 0);
-        widget.tagRange(kTag, 1, 3.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 3.0, -80));
         QVERIFY(!isDrawn(tag->rangeCircles[1]));
         QVERIFY(isDrawn(tag->rangeCircles[2]));
 
@@ -452,7 +459,7 @@ private slots:
         clickCheckBox(widget.tagTable(), 0, 4);
         QVERIFY(!tag->rangeCirclesShown);
         QVERIFY(isDrawn(tag->rangeCircles[0]));
-        widget.tagRange(kTag, 5, 1.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 5, 1.0, -80));
         for (QGraphicsEllipseItem *circle : tag->rangeCircles)
             QVERIFY(!isDrawn(circle));
     }
@@ -532,39 +539,30 @@ private slots:
         QVERIFY(widget.graphicsView()->transform().m11() > 0);
     }
 
-    void clearTagsDropsTagsWithRowsOnly()
+    void clearTagsDropsEveryTagAndItsItems()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.anchPos(0, 0, 0, 3, true, false);
-        widget.tagPos(1, 1, 1, 0);
-        widget.tagPos(1, 2, 1, 0);
-        widget.tagStats(1, 1, 1, 0, 0.3);
-        widget.tagRange(2, 0, 2.0, -80);  // record and row from a range
-        widget.tagStats(3, 3, 3, 0, 0.3); // record without a row
-        widget.tagPos(3, 3, 3, 0);
-        const TagRecord *survivor = widget.tagRecord(3);
-        QGraphicsEllipseItem *survivorCircle = survivor->r95Circle;
-        QCOMPARE(widget.tagTable()->rowCount(), 2);
+        widget.applyTagUpdate(tagReport::position(1, 1, 1, 0));
+        widget.applyTagUpdate(tagReport::position(1, 2, 1, 0));
+        widget.applyTagUpdate(tagReport::stats(1, 1, 1, 0, 0.3));
+        widget.applyTagUpdate(tagReport::range(2, 0, 2.0, -80)); // a report without a position
+        widget.applyTagUpdate(tagReport::stats(3, 3, 3, 0, 0.3));
+        widget.applyTagUpdate(tagReport::position(3, 3, 3, 0));
+        QCOMPARE(widget.tagTable()->rowCount(), 3);
 
         widget.clearTags();
         QCOMPARE(widget.tagTable()->rowCount(), 0);
-        QVERIFY(!widget.tagRecord(1));
-        QVERIFY(!widget.tagRecord(2));
-        QCOMPARE(widget.tagRecord(3), survivor);
-        QCOMPARE(survivor->r95Circle, survivorCircle);
-        // Left in the scene: anchor 0's disc and label, tag 3's disc, circle and label.
+        QCOMPARE(widget.tagRecordCount(), 0);
+        // Left in the scene: anchor 0's disc and label.
         QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc,
-                                       widget.anchorRecord(0)->labelItem,
-                                       survivor->items,
-                                       survivor->history.at(0),
-                                       survivorCircle,
-                                       survivor->labelItem};
+                                       widget.anchorRecord(0)->labelItem};
         const QList<QGraphicsItem *> items = widget.scene()->items();
         QCOMPARE(QSet<QGraphicsItem *>(items.begin(), items.end()), expected);
 
         // A tag reported again starts afresh with a new row.
-        widget.tagPos(1, 5, 5, 0);
+        widget.applyTagUpdate(tagReport::position(1, 5, 5, 0));
         QCOMPARE(widget.tagTable()->rowCount(), 1);
         QCOMPARE(widget.tagRecord(1)->row, 0);
         QCOMPARE(trail(widget.tagRecord(1)).size(), 1);
@@ -584,9 +582,9 @@ private slots:
 
         // Two tags in one widget, one in the other: each widget's hue moves
         // on only with its own tags.
-        small.tagPos(1, 0, 0, 0);
-        small.tagPos(2, 1, 0, 0);
-        large.tagPos(1, 0, 0, 0);
+        small.applyTagUpdate(tagReport::position(1, 0, 0, 0));
+        small.applyTagUpdate(tagReport::position(2, 1, 0, 0));
+        large.applyTagUpdate(tagReport::position(1, 0, 0, 0));
         large.anchPos(0, 2, 2, 3, true, false);
         small.anchPos(0, 2, 2, 3, true, false);
 
@@ -607,7 +605,7 @@ private slots:
 
         // The next tag of the second widget takes the second colour of the
         // sequence, not the third.
-        large.tagPos(3, 0, 1, 0);
+        large.applyTagUpdate(tagReport::position(3, 0, 1, 0));
         QVERIFY(near(large.tagRecord(3)->hue, 0.236068));
     }
 
@@ -624,8 +622,10 @@ private slots:
     {
         GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
         RTLSClient *client = RTLSDisplayApplication::instance()->client();
-        emit client->tagPos(0x77, 1.5, 2.5, 0.5);
-        emit client->tagRange(0x77, 3, 4.25, -79.5);
+        TagUpdate report = tagReport::position(0x77, 1.5, 2.5, 0.5);
+        report.ranges[3] = 4.25;
+        report.power = -79.5;
+        emit client->tagUpdate(report);
         const TagRecord *tag = widget->tagRecord(0x77);
         QVERIFY(tag);
         QCOMPARE(trail(tag).first()->pos(), QPointF(1.5, 2.5));

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "display/graphics_widget.h"
+#include "support/tag_reports.h"
 #include "display/scene_values.h"
 #include "support/engine_station.h"
 
@@ -18,7 +19,7 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setTagSize(0.3f);
-        widget.tagPos(419, 1, 2, 0);
+        widget.applyTagUpdate(tagReport::position(419, 1, 2, 0));
         widget.anchPos(0, 0, 0, 3, true, true);
         const TagRecord *tag = widget.tagRecord(419);
         QVERIFY(tag);

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/rtls_display_application.h"
+#include "support/tag_reports.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
@@ -121,23 +122,26 @@ private slots:
         QVERIFY(table->isColumnHidden(4) && table->isColumnHidden(11));
     }
 
-    void firstReportDecidesTheNewRow_data()
+    // Every report carries its eight range slots, anchor 0's first: that
+    // slot makes a new tag's row (label box unticked, as the label is hidden
+    // until asked for) and writes no cell; the rest of the report fills it.
+    void firstReportMakesTheRow_data()
     {
         QTest::addColumn<bool>("byRange");
-        QTest::newRow("first report a position") << false;
-        QTest::newRow("first report a range") << true;
+        QTest::newRow("first report with a position") << false;
+        QTest::newRow("first report with ranges only") << true;
     }
 
-    void firstReportDecidesTheNewRow()
+    void firstReportMakesTheRow()
     {
         QFETCH(bool, byRange);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(0x5, 0, 0, 0); // another tag takes row 0
+        widget.applyTagUpdate(tagReport::position(0x5, 0, 0, 0)); // another tag takes row 0
         if (byRange)
-            widget.tagRange(kTag, 2, 3.5, -80);
+            widget.applyTagUpdate(tagReport::ranges(kTag, {1.5, -1, 3.5}, -80));
         else
-            widget.tagPos(kTag, 1.23456, -2.5, 0.5);
+            widget.applyTagUpdate(tagReport::position(kTag, 1.23456, -2.5, 0.5));
 
         QTableWidget *table = widget.tagTable();
         QCOMPARE(table->rowCount(), 2);
@@ -147,7 +151,7 @@ private slots:
 
         const QTableWidgetItem *label = table->item(1, 0);
         QCOMPARE(label->text(), QStringLiteral("Tag 419"));
-        QCOMPARE(label->checkState(), byRange ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(label->checkState(), Qt::Unchecked);
         QVERIFY(label->flags() & Qt::ItemIsEditable);
         QVERIFY(label->flags() & Qt::ItemIsUserCheckable);
         QCOMPARE(table->item(1, 4)->checkState(), Qt::Unchecked);
@@ -157,13 +161,16 @@ private slots:
         QVERIFY(!(table->item(1, 1)->flags() & Qt::ItemIsEditable));
         QVERIFY(!(table->item(1, 8)->flags() & Qt::ItemIsEditable));
 
-        // A range that creates the row writes no cells; the next report does.
-        QCOMPARE(table->item(1, 8)->text(), QString());
+        QCOMPARE(table->item(1, 6)->text(), QString()); // the slot that made the row
+        QCOMPARE(table->item(1, 7)->text(), QStringLiteral(" - "));
+        QCOMPARE(table->item(1, 8)->text(),
+                 byRange ? QStringLiteral("3.50") : QStringLiteral(" - "));
         QCOMPARE(table->item(1, 1)->text(), byRange ? QString() : QStringLiteral("1.235"));
         QCOMPARE(table->item(1, 2)->text(), byRange ? QString() : QStringLiteral("-2.500"));
         QCOMPARE(table->item(1, 3)->text(), byRange ? QString() : QStringLiteral("0.500"));
-        widget.tagRange(kTag, 2, 3.5, -80);
-        QCOMPARE(table->item(1, 8)->text(), QStringLiteral("3.50"));
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 2.25, -80));
+        QCOMPARE(table->item(1, 6)->text(), QStringLiteral("2.25"));
+        QCOMPARE(table->item(1, 8)->text(), QStringLiteral(" - "));
     }
 
     void rangeAndPowerCells_data()
@@ -192,33 +199,37 @@ private slots:
         QFETCH(QString, powerText);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 0, 0, 0);
-        widget.tagRange(kTag, anchor, 9.0, -70.0);
-        widget.tagRange(kTag, anchor, range, power);
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
+        widget.applyTagUpdate(tagReport::range(kTag, anchor, 9.0, -70.0));
+        widget.applyTagUpdate(tagReport::range(kTag, anchor, range, power));
         QTableWidget *table = widget.tagTable();
         QCOMPARE(table->item(0, 6 + int(anchor))->text(), rangeText);
         QCOMPARE(table->item(0, 14)->text(), powerText);
     }
 
-    void rangesFromAnchorsAboveSevenLeaveTheTableAlone()
+    // A report writes all eight range cells: a slot without a range shows
+    // " - " and the power comes from the report's valid ranges.
+    void everyReportWritesItsEightSlots()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 0, 0, 0);
-        widget.tagRange(kTag, 8, 2.0, -60);
-        widget.tagRange(kTag, 300, 2.0, -60);
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
+        widget.applyTagUpdate(tagReport::ranges(kTag, {1, 2, 3, 4, 5, 6, 7, 8}, -60));
+        widget.applyTagUpdate(tagReport::ranges(kTag, {-1, 2.5, -1, -1, -1, -1, -1, 8.5}, -61));
         QTableWidget *table = widget.tagTable();
-        for (int column = 6; column <= 14; ++column)
-            QCOMPARE(table->item(0, column)->text(), QString());
+        const QStringList expected{" - ", "2.50", " - ", " - ", " - ", " - ", " - ", "8.50"};
+        for (int slot = 0; slot < 8; ++slot)
+            QCOMPARE(table->item(0, 6 + slot)->text(), expected.at(slot));
+        QCOMPARE(table->item(0, 14)->text(), QStringLiteral("-61.00"));
     }
 
     void r95CellInCentimetres()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagStats(kTag, 0, 0, 0, 0.5); // no row yet: nothing to write
-        widget.tagRange(kTag, 0, 1.0, -80);
-        widget.tagStats(kTag, 0, 0, 0, 0.123456);
+        widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.5)); // no row yet: nothing to write
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 1.0, -80));
+        widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.123456));
         QCOMPARE(widget.tagTable()->item(0, 5)->text(), QStringLiteral("12.35"));
     }
 
@@ -230,9 +241,9 @@ private slots:
         QSignalSpy correctionSpy(&widget, &GraphicsWidget::updateTagCorrection);
         widget.anchPos(1, 5, 0, 3, true, true);
         widget.anchPos(1, 6, 1, 3, true, true);
-        widget.tagPos(kTag, 1, 1, 0);
-        widget.tagRange(kTag, 1, 2.0, -70);
-        widget.tagStats(kTag, 1, 1, 0, 0.1);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 2.0, -70));
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.1));
         QCOMPARE(widget.anchorTable()->item(1, 1)->text(), QStringLiteral("6.00"));
         QCOMPARE(xyzSpy.count(), 0);
         QCOMPARE(correctionSpy.count(), 0);
@@ -244,26 +255,26 @@ private slots:
         SceneWithAnchors scene;
         GraphicsWidget &widget = scene.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const TagRecord *tag = widget.tagRecord(kTag);
-        QCOMPARE(tag->labelItem->opacity(), 0.0); // box ticked, label hidden until clicked
+        QCOMPARE(tag->labelItem->opacity(), 0.0); // box unticked, label hidden until clicked
 
         clickCheckBox(widget.tagTable(), 0, 0);
-        QCOMPARE(widget.tagTable()->item(0, 0)->checkState(), Qt::Unchecked);
-        QVERIFY(!tag->labelShown);
-        QCOMPARE(tag->labelItem->opacity(), 0.0);
-        clickCheckBox(widget.tagTable(), 0, 0);
+        QCOMPARE(widget.tagTable()->item(0, 0)->checkState(), Qt::Checked);
         QVERIFY(tag->labelShown);
         QCOMPARE(tag->labelItem->opacity(), 1.0);
+        clickCheckBox(widget.tagTable(), 0, 0);
+        QVERIFY(!tag->labelShown);
+        QCOMPARE(tag->labelItem->opacity(), 0.0);
 
         clickCheckBox(widget.tagTable(), 0, 5);
         QVERIFY(tag->showR95);
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine);
         clickCheckBox(widget.tagTable(), 0, 5);
         QVERIFY(!tag->showR95);
         QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine); // until the next statistics
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(tag->r95Circle->pen().style(), Qt::NoPen);
     }
 
@@ -277,14 +288,19 @@ private slots:
         PositionFix fix;
         fix.valid = true;
         fix.accuracy = 0.1234;
-        widget.tagFix(kTag, fix); // no record yet: nothing to write
-        widget.tagPos(kTag, 1, 1, 0);
+        // A report whose fix failed writes no accuracy.
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const TagRecord *tag = widget.tagRecord(kTag);
         QCOMPARE(widget.tagTable()->item(0, 16)->text(), QString());
         QVERIFY(!tag->accuracyCircle);
 
-        widget.tagFix(kTag, fix);
-        widget.tagPos(kTag, 2, 1.5, 0);
+        // A report's fix comes before its position: the circle goes there.
+        const auto report = [&widget, &fix](double x, double y) {
+            TagUpdate update = tagReport::position(kTag, x, y, 0);
+            update.fix = fix;
+            widget.applyTagUpdate(update);
+        };
+        report(2, 1.5);
         QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("0.123"));
         QVERIFY(tag->accuracyCircle);
         QVERIFY(!tag->accuracyCircle->isVisible()); // box not ticked
@@ -299,8 +315,7 @@ private slots:
         // A fix without a radius (the sphere solver off its geometry) shows
         // a dash and hides the circle; never "nan".
         fix.accuracy = std::numeric_limits<double>::quiet_NaN();
-        widget.tagFix(kTag, fix);
-        widget.tagPos(kTag, 2, 1.6, 0);
+        report(2, 1.6);
         QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("-"));
         QVERIFY(!tag->accuracyCircle->isVisible());
 
@@ -363,7 +378,7 @@ private slots:
         SceneWithAnchors scene;
         GraphicsWidget &widget = scene.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         typeIntoCell(widget.tagTable(), 0, 0, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagTable()->item(0, 0)->text(), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
@@ -371,7 +386,7 @@ private slots:
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
 
         // Scene updates to the row are not edits.
-        widget.tagPos(kTag, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
         QCOMPARE(widget.tagLabels().size(), 1);
 
         // The tag configuration file keeps the name.
@@ -385,7 +400,7 @@ private slots:
 
         // The label comes back when the tag's record is made again.
         widget.clearTags();
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
@@ -396,7 +411,7 @@ private slots:
         typeIntoCell(widget.tagTable(), widget.tagRecord(kTag)->row, 0, QStringLiteral(" "));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral(" "));
         widget.clearTags();
-        widget.tagRange(kTag, 0, 2.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 2.0, -80));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
         QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
                  QStringLiteral("Tag 419"));

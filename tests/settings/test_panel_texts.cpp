@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "support/tag_reports.h"
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
 #include "display/graphics_widget.h"
@@ -454,8 +455,8 @@ private slots:
         auto *table = scene->findChild<QTableWidget *>(QStringLiteral("tagTable"));
         QVERIFY(table);
         const quint64 tagId = 0x1a2b;
-        scene->tagPos(tagId, 1.0, 2.0, 0.0);
-        scene->tagStats(tagId, 1.0, 2.0, 0.0, r95);
+        scene->applyTagUpdate(tagReport::position(tagId, 1.0, 2.0, 0.0));
+        scene->applyTagUpdate(tagReport::stats(tagId, 1.0, 2.0, 0.0, r95));
 
         const int r95Column = 5;
         QTableWidgetItem *cell = nullptr;
