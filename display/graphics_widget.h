@@ -16,7 +16,9 @@
 
 class QGraphicsItem;
 class QGraphicsScene;
-class QTableWidget;
+class QTableView;
+class AnchorTableModel;
+class TagTableModel;
 class GraphicsView;
 class RTLSClient;
 
@@ -39,8 +41,12 @@ public:
 
     GraphicsView *graphicsView() const { return m_ui.graphicsView; }
     QGraphicsScene *scene() const { return m_scene; }
-    QTableWidget *tagTable() const { return m_ui.tagTable; }
-    QTableWidget *anchorTable() const { return m_ui.anchorTable; }
+    // The tables above the scene: views over models keyed by tag id and
+    // anchor id.
+    QTableView *tagTable() const { return m_ui.tagTable; }
+    QTableView *anchorTable() const { return m_ui.anchorTable; }
+    TagTableModel *tagTableModel() const { return m_tagModel; }
+    AnchorTableModel *anchorTableModel() const { return m_anchorModel; }
 
     // Read access to the display records; null when the id has none.
     const TagRecord *tagRecord(quint64 tagId) const;
@@ -82,8 +88,6 @@ public:
     ConfigFileProblem loadConfigFile(const QString &path);
     void saveConfigFile(const QString &path);
 
-    // Tag-table row whose hidden id cell reads idText, or -1.
-    int findTagRow(const QString &idText) const;
     void setCorrectionColumnsHidden(bool hidden);
 
 signals:
@@ -109,12 +113,6 @@ public slots:
     void setShowTagHistory(bool on);
     void tagHistoryNumber(int value);
 
-    void tagTableChanged(int r, int c);
-    void anchorTableChanged(int r, int c);
-    void tagTableClicked(int r, int c);
-    void anchorTableClicked(int r, int c);
-    void itemSelectionChanged();
-    void itemSelectionChangedAnc();
     void setShowTagAncTable(bool anchorTable, bool tagTable, bool ancTagCorr);
 
     // Geo-fencing mode, driven by the settings panel.
@@ -125,6 +123,11 @@ public slots:
     void zone(int zone, double radius, bool red);
 
 private:
+    // The user's edits and ticks in the tables.
+    void tagLabelEdited(quint64 tagId, const QString &label);
+    void tagBoxToggled(quint64 tagId, int column, bool ticked);
+    void anchorEdited(int anchor, int column);
+    void anchorShownToggled(int anchor, bool shown);
     // A table cell text that may become an anchor coordinate.
     static bool isDecimalNumber(const QString &text);
     // Puts the value in force back into an anchor-table cell after a
@@ -163,19 +166,11 @@ private:
     }
 
     void setUpTables();
-    void insertTag(int row, const QString &idText, bool r95Box, bool labelBox,
-                   const QString &label);
-    void insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show);
-    void writeTagPosition(int row, double x, double y, double z);
-    void writeTagR95(int row, double r95);
-    void writeTagAccuracy(int row, double accuracy);
     // Reshapes and places the tag's accuracy circle at (x, y).
     void placeAccuracyCircle(TagRecord &tag, double x, double y);
-    void writeTagRange(int row, quint64 aId, double range, double rxPower);
-    void writeAnchorPosition(int row, double x, double y);
-    TagRecord *tagOfRow(int row);
+    // A tag's row, made when the tag has none yet.
+    int addTagRow(quint64 tagId, TagRecord &tag, bool labelTicked, bool r95Ticked);
     bool anchorRowShown(int row) const;
-    void setCellText(QTableWidget *table, int row, int column, const QString &text);
 
     GraphicsWidgetForm m_ui;
     QGraphicsScene *m_scene = nullptr;
@@ -190,7 +185,8 @@ private:
     bool m_busy = false;
     // Read only; set by setEngine(), outlives the widget.
     const RTLSClient *m_engine = nullptr;
-    bool m_tableUpdating = true;
+    TagTableModel *m_tagModel = nullptr;
+    AnchorTableModel *m_anchorModel = nullptr;
     bool m_geoFencing = false;
     bool m_alarmOut = false;
     QElapsedTimer m_clock;

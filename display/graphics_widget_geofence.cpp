@@ -9,7 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 
 #include "display/geo_fence.h"

@@ -10,7 +10,7 @@
 #include <QPen>
 #include <QScreen>
 #include <QStyleOptionGraphicsItem>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 #include <limits>

@@ -3,11 +3,12 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 
 #include "display/geo_fence.h"
+#include "support/table_cells.h"
 #include "support/tag_reports.h"
 #include "display/graphics_view.h"
 #include "app/rtls_display_application.h"
@@ -39,10 +40,10 @@ int countEllipses(const QGraphicsScene *scene)
     return count;
 }
 
-QList<int> hiddenColumns(const QTableWidget *table)
+QList<int> hiddenColumns(const QTableView *table)
 {
     QList<int> hidden;
-    for (int column = 0; column < table->columnCount(); ++column)
+    for (int column = 0; column < table->model()->columnCount(); ++column)
         if (table->isColumnHidden(column))
             hidden << column;
     return hidden;
@@ -286,7 +287,7 @@ private slots:
             widget.applyTagUpdate(tagReport::range(kTag, 0, step.range, -80));
             checkRing(tag->geoFenceRing, step.range, step.colour);
             QCOMPARE(tag->labelItem->pos(), QPointF(step.range + 0.2, 0.35));
-            QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(),
+            QCOMPARE(cellText(widget.tagTable(), tag->row, kAnchor0RangeColumn),
                      QString::number(step.range, 'f', 2));
         }
         // One ring per tag, reshaped rather than piled up.
@@ -302,8 +303,7 @@ private slots:
         QCOMPARE(tag->labelItem->pos(), QPointF(0.7, 0.35));
         QVERIFY(std::none_of(tag->history.begin(), tag->history.end(),
                              [](QGraphicsEllipseItem *disc) { return disc != nullptr; }));
-        QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(),
-                 QStringLiteral(" - "));
+        QCOMPARE(cellText(widget.tagTable(), tag->row, kAnchor0RangeColumn), QStringLiteral(" - "));
     }
 
     void labelsOfTagsAtOneRangeFanOut()
@@ -350,7 +350,7 @@ private slots:
             widget.applyTagUpdate(tagReport::position(2, report, 2, 0));
         }
         widget.applyTagUpdate(tagReport::stats(1, 1, 1, 0, 0.3));
-        QCOMPARE(widget.tagTable()->rowCount(), 2);
+        QCOMPARE(tableRows(widget.tagTable()), 2);
         const int anchorItems = 2 * 6;
 
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(!widget.showHistory());
         QCOMPARE(widget.savedShowHistory(), trailsOn);
         QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(widget.tagTable()), 0);
         QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
 
         // Anchor 0 stands at the origin; its table row keeps its coordinates.
@@ -368,8 +368,8 @@ private slots:
         QCOMPARE(anchor0->disc->pos(), QPointF(0, 0));
         QCOMPARE(anchor0->labelItem->pos(), QPointF(0.15, 0.15));
         QCOMPARE(anchor0->disc->opacity(), 1.0);
-        QCOMPARE(widget.anchorTable()->item(0, 1)->text(), QStringLiteral("3.00"));
-        QCOMPARE(widget.anchorTable()->item(0, 2)->text(), QStringLiteral("1.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 1), QStringLiteral("3.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 2), QStringLiteral("1.00"));
         // Every other anchor is hidden, anchors 4 and 9 as well as 1 to 3.
         for (quint64 id : {1, 2, 3, 4, 9}) {
             QCOMPARE(widget.anchorRecord(id)->disc->opacity(), 0.0);
@@ -404,7 +404,7 @@ private slots:
         QVERIFY(!widget.geoFencing());
         QCOMPARE(widget.showHistory(), trailsOn);
         QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(widget.tagTable()), 0);
         QVERIFY(!widget.zoneItem(0) && !widget.zoneItem(1));
         QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
         for (quint64 id : {0, 1, 3, 4, 5, 9}) {
@@ -435,7 +435,7 @@ private slots:
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, true);
-        QTableWidget *table = widget.tagTable();
+        QTableView *table = widget.tagTable();
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
 
         widget.showGeoFencingMode(true);
@@ -447,12 +447,12 @@ private slots:
         widget.applyTagUpdate(tagReport::range(0x1a3, 0, 2.5, -80));
         widget.applyTagUpdate(
             tagReport::ranges(0x1a3, {2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}, -81.5));
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->item(0, kTagIdColumn)->text(), QStringLiteral("0x1a3"));
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Tag 419"));
-        QCOMPARE(table->item(0, kAnchor0RangeColumn)->text(), QStringLiteral("2.50"));
-        QCOMPARE(table->item(0, 10)->text(), QStringLiteral("6.50"));
-        QCOMPARE(table->item(0, 14)->text(), QStringLiteral("-81.50"));
+        QCOMPARE(tableRows(table), 1);
+        QCOMPARE(cellText(table, 0, kTagIdColumn), QStringLiteral("0x1a3"));
+        QCOMPARE(cellText(table, 0, 0), QStringLiteral("Tag 419"));
+        QCOMPARE(cellText(table, 0, kAnchor0RangeColumn), QStringLiteral("2.50"));
+        QCOMPARE(cellText(table, 0, 10), QStringLiteral("6.50"));
+        QCOMPARE(cellText(table, 0, 14), QStringLiteral("-81.50"));
 
         widget.showGeoFencingMode(false);
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
@@ -469,7 +469,7 @@ private slots:
         const AnchorRecord *anchor0 = widget.anchorRecord(0);
         QVERIFY(anchor0 && anchor0->disc);
         QCOMPARE(anchor0->disc->pos(), QPointF(0, 0));
-        QCOMPARE(widget.anchorTable()->item(0, 1)->text(), QStringLiteral("0.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 1), QStringLiteral("0.00"));
         checkZoneCircle(widget.zoneItem(0), 0, GeoFence::zoneGreen(), "Zone1", 1);
         QCOMPARE(centred.size(), 1);
         QCOMPARE(centred.first().first().toRectF(), squareAroundOrigin(0));

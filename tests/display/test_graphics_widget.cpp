@@ -3,7 +3,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(widget.tagRecord(kTag)->r95Circle->rect(), QRectF(-0.2, -0.2, 0.4, 0.4));
         widget.applyTagUpdate(tagReport::position(kTag, nan, nan, nan));
         widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
-        QCOMPARE(widget.tagTable()->item(0, 1)->text(), QStringLiteral("2.000"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 1), QStringLiteral("2.000"));
     }
 
     void rangeCirclesFollowTickedAnchorsAndTheTagsOwnRanges()
@@ -487,16 +487,16 @@ private slots:
         QCOMPARE(shownAnchor->disc->opacity(), 1.0);
         QCOMPARE(shownAnchor->labelItem->opacity(), 1.0);
 
-        QTableWidget *table = widget.anchorTable();
-        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("2"));
-        QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
-        QCOMPARE(table->item(2, 1)->text(), QStringLiteral("1.25"));
-        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("2.50"));
-        QCOMPARE(table->item(2, 3)->text(), QStringLiteral("3.13"));
-        QCOMPARE(table->item(2, 4 + 5)->text(), QStringLiteral("7"));
-        QCOMPARE(table->item(2, 4)->text(), QStringLiteral("0"));
-        QCOMPARE(table->item(3, 0)->checkState(), Qt::Unchecked);
-        QVERIFY(!table->item(4, 0));
+        QTableView *table = widget.anchorTable();
+        QCOMPARE(cellText(table, 2, 0), QStringLiteral("2"));
+        QCOMPARE(cellCheck(table, 2, 0), Qt::Checked);
+        QCOMPARE(cellText(table, 2, 1), QStringLiteral("1.25"));
+        QCOMPARE(cellText(table, 2, 2), QStringLiteral("2.50"));
+        QCOMPARE(cellText(table, 2, 3), QStringLiteral("3.13"));
+        QCOMPARE(cellText(table, 2, 4 + 5), QStringLiteral("7"));
+        QCOMPARE(cellText(table, 2, 4), QStringLiteral("0"));
+        QCOMPARE(cellCheck(table, 3, 0), Qt::Unchecked);
+        QVERIFY(!cellIndex(table, 4, 0).data().isValid()); // anchor 4: never announced
 
         // The show flag stays as the first announcement set it.
         widget.anchPos(3, 4.5, 5.5, 6, true, true);
@@ -504,14 +504,14 @@ private slots:
         QCOMPARE(hiddenAnchor->disc->opacity(), 0.0);
         QCOMPARE(hiddenAnchor->labelItem->opacity(), 0.0);
         QCOMPARE(hiddenAnchor->disc->pos(), QPointF(4.5, 5.5));
-        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4.50"));
-        QCOMPARE(table->item(3, 2)->text(), QStringLiteral("5.50"));
-        QCOMPARE(table->item(3, 3)->text(), QStringLiteral("6.00")); // z is not rewritten
+        QCOMPARE(cellText(table, 3, 1), QStringLiteral("4.50"));
+        QCOMPARE(cellText(table, 3, 2), QStringLiteral("5.50"));
+        QCOMPARE(cellText(table, 3, 3), QStringLiteral("6.00")); // z is not rewritten
 
         const AnchorRecord *farAnchor = widget.anchorRecord(9);
         QVERIFY(farAnchor && farAnchor->disc);
         QCOMPARE(farAnchor->disc->pos(), QPointF(7, 8));
-        QCOMPARE(table->rowCount(), 8);
+        QCOMPARE(tableRows(table), 8);
         RTLSDisplayApplication::instance()->client()->updateTagCorrection(2, 5, 0);
     }
 
@@ -550,10 +550,10 @@ private slots:
         widget.applyTagUpdate(tagReport::range(2, 0, 2.0, -80)); // a report without a position
         widget.applyTagUpdate(tagReport::stats(3, 3, 3, 0, 0.3));
         widget.applyTagUpdate(tagReport::position(3, 3, 3, 0));
-        QCOMPARE(widget.tagTable()->rowCount(), 3);
+        QCOMPARE(tableRows(widget.tagTable()), 3);
 
         widget.clearTags();
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(widget.tagTable()), 0);
         QCOMPARE(widget.tagRecordCount(), 0);
         // Left in the scene: anchor 0's disc and label.
         QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc,
@@ -563,7 +563,7 @@ private slots:
 
         // A tag reported again starts afresh with a new row.
         widget.applyTagUpdate(tagReport::position(1, 5, 5, 0));
-        QCOMPARE(widget.tagTable()->rowCount(), 1);
+        QCOMPARE(tableRows(widget.tagTable()), 1);
         QCOMPARE(widget.tagRecord(1)->row, 0);
         QCOMPARE(trail(widget.tagRecord(1)).size(), 1);
     }
@@ -629,7 +629,7 @@ private slots:
         const TagRecord *tag = widget->tagRecord(0x77);
         QVERIFY(tag);
         QCOMPARE(trail(tag).first()->pos(), QPointF(1.5, 2.5));
-        QCOMPARE(widget->tagTable()->item(tag->row, 6 + 3)->text(), QStringLiteral("4.25"));
+        QCOMPARE(cellText(widget->tagTable(), tag->row, 6 + 3), QStringLiteral("4.25"));
     }
 };
 

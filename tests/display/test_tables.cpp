@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "app/rtls_display_application.h"
 #include "support/tag_reports.h"
 #include "display/graphics_widget.h"
+#include "display/tag_table_model.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
 #include "scene_table_input.h"
@@ -71,10 +72,10 @@ private slots:
         QFETCH(int, width);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->columnCount(), 17); // the hidden ID column 15, then the accuracy
-        QCOMPARE(table->rowCount(), 0);
-        QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
+        QTableView *table = widget.tagTable();
+        QCOMPARE(table->model()->columnCount(), 17); // the hidden ID column 15, then the accuracy
+        QCOMPARE(tableRows(table), 0);
+        QCOMPARE(headerText(table, column), header);
         if (width > 0) {
             QCOMPARE(table->columnWidth(column), width);
         } else {
@@ -96,13 +97,13 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        QTableWidget *table = widget.anchorTable();
-        QCOMPARE(table->rowCount(), 8);
-        QCOMPARE(table->columnCount(), 12);
+        QTableView *table = widget.anchorTable();
+        QCOMPARE(tableRows(table), 8);
+        QCOMPARE(table->model()->columnCount(), 12);
         const QStringList headers{"Anchor", "X (m)",  "Y (m)",  "Z (m)",  "T0(cm)", "T1(cm)",
                                   "T2(cm)", "T3(cm)", "T4(cm)", "T5(cm)", "T6(cm)", "T7(cm)"};
         for (int column = 0; column < 12; ++column) {
-            QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
+            QCOMPARE(headerText(table, column), headers.at(column));
             QCOMPARE(table->isColumnHidden(column), column >= 4);
         }
         QVERIFY(table->verticalHeader()->isHidden());
@@ -143,34 +144,32 @@ private slots:
         else
             widget.applyTagUpdate(tagReport::position(kTag, 1.23456, -2.5, 0.5));
 
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->rowCount(), 2);
+        QTableView *table = widget.tagTable();
+        QCOMPARE(tableRows(table), 2);
         QCOMPARE(widget.tagRecord(kTag)->row, 1);
-        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a3")), 1);
-        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a4")), -1);
+        QCOMPARE(widget.tagTableModel()->rowOf(0x1a3), 1);
+        QCOMPARE(widget.tagTableModel()->rowOf(0x1a4), -1);
 
-        const QTableWidgetItem *label = table->item(1, 0);
-        QCOMPARE(label->text(), QStringLiteral("Tag 419"));
-        QCOMPARE(label->checkState(), Qt::Unchecked);
-        QVERIFY(label->flags() & Qt::ItemIsEditable);
-        QVERIFY(label->flags() & Qt::ItemIsUserCheckable);
-        QCOMPARE(table->item(1, 4)->checkState(), Qt::Unchecked);
-        QCOMPARE(table->item(1, 5)->checkState(), Qt::Unchecked);
-        QCOMPARE(table->item(1, 15)->text(), QStringLiteral("0x1a3"));
-        QVERIFY(!(table->item(1, 15)->flags() & Qt::ItemIsEditable));
-        QVERIFY(!(table->item(1, 1)->flags() & Qt::ItemIsEditable));
-        QVERIFY(!(table->item(1, 8)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(cellText(table, 1, 0), QStringLiteral("Tag 419"));
+        QCOMPARE(cellCheck(table, 1, 0), Qt::Unchecked);
+        QVERIFY(cellFlags(table, 1, 0) & Qt::ItemIsEditable);
+        QVERIFY(cellFlags(table, 1, 0) & Qt::ItemIsUserCheckable);
+        QCOMPARE(cellCheck(table, 1, 4), Qt::Unchecked);
+        QCOMPARE(cellCheck(table, 1, 5), Qt::Unchecked);
+        QCOMPARE(cellText(table, 1, 15), QStringLiteral("0x1a3"));
+        QVERIFY(!(cellFlags(table, 1, 15) & Qt::ItemIsEditable));
+        QVERIFY(!(cellFlags(table, 1, 1) & Qt::ItemIsEditable));
+        QVERIFY(!(cellFlags(table, 1, 8) & Qt::ItemIsEditable));
 
-        QCOMPARE(table->item(1, 6)->text(), QString()); // the slot that made the row
-        QCOMPARE(table->item(1, 7)->text(), QStringLiteral(" - "));
-        QCOMPARE(table->item(1, 8)->text(),
-                 byRange ? QStringLiteral("3.50") : QStringLiteral(" - "));
-        QCOMPARE(table->item(1, 1)->text(), byRange ? QString() : QStringLiteral("1.235"));
-        QCOMPARE(table->item(1, 2)->text(), byRange ? QString() : QStringLiteral("-2.500"));
-        QCOMPARE(table->item(1, 3)->text(), byRange ? QString() : QStringLiteral("0.500"));
+        QCOMPARE(cellText(table, 1, 6), QString()); // the slot that made the row
+        QCOMPARE(cellText(table, 1, 7), QStringLiteral(" - "));
+        QCOMPARE(cellText(table, 1, 8), byRange ? QStringLiteral("3.50") : QStringLiteral(" - "));
+        QCOMPARE(cellText(table, 1, 1), byRange ? QString() : QStringLiteral("1.235"));
+        QCOMPARE(cellText(table, 1, 2), byRange ? QString() : QStringLiteral("-2.500"));
+        QCOMPARE(cellText(table, 1, 3), byRange ? QString() : QStringLiteral("0.500"));
         widget.applyTagUpdate(tagReport::range(kTag, 0, 2.25, -80));
-        QCOMPARE(table->item(1, 6)->text(), QStringLiteral("2.25"));
-        QCOMPARE(table->item(1, 8)->text(), QStringLiteral(" - "));
+        QCOMPARE(cellText(table, 1, 6), QStringLiteral("2.25"));
+        QCOMPARE(cellText(table, 1, 8), QStringLiteral(" - "));
     }
 
     void rangeAndPowerCells_data()
@@ -202,9 +201,9 @@ private slots:
         widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
         widget.applyTagUpdate(tagReport::range(kTag, anchor, 9.0, -70.0));
         widget.applyTagUpdate(tagReport::range(kTag, anchor, range, power));
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->item(0, 6 + int(anchor))->text(), rangeText);
-        QCOMPARE(table->item(0, 14)->text(), powerText);
+        QTableView *table = widget.tagTable();
+        QCOMPARE(cellText(table, 0, 6 + int(anchor)), rangeText);
+        QCOMPARE(cellText(table, 0, 14), powerText);
     }
 
     // A report writes all eight range cells: a slot without a range shows
@@ -216,11 +215,11 @@ private slots:
         widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
         widget.applyTagUpdate(tagReport::ranges(kTag, {1, 2, 3, 4, 5, 6, 7, 8}, -60));
         widget.applyTagUpdate(tagReport::ranges(kTag, {-1, 2.5, -1, -1, -1, -1, -1, 8.5}, -61));
-        QTableWidget *table = widget.tagTable();
+        QTableView *table = widget.tagTable();
         const QStringList expected{" - ", "2.50", " - ", " - ", " - ", " - ", " - ", "8.50"};
         for (int slot = 0; slot < 8; ++slot)
-            QCOMPARE(table->item(0, 6 + slot)->text(), expected.at(slot));
-        QCOMPARE(table->item(0, 14)->text(), QStringLiteral("-61.00"));
+            QCOMPARE(cellText(table, 0, 6 + slot), expected.at(slot));
+        QCOMPARE(cellText(table, 0, 14), QStringLiteral("-61.00"));
     }
 
     void r95CellInCentimetres()
@@ -230,7 +229,7 @@ private slots:
         widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.5)); // no row yet: nothing to write
         widget.applyTagUpdate(tagReport::range(kTag, 0, 1.0, -80));
         widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.123456));
-        QCOMPARE(widget.tagTable()->item(0, 5)->text(), QStringLiteral("12.35"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 5), QStringLiteral("12.35"));
     }
 
     void sceneWritesAreNotEdits()
@@ -244,7 +243,7 @@ private slots:
         widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         widget.applyTagUpdate(tagReport::range(kTag, 1, 2.0, -70));
         widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.1));
-        QCOMPARE(widget.anchorTable()->item(1, 1)->text(), QStringLiteral("6.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 1, 1), QStringLiteral("6.00"));
         QCOMPARE(xyzSpy.count(), 0);
         QCOMPARE(correctionSpy.count(), 0);
         QVERIFY(widget.tagLabels().isEmpty());
@@ -260,7 +259,7 @@ private slots:
         QCOMPARE(tag->labelItem->opacity(), 0.0); // box unticked, label hidden until clicked
 
         clickCheckBox(widget.tagTable(), 0, 0);
-        QCOMPARE(widget.tagTable()->item(0, 0)->checkState(), Qt::Checked);
+        QCOMPARE(cellCheck(widget.tagTable(), 0, 0), Qt::Checked);
         QVERIFY(tag->labelShown);
         QCOMPARE(tag->labelItem->opacity(), 1.0);
         clickCheckBox(widget.tagTable(), 0, 0);
@@ -291,7 +290,7 @@ private slots:
         // A report whose fix failed writes no accuracy.
         widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const TagRecord *tag = widget.tagRecord(kTag);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QString());
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QString());
         QVERIFY(!tag->accuracyCircle);
 
         // A report's fix comes before its position: the circle goes there.
@@ -301,7 +300,7 @@ private slots:
             widget.applyTagUpdate(update);
         };
         report(2, 1.5);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("0.123"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QStringLiteral("0.123"));
         QVERIFY(tag->accuracyCircle);
         QVERIFY(!tag->accuracyCircle->isVisible()); // box not ticked
         QCOMPARE(tag->accuracyCircle->rect(), QRectF(-0.1234, -0.1234, 0.2468, 0.2468));
@@ -316,7 +315,7 @@ private slots:
         // a dash and hides the circle; never "nan".
         fix.accuracy = std::numeric_limits<double>::quiet_NaN();
         report(2, 1.6);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("-"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QStringLiteral("-"));
         QVERIFY(!tag->accuracyCircle->isVisible());
 
         clickCheckBox(widget.tagTable(), 0, 16);
@@ -355,8 +354,8 @@ private slots:
         widget.anchPos(2, noPlace, 5, 3, true, false);
         const AnchorRecord *anchor = widget.anchorRecord(2);
         QVERIFY(anchor && anchor->disc);
-        QCOMPARE(widget.anchorTable()->item(2, 1)->text(), QString());
-        QCOMPARE(widget.anchorTable()->item(2, 2)->text(), QStringLiteral("5.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 2, 1), QString());
+        QCOMPARE(cellText(widget.anchorTable(), 2, 2), QStringLiteral("5.00"));
         QCOMPARE(anchor->disc->opacity(), 0.0);
         QCOMPARE(anchor->labelItem->opacity(), 0.0);
         QVERIFY(std::isfinite(anchor->disc->pos().x()));
@@ -380,7 +379,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
         widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         typeIntoCell(widget.tagTable(), 0, 0, QStringLiteral("Forklift 2"));
-        QCOMPARE(widget.tagTable()->item(0, 0)->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 0), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
@@ -403,7 +402,7 @@ private slots:
         widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+        QCOMPARE(cellText(widget.tagTable(), widget.tagRecord(kTag)->row, 0),
                  QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
 
@@ -413,7 +412,7 @@ private slots:
         widget.clearTags();
         widget.applyTagUpdate(tagReport::range(kTag, 0, 2.0, -80));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+        QCOMPARE(cellText(widget.tagTable(), widget.tagRecord(kTag)->row, 0),
                  QStringLiteral("Tag 419"));
     }
 
@@ -481,16 +480,16 @@ private slots:
         QCOMPARE(QList<QList<QVariant>>(xyzSpy), xyz);
         QCOMPARE(QList<QList<QVariant>>(correctionSpy), corrections);
         for (int anchor = 0; anchor < 4; ++anchor)
-            QCOMPARE(widget.anchorTable()->item(anchor, 3)->text(), zCells.at(anchor));
+            QCOMPARE(cellText(widget.anchorTable(), anchor, 3), zCells.at(anchor));
         QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
         if (xyz.isEmpty() && corrections.isEmpty()) {
             const QString before = column == 1 ? QStringLiteral("5.00")
                 : column == 3                  ? QStringLiteral("3.00")
                                                : QStringLiteral("0");
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(), before);
+            QCOMPARE(cellText(widget.anchorTable(), row, column), before);
         }
         if (column <= 2 && xyz.size() == 1)
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(),
+            QCOMPARE(cellText(widget.anchorTable(), row, column),
                      QString::number(xyz.first().at(2).toDouble(), 'f', 2));
     }
 
