@@ -15,6 +15,8 @@ RTLSClient::RTLSClient(QObject *parent)
 {
     qRegisterMetaType<TagUpdate>();
     qRegisterMetaType<DeviceRole>();
+    connect(&m_anchors, &AnchorTable::anchorChanged, this, &RTLSClient::anchorChanged);
+    connect(&m_anchors, &AnchorTable::anchorsReplaced, this, &RTLSClient::anchorsReplaced);
 }
 
 RTLSClient::~RTLSClient()

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "location/anchor_config_file.h"
+#include "location/anchor_table.h"
 #include "location/device_role.h"
 #include "location/kalman_track.h"
 #include "location/line_assembler.h"
@@ -151,7 +152,8 @@ public:
     void applyAnchorEntries(const QVector<AnchorFileEntry> &entries);
     void saveAnchorConfig(const QString &path);
     const qint32 *tagCorrections(int anchorSlot) const;
-    const AnchorSlot &anchor(int slot) const { return m_anchors[slot]; }
+    const AnchorSlot &anchor(int slot) const { return m_anchors.anchor(slot); }
+    const AnchorSlot (&anchorSlots() const)[kAnchorSlots] { return m_anchors.anchorSlots(); }
 
     // --- read access -------------------------------------------------------
     // Tags in the order they were first heard, until tags are forgotten:
@@ -169,7 +171,9 @@ public:
     quint64 linesDiscarded() const { return m_linesDiscarded; }
 
 signals:
-    void anchPos(quint64 id, double x, double y, double z, bool show, bool updateTable);
+    // A slot of the anchor table was set by a replacement of the table
+    // (see AnchorTable::anchorChanged).
+    void anchorChanged(quint64 id, double x, double y, double z, bool configured);
     void tagPos(quint64 id, double x, double y, double z);
     void tagStats(quint64 id, double x, double y, double z, double r95);
     // Every solved report's fix and its figures, before its tagPos (if any).
@@ -185,7 +189,7 @@ signals:
     // anchor or a listener, its tag ID for a tag), as the device gave it.
     void deviceIdentified(DeviceRole role, qint64 id);
     // The whole anchor table was replaced (a file loaded, entries applied);
-    // every slot has been announced with anchPos just before.
+    // every slot has been announced with anchorChanged just before.
     void anchorsReplaced();
     void enableFiltering();
     // Logging ended without stopLogging() being called (the connection went
@@ -212,7 +216,6 @@ private:
     void forgetTagsHeardBefore(qint64 ms);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
-    void applyAnchorDefaults();
     // The moving averages over the entries the history holds so far (up to
     // the window).
     void runAverageFilter(TagState &tag);
@@ -231,7 +234,7 @@ private:
     bool m_statsEnabled = false;
     bool m_announcePending = true;
     QVector<TagState *> m_tags;
-    AnchorSlot m_anchors[kAnchorSlots];
+    AnchorTable m_anchors;
     std::unique_ptr<QFile> m_logFile;
     LocationFilter m_locationFilter = LocationFilter::None;
     QString m_logFileName;

@@ -95,6 +95,6 @@ void RTLSClient::writeAnchorLine(const QByteArray &timeStamp, int slot)
 {
     if (!isLogging() || slot < 0 || slot >= kAnchorSlots)
         return;
-    const AnchorSlot &anchor = m_anchors[slot];
+    const AnchorSlot &anchor = m_anchors.anchor(slot);
     writeLogLine(timeStamp, anchorLogText(slot, anchor.x, anchor.y, anchor.z));
 }

@@ -121,7 +121,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     pending.validCount = 0;
     for (int n = 0; n < kAnchorSlots; ++n) {
         if (validMask & (1 << n)) {
-            const qint64 correction = corrected ? m_anchors[n].corrections[tagId] : 0;
+            const qint64 correction = corrected ? m_anchors.correction(n, tagId) : 0;
             const qint64 rangeMm = qint64(ranges[n]) + 10 * correction;
             if (logging) {
                 writeLogLine(timeStamp,

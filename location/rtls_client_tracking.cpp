@@ -43,8 +43,7 @@ QByteArray positionLine(quint64 tagId, double x, double y, double z)
 int RTLSClient::solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const
 {
     Point3 anchors[kAnchorSlots];
-    for (int slot = 0; slot < kAnchorSlots; ++slot)
-        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
+    m_anchors.positions(anchors);
     return computeLocation(out, anchors, ranges);
 }
 
@@ -52,8 +51,7 @@ PositionFix RTLSClient::solveFix(const qint32 ranges[kAnchorSlots], const TagSta
                                  int sequence) const
 {
     Point3 anchors[kAnchorSlots];
-    for (int slot = 0; slot < kAnchorSlots; ++slot)
-        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
+    m_anchors.positions(anchors);
     PositionFix fix;
     if (m_solver == SolverKind::LeastSquares) {
         LeastSquaresOptions options = m_solverOptions;
