@@ -18,8 +18,7 @@ void RTLSClient::saveAnchorConfig(const QString &path)
 {
     if (!m_anchors.save(path))
         return;
-    if (isLogging())
-        m_logFile->flush();
+    m_log.flush();
 }
 
 const qint32 *RTLSClient::tagCorrections(int anchorSlot) const
