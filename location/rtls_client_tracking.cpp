@@ -1,20 +1,17 @@
-// The position step of the location engine: trilateration of each report,
-// the per-tag history with its statistics, the location filters and the
-// position log lines.
+// The position step of the location engine: the solver choice's fix of each
+// report, the tag tracker's history, statistics and filters, the one
+// position shown, and the position log lines.
 #include "location/rtls_client.h"
 
 #include <QByteArray>
 #include <QDebug>
-#include <QLoggingCategory>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "location/log_line_format.h"
 #include "location/position_accuracy.h"
 #include "location/tag_statistics.h"
-#include "location/trilateration.h"
 #include "location/engine_logging.h"
 
 namespace {
