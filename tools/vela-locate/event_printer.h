@@ -24,7 +24,7 @@ class EventPrinter : public QObject
 public:
     explicit EventPrinter(bool quiet, QObject *parent = nullptr);
 
-    // Connects to the engine's anchPos, deviceIdentified, tagUpdate and
+    // Connects to the engine's anchorChanged, deviceIdentified, tagUpdate and
     // tagForgotten (only tagUpdate in quiet mode, for the counts).
     void attach(RTLSClient *client);
 
