@@ -59,7 +59,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     m_mainWindow = new MainWindow(parts);
 
     GraphicsWidget *scene = m_mainWindow->graphicsWidget();
-    connect(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
+    connect(client, &RTLSClient::anchorChanged, scene, &GraphicsWidget::anchorChanged);
     connect(client, &RTLSClient::tagUpdate, scene, &GraphicsWidget::applyTagUpdate);
     connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
     // A new anchor table is framed in the view.
