@@ -1,10 +1,10 @@
 #include "app/demo_mode.h"
 
 #include <QDebug>
-#include <QTableWidget>
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
 #include "app/panel_connection.h"
 #include "link/extra_serial_ports.h"
@@ -17,15 +17,14 @@ namespace {
 void showAllAnchors(MainWindow *window)
 {
     GraphicsWidget *scene = window->graphicsWidget();
-    QTableWidget *table = scene ? scene->anchorTable() : nullptr;
-    if (!table)
+    if (!scene)
         return;
+    // Ticked as the user ticks them: through the table's model.
+    AnchorTableModel *table = scene->anchorTableModel();
     for (int row = 0; row < table->rowCount(); ++row) {
-        QTableWidgetItem *item = table->item(row, 0);
-        if (!item)
-            continue;
-        item->setCheckState(Qt::Checked);
-        scene->anchorTableClicked(row, 0);
+        if (table->hasAnchor(row))
+            table->setData(table->index(row, AnchorTableModel::IdColumn), Qt::Checked,
+                           Qt::CheckStateRole);
     }
     scene->centreOnShownAnchors();
 }

@@ -60,10 +60,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
 
     GraphicsWidget *scene = m_mainWindow->graphicsWidget();
     connect(client, &RTLSClient::anchorChanged, scene, &GraphicsWidget::anchorChanged);
-    connect(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
-    connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
-    connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);
-    connect(client, &RTLSClient::tagRange, scene, &GraphicsWidget::tagRange);
+    connect(client, &RTLSClient::tagUpdate, scene, &GraphicsWidget::applyTagUpdate);
     connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
     // A new anchor table is framed in the view.
     connect(client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);

@@ -32,7 +32,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractItemModel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -49,7 +49,9 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
+#include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
+#include "display/tag_table_model.h"
 #include "link/link_manager.h"
 #include "location/rtls_client.h"
 #include "publish/mqtt_publisher.h"
@@ -227,15 +229,15 @@ private:
     std::vector<double> m_lateness;
 };
 
-// Ticks a check box cell the way a click does: the check state changes
-// (the table reports the change) and the click is reported.
-void tickCell(QTableWidget *table, int row, int column)
+// Ticks a check box cell the way a click does: through the table's model,
+// which tells the scene.
+void tickCell(QAbstractItemModel *table, int row, int column)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item || item->checkState() == Qt::Checked)
+    const QModelIndex cell = table->index(row, column);
+    if (!cell.isValid() || !(table->flags(cell) & Qt::ItemIsUserCheckable)
+        || cell.data(Qt::CheckStateRole).toInt() == Qt::Checked)
         return;
-    item->setCheckState(Qt::Checked);
-    emit table->cellClicked(row, column);
+    table->setData(cell, Qt::Checked, Qt::CheckStateRole);
 }
 
 // Range circles need their anchors' rows ticked; R95 and range circles are
@@ -244,8 +246,8 @@ void tickDisplayBoxes()
 {
     GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
     for (int row = 0; row < 4; ++row)
-        tickCell(scene->anchorTable(), row, 0);
-    QTableWidget *tags = scene->tagTable();
+        tickCell(scene->anchorTableModel(), row, 0);
+    QAbstractItemModel *tags = scene->tagTableModel();
     for (int row = 0; row < tags->rowCount(); ++row) {
         tickCell(tags, row, kR95Column);
         tickCell(tags, row, kRangeCircleColumn);
@@ -275,7 +277,8 @@ Result runCase(const Case &load, int seconds, quint16 port, PaintCounter &paints
 
     // Warm-up: every tag gets its row and items; then the boxes are ticked.
     GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
-    runUntil([&] { return scene->tagTable()->rowCount() >= load.tags; }, kWarmUpSeconds * 1000);
+    runUntil([&] { return scene->tagTableModel()->rowCount() >= load.tags; },
+             kWarmUpSeconds * 1000);
     if (circles)
         tickDisplayBoxes();
     runFor(std::max(0, int(kWarmUpSeconds * 1000 - simClock.elapsed())));

@@ -8,9 +8,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMetaMethod>
-#include <QTableWidget>
+#include <QTableView>
 
+#include "display/anchor_table_model.h"
 #include "display/graphics_view.h"
+#include "display/scene_values.h"
+#include "display/tag_table_model.h"
 #include "config/tag_config_file.h"
 #include "location/rtls_client.h"
 
@@ -41,12 +44,13 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_ui.graphicsView->setScene(m_scene);
     m_ui.graphicsView->scale(1, -1);
 
+    m_tagModel = new TagTableModel(this);
+    m_anchorModel = new AnchorTableModel(this);
     setUpTables();
 
     m_historyLength = 20;
     m_showHistory = true;
     m_savedShowHistory = true;
-    m_tableUpdating = true;
     m_geoFencing = false;
     m_alarmOut = false;
 
@@ -54,16 +58,11 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_staleTimer.setInterval(kStaleCheckMs);
     connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
 
-    connect(m_ui.tagTable, &QTableWidget::cellChanged, this, &GraphicsWidget::tagTableChanged);
-    connect(m_ui.anchorTable, &QTableWidget::cellChanged, this,
-            &GraphicsWidget::anchorTableChanged);
-    connect(m_ui.tagTable, &QTableWidget::cellClicked, this, &GraphicsWidget::tagTableClicked);
-    connect(m_ui.anchorTable, &QTableWidget::cellClicked, this,
-            &GraphicsWidget::anchorTableClicked);
-    connect(m_ui.tagTable, &QTableWidget::itemSelectionChanged, this,
-            &GraphicsWidget::itemSelectionChanged);
-    connect(m_ui.anchorTable, &QTableWidget::itemSelectionChanged, this,
-            &GraphicsWidget::itemSelectionChangedAnc);
+    connect(m_tagModel, &TagTableModel::labelEdited, this, &GraphicsWidget::tagLabelEdited);
+    connect(m_tagModel, &TagTableModel::boxToggled, this, &GraphicsWidget::tagBoxToggled);
+    connect(m_anchorModel, &AnchorTableModel::edited, this, &GraphicsWidget::anchorEdited);
+    connect(m_anchorModel, &AnchorTableModel::shownToggled, this,
+            &GraphicsWidget::anchorShownToggled);
     connect(this, &GraphicsWidget::centerRect, m_ui.graphicsView, &GraphicsView::centerRect);
     m_staleTimer.start();
 }
@@ -116,8 +115,9 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
         anchor.labelItem->setFont(labelFont());
         m_scene->addItem(anchor.labelItem);
         if (anchId < kAnchorTableRows) {
-            insertAnchor(int(anchId), x, y, z,
-                         m_engine ? m_engine->tagCorrections(int(anchId)) : nullptr, show);
+            m_anchorModel->setAnchor(int(anchId), x, y, z,
+                                     m_engine ? m_engine->tagCorrections(int(anchId)) : nullptr,
+                                     show);
         }
     }
     AnchorRecord &anchor = it->second;
@@ -141,8 +141,10 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
         anchor.disc->setPos(x, y);
     }
 
-    if (updatetable && anchId < kAnchorTableRows)
-        writeAnchorPosition(int(anchId), x, y);
+    if (updatetable && anchId < kAnchorTableRows) {
+        m_anchorModel->setText(int(anchId), AnchorTableModel::XColumn, decimalText(x, 2));
+        m_anchorModel->setText(int(anchId), AnchorTableModel::YColumn, decimalText(y, 2));
+    }
 
     m_busy = false;
 }

@@ -12,10 +12,13 @@
 #include "display/scene_records.h"
 #include "display/scene_values.h"
 #include "location/position_fix.h"
+#include "location/tag_update.h"
 
 class QGraphicsItem;
 class QGraphicsScene;
-class QTableWidget;
+class QTableView;
+class AnchorTableModel;
+class TagTableModel;
 class GraphicsView;
 class RTLSClient;
 
@@ -38,8 +41,12 @@ public:
 
     GraphicsView *graphicsView() const { return m_ui.graphicsView; }
     QGraphicsScene *scene() const { return m_scene; }
-    QTableWidget *tagTable() const { return m_ui.tagTable; }
-    QTableWidget *anchorTable() const { return m_ui.anchorTable; }
+    // The tables above the scene: views over models keyed by tag id and
+    // anchor id.
+    QTableView *tagTable() const { return m_ui.tagTable; }
+    QTableView *anchorTable() const { return m_ui.anchorTable; }
+    TagTableModel *tagTableModel() const { return m_tagModel; }
+    AnchorTableModel *anchorTableModel() const { return m_anchorModel; }
 
     // Read access to the display records; null when the id has none.
     const TagRecord *tagRecord(quint64 tagId) const;
@@ -81,8 +88,6 @@ public:
     ConfigFileProblem loadConfigFile(const QString &path);
     void saveConfigFile(const QString &path);
 
-    // Tag-table row whose hidden id cell reads idText, or -1.
-    int findTagRow(const QString &idText) const;
     void setCorrectionColumnsHidden(bool hidden);
 
 signals:
@@ -95,12 +100,10 @@ signals:
     void updateTagCorrection(int aid, int tid, int value);
 
 public slots:
-    void tagPos(quint64 tagId, double x, double y, double z);
-    void tagStats(quint64 tagId, double x, double y, double z, double r95);
-    // The figures of a tag's latest fix: its accuracy radius goes to the
-    // table and to the tag's accuracy circle.
-    void tagFix(quint64 tagId, const PositionFix &fix);
-    void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
+    // The scene's one entry for the engine's reports: one report of a tag,
+    // its ranges (every anchor slot), then its fix, its statistics and its
+    // position when it has them, in the order the engine makes them.
+    void applyTagUpdate(const TagUpdate &update);
     void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
     // A slot of the engine's anchor table was set: the scene decides from
     // that what to show (anchors 0 to 2 the anchor file named and placed).
@@ -113,12 +116,6 @@ public slots:
     void setShowTagHistory(bool on);
     void tagHistoryNumber(int value);
 
-    void tagTableChanged(int r, int c);
-    void anchorTableChanged(int r, int c);
-    void tagTableClicked(int r, int c);
-    void anchorTableClicked(int r, int c);
-    void itemSelectionChanged();
-    void itemSelectionChangedAnc();
     void setShowTagAncTable(bool anchorTable, bool tagTable, bool ancTagCorr);
 
     // Geo-fencing mode, driven by the settings panel.
@@ -129,6 +126,11 @@ public slots:
     void zone(int zone, double radius, bool red);
 
 private:
+    // The user's edits and ticks in the tables.
+    void tagLabelEdited(quint64 tagId, const QString &label);
+    void tagBoxToggled(quint64 tagId, int column, bool ticked);
+    void anchorEdited(int anchor, int column);
+    void anchorShownToggled(int anchor, bool shown);
     // A table cell text that may become an anchor coordinate.
     static bool isDecimalNumber(const QString &text);
     // Puts the value in force back into an anchor-table cell after a
@@ -136,6 +138,14 @@ private:
     void restoreAnchorCell(int row, int column);
 
 private:
+    // The parts of one report, as applyTagUpdate takes them in turn.
+    void showRange(quint64 tagId, quint64 aId, double range, double rxPower);
+    // The figures of a tag's latest fix: its accuracy radius goes to the
+    // table and to the tag's accuracy circle.
+    void showFix(quint64 tagId, const PositionFix &fix);
+    void showStats(quint64 tagId, double x, double y, double r95);
+    void showPosition(quint64 tagId, double x, double y, double z);
+
     TagRecord &addNewTag(quint64 tagId);
     TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
     void createTrailDisc(quint64 tagId, TagRecord &tag);
@@ -159,19 +169,11 @@ private:
     }
 
     void setUpTables();
-    void insertTag(int row, const QString &idText, bool r95Box, bool labelBox,
-                   const QString &label);
-    void insertAnchor(int row, double x, double y, double z, const qint32 *corrections, bool show);
-    void writeTagPosition(int row, double x, double y, double z);
-    void writeTagR95(int row, double r95);
-    void writeTagAccuracy(int row, double accuracy);
     // Reshapes and places the tag's accuracy circle at (x, y).
     void placeAccuracyCircle(TagRecord &tag, double x, double y);
-    void writeTagRange(int row, quint64 aId, double range, double rxPower);
-    void writeAnchorPosition(int row, double x, double y);
-    TagRecord *tagOfRow(int row);
+    // A tag's row, made when the tag has none yet.
+    int addTagRow(quint64 tagId, TagRecord &tag, bool labelTicked, bool r95Ticked);
     bool anchorRowShown(int row) const;
-    void setCellText(QTableWidget *table, int row, int column, const QString &text);
 
     GraphicsWidgetForm m_ui;
     QGraphicsScene *m_scene = nullptr;
@@ -186,7 +188,8 @@ private:
     bool m_busy = false;
     // Read only; set by setEngine(), outlives the widget.
     const RTLSClient *m_engine = nullptr;
-    bool m_tableUpdating = true;
+    TagTableModel *m_tagModel = nullptr;
+    AnchorTableModel *m_anchorModel = nullptr;
     bool m_geoFencing = false;
     bool m_alarmOut = false;
     QElapsedTimer m_clock;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "display/graphics_view.h"
 
@@ -15,12 +15,10 @@ void setFontPointSize(QWidget *widget, int pointSize)
     widget->setFont(font);
 }
 
-QTableWidget *createAnchorTable(QWidget *form)
+QTableView *createAnchorTable(QWidget *form)
 {
-    auto *table = new QTableWidget(form);
+    auto *table = new QTableView(form);
     table->setObjectName(QStringLiteral("anchorTable"));
-    table->setRowCount(8);
-    table->setColumnCount(12);
     table->setMinimumSize(0, 149);
     table->setMaximumSize(350, 350);
     setFontPointSize(table, 8);
@@ -41,12 +39,10 @@ QTableWidget *createAnchorTable(QWidget *form)
     return table;
 }
 
-QTableWidget *createTagTable(QWidget *form)
+QTableView *createTagTable(QWidget *form)
 {
-    auto *table = new QTableWidget(form);
+    auto *table = new QTableView(form);
     table->setObjectName(QStringLiteral("tagTable"));
-    table->setRowCount(0);
-    table->setColumnCount(16);
     table->setMinimumSize(0, 149);
     setFontPointSize(table, 8);
     table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

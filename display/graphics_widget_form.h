@@ -1,7 +1,7 @@
 #pragma once
 
 class QFormLayout;
-class QTableWidget;
+class QTableView;
 class QWidget;
 class GraphicsView;
 
@@ -10,8 +10,8 @@ class GraphicsView;
 struct GraphicsWidgetForm
 {
     QFormLayout *formLayout = nullptr;
-    QTableWidget *anchorTable = nullptr;
-    QTableWidget *tagTable = nullptr;
+    QTableView *anchorTable = nullptr;
+    QTableView *tagTable = nullptr;
     GraphicsView *graphicsView = nullptr;
 
     void setupUi(QWidget *form);

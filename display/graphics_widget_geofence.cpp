@@ -9,7 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 
 #include "display/geo_fence.h"
@@ -73,7 +73,7 @@ void GraphicsWidget::setAlarm(bool in, bool out)
     zone(1, m_zone2.radius, colours.zone2Red);
 }
 
-// Called by tagRange for an anchor-0 range >= 0 while the mode is on. The
+// Called by showRange for an anchor-0 range >= 0 while the mode is on. The
 // ring is created once per tag and reshaped by every later range.
 void GraphicsWidget::drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range)
 {

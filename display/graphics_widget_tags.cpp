@@ -8,11 +8,13 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QLoggingCategory>
-#include <QTableWidget>
+#include <QTableView>
 #include <climits>
 
 #include "display/dashed_circle_item.h"
+#include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
+#include "display/tag_table_model.h"
 
 #include <cmath>
 #include "location/rtls_client.h"
@@ -133,22 +135,10 @@ void GraphicsWidget::setTagStale(TagRecord &tag, bool stale, qint64 ageMs)
     }
     tag.staleSecondsShown = seconds;
 
-    QTableWidget *table = m_ui.tagTable;
-    if (tag.row < 0 || tag.row >= table->rowCount())
+    quint64 tagId = 0;
+    if (!m_tagModel->tagAt(tag.row, &tagId))
         return;
-    const QString tip = stale ? lastHeardText(ageMs) : QString();
-    // Colour and tooltip changes are reported as cell changes; they are not
-    // the user's edits.
-    const bool wasUpdating = m_tableUpdating;
-    m_tableUpdating = true;
-    for (int column = 0; column < table->columnCount(); ++column) {
-        QTableWidgetItem *cell = table->item(tag.row, column);
-        if (!cell)
-            continue;
-        cell->setForeground(stale ? QBrush(staleRowColour()) : QBrush());
-        cell->setToolTip(tip);
-    }
-    m_tableUpdating = wasUpdating;
+    m_tagModel->setQuiet(tagId, stale, staleRowColour(), stale ? lastHeardText(ageMs) : QString());
 }
 
 QColor GraphicsWidget::staleRowColour() const
@@ -181,7 +171,31 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
     tag.history[tag.historyIndex] = disc;
 }
 
-void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
+// The engine's story of one report, told to the scene in the order its
+// parts are made: the range step's eight slots (a slot without a range
+// keeps the tag's last one), the solver's fix, the statistics of the history
+// before this position, and the position shown.
+void GraphicsWidget::applyTagUpdate(const TagUpdate &update)
+{
+    // A report without a received power shows none (800 dBm stands for that
+    // in the table's writer).
+    const double power = std::isnan(update.power) ? 800.0 : update.power;
+    for (int slot = 0; slot < TagUpdate::kSlots; ++slot) {
+        const double range = update.ranges[slot];
+        if (range >= 0)
+            showRange(update.tagId, quint64(slot), range, power);
+        else
+            showRange(update.tagId, quint64(slot), -1.0, -1.0);
+    }
+    if (update.fix.valid)
+        showFix(update.tagId, update.fix);
+    if (update.hasStats)
+        showStats(update.tagId, update.statsCentre.x, update.statsCentre.y, update.r95);
+    if (update.hasPosition)
+        showPosition(update.tagId, update.position.x, update.position.y, update.position.z);
+}
+
+void GraphicsWidget::showPosition(quint64 tagId, double x, double y, double z)
 {
     if (m_busy || m_geoFencing)
         return;
@@ -193,19 +207,12 @@ void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
     if (!tag.history.at(tag.historyIndex))
         createTrailDisc(tagId, tag);
     if (isNew) {
-        const QString idText = tagIdString(tagId);
-        int row = findTagRow(idText);
-        if (row < 0) {
-            row = m_ui.tagTable->rowCount();
-            insertTag(row, idText, tag.showR95, tag.labelShown, tag.label);
-        }
-        tag.row = row;
+        const int row = m_tagModel->rowOf(tagId);
+        tag.row = row >= 0 ? row : addTagRow(tagId, tag, tag.labelShown, tag.showR95);
     }
 
-    if (tag.row >= 0) {
-        m_tableUpdating = true;
-        writeTagPosition(tag.row, x, y, z);
-    }
+    if (tag.row >= 0)
+        m_tagModel->setPosition(tagId, x, y, z);
 
     QGraphicsEllipseItem *disc = tag.history.at(tag.historyIndex);
     disc->setPos(x, y);
@@ -219,11 +226,10 @@ void GraphicsWidget::tagPos(quint64 tagId, double x, double y, double z)
     tag.labelItem->setPos(x + kLabelOffset, y + kLabelOffset);
     placeAccuracyCircle(tag, x, y);
 
-    m_tableUpdating = false;
     m_busy = false;
 }
 
-void GraphicsWidget::tagFix(quint64 tagId, const PositionFix &fix)
+void GraphicsWidget::showFix(quint64 tagId, const PositionFix &fix)
 {
     if (!fix.valid)
         return;
@@ -232,12 +238,8 @@ void GraphicsWidget::tagFix(quint64 tagId, const PositionFix &fix)
         return; // the record comes with the tag's first position
     TagRecord &tag = it->second;
     tag.accuracy = fix.accuracy;
-    if (tag.row >= 0) {
-        const bool updating = m_tableUpdating;
-        m_tableUpdating = true;
-        writeTagAccuracy(tag.row, fix.accuracy);
-        m_tableUpdating = updating;
-    }
+    if (tag.row >= 0)
+        m_tagModel->setAccuracy(tagId, fix.accuracy);
 }
 
 void GraphicsWidget::placeAccuracyCircle(TagRecord &tag, double x, double y)
@@ -279,9 +281,8 @@ void GraphicsWidget::fadeHistory(TagRecord &tag, int newestSlot)
     }
 }
 
-void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, double r95)
+void GraphicsWidget::showStats(quint64 tagId, double x, double y, double r95)
 {
-    Q_UNUSED(z)
     if (m_busy)
         return;
     m_busy = true;
@@ -304,13 +305,13 @@ void GraphicsWidget::tagStats(quint64 tagId, double x, double y, double z, doubl
     }
 
     if (tag.row >= 0)
-        writeTagR95(tag.row, r95);
+        m_tagModel->setR95(tagId, r95);
 
     tag.r95Circle->setPos(x, y);
     m_busy = false;
 }
 
-void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double rx_power)
+void GraphicsWidget::showRange(quint64 tagId, quint64 aId, double range, double rx_power)
 {
     if (m_busy)
         return;
@@ -336,13 +337,10 @@ void GraphicsWidget::tagRange(quint64 tagId, quint64 aId, double range, double r
         drawGeoFenceRing(tagId, tag, range);
     }
 
-    if (tag.row < 0) {
-        const int row = m_ui.tagTable->rowCount();
-        insertTag(row, tagIdString(tagId), false, false, tag.label);
-        tag.row = row;
-    } else if (aId < kRangeCircles) {
-        writeTagRange(tag.row, aId, range, rx_power);
-    }
+    if (tag.row < 0)
+        addTagRow(tagId, tag, false, false);
+    else if (aId < kRangeCircles)
+        m_tagModel->setRange(tagId, int(aId), range, rx_power);
     m_busy = false;
 }
 
@@ -359,8 +357,8 @@ void GraphicsWidget::updateRangeCircle(TagRecord &tag, int i)
     const double range = tag.latestRanges[i];
     if (!(range >= 0))
         return;
-    const double centreX = m_ui.anchorTable->item(i, 1)->text().toDouble();
-    const double centreY = m_ui.anchorTable->item(i, 2)->text().toDouble();
+    const double centreX = m_anchorModel->text(i, AnchorTableModel::XColumn).toDouble();
+    const double centreY = m_anchorModel->text(i, AnchorTableModel::YColumn).toDouble();
     const double radius = 0.95 * range;
     if (!circle) {
         circle = new DashedCircleItem();
@@ -394,19 +392,17 @@ void GraphicsWidget::dropTagItems(TagRecord &tag)
 
 void GraphicsWidget::clearTags()
 {
-    QTableWidget *table = m_ui.tagTable;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *idCell = table->item(row, 15);
-        bool ok = false;
-        const quint64 id = idCell ? idCell->text().toULongLong(&ok, 16) : 0;
-        const auto it = ok ? m_tags.find(id) : m_tags.end();
+    // The tags with a row in the table: every tag the reports made.
+    for (int row = 0; row < m_tagModel->rowCount(); ++row) {
+        quint64 id = 0;
+        m_tagModel->tagAt(row, &id);
+        const auto it = m_tags.find(id);
         if (it == m_tags.end())
             continue;
         dropTagItems(it->second);
         m_tags.erase(it);
     }
-    table->setRowCount(0);
-    table->clearContents();
+    m_tagModel->clear();
 }
 
 void GraphicsWidget::setShowTagHistory(bool on)

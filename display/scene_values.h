@@ -12,3 +12,8 @@ constexpr float kDefaultTagSize = 0.3f;
 // Display text of a tag or anchor id: "0x" and lower-case hexadecimal
 // without leading zeros (419 gives "0x1a3").
 QString tagIdString(quint64 id);
+
+// A table cell's number with `decimals` decimals; a value that is not a
+// number (an anchor coordinate the anchor file could not give) leaves the
+// cell empty.
+QString decimalText(double value, int decimals);

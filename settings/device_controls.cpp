@@ -2,8 +2,8 @@
 #include "ui_device_tab.h"
 
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 
+#include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
@@ -262,26 +262,24 @@ void DeviceControls::showOutcome(const QByteArray &command, DeviceCommandQueue::
 
 void DeviceControls::on_BTN_tongbu_clicked()
 {
-    if (!scene() || !scene()->anchorTable()) {
+    if (!scene()) {
         qCDebug(lcSettings) << "SYNC: no anchor table to read";
         return;
     }
-    const QTableWidget *table = scene()->anchorTable();
+    const AnchorTableModel *table = scene()->anchorTableModel();
     const QList<QLineEdit *> edits = coordinateEdits(ui);
     for (int anchor = 0; anchor < DeviceParameters::kAnchorCount; ++anchor) {
+        // An anchor not reported yet has no cells: its line edits keep
+        // what they show.
+        if (!table->hasAnchor(anchor)) {
+            qCDebug(lcSettings).noquote()
+                << QStringLiteral("SYNC: anchor table has no row for anchor %1; kept").arg(anchor);
+            continue;
+        }
         for (int axis = 0; axis < DeviceParameters::kAxisCount; ++axis) {
-            const int column = axis + 1; // columns 1, 2, 3: X, Y, Z
-            const QTableWidgetItem *cell = table->item(anchor, column);
-            // An anchor not reported yet has no cells: its line edit keeps
-            // what it shows.
-            if (!cell) {
-                qCDebug(lcSettings).noquote()
-                    << QStringLiteral("SYNC: anchor table has no cell at row %1, column %2; kept")
-                           .arg(anchor)
-                           .arg(column);
-                continue;
-            }
-            edits.at(anchor * DeviceParameters::kAxisCount + axis)->setText(cell->text());
+            const int column = AnchorTableModel::XColumn + axis; // X, Y, Z
+            edits.at(anchor * DeviceParameters::kAxisCount + axis)
+                ->setText(table->text(anchor, column));
         }
     }
 }

@@ -357,6 +357,13 @@
         <translation>区域2</translation>
     </message>
     <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TagTableModel</name>
+    <message>
         <source>Tag</source>
         <translation>标签</translation>
     </message>
@@ -399,6 +406,15 @@ range(m)</source>
 (dBm)</translation>
     </message>
     <message>
+        <source>Accuracy
+(m)</source>
+        <translation>精度
+(m)</translation>
+    </message>
+</context>
+<context>
+    <name>AnchorTableModel</name>
+    <message>
         <source>Anchor</source>
         <translation>基站</translation>
     </message>
@@ -416,10 +432,6 @@ range(m)</source>
     </message>
     <message>
         <source>T%1(cm)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -3,10 +3,11 @@
 // the simulated tags, which move among all eight anchors, stay on screen.
 #include <QGraphicsEllipseItem>
 #include <QProcess>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/demo_mode.h"
+#include "support/table_cells.h"
 #include "app/main_window.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
@@ -54,11 +55,11 @@ private slots:
                      qPrintable(QStringLiteral("anchor %1 off screen").arg(id)));
         }
         // Every tag's newest position is on screen.
-        QTableWidget *tags = scene->tagTable();
-        QTRY_COMPARE_WITH_TIMEOUT(tags->rowCount(), 5, 20000);
-        for (int row = 0; row < tags->rowCount(); ++row) {
-            const double x = tags->item(row, 1)->text().toDouble();
-            const double y = tags->item(row, 2)->text().toDouble();
+        QTableView *tags = scene->tagTable();
+        QTRY_COMPARE_WITH_TIMEOUT(tableRows(tags), 5, 20000);
+        for (int row = 0; row < tableRows(tags); ++row) {
+            const double x = cellText(tags, row, 1).toDouble();
+            const double y = cellText(tags, row, 2).toDouble();
             QVERIFY2(shown.contains(QPointF(x, y)),
                      qPrintable(QStringLiteral("tag row %1 at %2, %3").arg(row).arg(x).arg(y)));
         }

@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -257,12 +257,12 @@ private slots:
         // Anchors 0 to 3 shown by their tick; anchor 4, far off, hidden.
         scene->anchPos(4, 900, 900, 3, true, false);
         scene->setShowTagAncTable(true, true, true);
-        QTableWidget *anchors = scene->anchorTable();
+        QTableView *anchors = scene->anchorTable();
         for (int row = 0; row <= 4; ++row) {
             const bool wanted = row < 4;
-            if ((anchors->item(row, 0)->checkState() == Qt::Checked) != wanted)
+            if ((cellCheck(anchors, row, 0) == Qt::Checked) != wanted)
                 clickCheckBox(anchors, row, 0);
-            QCOMPARE(anchors->item(row, 0)->checkState() == Qt::Checked, wanted);
+            QCOMPARE(cellCheck(anchors, row, 0) == Qt::Checked, wanted);
         }
         // Looking at somewhere else entirely.
         emit scene->centerRect(QRectF(5000, 5000, 10, 10));

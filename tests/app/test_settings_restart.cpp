@@ -25,12 +25,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <cmath>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
@@ -201,13 +202,13 @@ const char kIconSize[] = "0.37";
 
 // Types text into a table cell through the cell's editor, as a user does,
 // and waits until the editor has gone again.
-bool editCell(QTableWidget *table, int row, int column, const QString &text)
+bool editCell(QTableView *table, int row, int column, const QString &text)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item)
+    const QModelIndex item = cellIndex(table, row, column);
+    if (!(cellFlags(table, row, column) & Qt::ItemIsEditable))
         return false;
-    table->setCurrentItem(item);
-    table->editItem(item);
+    table->setCurrentIndex(item);
+    table->edit(item);
     QPointer<QLineEdit> editor
         = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(row, column)));
     if (!editor)
@@ -227,10 +228,10 @@ void typeInto(QAbstractSpinBox *box, const QString &text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-QString tableText(QTableWidget *table, int row, int column)
+QString tableText(QTableView *table, int row, int column)
 {
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QStringLiteral("<no cell>");
+    const QModelIndex item = cellIndex(table, row, column);
+    return item.data().isValid() ? item.data().toString() : QStringLiteral("<no cell>");
 }
 
 bool waitForStation()
@@ -357,7 +358,7 @@ private slots:
         QTest::mouseClick(corrections, Qt::LeftButton, {}, QPoint(8, corrections->height() / 2));
         QVERIFY(corrections->isChecked());
 
-        QTableWidget *table = scene()->anchorTable();
+        QTableView *table = scene()->anchorTable();
         for (const CellEdit &edit : kAnchorEdits)
             QVERIFY2(editCell(table, edit.row, edit.column, QLatin1String(edit.typed)), edit.typed);
 
@@ -379,8 +380,8 @@ private slots:
             const QByteArray line = testlines::report().tag(tag.id).seq(++sequence).line();
             engine()->feedBytes(line.constData(), line.size());
         }
-        QTableWidget *table = scene()->tagTable();
-        QCOMPARE(table->rowCount(), 2);
+        QTableView *table = scene()->tagTable();
+        QCOMPARE(tableRows(table), 2);
         for (int row = 0; row < 2; ++row) {
             const quint64 id = tableText(table, row, 15).toULongLong(nullptr, 16);
             QVERIFY(editCell(table, row, 0, expectedTagLabels().value(id)));
@@ -547,7 +548,7 @@ private slots:
         QCOMPARE(engine()->anchor(slot).y, y);
         QCOMPARE(engine()->anchor(slot).z, z);
         // ... the table shows them with two decimals ...
-        QTableWidget *table = scene()->anchorTable();
+        QTableView *table = scene()->anchorTable();
         QCOMPARE(tableText(table, slot, 1), QString::number(x, 'f', 2));
         QCOMPARE(tableText(table, slot, 2), QString::number(y, 'f', 2));
         QCOMPARE(tableText(table, slot, 3), QString::number(z, 'f', 2));
@@ -559,7 +560,7 @@ private slots:
 
     void corrections()
     {
-        QTableWidget *table = scene()->anchorTable();
+        QTableView *table = scene()->anchorTable();
         for (int anchor = 0; anchor < 8; ++anchor) {
             for (int tag = 0; tag < 8; ++tag) {
                 int expected = 0;

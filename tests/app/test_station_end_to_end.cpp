@@ -19,14 +19,16 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
+#include "display/tag_table_model.h"
 #include "display/scene_values.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
@@ -99,8 +101,7 @@ int trailDiscCount(quint64 tagId)
 
 QString tagCell(int row, int column)
 {
-    const QTableWidgetItem *item = scene()->tagTable()->item(row, column);
-    return item ? item->text() : QString();
+    return cellText(scene()->tagTable(), row, column);
 }
 
 // Closes every modal box the station shows and keeps its title and text;
@@ -235,7 +236,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             statusText(), QStringLiteral("Connected to Anchor ID %1.").arg(kDeviceAddress), kWait);
         QVERIFY(reportsParsed() > 0);
-        QCOMPARE(scene()->tagTable()->rowCount(), kTags);
+        QCOMPARE(tableRows(scene()->tagTable()), kTags);
 
         for (quint64 tagId = 1; tagId <= kTags; ++tagId) {
             const QString idText = tagIdString(tagId);
@@ -243,7 +244,7 @@ private slots:
             QVERIFY2(tag, qPrintable(idText));
             QVERIFY(tag->row >= 0);
             QCOMPARE(tagCell(tag->row, kTagIdColumn), idText);
-            QCOMPARE(scene()->findTagRow(idText), tag->row);
+            QCOMPARE(scene()->tagTableModel()->rowOf(tagId), tag->row);
             QVERIFY(tag->labelItem && tag->labelItem->scene() == scene()->scene());
             QCOMPARE(tag->labelItem->text(), QStringLiteral("Tag %1").arg(tagId));
             // Every report gives a position, a tag's first included.
@@ -322,7 +323,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(deviceValue("lE_role")->text(), QStringLiteral("ANCHOR"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(reportsParsed() > parsed + kTags, kWait);
         QCOMPARE(scene()->tagRecordCount(), kTags);
-        QCOMPARE(scene()->tagTable()->rowCount(), kTags);
+        QCOMPARE(tableRows(scene()->tagTable()), kTags);
 
         clickWithMouse(connectButton());
         QCOMPARE(connectButton()->text(), QStringLiteral("Connect"));

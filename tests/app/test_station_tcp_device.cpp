@@ -9,10 +9,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "display/graphics_widget.h"
 #include "link/link_manager.h"
 #include "location/rtls_client.h"
@@ -124,9 +125,9 @@ private slots:
 
         // Fifty positions fill a history; then tagStats brings the R95.
         QTRY_VERIFY_WITH_TIMEOUT(stats.count() > 0, 3 * kWait);
-        QTableWidget *tags = RTLSDisplayApplication::instance()->graphicsWidget()->tagTable();
+        QTableView *tags = RTLSDisplayApplication::instance()->graphicsWidget()->tagTable();
         QTRY_VERIFY_WITH_TIMEOUT(
-            tags->item(0, kR95Column) && !tags->item(0, kR95Column)->text().isEmpty(), kWait);
+            tableRows(tags) > 0 && !cellText(tags, 0, kR95Column).trimmed().isEmpty(), kWait);
 
         stop(device);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(),

@@ -40,7 +40,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -51,6 +51,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
@@ -146,13 +147,13 @@ QDockWidget *dock(const char *name)
 
 // Opens a table cell's editor with a double click, replaces its text by
 // typing and commits it with Enter.
-bool typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
+bool typeIntoCell(QTableView *table, int row, int column, const QString &text)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item)
+    const QModelIndex item = cellIndex(table, row, column);
+    if (!(cellFlags(table, row, column) & Qt::ItemIsEditable))
         return false;
-    table->scrollToItem(item);
-    const QRect cell = table->visualItemRect(item);
+    table->scrollTo(item);
+    const QRect cell = table->visualRect(item);
     // Right of centre: column 0 of the tag table starts with a check box.
     const QPoint at(cell.center().x() + cell.width() / 4, cell.center().y());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -163,7 +164,7 @@ bool typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
         if (candidate->isVisible())
             editor = candidate;
     }
-    if (!editor || editor->text() != item->text())
+    if (!editor || editor->text() != item.data().toString())
         return false;
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
@@ -171,12 +172,6 @@ bool typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
     QPointer<QLineEdit> open = editor;
     QTest::keyClick(editor, Qt::Key_Return);
     return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, kWait);
-}
-
-QString cellText(QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QString();
 }
 
 // Table position of a tag, or nothing yet.
@@ -371,7 +366,7 @@ private:
 // Settings that both runs look at.
 void checkAnchorTableAndEngineHoldTheMovedAnchors()
 {
-    QTableWidget *anchors = scene()->anchorTable();
+    QTableView *anchors = scene()->anchorTable();
     for (int slot = 0; slot < kMovedAnchors; ++slot) {
         const double x = kDefaultAnchorX[slot] + kAnchorShift;
         QCOMPARE(cellText(anchors, slot, 1), QString::number(x, 'f', 2));
@@ -526,7 +521,7 @@ private slots:
                                   QStringLiteral("Disconnect"), kWait);
 
         QTRY_COMPARE_WITH_TIMEOUT(scene()->tagRecordCount(), kTags, kWait);
-        QCOMPARE(scene()->tagTable()->rowCount(), kTags);
+        QCOMPARE(tableRows(scene()->tagTable()), kTags);
         QString why;
         QTRY_VERIFY2_WITH_TIMEOUT(tagsFollowTheirPaths(0.0, &why), qPrintable(why), kWait);
     }
@@ -535,7 +530,7 @@ private slots:
     // into the cells, moves every located tag by the same 2 m.
     void anchorEditsMoveTheTags()
     {
-        QTableWidget *anchors = scene()->anchorTable();
+        QTableView *anchors = scene()->anchorTable();
         for (int slot = 0; slot < kMovedAnchors; ++slot) {
             const QString typed = QString::number(kDefaultAnchorX[slot] + kAnchorShift, 'f', 1);
             QVERIFY2(typeIntoCell(anchors, slot, 1, typed),

@@ -10,10 +10,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "location/rtls_client.h"
@@ -169,8 +170,8 @@ private slots:
         RTLSClient *engine = RTLSDisplayApplication::instance()->client();
         QVERIFY(!engine->anchor(2).isUsable());
         GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
-        QTableWidget *table = scene->anchorTable();
-        table->item(2, 1)->setText(QStringLiteral("2.5"));
+        QAbstractItemModel *table = scene->anchorTable()->model();
+        table->setData(table->index(2, 1), QStringLiteral("2.5"));
         QVERIFY(engine->anchor(2).isUsable());
         QCOMPARE(engine->anchor(2).x, 2.5);
 

@@ -5,24 +5,25 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
+
+#include "support/table_cells.h"
 
 // Drives the scene's tables the way a user does: mouse clicks on check boxes
 // and typing into cell editors. The table must be visible.
 
-// Clicks the check box of a cell; the table toggles it and then reports the
-// click (cellClicked), as it does for a real mouse.
-inline void clickCheckBox(QTableWidget *table, int row, int column)
+// Clicks the check box of a cell; the view toggles it through its model.
+inline void clickCheckBox(QTableView *table, int row, int column)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    QVERIFY(item);
-    table->scrollToItem(item);
+    const QModelIndex cell = cellIndex(table, row, column);
+    QVERIFY(cell.isValid());
+    table->scrollTo(cell);
     QStyleOptionViewItem option;
     option.initFrom(table->viewport());
-    option.rect = table->visualItemRect(item);
+    option.rect = table->visualRect(cell);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = item->text();
+    option.text = cell.data().toString();
     option.font = table->font();
     const QRect box
         = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
@@ -31,13 +32,13 @@ inline void clickCheckBox(QTableWidget *table, int row, int column)
 }
 
 // Opens the cell's editor, replaces its text by typing and commits with Enter.
-inline void typeIntoCell(QTableWidget *table, int row, int column, const QString &text)
+inline void typeIntoCell(QTableView *table, int row, int column, const QString &text)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    QVERIFY(item);
-    table->scrollToItem(item);
-    table->setCurrentItem(item);
-    table->editItem(item);
+    const QModelIndex cell = cellIndex(table, row, column);
+    QVERIFY(cell.isValid());
+    table->scrollTo(cell);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     if (!editor)
         editor = table->viewport()->findChild<QLineEdit *>();
@@ -46,6 +47,6 @@ inline void typeIntoCell(QTableWidget *table, int row, int column, const QString
     QTest::keyClicks(editor, text);
     QPointer<QLineEdit> openEditor(editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    // The table commits the text and closes the editor from its event loop.
+    // The view commits the text and closes the editor from its event loop.
     QTRY_VERIFY(openEditor.isNull());
 }

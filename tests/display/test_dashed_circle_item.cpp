@@ -10,12 +10,13 @@
 #include <QPen>
 #include <QScreen>
 #include <QStyleOptionGraphicsItem>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
 #include "display/dashed_circle_item.h"
+#include "support/tag_reports.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -500,13 +501,13 @@ private slots:
         widget.anchPos(2, 0, 5, 3, true, false);
         widget.centerOnAnchors();
         const quint64 tagId = 7;
-        widget.tagPos(tagId, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(tagId, 2, 2, 0));
         clickCheckBox(widget.tagTable(), 0, 4); // range circles
         clickCheckBox(widget.tagTable(), 0, 5); // R95 circle
-        widget.tagStats(tagId, 2, 2, 0, 0.7);
-        widget.tagRange(tagId, 0, 2.8, -80);
-        widget.tagRange(tagId, 1, 3.6, -80);
-        widget.tagRange(tagId, 2, 3.6, -80);
+        widget.applyTagUpdate(tagReport::stats(tagId, 2, 2, 0, 0.7));
+        widget.applyTagUpdate(tagReport::range(tagId, 0, 2.8, -80));
+        widget.applyTagUpdate(tagReport::range(tagId, 1, 3.6, -80));
+        widget.applyTagUpdate(tagReport::range(tagId, 2, 3.6, -80));
 
         const TagRecord *tag = widget.tagRecord(tagId);
         QVERIFY(tag);

@@ -3,11 +3,13 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 
 #include "display/geo_fence.h"
+#include "support/table_cells.h"
+#include "support/tag_reports.h"
 #include "display/graphics_view.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
@@ -38,10 +40,10 @@ int countEllipses(const QGraphicsScene *scene)
     return count;
 }
 
-QList<int> hiddenColumns(const QTableWidget *table)
+QList<int> hiddenColumns(const QTableView *table)
 {
     QList<int> hidden;
-    for (int column = 0; column < table->columnCount(); ++column)
+    for (int column = 0; column < table->model()->columnCount(); ++column)
         if (table->isColumnHidden(column))
             hidden << column;
     return hidden;
@@ -246,7 +248,7 @@ private slots:
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, zone1, zone2, alarmOut);
         widget.showGeoFencingMode(true);
-        widget.tagRange(7, 0, range, -80);
+        widget.applyTagUpdate(tagReport::range(7, 0, range, -80));
 
         const TagRecord *tag = widget.tagRecord(7);
         QVERIFY(tag);
@@ -267,7 +269,7 @@ private slots:
         widget.showGeoFencingMode(true);
 
         // The first range gives the tag its row; the ring is already drawn.
-        widget.tagRange(kTag, 0, 1.5, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 1.5, -80));
         const TagRecord *tag = widget.tagRecord(kTag);
         QVERIFY(tag);
         QGraphicsEllipseItem *ring = tag->geoFenceRing;
@@ -282,10 +284,10 @@ private slots:
                      {5.5, GeoFence::alarmRed()},
                      {0.5, GeoFence::safeDarkGreen()}};
         for (const auto &step : steps) {
-            widget.tagRange(kTag, 0, step.range, -80);
+            widget.applyTagUpdate(tagReport::range(kTag, 0, step.range, -80));
             checkRing(tag->geoFenceRing, step.range, step.colour);
             QCOMPARE(tag->labelItem->pos(), QPointF(step.range + 0.2, 0.35));
-            QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(),
+            QCOMPARE(cellText(widget.tagTable(), tag->row, kAnchor0RangeColumn),
                      QString::number(step.range, 'f', 2));
         }
         // One ring per tag, reshaped rather than piled up.
@@ -293,16 +295,15 @@ private slots:
         QCOMPARE(countEllipses(widget.scene()), 4); // two zones, anchor 0, the ring
 
         // Other anchors, missing ranges and positions leave ring and label alone.
-        widget.tagRange(kTag, 1, 9.0, -80);
-        widget.tagRange(kTag, 0, -1.0, -80);
-        widget.tagPos(kTag, 4, 4, 1);
-        widget.tagStats(kTag, 4, 4, 1, 0.2);
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 9.0, -80));
+        widget.applyTagUpdate(tagReport::range(kTag, 0, -1.0, -80));
+        widget.applyTagUpdate(tagReport::position(kTag, 4, 4, 1));
+        widget.applyTagUpdate(tagReport::stats(kTag, 4, 4, 1, 0.2));
         checkRing(tag->geoFenceRing, 0.5, GeoFence::safeDarkGreen());
         QCOMPARE(tag->labelItem->pos(), QPointF(0.7, 0.35));
         QVERIFY(std::none_of(tag->history.begin(), tag->history.end(),
                              [](QGraphicsEllipseItem *disc) { return disc != nullptr; }));
-        QCOMPARE(widget.tagTable()->item(tag->row, kAnchor0RangeColumn)->text(),
-                 QStringLiteral(" - "));
+        QCOMPARE(cellText(widget.tagTable(), tag->row, kAnchor0RangeColumn), QStringLiteral(" - "));
     }
 
     void labelsOfTagsAtOneRangeFanOut()
@@ -312,7 +313,7 @@ private slots:
         setZones(widget, 2, 5, false);
         widget.showGeoFencingMode(true);
         for (quint64 id : {1, 2, 16, 17})
-            widget.tagRange(id, 0, 4.0, -80);
+            widget.applyTagUpdate(tagReport::range(id, 0, 4.0, -80));
 
         const QPointF label1 = widget.tagRecord(1)->labelItem->pos();
         const QPointF label2 = widget.tagRecord(2)->labelItem->pos();
@@ -345,11 +346,11 @@ private slots:
         setZones(widget, 2, 5, true);
         widget.setShowTagHistory(trailsOn);
         for (int report = 0; report < 4; ++report) {
-            widget.tagPos(1, report, 1, 0);
-            widget.tagPos(2, report, 2, 0);
+            widget.applyTagUpdate(tagReport::position(1, report, 1, 0));
+            widget.applyTagUpdate(tagReport::position(2, report, 2, 0));
         }
-        widget.tagStats(1, 1, 1, 0, 0.3);
-        QCOMPARE(widget.tagTable()->rowCount(), 2);
+        widget.applyTagUpdate(tagReport::stats(1, 1, 1, 0, 0.3));
+        QCOMPARE(tableRows(widget.tagTable()), 2);
         const int anchorItems = 2 * 6;
 
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
@@ -359,7 +360,7 @@ private slots:
         QVERIFY(!widget.showHistory());
         QCOMPARE(widget.savedShowHistory(), trailsOn);
         QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(widget.tagTable()), 0);
         QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
 
         // Anchor 0 stands at the origin; its table row keeps its coordinates.
@@ -367,8 +368,8 @@ private slots:
         QCOMPARE(anchor0->disc->pos(), QPointF(0, 0));
         QCOMPARE(anchor0->labelItem->pos(), QPointF(0.15, 0.15));
         QCOMPARE(anchor0->disc->opacity(), 1.0);
-        QCOMPARE(widget.anchorTable()->item(0, 1)->text(), QStringLiteral("3.00"));
-        QCOMPARE(widget.anchorTable()->item(0, 2)->text(), QStringLiteral("1.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 1), QStringLiteral("3.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 2), QStringLiteral("1.00"));
         // Every other anchor is hidden, anchors 4 and 9 as well as 1 to 3.
         for (quint64 id : {1, 2, 3, 4, 9}) {
             QCOMPARE(widget.anchorRecord(id)->disc->opacity(), 0.0);
@@ -386,11 +387,14 @@ private slots:
         QVERIFY(widget.graphicsView()->visibleRect().contains(squareAroundOrigin(5)));
         QCOMPARE(widget.graphicsView()->visibleRect().center(), QPointF(0, 0));
 
-        // Positions are ignored in the mode; ranges to anchor 0 draw rings.
-        widget.tagPos(3, 1, 1, 0);
-        QVERIFY(!widget.tagRecord(3));
-        widget.tagRange(3, 0, 3.0, -80);
-        widget.tagRange(4, 0, 6.0, -80);
+        // Positions are ignored in the mode (a report's empty range slots
+        // still note the tag); ranges to anchor 0 draw rings.
+        widget.applyTagUpdate(tagReport::position(3, 1, 1, 0));
+        for (QGraphicsEllipseItem *disc : widget.tagRecord(3)->history)
+            QVERIFY(!disc);
+        QVERIFY(!widget.tagRecord(3)->geoFenceRing);
+        widget.applyTagUpdate(tagReport::range(3, 0, 3.0, -80));
+        widget.applyTagUpdate(tagReport::range(4, 0, 6.0, -80));
         QVERIFY(widget.tagRecord(3)->geoFenceRing);
         QCOMPARE(countEllipses(widget.scene()), 7 + 2 + 2); // anchor discs, zones, rings
 
@@ -400,7 +404,7 @@ private slots:
         QVERIFY(!widget.geoFencing());
         QCOMPARE(widget.showHistory(), trailsOn);
         QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(widget.tagTable()), 0);
         QVERIFY(!widget.zoneItem(0) && !widget.zoneItem(1));
         QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
         for (quint64 id : {0, 1, 3, 4, 5, 9}) {
@@ -417,8 +421,8 @@ private slots:
         QCOMPARE(centred.first().first().toRectF(), QRectF(0, 0, 6, 6));
 
         // Navigation again: the trail setting is the one before the mode.
-        widget.tagPos(5, 1, 1, 0);
-        widget.tagPos(5, 2, 1, 0);
+        widget.applyTagUpdate(tagReport::position(5, 1, 1, 0));
+        widget.applyTagUpdate(tagReport::position(5, 2, 1, 0));
         int discs = 0;
         for (QGraphicsEllipseItem *disc : widget.tagRecord(5)->history)
             discs += disc ? 1 : 0;
@@ -431,23 +435,24 @@ private slots:
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         setZones(widget, 2, 5, true);
-        QTableWidget *table = widget.tagTable();
+        QTableView *table = widget.tagTable();
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
 
         widget.showGeoFencingMode(true);
         QCOMPARE(hiddenColumns(table),
                  QList<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, kTagIdColumn}));
 
-        // The first report makes the row, the next ones fill it.
-        widget.tagRange(0x1a3, 0, 2.5, -80);
-        for (quint64 anchor = 0; anchor < 8; ++anchor)
-            widget.tagRange(0x1a3, anchor, 2.5 + anchor, -81.5);
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->item(0, kTagIdColumn)->text(), QStringLiteral("0x1a3"));
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Tag 419"));
-        QCOMPARE(table->item(0, kAnchor0RangeColumn)->text(), QStringLiteral("2.50"));
-        QCOMPARE(table->item(0, 10)->text(), QStringLiteral("6.50"));
-        QCOMPARE(table->item(0, 14)->text(), QStringLiteral("-81.50"));
+        // The first report makes the row (its anchor-0 slot does), the next
+        // one fills it.
+        widget.applyTagUpdate(tagReport::range(0x1a3, 0, 2.5, -80));
+        widget.applyTagUpdate(
+            tagReport::ranges(0x1a3, {2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}, -81.5));
+        QCOMPARE(tableRows(table), 1);
+        QCOMPARE(cellText(table, 0, kTagIdColumn), QStringLiteral("0x1a3"));
+        QCOMPARE(cellText(table, 0, 0), QStringLiteral("Tag 419"));
+        QCOMPARE(cellText(table, 0, kAnchor0RangeColumn), QStringLiteral("2.50"));
+        QCOMPARE(cellText(table, 0, 10), QStringLiteral("6.50"));
+        QCOMPARE(cellText(table, 0, 14), QStringLiteral("-81.50"));
 
         widget.showGeoFencingMode(false);
         QCOMPARE(hiddenColumns(table), QList<int>({kTagIdColumn}));
@@ -464,15 +469,15 @@ private slots:
         const AnchorRecord *anchor0 = widget.anchorRecord(0);
         QVERIFY(anchor0 && anchor0->disc);
         QCOMPARE(anchor0->disc->pos(), QPointF(0, 0));
-        QCOMPARE(widget.anchorTable()->item(0, 1)->text(), QStringLiteral("0.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 0, 1), QStringLiteral("0.00"));
         checkZoneCircle(widget.zoneItem(0), 0, GeoFence::zoneGreen(), "Zone1", 1);
         QCOMPARE(centred.size(), 1);
         QCOMPARE(centred.first().first().toRectF(), squareAroundOrigin(0));
 
         // Zones of radius 0: with the alarm inside, only a tag at anchor 0 alarms.
-        widget.tagRange(9, 0, 12.0, 800);
+        widget.applyTagUpdate(tagReport::range(9, 0, 12.0, 800));
         checkRing(widget.tagRecord(9)->geoFenceRing, 12.0, GeoFence::safeDarkGreen());
-        widget.tagRange(9, 0, 0.0, 800);
+        widget.applyTagUpdate(tagReport::range(9, 0, 0.0, 800));
         checkRing(widget.tagRecord(9)->geoFenceRing, 0.0, GeoFence::alarmRed());
 
         widget.showGeoFencingMode(false);

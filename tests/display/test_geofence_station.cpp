@@ -7,10 +7,11 @@
 #include <QGraphicsEllipseItem>
 #include <QPen>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(ringColour(6), GeoFence::middleBandAmber());
         QCOMPARE(ringColour(7), GeoFence::safeDarkGreen());
         QCOMPARE(scene->tagRecord(6)->geoFenceRing->rect(), QRectF(-3, -3, 6, 6));
-        QCOMPARE(scene->tagTable()->rowCount(), 3);
+        QCOMPARE(tableRows(scene->tagTable()), 3);
 
         // Alarm outside: the outer zone turns red, and so do far tags.
         QTest::mouseClick(panelChild<QRadioButton>("outAlarm"), Qt::LeftButton);
@@ -112,7 +113,7 @@ private slots:
         QVERIFY(!scene->geoFencing());
         QCOMPARE(scene->showHistory(), trailsBefore);
         QVERIFY(!scene->zoneItem(0) && !scene->zoneItem(1));
-        QCOMPARE(scene->tagTable()->rowCount(), 0);
+        QCOMPARE(tableRows(scene->tagTable()), 0);
         QVERIFY(!scene->tagRecord(7));
     }
 };

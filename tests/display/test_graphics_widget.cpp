@@ -3,12 +3,13 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 #include <limits>
 
 #include "app/rtls_display_application.h"
+#include "support/tag_reports.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
@@ -111,7 +112,7 @@ private slots:
         QVector<QGraphicsEllipseItem *> movedDisc;
         for (int report = 0; report < positions; ++report) {
             const QPointF position(report, 2.0 * report);
-            widget.tagPos(kTag, position.x(), position.y(), 1.0);
+            widget.applyTagUpdate(tagReport::position(kTag, position.x(), position.y(), 1.0));
             movedDisc << discAt(widget.tagRecord(kTag), position);
             QVERIFY(movedDisc.last());
         }
@@ -140,7 +141,7 @@ private slots:
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         for (int report = 0; report < 5; ++report)
-            widget.tagPos(kTag, report, 0, 0);
+            widget.applyTagUpdate(tagReport::position(kTag, report, 0, 0));
         const QColor colour = trail(widget.tagRecord(kTag)).first()->brush().color();
         QCOMPARE(ellipses(widget.scene()).size(), 5);
 
@@ -150,15 +151,15 @@ private slots:
         QVERIFY(ellipses(widget.scene()).isEmpty());
 
         for (int report = 0; report < 3; ++report)
-            widget.tagPos(kTag, 10 + report, 1, 0);
+            widget.applyTagUpdate(tagReport::position(kTag, 10 + report, 1, 0));
         QList<QGraphicsEllipseItem *> discs = trail(widget.tagRecord(kTag));
         QCOMPARE(discs.size(), 1);
         QCOMPARE(discs.first()->pos(), QPointF(12, 1));
         QCOMPARE(discs.first()->opacity(), 1.0);
 
         widget.setShowTagHistory(true);
-        widget.tagPos(kTag, 20, 2, 0);
-        widget.tagPos(kTag, 21, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 20, 2, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 21, 2, 0));
         discs = trail(widget.tagRecord(kTag));
         QCOMPARE(discs.size(), 2);
         QCOMPARE(discs.at(0)->pos(), QPointF(20, 2));
@@ -194,12 +195,12 @@ private slots:
         // Away from grid crosses, anchors and labels.
         const QRgb background = pixelAt(6.5, 6.5);
 
-        widget.tagPos(kTag, 2.5, 2.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2.5, 2.5, 0));
         const QRgb discColour = trail(widget.tagRecord(kTag)).first()->brush().color().rgb();
         QCOMPARE(pixelAt(2.5, 2.5), discColour);
 
-        widget.tagPos(kTag, 4.5, 2.5, 0);
-        widget.tagPos(kTag, 4.5, 4.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 4.5, 2.5, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 4.5, 4.5, 0));
         QCOMPARE(pixelAt(4.5, 4.5), discColour);
         // The oldest of three discs, at 1 - 2/4 opacity: halfway to the
         // background.
@@ -209,8 +210,8 @@ private slots:
 
         // Trails off: one disc, moved by every position; nothing left behind.
         widget.setShowTagHistory(false);
-        widget.tagPos(kTag, 2.5, 4.5, 0);
-        widget.tagPos(kTag, 6.5, 4.5, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2.5, 4.5, 0));
+        widget.applyTagUpdate(tagReport::position(kTag, 6.5, 4.5, 0));
         QCOMPARE(pixelAt(6.5, 4.5), discColour);
         for (const QPointF &left :
              {QPointF(2.5, 2.5), QPointF(4.5, 2.5), QPointF(4.5, 4.5), QPointF(2.5, 4.5)})
@@ -231,8 +232,8 @@ private slots:
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.setShowTagHistory(trailsOn);
         for (int report = 0; report < 8; ++report) {
-            widget.tagPos(1, report, 0, 0);
-            widget.tagPos(2, report, 1, 0);
+            widget.applyTagUpdate(tagReport::position(1, report, 0, 0));
+            widget.applyTagUpdate(tagReport::position(2, report, 1, 0));
         }
 
         widget.tagHistoryNumber(5);
@@ -246,14 +247,14 @@ private slots:
         QVERIFY(ellipses(widget.scene()).isEmpty());
 
         for (int report = 0; report < 7; ++report)
-            widget.tagPos(1, report, 0, 0);
+            widget.applyTagUpdate(tagReport::position(1, report, 0, 0));
         QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
 
         // A trail needs at least one disc.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Tag history length 0 ignored"));
         widget.tagHistoryNumber(0);
         QCOMPARE(widget.historyLength(), 5);
-        widget.tagPos(1, 3, 3, 0);
+        widget.applyTagUpdate(tagReport::position(1, 3, 3, 0));
         QCOMPARE(trail(widget.tagRecord(1)).size(), trailsOn ? 5 : 1);
     }
 
@@ -264,7 +265,7 @@ private slots:
         QVERIFY(near(widget.tagHue(), 0.1));
         const double hues[] = {0.668034, 0.236068, 0.804102};
         for (quint64 id = 1; id <= 3; ++id) {
-            widget.tagPos(id, 0, 0, 0);
+            widget.applyTagUpdate(tagReport::position(id, 0, 0, 0));
             const TagRecord *tag = widget.tagRecord(id);
             QVERIFY(near(tag->hue, hues[id - 1]));
             const QColor dark = tagColour(tag->hue).darker(200);
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(near(widget.tagHue(), 0.804102));
 
         widget.clearTags();
-        widget.tagPos(1, 0, 0, 0);
+        widget.applyTagUpdate(tagReport::position(1, 0, 0, 0));
         QVERIFY(near(widget.tagRecord(1)->hue, 0.372136));
     }
 
@@ -302,7 +303,7 @@ private slots:
         QFETCH(QString, tooltip);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(id, 1.0, 2.0, 0.5);
+        widget.applyTagUpdate(tagReport::position(id, 1.0, 2.0, 0.5));
 
         const TagRecord *tag = widget.tagRecord(id);
         QVERIFY(tag);
@@ -340,13 +341,13 @@ private slots:
         ShownWidget shown;
         GraphicsWidget &widget = shown.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 0, 0, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
         if (boxTicked) {
             clickCheckBox(widget.tagTable(), 0, 5);
             QVERIFY(widget.tagRecord(kTag)->showR95);
         }
 
-        widget.tagStats(kTag, 3.0, 4.0, 1.0, r95);
+        widget.applyTagUpdate(tagReport::stats(kTag, 3.0, 4.0, 1.0, r95));
         QGraphicsEllipseItem *circle = widget.tagRecord(kTag)->r95Circle;
         QVERIFY(circle);
         QCOMPARE(circle->rect(), QRectF(-r95, -r95, 2 * r95, 2 * r95));
@@ -361,7 +362,7 @@ private slots:
         }
 
         // The next statistics reshape the same circle.
-        widget.tagStats(kTag, 5.0, 6.0, 1.0, 2.0);
+        widget.applyTagUpdate(tagReport::stats(kTag, 5.0, 6.0, 1.0, 2.0));
         QCOMPARE(widget.tagRecord(kTag)->r95Circle, circle);
         QCOMPARE(circle->rect(), QRectF(-2, -2, 4, 4));
         QCOMPARE(circle->pos(), QPointF(5.0, 6.0));
@@ -375,14 +376,14 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        widget.tagStats(kTag, nan, nan, nan, nan);
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, nan, nan, nan, nan));
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(widget.tagRecord(kTag)->r95Circle->rect(), QRectF(-0.2, -0.2, 0.4, 0.4));
-        widget.tagPos(kTag, nan, nan, nan);
-        widget.tagPos(kTag, 2, 2, 0);
-        QCOMPARE(widget.tagTable()->item(0, 1)->text(), QStringLiteral("2.000"));
+        widget.applyTagUpdate(tagReport::position(kTag, nan, nan, nan));
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
+        QCOMPARE(cellText(widget.tagTable(), 0, 1), QStringLiteral("2.000"));
     }
 
     void rangeCirclesFollowTickedAnchorsAndTheTagsOwnRanges()
@@ -394,12 +395,13 @@ private slots:
         widget.anchPos(1, 5, 0, 3, true, false);
         widget.anchPos(2, 0, 5, 3, true, false);
         widget.anchPos(3, 5, 5, 3, false, false); // box unticked
-        widget.tagPos(kTag, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
         const QColor colour = tagColour(widget.tagRecord(kTag)->hue);
         const double ranges[] = {2.0, 3.0, 4.0, 5.0, 6.0}; // anchor 4 was never announced
         const auto report = [&widget](quint64 tagId, const double *values, int count) {
             for (int anchor = 0; anchor < count; ++anchor)
-                widget.tagRange(tagId, quint64(anchor), values[anchor], -80);
+                widget.applyTagUpdate(
+                    tagReport::range(tagId, quint64(anchor), values[anchor], -80));
         };
 
         // Box unticked: no circles.
@@ -409,10 +411,15 @@ private slots:
 
         clickCheckBox(widget.tagTable(), 0, 4);
         QVERIFY(widget.tagRecord(kTag)->rangeCirclesShown);
-        // Each circle follows its anchor's range as it arrives.
-        widget.tagRange(kTag, 1, 3.0, -80);
+        // The next report draws a circle for every ticked anchor the tag has
+        // a range to, a slot without a range by the tag's last one.
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 3.5, -80));
         QVERIFY(isDrawn(widget.tagRecord(kTag)->rangeCircles[1]));
-        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[0]));
+        QCOMPARE(widget.tagRecord(kTag)->rangeCircles[1]->rect().width(), 2 * 0.95 * 3.5);
+        QVERIFY(isDrawn(widget.tagRecord(kTag)->rangeCircles[0]));
+        QCOMPARE(widget.tagRecord(kTag)->rangeCircles[0]->rect().width(), 2 * 0.95 * 2.0);
+        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[3])); // its box is unticked
+        QVERIFY(!isDrawn(widget.tagRecord(kTag)->rangeCircles[4])); // never announced
 
         // Another tag's ranges do not touch this tag's circles.
         const double otherRanges[] = {9.0, 9.5, 8.5, 7.0};
@@ -440,12 +447,12 @@ private slots:
 
         // A missing range leaves its circle; an anchor whose box is unticked
         // loses its circle at the tag's next range to it.
-        widget.tagRange(kTag, 0, 1.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 1.0, -80));
         QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
-        widget.tagRange(kTag, 0, -1.0, -1.0);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, -1.0, -1.0));
         QCOMPARE(tag->rangeCircles[0]->rect(), QRectF(-0.95, -0.95, 1.9, 1.9));
         clickCheckBox(widget.anchorTable(), 1, 0);
-        widget.tagRange(kTag, 1, 3.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 3.0, -80));
         QVERIFY(!isDrawn(tag->rangeCircles[1]));
         QVERIFY(isDrawn(tag->rangeCircles[2]));
 
@@ -453,7 +460,7 @@ private slots:
         clickCheckBox(widget.tagTable(), 0, 4);
         QVERIFY(!tag->rangeCirclesShown);
         QVERIFY(isDrawn(tag->rangeCircles[0]));
-        widget.tagRange(kTag, 5, 1.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 5, 1.0, -80));
         for (QGraphicsEllipseItem *circle : tag->rangeCircles)
             QVERIFY(!isDrawn(circle));
     }
@@ -481,16 +488,16 @@ private slots:
         QCOMPARE(shownAnchor->disc->opacity(), 1.0);
         QCOMPARE(shownAnchor->labelItem->opacity(), 1.0);
 
-        QTableWidget *table = widget.anchorTable();
-        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("2"));
-        QCOMPARE(table->item(2, 0)->checkState(), Qt::Checked);
-        QCOMPARE(table->item(2, 1)->text(), QStringLiteral("1.25"));
-        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("2.50"));
-        QCOMPARE(table->item(2, 3)->text(), QStringLiteral("3.13"));
-        QCOMPARE(table->item(2, 4 + 5)->text(), QStringLiteral("7"));
-        QCOMPARE(table->item(2, 4)->text(), QStringLiteral("0"));
-        QCOMPARE(table->item(3, 0)->checkState(), Qt::Unchecked);
-        QVERIFY(!table->item(4, 0));
+        QTableView *table = widget.anchorTable();
+        QCOMPARE(cellText(table, 2, 0), QStringLiteral("2"));
+        QCOMPARE(cellCheck(table, 2, 0), Qt::Checked);
+        QCOMPARE(cellText(table, 2, 1), QStringLiteral("1.25"));
+        QCOMPARE(cellText(table, 2, 2), QStringLiteral("2.50"));
+        QCOMPARE(cellText(table, 2, 3), QStringLiteral("3.13"));
+        QCOMPARE(cellText(table, 2, 4 + 5), QStringLiteral("7"));
+        QCOMPARE(cellText(table, 2, 4), QStringLiteral("0"));
+        QCOMPARE(cellCheck(table, 3, 0), Qt::Unchecked);
+        QVERIFY(!cellIndex(table, 4, 0).data().isValid()); // anchor 4: never announced
 
         // The show flag stays as the first announcement set it.
         widget.anchPos(3, 4.5, 5.5, 6, true, true);
@@ -498,14 +505,14 @@ private slots:
         QCOMPARE(hiddenAnchor->disc->opacity(), 0.0);
         QCOMPARE(hiddenAnchor->labelItem->opacity(), 0.0);
         QCOMPARE(hiddenAnchor->disc->pos(), QPointF(4.5, 5.5));
-        QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4.50"));
-        QCOMPARE(table->item(3, 2)->text(), QStringLiteral("5.50"));
-        QCOMPARE(table->item(3, 3)->text(), QStringLiteral("6.00")); // z is not rewritten
+        QCOMPARE(cellText(table, 3, 1), QStringLiteral("4.50"));
+        QCOMPARE(cellText(table, 3, 2), QStringLiteral("5.50"));
+        QCOMPARE(cellText(table, 3, 3), QStringLiteral("6.00")); // z is not rewritten
 
         const AnchorRecord *farAnchor = widget.anchorRecord(9);
         QVERIFY(farAnchor && farAnchor->disc);
         QCOMPARE(farAnchor->disc->pos(), QPointF(7, 8));
-        QCOMPARE(table->rowCount(), 8);
+        QCOMPARE(tableRows(table), 8);
         RTLSDisplayApplication::instance()->client()->updateTagCorrection(2, 5, 0);
     }
 
@@ -542,8 +549,7 @@ private slots:
         const AnchorRecord *anchor = widget.anchorRecord(id);
         QVERIFY(anchor && anchor->disc);
         QCOMPARE(anchor->disc->opacity(), shown ? 1.0 : 0.0);
-        QCOMPARE(widget.anchorTable()->item(int(id), 0)->checkState(),
-                 shown ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(cellCheck(widget.anchorTable(), int(id), 0), shown ? Qt::Checked : Qt::Unchecked);
         if (std::isfinite(x))
             QCOMPARE(anchor->disc->pos(), QPointF(x, 2));
     }
@@ -572,40 +578,31 @@ private slots:
         QVERIFY(widget.graphicsView()->transform().m11() > 0);
     }
 
-    void clearTagsDropsTagsWithRowsOnly()
+    void clearTagsDropsEveryTagAndItsItems()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         widget.anchPos(0, 0, 0, 3, true, false);
-        widget.tagPos(1, 1, 1, 0);
-        widget.tagPos(1, 2, 1, 0);
-        widget.tagStats(1, 1, 1, 0, 0.3);
-        widget.tagRange(2, 0, 2.0, -80);  // record and row from a range
-        widget.tagStats(3, 3, 3, 0, 0.3); // record without a row
-        widget.tagPos(3, 3, 3, 0);
-        const TagRecord *survivor = widget.tagRecord(3);
-        QGraphicsEllipseItem *survivorCircle = survivor->r95Circle;
-        QCOMPARE(widget.tagTable()->rowCount(), 2);
+        widget.applyTagUpdate(tagReport::position(1, 1, 1, 0));
+        widget.applyTagUpdate(tagReport::position(1, 2, 1, 0));
+        widget.applyTagUpdate(tagReport::stats(1, 1, 1, 0, 0.3));
+        widget.applyTagUpdate(tagReport::range(2, 0, 2.0, -80)); // a report without a position
+        widget.applyTagUpdate(tagReport::stats(3, 3, 3, 0, 0.3));
+        widget.applyTagUpdate(tagReport::position(3, 3, 3, 0));
+        QCOMPARE(tableRows(widget.tagTable()), 3);
 
         widget.clearTags();
-        QCOMPARE(widget.tagTable()->rowCount(), 0);
-        QVERIFY(!widget.tagRecord(1));
-        QVERIFY(!widget.tagRecord(2));
-        QCOMPARE(widget.tagRecord(3), survivor);
-        QCOMPARE(survivor->r95Circle, survivorCircle);
-        // Left in the scene: anchor 0's disc and label, tag 3's disc, circle and label.
+        QCOMPARE(tableRows(widget.tagTable()), 0);
+        QCOMPARE(widget.tagRecordCount(), 0);
+        // Left in the scene: anchor 0's disc and label.
         QSet<QGraphicsItem *> expected{widget.anchorRecord(0)->disc,
-                                       widget.anchorRecord(0)->labelItem,
-                                       survivor->items,
-                                       survivor->history.at(0),
-                                       survivorCircle,
-                                       survivor->labelItem};
+                                       widget.anchorRecord(0)->labelItem};
         const QList<QGraphicsItem *> items = widget.scene()->items();
         QCOMPARE(QSet<QGraphicsItem *>(items.begin(), items.end()), expected);
 
         // A tag reported again starts afresh with a new row.
-        widget.tagPos(1, 5, 5, 0);
-        QCOMPARE(widget.tagTable()->rowCount(), 1);
+        widget.applyTagUpdate(tagReport::position(1, 5, 5, 0));
+        QCOMPARE(tableRows(widget.tagTable()), 1);
         QCOMPARE(widget.tagRecord(1)->row, 0);
         QCOMPARE(trail(widget.tagRecord(1)).size(), 1);
     }
@@ -624,9 +621,9 @@ private slots:
 
         // Two tags in one widget, one in the other: each widget's hue moves
         // on only with its own tags.
-        small.tagPos(1, 0, 0, 0);
-        small.tagPos(2, 1, 0, 0);
-        large.tagPos(1, 0, 0, 0);
+        small.applyTagUpdate(tagReport::position(1, 0, 0, 0));
+        small.applyTagUpdate(tagReport::position(2, 1, 0, 0));
+        large.applyTagUpdate(tagReport::position(1, 0, 0, 0));
         large.anchPos(0, 2, 2, 3, true, false);
         small.anchPos(0, 2, 2, 3, true, false);
 
@@ -647,7 +644,7 @@ private slots:
 
         // The next tag of the second widget takes the second colour of the
         // sequence, not the third.
-        large.tagPos(3, 0, 1, 0);
+        large.applyTagUpdate(tagReport::position(3, 0, 1, 0));
         QVERIFY(near(large.tagRecord(3)->hue, 0.236068));
     }
 
@@ -664,12 +661,14 @@ private slots:
     {
         GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
         RTLSClient *client = RTLSDisplayApplication::instance()->client();
-        emit client->tagPos(0x77, 1.5, 2.5, 0.5);
-        emit client->tagRange(0x77, 3, 4.25, -79.5);
+        TagUpdate report = tagReport::position(0x77, 1.5, 2.5, 0.5);
+        report.ranges[3] = 4.25;
+        report.power = -79.5;
+        emit client->tagUpdate(report);
         const TagRecord *tag = widget->tagRecord(0x77);
         QVERIFY(tag);
         QCOMPARE(trail(tag).first()->pos(), QPointF(1.5, 2.5));
-        QCOMPARE(widget->tagTable()->item(tag->row, 6 + 3)->text(), QStringLiteral("4.25"));
+        QCOMPARE(cellText(widget->tagTable(), tag->row, 6 + 3), QStringLiteral("4.25"));
     }
 };
 

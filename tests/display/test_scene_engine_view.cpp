@@ -1,9 +1,11 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "display/graphics_widget.h"
+#include "support/table_cells.h"
+#include "support/tag_reports.h"
 #include "display/scene_values.h"
 #include "support/engine_station.h"
 
@@ -18,17 +20,17 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setTagSize(0.3f);
-        widget.tagPos(419, 1, 2, 0);
+        widget.applyTagUpdate(tagReport::position(419, 1, 2, 0));
         widget.anchPos(0, 0, 0, 3, true, true);
         const TagRecord *tag = widget.tagRecord(419);
         QVERIFY(tag);
         QCOMPARE(tag->history.at(0)->toolTip(), QStringLiteral("0x1a3"));
         QCOMPARE(tag->labelItem->text(), QStringLiteral("Tag 419"));
         QVERIFY(widget.anchorRecord(0));
-        QCOMPARE(widget.tagTable()->rowCount(), 1);
+        QCOMPARE(tableRows(widget.tagTable()), 1);
         // No engine: the correction cells stay empty rather than invented.
-        const QTableWidgetItem *correction = widget.anchorTable()->item(0, 4);
-        QVERIFY(!correction || correction->text().isEmpty() || correction->text() == "0");
+        const QString correction = cellText(widget.anchorTable(), 0, 4);
+        QVERIFY(correction.isEmpty() || correction == "0");
     }
 
     void anchorRowsShowTheGivenEnginesCorrections()
@@ -40,16 +42,16 @@ private slots:
         GraphicsWidget withEngine;
         withEngine.setEngine(&station.client);
         withEngine.anchPos(2, 1.0, 2.0, 3.0, true, true);
-        QTableWidget *table = withEngine.anchorTable();
-        QCOMPARE(table->item(2, 4)->text(), QStringLiteral("17"));
-        QCOMPARE(table->item(2, 7)->text(), QStringLiteral("-9"));
+        QTableView *table = withEngine.anchorTable();
+        QCOMPARE(cellText(table, 2, 4), QStringLiteral("17"));
+        QCOMPARE(cellText(table, 2, 7), QStringLiteral("-9"));
 
         // Another engine's corrections are not this one's.
         EngineStation other;
         GraphicsWidget withOther;
         withOther.setEngine(&other.client);
         withOther.anchPos(2, 1.0, 2.0, 3.0, true, true);
-        QCOMPARE(withOther.anchorTable()->item(2, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(cellText(withOther.anchorTable(), 2, 4), QStringLiteral("0"));
     }
 };
 

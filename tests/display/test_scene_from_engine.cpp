@@ -9,7 +9,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 #include <cmath>
 
@@ -102,7 +102,7 @@ QString labelCell(quint64 tagId)
     const TagRecord *tag = scene()->tagRecord(tagId);
     if (!tag || tag->row < 0)
         return QStringLiteral("<no row>");
-    return scene()->tagTable()->item(tag->row, kLabelColumn)->text();
+    return cellText(scene()->tagTable(), tag->row, kLabelColumn);
 }
 
 QString labelInScene(quint64 tagId)
@@ -149,7 +149,7 @@ private slots:
         window->resize(1400, 900);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTableWidget *anchors = scene()->anchorTable();
+        QTableView *anchors = scene()->anchorTable();
         QVERIFY(anchors->isVisible() && scene()->tagTable()->isVisible());
         for (int anchor = 0; anchor < 4; ++anchor) {
             typeIntoCell(anchors, anchor, 1, QString::number(kAnchors[anchor].x()));
@@ -163,9 +163,9 @@ private slots:
             QCOMPARE(engine->anchor(anchor).z, kAnchorHeight);
         }
         for (int anchor = 0; anchor < 4; ++anchor) {
-            if (anchors->item(anchor, 0)->checkState() != Qt::Checked)
+            if (cellCheck(anchors, anchor, 0) != Qt::Checked)
                 clickCheckBox(anchors, anchor, 0);
-            QCOMPARE(anchors->item(anchor, 0)->checkState(), Qt::Checked);
+            QCOMPARE(cellCheck(anchors, anchor, 0), Qt::Checked);
         }
     }
 
@@ -207,7 +207,7 @@ private slots:
         verifyCircle(tagA, 2, movedA);
         verifyCircle(tagA, 3, movedA);
         QCOMPARE(
-            scene()->tagTable()->item(scene()->tagRecord(tagA)->row, kFirstRangeColumn + 1)->text(),
+            cellText(scene()->tagTable(), scene()->tagRecord(tagA)->row, kFirstRangeColumn + 1),
             QStringLiteral(" - "));
         feed(tagB, placeB, sequence++, 0x0e);
         for (int anchor = 0; anchor < 4; ++anchor)
@@ -296,12 +296,12 @@ private slots:
         }
         QElapsedTimer sinceLastReport;
         sinceLastReport.start();
-        QTableWidget *table = scene()->tagTable();
+        QTableView *table = scene()->tagTable();
         const int row = scene()->tagRecord(quiet)->row;
         QVERIFY(row >= 0);
         QVERIFY(drawnAtFullStrength(quiet));
-        QCOMPARE(table->item(row, kLabelColumn)->toolTip(), QString());
-        const QBrush liveForeground = table->item(row, 1)->foreground();
+        QCOMPARE(cellIndex(table, row, kLabelColumn).data(Qt::ToolTipRole).toString(), QString());
+        const QVariant liveForeground = cellIndex(table, row, 1).data(Qt::ForegroundRole);
 
         QTRY_VERIFY_WITH_TIMEOUT(drawnFaded(quiet), 20000);
         QVERIFY2(sinceLastReport.elapsed() > GraphicsWidget::kStaleAfterMs,
@@ -312,37 +312,40 @@ private slots:
         const auto ageShown = [table, row] {
             const QRegularExpressionMatch match
                 = QRegularExpression(QStringLiteral("^Not heard for (\\d+) s$"))
-                      .match(table->item(row, 0)->toolTip());
+                      .match(cellIndex(table, row, 0).data(Qt::ToolTipRole).toString());
             return match.hasMatch() ? match.captured(1).toLongLong() : -1;
         };
         const qint64 firstAge = ageShown();
         QVERIFY2(firstAge >= 2 && firstAge <= (sinceLastReport.elapsed() + 50) / 1000,
-                 qPrintable(table->item(row, 0)->toolTip()));
-        for (int column = 0; column < table->columnCount(); ++column) {
-            QTableWidgetItem *cell = table->item(row, column);
-            QCOMPARE(cell->foreground().color(), grey);
-            QCOMPARE(cell->toolTip(), table->item(row, 0)->toolTip());
+                 qPrintable(cellIndex(table, row, 0).data(Qt::ToolTipRole).toString()));
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QModelIndex cell = cellIndex(table, row, column);
+            QCOMPARE(cell.data(Qt::ForegroundRole).value<QBrush>().color(), grey);
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(),
+                     cellIndex(table, row, 0).data(Qt::ToolTipRole).toString());
         }
         // The quiet tag's label was not edited by the greying.
         QVERIFY(!scene()->tagLabels().contains(quiet));
-        QCOMPARE(table->item(row, kLabelColumn)->text(), QStringLiteral("Tag 41"));
+        QCOMPARE(cellText(table, row, kLabelColumn), QStringLiteral("Tag 41"));
 
         // The tooltip's age grows while the tag stays quiet.
         QTRY_VERIFY_WITH_TIMEOUT(ageShown() > firstAge, 20000);
         QVERIFY(ageShown() <= (sinceLastReport.elapsed() + 50) / 1000);
-        QCOMPARE(table->item(row, kRangeCircleColumn)->toolTip(), table->item(row, 0)->toolTip());
+        QCOMPARE(cellIndex(table, row, kRangeCircleColumn).data(Qt::ToolTipRole).toString(),
+                 cellIndex(table, row, 0).data(Qt::ToolTipRole).toString());
 
         // A report of the other tag wakes only that tag.
         feed(talking, QPointF(6, 6), sequence);
         QVERIFY(drawnAtFullStrength(talking));
         QVERIFY(drawnFaded(quiet));
-        QVERIFY(table->item(scene()->tagRecord(talking)->row, 0)->toolTip().isEmpty());
+        QVERIFY(
+            cellIndex(table, scene()->tagRecord(talking)->row, 0).data(Qt::ToolTipRole).isNull());
 
         feed(quiet, QPointF(3, 3.5), sequence);
         QVERIFY(drawnAtFullStrength(quiet));
-        for (int column = 0; column < table->columnCount(); ++column) {
-            QCOMPARE(table->item(row, column)->foreground(), liveForeground);
-            QCOMPARE(table->item(row, column)->toolTip(), QString());
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            QCOMPARE(cellIndex(table, row, column).data(Qt::ForegroundRole), liveForeground);
+            QCOMPARE(cellIndex(table, row, column).data(Qt::ToolTipRole).toString(), QString());
         }
     }
 

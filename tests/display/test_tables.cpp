@@ -4,14 +4,16 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
 
 #include "app/rtls_display_application.h"
+#include "support/tag_reports.h"
 #include "display/graphics_widget.h"
+#include "display/tag_table_model.h"
 #include "display/scene_values.h"
 #include "location/rtls_client.h"
 #include "scene_table_input.h"
@@ -70,10 +72,10 @@ private slots:
         QFETCH(int, width);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->columnCount(), 17); // the hidden ID column 15, then the accuracy
-        QCOMPARE(table->rowCount(), 0);
-        QCOMPARE(table->horizontalHeaderItem(column)->text(), header);
+        QTableView *table = widget.tagTable();
+        QCOMPARE(table->model()->columnCount(), 17); // the hidden ID column 15, then the accuracy
+        QCOMPARE(tableRows(table), 0);
+        QCOMPARE(headerText(table, column), header);
         if (width > 0) {
             QCOMPARE(table->columnWidth(column), width);
         } else {
@@ -95,13 +97,13 @@ private slots:
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        QTableWidget *table = widget.anchorTable();
-        QCOMPARE(table->rowCount(), 8);
-        QCOMPARE(table->columnCount(), 12);
+        QTableView *table = widget.anchorTable();
+        QCOMPARE(tableRows(table), 8);
+        QCOMPARE(table->model()->columnCount(), 12);
         const QStringList headers{"Anchor", "X (m)",  "Y (m)",  "Z (m)",  "T0(cm)", "T1(cm)",
                                   "T2(cm)", "T3(cm)", "T4(cm)", "T5(cm)", "T6(cm)", "T7(cm)"};
         for (int column = 0; column < 12; ++column) {
-            QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
+            QCOMPARE(headerText(table, column), headers.at(column));
             QCOMPARE(table->isColumnHidden(column), column >= 4);
         }
         QVERIFY(table->verticalHeader()->isHidden());
@@ -121,49 +123,53 @@ private slots:
         QVERIFY(table->isColumnHidden(4) && table->isColumnHidden(11));
     }
 
-    void firstReportDecidesTheNewRow_data()
+    // Every report carries its eight range slots, anchor 0's first: that
+    // slot makes a new tag's row (label box unticked, as the label is hidden
+    // until asked for) and writes no cell; the rest of the report fills it.
+    void firstReportMakesTheRow_data()
     {
         QTest::addColumn<bool>("byRange");
-        QTest::newRow("first report a position") << false;
-        QTest::newRow("first report a range") << true;
+        QTest::newRow("first report with a position") << false;
+        QTest::newRow("first report with ranges only") << true;
     }
 
-    void firstReportDecidesTheNewRow()
+    void firstReportMakesTheRow()
     {
         QFETCH(bool, byRange);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(0x5, 0, 0, 0); // another tag takes row 0
+        widget.applyTagUpdate(tagReport::position(0x5, 0, 0, 0)); // another tag takes row 0
         if (byRange)
-            widget.tagRange(kTag, 2, 3.5, -80);
+            widget.applyTagUpdate(tagReport::ranges(kTag, {1.5, -1, 3.5}, -80));
         else
-            widget.tagPos(kTag, 1.23456, -2.5, 0.5);
+            widget.applyTagUpdate(tagReport::position(kTag, 1.23456, -2.5, 0.5));
 
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->rowCount(), 2);
+        QTableView *table = widget.tagTable();
+        QCOMPARE(tableRows(table), 2);
         QCOMPARE(widget.tagRecord(kTag)->row, 1);
-        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a3")), 1);
-        QCOMPARE(widget.findTagRow(QStringLiteral("0x1a4")), -1);
+        QCOMPARE(widget.tagTableModel()->rowOf(0x1a3), 1);
+        QCOMPARE(widget.tagTableModel()->rowOf(0x1a4), -1);
 
-        const QTableWidgetItem *label = table->item(1, 0);
-        QCOMPARE(label->text(), QStringLiteral("Tag 419"));
-        QCOMPARE(label->checkState(), byRange ? Qt::Unchecked : Qt::Checked);
-        QVERIFY(label->flags() & Qt::ItemIsEditable);
-        QVERIFY(label->flags() & Qt::ItemIsUserCheckable);
-        QCOMPARE(table->item(1, 4)->checkState(), Qt::Unchecked);
-        QCOMPARE(table->item(1, 5)->checkState(), Qt::Unchecked);
-        QCOMPARE(table->item(1, 15)->text(), QStringLiteral("0x1a3"));
-        QVERIFY(!(table->item(1, 15)->flags() & Qt::ItemIsEditable));
-        QVERIFY(!(table->item(1, 1)->flags() & Qt::ItemIsEditable));
-        QVERIFY(!(table->item(1, 8)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(cellText(table, 1, 0), QStringLiteral("Tag 419"));
+        QCOMPARE(cellCheck(table, 1, 0), Qt::Unchecked);
+        QVERIFY(cellFlags(table, 1, 0) & Qt::ItemIsEditable);
+        QVERIFY(cellFlags(table, 1, 0) & Qt::ItemIsUserCheckable);
+        QCOMPARE(cellCheck(table, 1, 4), Qt::Unchecked);
+        QCOMPARE(cellCheck(table, 1, 5), Qt::Unchecked);
+        QCOMPARE(cellText(table, 1, 15), QStringLiteral("0x1a3"));
+        QVERIFY(!(cellFlags(table, 1, 15) & Qt::ItemIsEditable));
+        QVERIFY(!(cellFlags(table, 1, 1) & Qt::ItemIsEditable));
+        QVERIFY(!(cellFlags(table, 1, 8) & Qt::ItemIsEditable));
 
-        // A range that creates the row writes no cells; the next report does.
-        QCOMPARE(table->item(1, 8)->text(), QString());
-        QCOMPARE(table->item(1, 1)->text(), byRange ? QString() : QStringLiteral("1.235"));
-        QCOMPARE(table->item(1, 2)->text(), byRange ? QString() : QStringLiteral("-2.500"));
-        QCOMPARE(table->item(1, 3)->text(), byRange ? QString() : QStringLiteral("0.500"));
-        widget.tagRange(kTag, 2, 3.5, -80);
-        QCOMPARE(table->item(1, 8)->text(), QStringLiteral("3.50"));
+        QCOMPARE(cellText(table, 1, 6), QString()); // the slot that made the row
+        QCOMPARE(cellText(table, 1, 7), QStringLiteral(" - "));
+        QCOMPARE(cellText(table, 1, 8), byRange ? QStringLiteral("3.50") : QStringLiteral(" - "));
+        QCOMPARE(cellText(table, 1, 1), byRange ? QString() : QStringLiteral("1.235"));
+        QCOMPARE(cellText(table, 1, 2), byRange ? QString() : QStringLiteral("-2.500"));
+        QCOMPARE(cellText(table, 1, 3), byRange ? QString() : QStringLiteral("0.500"));
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 2.25, -80));
+        QCOMPARE(cellText(table, 1, 6), QStringLiteral("2.25"));
+        QCOMPARE(cellText(table, 1, 8), QStringLiteral(" - "));
     }
 
     void rangeAndPowerCells_data()
@@ -192,34 +198,38 @@ private slots:
         QFETCH(QString, powerText);
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 0, 0, 0);
-        widget.tagRange(kTag, anchor, 9.0, -70.0);
-        widget.tagRange(kTag, anchor, range, power);
-        QTableWidget *table = widget.tagTable();
-        QCOMPARE(table->item(0, 6 + int(anchor))->text(), rangeText);
-        QCOMPARE(table->item(0, 14)->text(), powerText);
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
+        widget.applyTagUpdate(tagReport::range(kTag, anchor, 9.0, -70.0));
+        widget.applyTagUpdate(tagReport::range(kTag, anchor, range, power));
+        QTableView *table = widget.tagTable();
+        QCOMPARE(cellText(table, 0, 6 + int(anchor)), rangeText);
+        QCOMPARE(cellText(table, 0, 14), powerText);
     }
 
-    void rangesFromAnchorsAboveSevenLeaveTheTableAlone()
+    // A report writes all eight range cells: a slot without a range shows
+    // " - " and the power comes from the report's valid ranges.
+    void everyReportWritesItsEightSlots()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagPos(kTag, 0, 0, 0);
-        widget.tagRange(kTag, 8, 2.0, -60);
-        widget.tagRange(kTag, 300, 2.0, -60);
-        QTableWidget *table = widget.tagTable();
-        for (int column = 6; column <= 14; ++column)
-            QCOMPARE(table->item(0, column)->text(), QString());
+        widget.applyTagUpdate(tagReport::position(kTag, 0, 0, 0));
+        widget.applyTagUpdate(tagReport::ranges(kTag, {1, 2, 3, 4, 5, 6, 7, 8}, -60));
+        widget.applyTagUpdate(tagReport::ranges(kTag, {-1, 2.5, -1, -1, -1, -1, -1, 8.5}, -61));
+        QTableView *table = widget.tagTable();
+        const QStringList expected{" - ", "2.50", " - ", " - ", " - ", " - ", " - ", "8.50"};
+        for (int slot = 0; slot < 8; ++slot)
+            QCOMPARE(cellText(table, 0, 6 + slot), expected.at(slot));
+        QCOMPARE(cellText(table, 0, 14), QStringLiteral("-61.00"));
     }
 
     void r95CellInCentimetres()
     {
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
-        widget.tagStats(kTag, 0, 0, 0, 0.5); // no row yet: nothing to write
-        widget.tagRange(kTag, 0, 1.0, -80);
-        widget.tagStats(kTag, 0, 0, 0, 0.123456);
-        QCOMPARE(widget.tagTable()->item(0, 5)->text(), QStringLiteral("12.35"));
+        widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.5)); // no row yet: nothing to write
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 1.0, -80));
+        widget.applyTagUpdate(tagReport::stats(kTag, 0, 0, 0, 0.123456));
+        QCOMPARE(cellText(widget.tagTable(), 0, 5), QStringLiteral("12.35"));
     }
 
     void sceneWritesAreNotEdits()
@@ -230,10 +240,10 @@ private slots:
         QSignalSpy correctionSpy(&widget, &GraphicsWidget::updateTagCorrection);
         widget.anchPos(1, 5, 0, 3, true, true);
         widget.anchPos(1, 6, 1, 3, true, true);
-        widget.tagPos(kTag, 1, 1, 0);
-        widget.tagRange(kTag, 1, 2.0, -70);
-        widget.tagStats(kTag, 1, 1, 0, 0.1);
-        QCOMPARE(widget.anchorTable()->item(1, 1)->text(), QStringLiteral("6.00"));
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
+        widget.applyTagUpdate(tagReport::range(kTag, 1, 2.0, -70));
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.1));
+        QCOMPARE(cellText(widget.anchorTable(), 1, 1), QStringLiteral("6.00"));
         QCOMPARE(xyzSpy.count(), 0);
         QCOMPARE(correctionSpy.count(), 0);
         QVERIFY(widget.tagLabels().isEmpty());
@@ -244,26 +254,26 @@ private slots:
         SceneWithAnchors scene;
         GraphicsWidget &widget = scene.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const TagRecord *tag = widget.tagRecord(kTag);
-        QCOMPARE(tag->labelItem->opacity(), 0.0); // box ticked, label hidden until clicked
+        QCOMPARE(tag->labelItem->opacity(), 0.0); // box unticked, label hidden until clicked
 
         clickCheckBox(widget.tagTable(), 0, 0);
-        QCOMPARE(widget.tagTable()->item(0, 0)->checkState(), Qt::Unchecked);
-        QVERIFY(!tag->labelShown);
-        QCOMPARE(tag->labelItem->opacity(), 0.0);
-        clickCheckBox(widget.tagTable(), 0, 0);
+        QCOMPARE(cellCheck(widget.tagTable(), 0, 0), Qt::Checked);
         QVERIFY(tag->labelShown);
         QCOMPARE(tag->labelItem->opacity(), 1.0);
+        clickCheckBox(widget.tagTable(), 0, 0);
+        QVERIFY(!tag->labelShown);
+        QCOMPARE(tag->labelItem->opacity(), 0.0);
 
         clickCheckBox(widget.tagTable(), 0, 5);
         QVERIFY(tag->showR95);
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine);
         clickCheckBox(widget.tagTable(), 0, 5);
         QVERIFY(!tag->showR95);
         QCOMPARE(tag->r95Circle->pen().style(), Qt::DashDotDotLine); // until the next statistics
-        widget.tagStats(kTag, 1, 1, 0, 0.2);
+        widget.applyTagUpdate(tagReport::stats(kTag, 1, 1, 0, 0.2));
         QCOMPARE(tag->r95Circle->pen().style(), Qt::NoPen);
     }
 
@@ -277,15 +287,20 @@ private slots:
         PositionFix fix;
         fix.valid = true;
         fix.accuracy = 0.1234;
-        widget.tagFix(kTag, fix); // no record yet: nothing to write
-        widget.tagPos(kTag, 1, 1, 0);
+        // A report whose fix failed writes no accuracy.
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         const TagRecord *tag = widget.tagRecord(kTag);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QString());
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QString());
         QVERIFY(!tag->accuracyCircle);
 
-        widget.tagFix(kTag, fix);
-        widget.tagPos(kTag, 2, 1.5, 0);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("0.123"));
+        // A report's fix comes before its position: the circle goes there.
+        const auto report = [&widget, &fix](double x, double y) {
+            TagUpdate update = tagReport::position(kTag, x, y, 0);
+            update.fix = fix;
+            widget.applyTagUpdate(update);
+        };
+        report(2, 1.5);
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QStringLiteral("0.123"));
         QVERIFY(tag->accuracyCircle);
         QVERIFY(!tag->accuracyCircle->isVisible()); // box not ticked
         QCOMPARE(tag->accuracyCircle->rect(), QRectF(-0.1234, -0.1234, 0.2468, 0.2468));
@@ -299,9 +314,8 @@ private slots:
         // A fix without a radius (the sphere solver off its geometry) shows
         // a dash and hides the circle; never "nan".
         fix.accuracy = std::numeric_limits<double>::quiet_NaN();
-        widget.tagFix(kTag, fix);
-        widget.tagPos(kTag, 2, 1.6, 0);
-        QCOMPARE(widget.tagTable()->item(0, 16)->text(), QStringLiteral("-"));
+        report(2, 1.6);
+        QCOMPARE(cellText(widget.tagTable(), 0, 16), QStringLiteral("-"));
         QVERIFY(!tag->accuracyCircle->isVisible());
 
         clickCheckBox(widget.tagTable(), 0, 16);
@@ -340,8 +354,8 @@ private slots:
         widget.anchPos(2, noPlace, 5, 3, true, false);
         const AnchorRecord *anchor = widget.anchorRecord(2);
         QVERIFY(anchor && anchor->disc);
-        QCOMPARE(widget.anchorTable()->item(2, 1)->text(), QString());
-        QCOMPARE(widget.anchorTable()->item(2, 2)->text(), QStringLiteral("5.00"));
+        QCOMPARE(cellText(widget.anchorTable(), 2, 1), QString());
+        QCOMPARE(cellText(widget.anchorTable(), 2, 2), QStringLiteral("5.00"));
         QCOMPARE(anchor->disc->opacity(), 0.0);
         QCOMPARE(anchor->labelItem->opacity(), 0.0);
         QVERIFY(std::isfinite(anchor->disc->pos().x()));
@@ -363,15 +377,15 @@ private slots:
         SceneWithAnchors scene;
         GraphicsWidget &widget = scene.widget;
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         typeIntoCell(widget.tagTable(), 0, 0, QStringLiteral("Forklift 2"));
-        QCOMPARE(widget.tagTable()->item(0, 0)->text(), QStringLiteral("Forklift 2"));
+        QCOMPARE(cellText(widget.tagTable(), 0, 0), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
 
         // Scene updates to the row are not edits.
-        widget.tagPos(kTag, 2, 2, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 2, 2, 0));
         QCOMPARE(widget.tagLabels().size(), 1);
 
         // The tag configuration file keeps the name.
@@ -385,10 +399,10 @@ private slots:
 
         // The label comes back when the tag's record is made again.
         widget.clearTags();
-        widget.tagPos(kTag, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(kTag, 1, 1, 0));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagRecord(kTag)->labelItem->text(), QStringLiteral("Forklift 2"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+        QCOMPARE(cellText(widget.tagTable(), widget.tagRecord(kTag)->row, 0),
                  QStringLiteral("Forklift 2"));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral("Forklift 2"));
 
@@ -396,9 +410,9 @@ private slots:
         typeIntoCell(widget.tagTable(), widget.tagRecord(kTag)->row, 0, QStringLiteral(" "));
         QCOMPARE(widget.tagLabels().value(kTag), QStringLiteral(" "));
         widget.clearTags();
-        widget.tagRange(kTag, 0, 2.0, -80);
+        widget.applyTagUpdate(tagReport::range(kTag, 0, 2.0, -80));
         QCOMPARE(widget.tagRecord(kTag)->label, QStringLiteral("Tag 419"));
-        QCOMPARE(widget.tagTable()->item(widget.tagRecord(kTag)->row, 0)->text(),
+        QCOMPARE(cellText(widget.tagTable(), widget.tagRecord(kTag)->row, 0),
                  QStringLiteral("Tag 419"));
     }
 
@@ -466,16 +480,16 @@ private slots:
         QCOMPARE(QList<QList<QVariant>>(xyzSpy), xyz);
         QCOMPARE(QList<QList<QVariant>>(correctionSpy), corrections);
         for (int anchor = 0; anchor < 4; ++anchor)
-            QCOMPARE(widget.anchorTable()->item(anchor, 3)->text(), zCells.at(anchor));
+            QCOMPARE(cellText(widget.anchorTable(), anchor, 3), zCells.at(anchor));
         QCOMPARE(widget.anchorRecord(quint64(row))->disc->pos(), discPosition);
         if (xyz.isEmpty() && corrections.isEmpty()) {
             const QString before = column == 1 ? QStringLiteral("5.00")
                 : column == 3                  ? QStringLiteral("3.00")
                                                : QStringLiteral("0");
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(), before);
+            QCOMPARE(cellText(widget.anchorTable(), row, column), before);
         }
         if (column <= 2 && xyz.size() == 1)
-            QCOMPARE(widget.anchorTable()->item(row, column)->text(),
+            QCOMPARE(cellText(widget.anchorTable(), row, column),
                      QString::number(xyz.first().at(2).toDouble(), 'f', 2));
     }
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "display/graphics_widget.h"
+#include "support/tag_reports.h"
 #include "display/scene_values.h"
 #include "config/tag_config_file.h"
 #include "support/debug_output.h"
@@ -204,7 +205,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error: Cannot read file "));
         widget.loadConfigFile(m_folder.filePath("never_written.xml"));
         widget.anchPos(0, 0, 0, 3, true, false);
-        widget.tagPos(7, 1, 1, 0);
+        widget.applyTagUpdate(tagReport::position(7, 1, 1, 0));
         QCOMPARE(widget.anchorRecord(0)->disc->rect().width(), qreal(0.3f));
         QCOMPARE(widget.tagRecord(7)->history.at(0)->rect().width(), qreal(0.3f));
 

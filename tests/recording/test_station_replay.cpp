@@ -13,11 +13,12 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/station_replay.h"
+#include "support/table_cells.h"
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
 #include "link/extra_serial_ports.h"
@@ -66,11 +67,10 @@ char *toString(const Shown &shown)
 Shown shownTags()
 {
     Shown shown;
-    QTableWidget *table = scene()->tagTable();
-    for (int row = 0; row < table->rowCount(); ++row) {
+    QTableView *table = scene()->tagTable();
+    for (int row = 0; row < tableRows(table); ++row) {
         for (int column : {kTagXColumn, kTagYColumn}) {
-            const QTableWidgetItem *item = table->item(row, column);
-            shown.cells << (item ? item->text() : QString());
+            shown.cells << cellText(table, row, column);
         }
     }
     for (quint64 id = 1; id <= 2; ++id) {

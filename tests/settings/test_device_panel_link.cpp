@@ -4,11 +4,13 @@
 // port list refresh, an open failure, and SYNC from the anchor table.
 #include <QLabel>
 #include <QSerialPortInfo>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
+#include "support/table_cells.h"
 #include "display/scene_values.h"
 #include "link/device_parameters.h"
 #include "support/pty_pair.h"
@@ -85,19 +87,20 @@ bool canConnectTo(quint16 port)
     return connected;
 }
 
-QTableWidget *anchorTable()
+QTableView *anchorTable()
 {
     GraphicsWidget *graphics = RTLSDisplayApplication::instance()->graphicsWidget();
     return graphics ? graphics->anchorTable() : nullptr;
 }
 
-// Puts the text into the anchor table cell as a fixture, without the
-// table's change handling.
+// Puts the text into an announced anchor's table cell as a fixture, as the
+// scene writes it (no edit reaches the engine).
 void setAnchorCell(int row, int column, const QString &text)
 {
-    QTableWidget *table = anchorTable();
-    const QSignalBlocker quiet(table);
-    table->setItem(row, column, new QTableWidgetItem(text));
+    AnchorTableModel *table
+        = RTLSDisplayApplication::instance()->graphicsWidget()->anchorTableModel();
+    QVERIFY(table->hasAnchor(row));
+    table->setText(row, column, text);
 }
 
 } // namespace
@@ -553,47 +556,32 @@ private slots:
         sendStateSignal(LinkManager::Disconnected);
     }
 
-    // Cells that are missing (an anchor not reported yet, a shorter table)
-    // leave their line edits as they were.
+    // The rows of anchors not reported yet have no cells: their line edits
+    // stay as they were.
     void syncKeepsWhatMissingCellsWouldGive_data()
     {
-        QTest::addColumn<QList<QPoint>>("missing"); // (column, row)
-        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("announced");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one cell") << QList<QPoint>{{2, 1}} << 8
-                                  << QStringList{"0x", "0y", "0z", "1x", "old", "1z",
-                                                 "2x", "2y", "2z", "3x", "3y",  "3z"};
-        QTest::newRow("anchor 3 unknown") << QList<QPoint>{{1, 3}, {2, 3}, {3, 3}} << 8
-                                          << QStringList{"0x", "0y", "0z", "1x",  "1y",  "1z",
-                                                         "2x", "2y", "2z", "old", "old", "old"};
-        QTest::newRow("two rows only")
-            << QList<QPoint>() << 2 << QStringList{"0x",  "0y",  "0z",  "1x",  "1y",  "1z",
-                                                   "old", "old", "old", "old", "old", "old"};
-        QTest::newRow("empty table")
-            << QList<QPoint>() << 0
-            << QStringList(QVector<QString>(12, QStringLiteral("old")).toList());
+        QTest::newRow("anchor 1 unknown")
+            << QList<int>{0, 2, 3} << QStringList{"0.50", "1.50", "2.50", "old",  "old",  "old",
+                                                  "2.50", "3.50", "4.50", "3.50", "4.50", "5.50"};
+        QTest::newRow("anchor 3 unknown")
+            << QList<int>{0, 1, 2} << QStringList{"0.50", "1.50", "2.50", "1.50", "2.50", "3.50",
+                                                  "2.50", "3.50", "4.50", "old",  "old",  "old"};
+        QTest::newRow("no anchor known")
+            << QList<int>() << QStringList(QVector<QString>(12, QStringLiteral("old")).toList());
     }
 
     void syncKeepsWhatMissingCellsWouldGive()
     {
-        QFETCH(QList<QPoint>, missing);
-        QFETCH(int, rows);
+        QFETCH(QList<int>, announced);
         QFETCH(QStringList, expected);
 
-        QTableWidget *table = anchorTable();
-        QVERIFY(table);
-        const int rowsBefore = table->rowCount();
-        {
-            const QSignalBlocker quiet(table);
-            for (int row = 0; row < 4; ++row) {
-                setAnchorCell(row, 1, QStringLiteral("%1x").arg(row));
-                setAnchorCell(row, 2, QStringLiteral("%1y").arg(row));
-                setAnchorCell(row, 3, QStringLiteral("%1z").arg(row));
-            }
-            for (const QPoint &cell : missing)
-                delete table->takeItem(cell.y(), cell.x());
-            table->setRowCount(rows);
-        }
+        // A scene of its own, with only the anchors announced here.
+        GraphicsWidget scene;
+        for (int anchor : announced)
+            scene.anchPos(quint64(anchor), anchor + 0.5, anchor + 1.5, anchor + 2.5, true, false);
+        panel()->setGraphicsWidget(&scene);
         for (const char *name : kCoordinateEdits)
             edit(name)->setText(QStringLiteral("old"));
 
@@ -602,10 +590,8 @@ private slots:
         QStringList shown;
         for (const char *name : kCoordinateEdits)
             shown << edit(name)->text();
+        panel()->setGraphicsWidget(RTLSDisplayApplication::instance()->graphicsWidget());
         QCOMPARE(shown, expected);
-
-        const QSignalBlocker quiet(table);
-        table->setRowCount(rowsBefore);
         sendStateSignal(LinkManager::Disconnected);
     }
 

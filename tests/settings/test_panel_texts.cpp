@@ -13,13 +13,15 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
+#include "support/tag_reports.h"
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
 #include "display/graphics_widget.h"
@@ -451,26 +453,25 @@ private slots:
         QFETCH(QString, shown);
         GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QVERIFY(scene);
-        auto *table = scene->findChild<QTableWidget *>(QStringLiteral("tagTable"));
+        auto *table = scene->findChild<QTableView *>(QStringLiteral("tagTable"));
         QVERIFY(table);
         const quint64 tagId = 0x1a2b;
-        scene->tagPos(tagId, 1.0, 2.0, 0.0);
-        scene->tagStats(tagId, 1.0, 2.0, 0.0, r95);
+        scene->applyTagUpdate(tagReport::position(tagId, 1.0, 2.0, 0.0));
+        scene->applyTagUpdate(tagReport::stats(tagId, 1.0, 2.0, 0.0, r95));
 
         const int r95Column = 5;
-        QTableWidgetItem *cell = nullptr;
-        for (int row = 0; row < table->rowCount() && !cell; ++row)
-            if (table->item(row, r95Column) && table->item(row, r95Column)->text() == shown)
-                cell = table->item(row, r95Column);
-        QVERIFY2(cell, qPrintable(QStringLiteral("no R95 cell reads %1").arg(shown)));
+        QModelIndex index;
+        for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
+            if (cellText(table, row, r95Column) == shown)
+                index = cellIndex(table, row, r95Column);
+        QVERIFY2(index.isValid(), qPrintable(QStringLiteral("no R95 cell reads %1").arg(shown)));
 
         QStyleOptionViewItem option;
         option.initFrom(table->viewport());
         option.widget = table;
         option.font = table->font();
         option.fontMetrics = QFontMetrics(table->font());
-        option.rect = table->visualItemRect(cell);
-        const QModelIndex index = table->model()->index(cell->row(), r95Column);
+        option.rect = table->visualRect(index);
         const int needed = table->itemDelegate()->sizeHint(option, index).width();
         QVERIFY2(needed <= table->columnWidth(r95Column),
                  qPrintable(QStringLiteral(

@@ -14,12 +14,13 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QSettings>
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "support/table_cells.h"
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/minimap_view.h"
@@ -395,7 +396,7 @@ private slots:
         QFETCH(QString, box);
         GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         auto correctionsShown = [scene] {
-            for (int c = 0; c < scene->anchorTable()->columnCount(); ++c) {
+            for (int c = 0; c < scene->anchorTable()->model()->columnCount(); ++c) {
                 if (scene->anchorTable()->isColumnHidden(c))
                     return false;
             }
