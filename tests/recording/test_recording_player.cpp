@@ -11,7 +11,7 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
-#include "tools/vela-sim/report_stream.h"
+#include "sim/report_stream.h"
 
 namespace {
 
