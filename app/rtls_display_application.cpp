@@ -59,7 +59,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     m_mainWindow = new MainWindow(parts);
 
     GraphicsWidget *scene = m_mainWindow->graphicsWidget();
-    connect(client, &RTLSClient::anchPos, scene, &GraphicsWidget::anchPos);
+    connect(client, &RTLSClient::anchorChanged, scene, &GraphicsWidget::anchorChanged);
     connect(client, &RTLSClient::tagPos, scene, &GraphicsWidget::tagPos);
     connect(client, &RTLSClient::tagStats, scene, &GraphicsWidget::tagStats);
     connect(client, &RTLSClient::tagFix, scene, &GraphicsWidget::tagFix);

@@ -147,6 +147,14 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
     m_busy = false;
 }
 
+void GraphicsWidget::anchorChanged(quint64 anchId, double x, double y, double z, bool configured)
+{
+    // Anchors 0 to 2 frame the view and are shown at once; the others stay
+    // hidden until ticked. An anchor without a place is not shown.
+    const bool placed = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    anchPos(anchId, x, y, z, configured && anchId <= 2 && placed, false);
+}
+
 void GraphicsWidget::centerOnAnchors()
 {
     QPointF corners[3];

@@ -102,6 +102,9 @@ public slots:
     void tagFix(quint64 tagId, const PositionFix &fix);
     void tagRange(quint64 tagId, quint64 aId, double range, double rx_power);
     void anchPos(quint64 anchId, double x, double y, double z, bool show, bool updatetable);
+    // A slot of the engine's anchor table was set: the scene decides from
+    // that what to show (anchors 0 to 2 the anchor file named and placed).
+    void anchorChanged(quint64 anchId, double x, double y, double z, bool configured);
     void centerOnAnchors();
     // Frames every anchor shown in the scene (the "Centre on anchors"
     // menu entry): a view lost to a far-off anchor can always be found.

@@ -30,7 +30,7 @@ class LinkManager;
 // Where more plugs in:
 // - an output (a position stream, a recorder) connects to client()'s
 //   signals: tagUpdate carries everything about one report of a tag (the
-//   publisher and the headless tool's printer take it), anchPos the
+//   publisher and the headless tool's printer take it), anchorChanged the
 //   anchors; the device's state comes from connection()'s signals;
 // - another input feeds bytes with client()->feedBytes(), as vela-locate
 //   does for recorded input;

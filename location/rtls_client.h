@@ -1,32 +1,30 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVector>
-#include <memory>
 
 #include "location/anchor_config_file.h"
+#include "location/anchor_table.h"
 #include "location/device_role.h"
-#include "location/kalman_track.h"
-#include "location/line_assembler.h"
 #include "location/location_filter.h"
-#include "location/least_squares.h"
+#include "location/log_writer.h"
 #include "location/point3.h"
 #include "location/position_fix.h"
-#include "location/receive_ring.h"
+#include "location/report_framing.h"
+#include "location/solver_choice.h"
 #include "location/tag_state.h"
+#include "location/tag_tracker.h"
 #include "location/tag_update.h"
 
-class QFile;
-
-// The location engine: receives the device's byte stream, cuts it into
-// report lines, parses range reports, keeps per-tag bookkeeping, locates
-// tags, filters and summarises their positions, writes the log file and
-// keeps the anchor configuration. Everything it keeps, the receive ring and
-// the partial line included, belongs to the instance: two engines in one
-// process share nothing.
+// The location engine: receives the device's byte stream and turns each
+// range report into one update per tag. Composed of parts with one job each:
+// the input framing (ReportFraming: bytes to range reports), the anchor
+// table (AnchorTable), the solver choice (SolverChoice), the tag tracking
+// (TagTracker: records, histories, filters) and the log writer (LogWriter).
+// The engine itself runs the range and position steps with them and says
+// what happened by signal. Everything it keeps belongs to the instance:
+// two engines in one process share nothing.
 class RTLSClient : public QObject
 {
     Q_OBJECT
@@ -43,8 +41,6 @@ public:
     // The live device's bytes, as the link manager hands them on: announced
     // on bytesReceived() (for recordings), then fed at the time now.
     void receiveDeviceBytes(const QByteArray &bytes);
-    void assembleLines();
-    void parseReport(const char *line, int length);
     // Returns the tag's index in the tag list; the report's first tag
     // creates its record, and processPosition() then solves it like any other.
     int processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer, int sequence,
@@ -60,11 +56,7 @@ public:
     // --- restart (replay seeks) ---------------------------------------------
     // What a restart brings back: the filter in force and whether the engine
     // had already made its automatic filter choice.
-    struct TrackingStart
-    {
-        LocationFilter filter = LocationFilter::None;
-        bool filterChosen = false;
-    };
+    using TrackingStart = TagTracker::Start;
     TrackingStart trackingStart() const;
     // Forgets every tag (histories, filters, statistics, counters) and any
     // partial input, and puts the filter choice back to `start`: from here
@@ -78,51 +70,42 @@ public:
     // it is given. Each tag's record notes the clock of its latest report,
     // and each update carries it.
     void setInputTime(const InputTime &time);
-    const InputTime &inputTime() const { return m_inputTime; }
     // Forgets tags not heard for longer than `ms` on the input's clock (0,
     // the default: never): their records go, with tagForgotten(); a tag
     // heard again later starts afresh, as if never seen. Checked when the
     // clock is set, at most once a second of it.
     void setForgetAfter(qint64 ms);
-    qint64 forgetAfter() const { return m_forgetAfterMs; }
 
     // --- positions and statistics -------------------------------------------
     void processPosition(quint64 tagId, int sequence, int tagIndex);
     void updateTagStats(int tagIndex, double x, double y, double z);
-    int solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const;
-    // The chosen solver's fix of one report of a tag, with its figures.
-    PositionFix solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag,
-                         int sequence) const;
     void setStatsEnabled(bool enabled);
     bool statsEnabled() const { return m_statsEnabled; }
     // None unless set; the engine switches to MovingAverageEx by itself
     // when the first tag's history fills (see setAutomaticFilterSwitch()).
     void setLocationFilter(LocationFilter filter);
-    LocationFilter locationFilter() const { return m_locationFilter; }
+    LocationFilter locationFilter() const { return m_tracker.filter(); }
     // When false, the engine never switches the filter by itself once a
     // history fills (the headless tool with an explicit --filter).
-    void setAutomaticFilterSwitch(bool allowed);
+    void setAutomaticFilterSwitch(bool allowed) { m_tracker.setAutomaticFilterSwitch(allowed); }
 
     // --- solver ----------------------------------------------------------------
-    // The sphere solver unless set. The tracking, history and filters run
-    // the same on either solver's positions.
-    void setSolver(SolverKind solver);
-    SolverKind solver() const { return m_solver; }
-    // Standard deviation of a line-of-sight range in metres (default 0.10):
-    // sets the accuracy figures and the threshold for blocked ranges.
-    void setRangeSigma(double metres);
-    double rangeSigma() const { return m_solverOptions.rangeSigma; }
-    // A known tag height makes the least-squares solve 2-D; NaN: solve the
-    // height too.
-    void setTagHeight(double metres);
-    // Which side of anchors that (nearly) share a plane the tags are on
-    // (below unless set): the ranges cannot tell.
-    void setTagSide(TagSide side);
-    TagSide tagSide() const { return m_solverOptions.side; }
+    // The solver and its settings (see SolverChoice). The tracking, history
+    // and filters run the same on either solver's positions.
+    void setSolver(SolverKind solver) { m_solver.setKind(solver); }
+    SolverKind solver() const { return m_solver.kind(); }
+    void setRangeSigma(double metres) { m_solver.setRangeSigma(metres); }
+    double rangeSigma() const { return m_solver.rangeSigma(); }
+    void setTagHeight(double metres) { m_solver.setTagHeight(metres); }
+    void setTagSide(TagSide side) { m_solver.setTagSide(side); }
+    TagSide tagSide() const { return m_solver.tagSide(); }
     // The Kalman filter's process noise (m^2/s^3) and the time between two
     // reports of a tag (s).
-    void setKalmanSettings(const KalmanSettings &settings);
-    KalmanSettings kalmanSettings() const { return m_kalman; }
+    void setKalmanSettings(const KalmanSettings &settings)
+    {
+        m_tracker.setKalmanSettings(settings);
+    }
+    KalmanSettings kalmanSettings() const { return m_tracker.kalmanSettings(); }
     // The fix of the report processed last (valid or not).
     const PositionFix &lastFix() const { return m_lastFix; }
     // Reports of known tags that gave no position, by reason.
@@ -133,13 +116,13 @@ public:
     // logFileName() names the file tried and logFileError() the system's
     // reason (empty after a start that worked).
     bool startLogging(const QString &userFileName);
-    QString logFileError() const { return m_logFileError; }
+    QString logFileError() const { return m_log.error(); }
     void stopLogging();
-    QString logFileName() const { return m_logFileName; }
-    bool isLogging() const;
+    QString logFileName() const { return m_log.fileName(); }
+    bool isLogging() const { return m_log.isOpen(); }
     // Folder of new log files, "./Logs/" unless set.
-    void setLogDirectory(const QString &directory);
-    QString logDirectory() const { return m_logDirectory; }
+    void setLogDirectory(const QString &directory) { m_log.setDirectory(directory); }
+    QString logDirectory() const { return m_log.directory(); }
 
     // --- anchors -------------------------------------------------------------
     // Reads the anchor configuration file and applies what it holds (the
@@ -151,25 +134,28 @@ public:
     void applyAnchorEntries(const QVector<AnchorFileEntry> &entries);
     void saveAnchorConfig(const QString &path);
     const qint32 *tagCorrections(int anchorSlot) const;
-    const AnchorSlot &anchor(int slot) const { return m_anchors[slot]; }
+    const AnchorSlot &anchor(int slot) const { return m_anchors.anchor(slot); }
+    const AnchorSlot (&anchorSlots() const)[kAnchorSlots] { return m_anchors.anchorSlots(); }
 
     // --- read access -------------------------------------------------------
     // Tags in the order they were first heard, until tags are forgotten:
     // the last record then takes a forgotten one's index.
-    int tagCount() const { return m_tags.size(); }
-    const TagState &tag(int index) const { return *m_tags.at(index); }
+    int tagCount() const { return m_tracker.count(); }
+    const TagState &tag(int index) const { return m_tracker.tag(index); }
     // The record of the tag with this ID (as the tag events carry it), or
     // null while the tag has not reported.
     const TagState *tagById(quint64 id) const;
     bool announcePending() const { return m_announcePending; }
     // Report lines of the right length and kind that were parsed.
-    quint64 reportsParsed() const { return m_reportsParsed; }
+    quint64 reportsParsed() const { return m_framing.reportsParsed(); }
     // Lines cut from the input that were no usable range report (cut short,
     // damaged, of another kind): every line is one or the other.
-    quint64 linesDiscarded() const { return m_linesDiscarded; }
+    quint64 linesDiscarded() const { return m_framing.linesDiscarded(); }
 
 signals:
-    void anchPos(quint64 id, double x, double y, double z, bool show, bool updateTable);
+    // A slot of the anchor table was set by a replacement of the table
+    // (see AnchorTable::anchorChanged).
+    void anchorChanged(quint64 id, double x, double y, double z, bool configured);
     void tagPos(quint64 id, double x, double y, double z);
     void tagStats(quint64 id, double x, double y, double z, double r95);
     // Every solved report's fix and its figures, before its tagPos (if any).
@@ -185,7 +171,7 @@ signals:
     // anchor or a listener, its tag ID for a tag), as the device gave it.
     void deviceIdentified(DeviceRole role, qint64 id);
     // The whole anchor table was replaced (a file loaded, entries applied);
-    // every slot has been announced with anchPos just before.
+    // every slot has been announced with anchorChanged just before.
     void anchorsReplaced();
     void enableFiltering();
     // Logging ended without stopLogging() being called (the connection went
@@ -204,52 +190,30 @@ public slots:
     void deviceLost();
 
 private:
+    // One scanned report: the range step, then the position step.
+    void processReport(const RangeReport &report);
     // The range step with the report's log time stamp (empty when logging
     // is off).
     int processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
                              int validMask, int power, const QByteArray &timeStamp);
-    int findTag(quint64 tagId) const;
-    void forgetTagsHeardBefore(qint64 ms);
     void writeLogLine(const QByteArray &timeStamp, const QByteArray &text);
     void writeAnchorLine(const QByteArray &timeStamp, int slot);
-    void applyAnchorDefaults();
-    // The moving averages over the entries the history holds so far (up to
-    // the window).
-    void runAverageFilter(TagState &tag);
-    void runKalmanFilter(TagState &tag, int sequence, TagUpdate &update);
     // Sends the report's update, its one position (tagPos) with it.
     void finishUpdate(TagUpdate &update);
 
-    // Raw device bytes waiting for the line assembler, and the line being
-    // assembled. Shared by the serial and the TCP input: a partial line
-    // survives reconnections and the switch from one input to the other.
-    ReceiveRing m_receiveRing;
-    LineAssembler m_lineAssembler;
+    // Shared by every input: a partial line survives reconnections and the
+    // switch from one input to another.
+    ReportFraming m_framing;
     double m_latestRanges[kAnchorSlots] = {};
     quint64 m_rangesReceived[kAnchorSlots] = {};
 
     bool m_statsEnabled = false;
     bool m_announcePending = true;
-    QVector<TagState *> m_tags;
-    AnchorSlot m_anchors[kAnchorSlots];
-    std::unique_ptr<QFile> m_logFile;
-    LocationFilter m_locationFilter = LocationFilter::None;
-    QString m_logFileName;
-    QString m_logFileError;
-    int m_movingAverageWindow = 6;
+    AnchorTable m_anchors;
 
-    QString m_logDirectory = QStringLiteral("./Logs/");
-    bool m_automaticFilterSwitch = true;
-    // Whether this engine has already picked the "Moving Avg. Ex" filter by
-    // itself: only the first history to fill makes the choice; from then on
-    // the user's choice stands. A new engine chooses afresh.
-    bool m_filterChosenAutomatically = false;
-    quint64 m_reportsParsed = 0;
-    // Index in m_tags by tag ID: one lookup per report, however many tags.
-    QHash<quint64, int> m_tagIndex;
-    qint64 m_forgetAfterMs = 0;
-    qint64 m_nextForgetCheckMs = 0;
-    quint64 m_linesDiscarded = 0;
+    LogWriter m_log;
+    // A new engine chooses its filter afresh.
+    TagTracker m_tracker;
     // The time of the input being fed (the engine's one input clock), and
     // the update of the report in hand (started by the range step, finished
     // by the position step).
@@ -257,9 +221,7 @@ private:
     bool m_inputClockSet = false;
     TagUpdate m_update;
 
-    SolverKind m_solver = SolverKind::Sphere;
-    LeastSquaresOptions m_solverOptions;
-    KalmanSettings m_kalman;
+    SolverChoice m_solver;
     PositionFix m_lastFix;
     quint64 m_failedFixes[kFixFailureKinds] = {};
 };

@@ -19,15 +19,8 @@ QByteArray receptionShare(int count)
 
 } // namespace
 
-void RTLSClient::parseReport(const char *line, int length)
+void RTLSClient::processReport(const RangeReport &report)
 {
-    RangeReport report;
-    if (!scanRangeReport(line, length, report)) {
-        ++m_linesDiscarded;
-        return;
-    }
-    ++m_reportsParsed;
-
     // The time stamp of this report's log lines, taken only when they will
     // be written.
     const QByteArray timeStamp = isLogging() ? logLineTimeStamp() : QByteArray();
@@ -85,16 +78,8 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
                                      int validMask, int power, const QByteArray &timeStamp)
 {
     const bool logging = !timeStamp.isEmpty();
-    int result = findTag(tagId);
-    TagState *tag;
-    if (result == -1) {
-        tag = new TagState(tagId);
-        result = m_tags.size();
-        m_tagIndex.insert(tagId, result);
-        m_tags.append(tag);
-    } else {
-        tag = m_tags[result];
-    }
+    const int result = m_tracker.findOrAdd(tagId);
+    TagState *tag = &m_tracker.tag(result);
     tag->lastHeardMs = m_inputTime.unixUs / 1000;
 
     const int s = sequence & 0xFF;
@@ -121,7 +106,7 @@ int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorS
     pending.validCount = 0;
     for (int n = 0; n < kAnchorSlots; ++n) {
         if (validMask & (1 << n)) {
-            const qint64 correction = corrected ? m_anchors[n].corrections[tagId] : 0;
+            const qint64 correction = corrected ? m_anchors.correction(n, tagId) : 0;
             const qint64 rangeMm = qint64(ranges[n]) + 10 * correction;
             if (logging) {
                 writeLogLine(timeStamp,

@@ -1,30 +1,20 @@
-// The position step of the location engine: trilateration of each report,
-// the per-tag history with its statistics, the location filters and the
-// position log lines.
+// The position step of the location engine: the solver choice's fix of each
+// report, the tag tracker's history, statistics and filters, the one
+// position shown, and the position log lines.
 #include "location/rtls_client.h"
 
 #include <QByteArray>
 #include <QDebug>
-#include <QLoggingCategory>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "location/log_line_format.h"
 #include "location/position_accuracy.h"
 #include "location/tag_statistics.h"
-#include "location/trilateration.h"
 #include "location/engine_logging.h"
 
-// The solver and filter settings' complaints.
-Q_LOGGING_CATEGORY(lcSolver, "vela.location.solver")
-
 namespace {
-
-// The least-squares solver starts from the tag's last position when that
-// is at most this many sequence numbers old.
-constexpr int kStartFromLastWithin = 16;
 
 QByteArray coordinate(double value)
 {
@@ -40,39 +30,9 @@ QByteArray positionLine(quint64 tagId, double x, double y, double z)
 
 } // namespace
 
-int RTLSClient::solvePosition(Point3 &out, const qint32 ranges[kAnchorSlots]) const
-{
-    Point3 anchors[kAnchorSlots];
-    for (int slot = 0; slot < kAnchorSlots; ++slot)
-        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
-    return computeLocation(out, anchors, ranges);
-}
-
-PositionFix RTLSClient::solveFix(const qint32 ranges[kAnchorSlots], const TagState &tag,
-                                 int sequence) const
-{
-    Point3 anchors[kAnchorSlots];
-    for (int slot = 0; slot < kAnchorSlots; ++slot)
-        anchors[slot] = {m_anchors[slot].x, m_anchors[slot].y, m_anchors[slot].z};
-    PositionFix fix;
-    if (m_solver == SolverKind::LeastSquares) {
-        LeastSquaresOptions options = m_solverOptions;
-        if (tag.lastPositionSequence >= 0
-            && ((sequence - tag.lastPositionSequence) & 0xFF) <= kStartFromLastWithin) {
-            options.hasStart = true;
-            options.start = tag.lastPosition;
-        }
-        fix = solveLeastSquaresMm(anchors, ranges, options);
-    } else {
-        fix = solveSphereMm(anchors, ranges, m_solverOptions.rangeSigma, m_solverOptions.side);
-    }
-    fix.sequence = sequence;
-    return fix;
-}
-
 void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
 {
-    if (tagIndex < 0 || tagIndex >= m_tags.size()) {
+    if (tagIndex < 0 || tagIndex >= m_tracker.count()) {
         qCWarning(lcEngine) << "RTLSClient::processPosition: no tag record" << tagIndex;
         return;
     }
@@ -81,7 +41,7 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
                             << sequence;
         return;
     }
-    TagState &tag = *m_tags[tagIndex];
+    TagState &tag = m_tracker.tag(tagIndex);
     // The range step started this report's update; a caller that skipped it
     // gets a fresh one.
     TagUpdate &update = m_update;
@@ -91,9 +51,9 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
         update.sequence = sequence;
         update.time = m_inputTime;
     }
-    update.filter = m_locationFilter;
+    update.filter = m_tracker.filter();
     update.fix = PositionFix();
-    update.fix.solver = m_solver;
+    update.fix.solver = m_solver.kind();
     update.fix.sequence = sequence;
 
     // Only the last report's ranges are kept: another sequence number has
@@ -110,7 +70,9 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
         return;
     }
 
-    m_lastFix = solveFix(pending.ranges, tag, sequence);
+    Point3 anchors[kAnchorSlots];
+    m_anchors.positions(anchors);
+    m_lastFix = m_solver.solve(anchors, pending.ranges, tag, sequence);
     update.fix = m_lastFix;
     emit tagFix(tagId, m_lastFix);
     if (!m_lastFix.valid) {
@@ -125,27 +87,30 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     tag.lastPosition = position;
     tag.lastPositionSequence = sequence;
 
-    if (m_locationFilter == LocationFilter::None && isLogging())
+    if (m_tracker.filter() == LocationFilter::None && isLogging())
         writeLogLine(logLineTimeStamp(), positionLine(tagId, position.x, position.y, position.z));
-    if (m_locationFilter == LocationFilter::Kalman)
-        runKalmanFilter(tag, sequence, update);
+    if (m_tracker.filter() == LocationFilter::Kalman)
+        update.position = m_tracker.runKalman(tag, sequence, m_lastFix, m_solver.rangeSigma(),
+                                              &update.accuracy);
     validCount = 0;
     // The history, the statistics and the moving averages; the engine may
     // choose its filter here (the first history to fill).
     updateTagStats(tagIndex, position.x, position.y, position.z);
 
     // One position per report: the filter's, by the filter in force now.
-    update.filter = m_locationFilter;
+    const LocationFilter filter = m_tracker.filter();
+    update.filter = filter;
     update.hasPosition = true;
     // The history ring's newest entry (this fix) and how many it holds.
     const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
     const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
-    switch (m_locationFilter) {
+    switch (filter) {
     case LocationFilter::MovingAverage:
     case LocationFilter::MovingAverageEx:
         update.position = {tag.filteredX, tag.filteredY, tag.filteredZ};
         update.accuracy = m_lastFix.hasCovariance()
-            ? movingAverageRadius95(tag.xHistory, tag.yHistory, newest, held, m_movingAverageWindow,
+            ? movingAverageRadius95(tag.xHistory, tag.yHistory, newest, held,
+                                    m_tracker.movingAverageWindow(),
                                     {m_lastFix.covXX, m_lastFix.covXY, m_lastFix.covYY})
             : std::numeric_limits<double>::quiet_NaN();
         break;
@@ -170,31 +135,6 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     finishUpdate(update);
 }
 
-void RTLSClient::runKalmanFilter(TagState &tag, int sequence, TagUpdate &update)
-{
-    // The Kalman filter needs no history: it runs from a tag's first
-    // position. Its noise is the fix's covariance where the solver gave
-    // one, the range noise otherwise.
-    KalmanMeasurement measurement;
-    measurement.position = m_lastFix.position;
-    const double variance = m_solverOptions.rangeSigma * m_solverOptions.rangeSigma;
-    if (m_lastFix.hasFilterCovariance()) {
-        measurement.covXX = m_lastFix.filterXX;
-        measurement.covXY = m_lastFix.filterXY;
-        measurement.covYY = m_lastFix.filterYY;
-        measurement.covZZ = std::isfinite(m_lastFix.filterZZ) ? m_lastFix.filterZZ : variance;
-    } else {
-        measurement.covXX = measurement.covYY = measurement.covZZ = variance;
-    }
-    const Point3 filtered = kalmanUpdate(tag.kalman, sequence, measurement, m_kalman);
-    tag.filteredX = filtered.x;
-    tag.filteredY = filtered.y;
-    tag.filteredZ = filtered.z;
-    tag.filterHasRun = true;
-    update.position = filtered;
-    update.accuracy = kalmanRadius95(tag.kalman);
-}
-
 void RTLSClient::finishUpdate(TagUpdate &update)
 {
     if (update.hasPosition)
@@ -204,48 +144,20 @@ void RTLSClient::finishUpdate(TagUpdate &update)
 
 void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
 {
-    if (tagIndex < 0 || tagIndex >= m_tags.size()) {
+    if (tagIndex < 0 || tagIndex >= m_tracker.count()) {
         qCWarning(lcEngine) << "RTLSClient::updateTagStats: no tag record" << tagIndex;
         return;
     }
-    TagState &tag = *m_tags[tagIndex];
-    const int writeIndex = tag.historyIndex;
-
-    // Statistics of the history as it stands before the new position.
-    const HistoryStatistics stats
-        = computeHistoryStatistics(tag.xHistory, tag.yHistory, tag.zHistory);
-    tag.meanX = stats.meanX;
-    tag.meanY = stats.meanY;
-    tag.meanZ = stats.meanZ;
-    tag.r95 = stats.r95;
-
-    tag.xHistory[writeIndex] = x;
-    tag.yHistory[writeIndex] = y;
-    tag.zHistory[writeIndex] = z;
-
-    bool announce = false;
-    if (writeIndex + 1 == kHistoryLength) {
-        tag.historyIndex = 0;
-        tag.statsReady = true;
-        tag.historyFullCounter = 1;
-        if (m_automaticFilterSwitch && !m_filterChosenAutomatically) {
-            m_locationFilter = LocationFilter::MovingAverageEx;
-            m_filterChosenAutomatically = true;
-        }
-        announce = true;
-    } else {
-        tag.historyIndex = writeIndex + 1;
-        announce = tag.historyFullCounter == 1;
-    }
-
-    runAverageFilter(tag);
-    if (announce) {
+    TagState &tag = m_tracker.tag(tagIndex);
+    // The history, its statistics and the moving averages; the tracker may
+    // choose its filter here (the first history to fill).
+    const TagTracker::HistoryStep step = m_tracker.addToHistory(tag, {x, y, z});
+    if (step.filtersReady)
         emit enableFiltering();
-        ++tag.historyFullCounter;
-    }
 
     if (tag.statsReady) {
         const quint64 tagId = tag.id;
+        const HistoryStatistics &stats = step.statistics;
         if (m_statsEnabled) {
             emit tagStats(tagId, stats.centreX, stats.centreY, stats.meanZ, stats.r95);
             m_update.hasStats = true;
@@ -258,30 +170,6 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     }
 }
 
-// The moving averages over the history ring, whose newest entry has just
-// been written at the index before the record's history index. Until the
-// history has filled, they average the entries it holds (up to the window).
-void RTLSClient::runAverageFilter(TagState &tag)
-{
-    if (m_locationFilter != LocationFilter::MovingAverage
-        && m_locationFilter != LocationFilter::MovingAverageEx)
-        return; // "None" leaves the filtered values alone; "Kalman" has set them
-    const int newest = tag.historyIndex == 0 ? kHistoryLength - 1 : tag.historyIndex - 1;
-    const int held = tag.statsReady ? kHistoryLength : tag.historyIndex;
-    const int window = std::min(m_movingAverageWindow, held);
-    // Leaving out one largest and one smallest needs three entries.
-    if (m_locationFilter == LocationFilter::MovingAverageEx && window >= 3) {
-        tag.filteredX = recentTrimmedMean(tag.xHistory, newest, window);
-        tag.filteredY = recentTrimmedMean(tag.yHistory, newest, window);
-        tag.filteredZ = recentTrimmedMean(tag.zHistory, newest, window);
-    } else {
-        tag.filteredX = recentMean(tag.xHistory, newest, window);
-        tag.filteredY = recentMean(tag.yHistory, newest, window);
-        tag.filteredZ = recentMean(tag.zHistory, newest, window);
-    }
-    tag.filterHasRun = true;
-}
-
 void RTLSClient::setStatsEnabled(bool enabled)
 {
     m_statsEnabled = enabled;
@@ -289,73 +177,23 @@ void RTLSClient::setStatsEnabled(bool enabled)
 
 void RTLSClient::setLocationFilter(LocationFilter filter)
 {
-    // A Kalman track left from an earlier spell of the filter would predict
-    // from a stale velocity: every track starts anew.
-    if (filter == LocationFilter::Kalman && m_locationFilter != LocationFilter::Kalman) {
-        for (TagState *tag : qAsConst(m_tags))
-            tag->kalman.started = false;
-    }
-    m_locationFilter = filter;
-}
-
-void RTLSClient::setAutomaticFilterSwitch(bool allowed)
-{
-    m_automaticFilterSwitch = allowed;
-}
-
-void RTLSClient::setSolver(SolverKind solver)
-{
-    m_solver = solver;
-}
-
-void RTLSClient::setRangeSigma(double metres)
-{
-    if (!(metres > 0.0) || !std::isfinite(metres)) {
-        qCWarning(lcSolver) << "RTLSClient::setRangeSigma: not a positive number of metres"
-                            << metres;
-        return;
-    }
-    m_solverOptions.rangeSigma = metres;
-}
-
-void RTLSClient::setTagHeight(double metres)
-{
-    m_solverOptions.fixedHeight = std::isfinite(metres);
-    m_solverOptions.tagHeight = std::isfinite(metres) ? metres : 0.0;
-}
-
-void RTLSClient::setTagSide(TagSide side)
-{
-    m_solverOptions.side = side;
-}
-
-void RTLSClient::setKalmanSettings(const KalmanSettings &settings)
-{
-    m_kalman = settings;
+    m_tracker.setFilter(filter);
 }
 
 RTLSClient::TrackingStart RTLSClient::trackingStart() const
 {
-    return {m_locationFilter, m_filterChosenAutomatically};
+    return m_tracker.start();
 }
 
 void RTLSClient::restartTracking(const TrackingStart &start)
 {
-    qDeleteAll(m_tags);
-    m_tags.clear();
-    m_tagIndex.clear();
-    m_nextForgetCheckMs = 0;
+    m_tracker.restart(start);
     m_lastFix = PositionFix();
     for (quint64 &count : m_failedFixes)
         count = 0;
-    m_reportsParsed = 0;
-    m_linesDiscarded = 0;
     m_update = TagUpdate();
     // A restart begins on a line boundary with no ranges of the run before.
-    m_receiveRing.clear();
-    m_lineAssembler.clear();
+    m_framing.restart();
     for (double &range : m_latestRanges)
         range = 0.0;
-    m_filterChosenAutomatically = start.filterChosen;
-    m_locationFilter = start.filter;
 }

@@ -15,10 +15,9 @@ SitePublisher::SitePublisher(RTLSClient &engine, MqttPublisher &publisher, QObje
     m_publishTimer.setSingleShot(true);
     m_publishTimer.setInterval(0);
     connect(&m_publishTimer, &QTimer::timeout, this, &SitePublisher::publishChanges);
-    connect(&engine, &RTLSClient::anchPos, this,
-            [this](quint64 id, double x, double y, double z, bool, bool) {
-                anchorAnnounced(id, x, y, z);
-            });
+    connect(
+        &engine, &RTLSClient::anchorChanged, this,
+        [this](quint64 id, double x, double y, double z, bool) { anchorAnnounced(id, x, y, z); });
     connect(&engine, &RTLSClient::tagPos, this,
             [this](quint64 id, double, double, double) { tagLocated(id); });
     // The publisher may be started (or started again as another station)

@@ -105,10 +105,7 @@ RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
     header.configurationDump = configurationDump.toUtf8();
     // The engine's anchor table as the anchor file it saves on exit; that
     // text goes into the header as it stands.
-    AnchorSlot anchors[kAnchorSlots];
-    for (int slot = 0; slot < kAnchorSlots; ++slot)
-        anchors[slot] = client.anchor(slot);
-    header.anchorConfig = anchorConfigText(anchors);
+    header.anchorConfig = anchorConfigText(client.anchorSlots());
     if (header.anchorConfig.isEmpty())
         qCWarning(lcRecording) << "the recording carries no anchor configuration";
     return header;

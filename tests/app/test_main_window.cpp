@@ -431,7 +431,7 @@ private slots:
         QSignalSpy history(RTLSDisplayApplication::instance()->graphicsWidget(),
                            &GraphicsWidget::setTagHistory);
         QSignalSpy anchorsAnnounced(RTLSDisplayApplication::instance()->client(),
-                                    &RTLSClient::anchPos);
+                                    &RTLSClient::anchorChanged);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());

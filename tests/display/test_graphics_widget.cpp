@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
@@ -506,6 +507,45 @@ private slots:
         QCOMPARE(farAnchor->disc->pos(), QPointF(7, 8));
         QCOMPARE(table->rowCount(), 8);
         RTLSDisplayApplication::instance()->client()->updateTagCorrection(2, 5, 0);
+    }
+
+    // The scene's own choice from the anchor table's facts: anchors 0 to 2
+    // that the anchor file named and placed are shown at once, and their
+    // box is ticked; every other slot is drawn hidden and left unticked.
+    void anchorChangesDecideWhatIsShown_data()
+    {
+        const double noPlace = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<quint64>("id");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("named anchor 0") << quint64(0) << 1.0 << 3.0 << true << true;
+        QTest::newRow("named anchor 2") << quint64(2) << 1.0 << 3.0 << true << true;
+        QTest::newRow("named anchor 3") << quint64(3) << 1.0 << 3.0 << true << false;
+        QTest::newRow("default anchor 1") << quint64(1) << 1.0 << 3.0 << false << false;
+        QTest::newRow("anchor 1 without x") << quint64(1) << noPlace << 3.0 << true << false;
+        QTest::newRow("anchor 1 without z") << quint64(1) << 1.0 << noPlace << true << false;
+    }
+
+    void anchorChangesDecideWhatIsShown()
+    {
+        QFETCH(quint64, id);
+        QFETCH(double, x);
+        QFETCH(double, z);
+        QFETCH(bool, configured);
+        QFETCH(bool, shown);
+        GraphicsWidget widget;
+        widget.setEngine(RTLSDisplayApplication::instance()->client());
+        widget.anchorChanged(id, x, 2, z, configured);
+
+        const AnchorRecord *anchor = widget.anchorRecord(id);
+        QVERIFY(anchor && anchor->disc);
+        QCOMPARE(anchor->disc->opacity(), shown ? 1.0 : 0.0);
+        QCOMPARE(widget.anchorTable()->item(int(id), 0)->checkState(),
+                 shown ? Qt::Checked : Qt::Unchecked);
+        if (std::isfinite(x))
+            QCOMPARE(anchor->disc->pos(), QPointF(x, 2));
     }
 
     void centerOnAnchorsFramesAnchorsZeroToTwo()

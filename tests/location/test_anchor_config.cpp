@@ -21,16 +21,15 @@ struct Announcement
     double x = 0;
     double y = 0;
     double z = 0;
-    bool show = false;
-    bool updateTable = false;
-    bool center = false; // anchorsReplaced() instead of anchPos
+    bool configured = false;
+    bool center = false; // anchorsReplaced() instead of anchorChanged
 
     // Coordinates compare as the same number, NaN (no place) included.
     static bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
     bool operator==(const Announcement &other) const
     {
         return id == other.id && same(x, other.x) && same(y, other.y) && same(z, other.z)
-            && show == other.show && updateTable == other.updateTable && center == other.center;
+            && configured == other.configured && center == other.center;
     }
 };
 
@@ -38,20 +37,19 @@ char *toString(const Announcement &a)
 {
     if (a.center)
         return qstrdup("anchorsReplaced()");
-    return qstrdup(QStringLiteral("anchPos(%1, %2, %3, %4, %5, %6)")
+    return qstrdup(QStringLiteral("anchorChanged(%1, %2, %3, %4, %5)")
                        .arg(a.id)
                        .arg(a.x)
                        .arg(a.y)
                        .arg(a.z)
-                       .arg(a.show)
-                       .arg(a.updateTable)
+                       .arg(a.configured)
                        .toLatin1()
                        .constData());
 }
 
-Announcement shown(quint64 id, double x, double y, double z, bool show)
+Announcement announced(quint64 id, double x, double y, double z, bool configured)
 {
-    return Announcement{id, x, y, z, show, false, false};
+    return Announcement{id, x, y, z, configured, false};
 }
 
 Announcement center()
@@ -61,15 +59,16 @@ Announcement center()
     return a;
 }
 
-const Announcement kDefaultsHidden[kAnchorSlots] = {
-    shown(0, 0, 0, 3, false),  shown(1, 5, 0, 3, false),  shown(2, 0, 5, 3, false),
-    shown(3, 5, 5, 3, false),  shown(4, 10, 0, 3, false), shown(5, 10, 5, 3, false),
-    shown(6, 15, 0, 3, false), shown(7, 15, 5, 3, false),
+const Announcement kDefaultsUnconfigured[kAnchorSlots] = {
+    announced(0, 0, 0, 3, false),  announced(1, 5, 0, 3, false),  announced(2, 0, 5, 3, false),
+    announced(3, 5, 5, 3, false),  announced(4, 10, 0, 3, false), announced(5, 10, 5, 3, false),
+    announced(6, 15, 0, 3, false), announced(7, 15, 5, 3, false),
 };
 
-QVector<Announcement> defaultsHiddenThenCenter()
+QVector<Announcement> defaultsThenCenter()
 {
-    QVector<Announcement> expected(std::begin(kDefaultsHidden), std::end(kDefaultsHidden));
+    QVector<Announcement> expected(std::begin(kDefaultsUnconfigured),
+                                   std::end(kDefaultsUnconfigured));
     expected << center();
     return expected;
 }
@@ -79,9 +78,9 @@ class AnnouncementRecorder
 public:
     explicit AnnouncementRecorder(RTLSClient *client)
     {
-        QObject::connect(client, &RTLSClient::anchPos, &m_context,
-                         [this](quint64 id, double x, double y, double z, bool show, bool update) {
-                             list << Announcement{id, x, y, z, show, update, false};
+        QObject::connect(client, &RTLSClient::anchorChanged, &m_context,
+                         [this](quint64 id, double x, double y, double z, bool configured) {
+                             list << Announcement{id, x, y, z, configured, false};
                          });
         QObject::connect(client, &RTLSClient::anchorsReplaced, &m_context,
                          [this] { list << center(); });
@@ -155,15 +154,15 @@ private slots:
         AnnouncementRecorder recorder(&client);
         client.loadAnchorConfig(path);
 
-        QVector<Announcement> expected{shown(0, 1, 2, 3, true)};
-        expected += defaultsHiddenThenCenter().mid(1);
+        QVector<Announcement> expected{announced(0, 1, 2, 3, true)};
+        expected += defaultsThenCenter().mid(1);
         QCOMPARE(recorder.list, expected);
         QCOMPARE(client.anchor(0).label, QStringLiteral("door"));
         for (int slot = 0; slot < kAnchorSlots; ++slot)
             QCOMPARE(client.anchor(slot).id, quint64(slot));
     }
 
-    void anchorsZeroToTwoAreShown()
+    void everyNamedSlotIsConfigured()
     {
         // In file order, out of slot order; every slot configured once.
         QByteArray xml = "<config>";
@@ -181,7 +180,7 @@ private slots:
 
         QVector<Announcement> expected;
         for (int id : {5, 2, 7, 0, 3, 1, 6, 4})
-            expected << shown(quint64(id), id + 0.5, -id, 2, id <= 2);
+            expected << announced(quint64(id), id + 0.5, -id, 2, true);
         expected << center();
         QCOMPARE(recorder.list, expected);
     }
@@ -199,8 +198,8 @@ private slots:
         const AnchorFileContents contents = client.loadAnchorConfig(path);
 
         const double noPlace = std::numeric_limits<double>::quiet_NaN();
-        QCOMPARE(recorder.list.value(0), shown(4, 0, 0, 0, false));
-        QCOMPARE(recorder.list.value(1), shown(1, noPlace, 0, 0, false));
+        QCOMPARE(recorder.list.value(0), announced(4, 0, 0, 0, true));
+        QCOMPARE(recorder.list.value(1), announced(1, noPlace, 0, 0, true));
         QCOMPARE(recorder.list.size(), 2 + 6 + 1);
         QVERIFY(client.anchor(4).isUsable());
         QVERIFY(!client.anchor(1).isUsable());
@@ -301,8 +300,8 @@ private slots:
                              QRegularExpression(QStringLiteral("that anchor is skipped$")));
         client.loadAnchorConfig(path);
 
-        QVector<Announcement> expected{shown(6, 1, 1, 1, false)};
-        for (const Announcement &a : defaultsHiddenThenCenter())
+        QVector<Announcement> expected{announced(6, 1, 1, 1, true)};
+        for (const Announcement &a : defaultsThenCenter())
             if (a.center || a.id != 6)
                 expected << a;
         QCOMPARE(recorder.list, expected);
@@ -390,7 +389,7 @@ private slots:
         QCOMPARE(int(contents.status), status);
         QCOMPARE(contents.line, line);
 
-        QCOMPARE(recorder.list, defaultsHiddenThenCenter());
+        QCOMPARE(recorder.list, defaultsThenCenter());
         for (int slot = 0; slot < kAnchorSlots; ++slot) {
             QCOMPARE(client.anchor(slot).id, quint64(slot));
             QVERIFY(client.anchor(slot).label.isEmpty());
@@ -441,10 +440,7 @@ private slots:
         client.applyAnchorEntries(fromText.entries);
         const QString saved = m_dir.filePath(QStringLiteral("saved.xml"));
         client.saveAnchorConfig(saved);
-        AnchorSlot anchors[kAnchorSlots];
-        for (int slot = 0; slot < kAnchorSlots; ++slot)
-            anchors[slot] = client.anchor(slot);
-        QCOMPARE(anchorConfigText(anchors), readAll(saved));
+        QCOMPARE(anchorConfigText(client.anchorSlots()), readAll(saved));
     }
 
     // A slot without a place is saved as "nan", which reads back as a slot
@@ -494,7 +490,7 @@ private slots:
         // Every slot carries its ID now, so the file configures all eight.
         QCOMPARE(recorder.list.size(), kAnchorSlots + 1);
         for (int slot = 0; slot < kAnchorSlots; ++slot)
-            QCOMPARE(recorder.list.at(slot).show, slot <= 2);
+            QVERIFY(recorder.list.at(slot).configured);
 
         // Saving the same anchors again gives the same bytes.
         const QString again = m_dir.filePath(QStringLiteral("again.xml"));
@@ -696,7 +692,7 @@ private slots:
         client.stopLogging();
 
         for (int slot = 0; slot < kAnchorSlots; ++slot) {
-            const Announcement &d = kDefaultsHidden[slot];
+            const Announcement &d = kDefaultsUnconfigured[slot];
             const AnchorSlot &a = client.anchor(slot);
             const bool edited = slot == id;
             QCOMPARE(a.x, edited && coordinate == 1 ? value : d.x);

@@ -49,10 +49,7 @@ bool writeGood(FileKind kind, const QString &path, RTLSClient &engine)
         // Slots get their IDs from a load; with no file, the defaults.
         engine.loadAnchorConfig(path + QStringLiteral(".absent"));
         engine.updateAnchorXYZ(1, 1, 12.5); // column 1: x
-        return writeAnchorConfigFile(path,
-                                     {engine.anchor(0), engine.anchor(1), engine.anchor(2),
-                                      engine.anchor(3), engine.anchor(4), engine.anchor(5),
-                                      engine.anchor(6), engine.anchor(7)});
+        return writeAnchorConfigFile(path, engine.anchorSlots());
     case FileKind::Tag: {
         TagConfigValues values;
         values.size = 0.4f;

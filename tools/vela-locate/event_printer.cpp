@@ -42,7 +42,7 @@ void EventPrinter::attach(RTLSClient *client)
     connect(client, &RTLSClient::tagUpdate, this, &EventPrinter::update);
     if (m_quiet)
         return;
-    connect(client, &RTLSClient::anchPos, this, &EventPrinter::anchor);
+    connect(client, &RTLSClient::anchorChanged, this, &EventPrinter::anchor);
     connect(client, &RTLSClient::deviceIdentified, this, &EventPrinter::deviceIdentified);
     connect(client, &RTLSClient::tagForgotten, this, &EventPrinter::forgotten);
 }
@@ -67,13 +67,12 @@ void EventPrinter::setPublishCounts(quint64 sent, quint64 dropped)
     m_publishDropped = dropped;
 }
 
-void EventPrinter::anchor(quint64 id, double x, double y, double z, bool show, bool updateTable)
+void EventPrinter::anchor(quint64 id, double x, double y, double z, bool configured)
 {
-    // Which anchors the station draws at first (`show`) is the station's
-    // own choice, not a fact about the anchor: it is not printed. An anchor
-    // the file cannot place has null for the coordinate it lacks.
-    Q_UNUSED(show);
-    Q_UNUSED(updateTable);
+    // Whether the file named the slot is not printed (the output stays as
+    // it was). An anchor the file cannot place has null for the coordinate
+    // it lacks.
+    Q_UNUSED(configured);
     m_line.begin("anchor");
     m_line.add("id", id);
     m_line.add("x", x);

@@ -24,7 +24,7 @@ class EventPrinter : public QObject
 public:
     explicit EventPrinter(bool quiet, QObject *parent = nullptr);
 
-    // Connects to the engine's anchPos, deviceIdentified, tagUpdate and
+    // Connects to the engine's anchorChanged, deviceIdentified, tagUpdate and
     // tagForgotten (only tagUpdate in quiet mode, for the counts).
     void attach(RTLSClient *client);
 
@@ -69,7 +69,7 @@ public:
     bool outputHealthy() const { return m_outputHealthy; }
 
 public slots:
-    void anchor(quint64 id, double x, double y, double z, bool show, bool updateTable);
+    void anchor(quint64 id, double x, double y, double z, bool configured);
     // {"event":"status","text":"Connected to Anchor ID 3."} and the like:
     // what the device said it is.
     void deviceIdentified(DeviceRole role, qint64 id);
