@@ -27,6 +27,7 @@
 #include "location/rtls_client.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_player.h"
+#include "recording/replay_link.h"
 
 Q_LOGGING_CATEGORY(lcStationReplay, "vela.app.replay")
 
@@ -37,13 +38,14 @@ StationReplay::StationReplay(MainWindow *window, RTLSClient *client, LinkManager
     , m_client(client)
     , m_connection(connection)
     , m_recorder(new EngineRecorder(this))
-    , m_player(new RecordingPlayer(this))
+    , m_replay(new ReplayLink(this))
+    , m_player(m_replay->player())
     , m_bar(new ReplayBar())
     , m_barHolder(new QToolBar(tr("Replay"), window))
     , m_space(new QShortcut(QKeySequence(Qt::Key_Space), window))
     , m_replayAction(new QAction(tr("Replay…"), this))
 {
-    attachRecording(m_client, m_recorder, m_player);
+    attachRecording(m_client, m_recorder, m_replay);
 
     m_barHolder->setObjectName(QStringLiteral("replay_tb"));
     m_barHolder->setMovable(false);
@@ -186,7 +188,7 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
     m_window->settingsPanel()->linkControls()->stopListening();
     m_connection->netClose();
 
-    if (!m_player->open(path)) {
+    if (!m_replay->open(path)) {
         QMessageBox::warning(m_window, tr("Replay"),
                              tr("Cannot replay %1:\n%2")
                                  .arg(QDir::toNativeSeparators(path), m_player->errorString()));
@@ -231,8 +233,7 @@ void StationReplay::endReplay()
     if (!isReplaying())
         return;
     // The live input starts from a clean engine and scene, as a replay does.
-    m_player->stop();
-    m_player->close();
+    m_replay->close();
     m_barHolder->hide();
     m_space->setEnabled(false);
     setLiveInputsEnabled(true);

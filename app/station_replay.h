@@ -15,6 +15,7 @@ class QShortcut;
 class QToolBar;
 class RTLSClient;
 class RecordingPlayer;
+class ReplayLink;
 class ReplayBar;
 class LinkManager;
 struct RecordingDamage;
@@ -68,6 +69,8 @@ private:
     RTLSClient *m_client;
     LinkManager *m_connection;
     EngineRecorder *m_recorder;
+    // The recording being replayed, as the engine's input, and its player.
+    ReplayLink *m_replay;
     RecordingPlayer *m_player;
     ReplayBar *m_bar;
     QToolBar *m_barHolder;

@@ -19,7 +19,7 @@
 #include "location/range_report.h"
 #include "engine/engine_assembly.h"
 #include "location/rtls_client.h"
-#include "tools/vela-sim/report_stream.h"
+#include "sim/report_stream.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "location/accuracy_survey.h"
 #include "location/range_calibration.h"
 #include "location/rtls_client.h"
-#include "tools/vela-sim/report_stream.h"
+#include "sim/report_stream.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ extern char **environ;
 #include "location/rtls_client.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
-#include "tools/vela-sim/report_stream.h"
+#include "sim/report_stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "location/rtls_client.h"
-#include "tools/vela-sim/report_stream.h"
+#include "sim/report_stream.h"
 
 namespace benchsupport {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/vela-sim/truth_file.h"
+#include "sim/truth_file.h"
 
 namespace {
 

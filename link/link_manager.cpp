@@ -40,6 +40,8 @@ LinkManager::~LinkManager()
     // manager half taken down.
     delete m_commands;
     m_commands = nullptr;
+    delete m_opened;
+    m_opened = nullptr;
     delete m_tcp;
     m_tcp = nullptr;
     delete m_serial;
@@ -90,8 +92,56 @@ int LinkManager::reportOpenFailure()
     return 1;
 }
 
+Link *LinkManager::deviceLink() const
+{
+    if (m_opened)
+        return m_opened;
+    return m_serial;
+}
+
+void LinkManager::dropOpenedLink()
+{
+    if (!m_opened)
+        return;
+    Link *link = m_opened;
+    m_opened = nullptr;
+    link->disconnect(this);
+    link->close();
+    link->deleteLater();
+}
+
+bool LinkManager::openLink(Link *link, const QString &name)
+{
+    if (!link || !link->isOpen())
+        return false;
+    dropOpenedLink();
+    if (m_serial->isOpen())
+        m_serial->close();
+    link->setParent(this);
+    m_opened = link;
+    connect(link, &Link::bytesReceived, this, &LinkManager::takeLinkBytes);
+    connect(link, &Link::stateChanged, this, [this, link](Link::State state) {
+        // The device ended by itself: half an answer means nothing, and the
+        // connection closes as if the user had closed it.
+        if (state == Link::State::Closed && link == m_opened) {
+            m_capture = ReplyCaptureState();
+            closeConnection();
+        }
+    });
+
+    emit statusBarMessage(tr("Connected to %1").arg(name));
+    m_deviceParameters.connectedPortName = name;
+    m_capture = ReplyCaptureState();
+    writeData(DeviceCommands::reportConfiguration());
+    m_capture.capturing = true;
+    clearDeviceParameters(m_deviceParameters);
+    emit dataupdate();
+    return true;
+}
+
 int LinkManager::openConnection(int index)
 {
+    dropOpenedLink();
     // The entry of a fresh enumeration, as the list offers it now.
     refreshPortList();
     QString portName;
@@ -129,6 +179,7 @@ int LinkManager::openConnection(int index)
 
 void LinkManager::closeConnection()
 {
+    dropOpenedLink();
     m_serial->close();
     qCDebug(lcLink) << "COM port Disconnected";
     emit statusBarMessage(tr("COM port Disconnected"));
@@ -148,13 +199,15 @@ void LinkManager::writeData(QByteArray data)
     // "Connected" is announced only for bytes that really went to an open
     // port: a write to a closed port must not make the panels believe the
     // link is up.
-    if (!m_serial->port()->isOpen()) {
+    Link *link = deviceLink();
+    const bool open = link == m_serial ? m_serial->port()->isOpen() : link->isOpen();
+    if (!open) {
         qCDebug(lcLink) << "not open - can't write?";
         return;
     }
     m_capture.acknowledgementPending = true;
     m_capture.dumpRequested = data.startsWith(DeviceCommands::reportConfiguration().trimmed());
-    m_serial->write(data);
+    link->write(data);
     emit connectionStateChanged(Connected);
 }
 

@@ -15,6 +15,7 @@
 class QTcpServer;
 class QTcpSocket;
 class DeviceCommandQueue;
+class Link;
 class SerialLink;
 class TcpListenerLink;
 
@@ -97,6 +98,15 @@ public slots:
     void closeConnection();
     void cancelConnection();
     int openConnection(int index);
+    // Takes an open link of another kind (a simulated device in this
+    // process) as the device link in place of the serial port, named
+    // `name` where a port name is shown: the same opening sequence as a
+    // serial port (the configuration request, the reply capture), the same
+    // commands, the same bytes. The manager owns it from here; it goes with
+    // closeConnection(), the next openConnection() or openLink(), or when it
+    // closes by itself (then the connection is closed as by the user). False
+    // when the link is not open.
+    bool openLink(Link *link, const QString &name);
     // Listens for a networked device on every interface, or on `address`
     // only. False (with a status-bar message and listenError()) when it
     // cannot.
@@ -113,7 +123,15 @@ private:
     void tcpClientConnected(const QString &peer, const QString &replaced);
     void tcpClientDisconnected(const QString &peer);
 
+    // Drops the link openLink() took, if any; commands go to the serial
+    // port again.
+    void dropOpenedLink();
+    // Where commands go and whose answers are captured: the serial link, or
+    // the link openLink() took.
+    Link *deviceLink() const;
+
     SerialLink *m_serial = nullptr;
+    Link *m_opened = nullptr;
     TcpListenerLink *m_tcp = nullptr;
     DeviceCommandQueue *m_commands = nullptr;
     ConnectionState m_state = Disconnected;

@@ -12,6 +12,7 @@
 #include "location/anchor_config_file.h"
 #include "location/rtls_client.h"
 #include "recording/recording_player.h"
+#include "recording/replay_link.h"
 
 Q_LOGGING_CATEGORY(lcRecording, "vela.recording")
 
@@ -132,22 +133,25 @@ InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs)
     return InputTime::recorded(header.startUtc.toMSecsSinceEpoch() * 1000, readTimeUs);
 }
 
-void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlayer *player)
+void attachRecording(RTLSClient *client, EngineRecorder *recorder, ReplayLink *replay)
 {
     if (!client)
         return;
     if (recorder)
         QObject::connect(client, &RTLSClient::bytesReceived, recorder, &EngineRecorder::record);
-    if (player) {
+    if (replay) {
+        RecordingPlayer *player = replay->player();
         // The tracking state a restart goes back to: the engine's when the
         // recording was opened.
         auto start = std::make_shared<RTLSClient::TrackingStart>(client->trackingStart());
         QObject::connect(player, &RecordingPlayer::opened, client,
                          [client, start] { *start = client->trackingStart(); });
-        player->setFeed([client, player](const QByteArray &bytes) {
-            client->feedBytes(bytes.constData(), bytes.size(),
-                              recordedInputTime(player->header(), player->lastFedUs()));
-        });
+        QObject::connect(replay, &Link::bytesReceived, client,
+                         [client, replay](const QByteArray &bytes) {
+                             client->feedBytes(bytes.constData(), bytes.size(),
+                                               recordedInputTime(replay->player()->header(),
+                                                                 replay->lastReadUs()));
+                         });
         player->setRestart([client, start] { client->restartTracking(*start); });
     }
 }

@@ -11,6 +11,7 @@
 
 class RTLSClient;
 class RecordingPlayer;
+class ReplayLink;
 
 // Records the raw bytes an engine reads, each read with its time since the
 // recording started.
@@ -73,10 +74,10 @@ bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header);
 // time, marked as replayed.
 InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs);
 
-// Attaches a recorder and a player (either may be null) to an engine: the
-// recorder takes every read the engine makes from its serial port or TCP
-// client; the player feeds the engine as if a device sent the bytes, at the
-// times they were recorded (the reports carry them, marked as replayed), and a
-// restart of the player puts the engine's tracking back to where it was when
-// the recording was opened (tags, histories, filters forgotten).
-void attachRecording(RTLSClient *client, EngineRecorder *recorder, RecordingPlayer *player);
+// Attaches a recorder and a replay link (either may be null) to an engine:
+// the recorder takes every read the engine makes from its serial port or TCP
+// client; the replay link's bytes reach the engine as a device's would, at
+// the times they were recorded (the reports carry them, marked as replayed),
+// and a restart of its player puts the engine's tracking back to where it
+// was when the recording was opened (tags, histories, filters forgotten).
+void attachRecording(RTLSClient *client, EngineRecorder *recorder, ReplayLink *replay);

@@ -15,7 +15,7 @@
 # 1 otherwise, 2 on a usage error or when the root holds no sources.
 set -euo pipefail
 
-folders=(app config display engine link location publish recording settings tools zones)
+folders=(app config display engine link location publish recording settings sim tools zones)
 if [[ "${1:-}" == "--folders" ]]; then
     [[ -n "${2:-}" ]] || { echo "check-layers: --folders needs a list" >&2; exit 2; }
     IFS=',' read -r -a folders <<< "$2"
@@ -64,6 +64,7 @@ folder_of_library() {
         vela_recording | vela_recorder) echo recording ;;
         vela_assembly) echo engine ;;
         vela_toolsupport) echo tools ;;
+        vela_simcore | vela_simlink) echo sim ;;
         vela_*) echo "${1#vela_}" ;;
     esac
 }

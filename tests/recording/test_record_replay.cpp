@@ -17,6 +17,7 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
+#include "recording/replay_link.h"
 #include "support/tool_processes.h"
 
 namespace {
@@ -144,9 +145,10 @@ void TestRecordReplay::replayInEngineGivesLivePositions()
     client.restartTracking({LocationFilter::None, false});
     QList<Fix> replayed;
     collectFixes(&client, &replayed);
-    RecordingPlayer player;
-    attachRecording(&client, nullptr, &player);
-    QVERIFY2(player.open(m_recording), qPrintable(player.errorString()));
+    ReplayLink replay;
+    RecordingPlayer &player = *replay.player();
+    attachRecording(&client, nullptr, &replay);
+    QVERIFY2(replay.open(m_recording), qPrintable(player.errorString()));
     QVERIFY(applyRecordedAnchors(client, player.header()));
     QSignalSpy finished(&player, &RecordingPlayer::finished);
     player.setSpeed(RecordingPlayer::kAsFastAsPossible);

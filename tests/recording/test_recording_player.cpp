@@ -11,7 +11,8 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
-#include "tools/vela-sim/report_stream.h"
+#include "recording/replay_link.h"
+#include "sim/report_stream.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ private slots:
     void refusesNonRecording();
     void engineSeekMatchesPlainPlayback();
     void recordedTimingIsKept();
+    void replayLinkHandsOnEachReadWithItsTime();
 };
 
 void TestRecordingPlayer::asFastAsPossiblePlaysAllInOrder()
@@ -315,11 +317,12 @@ void TestRecordingPlayer::engineSeekMatchesPlainPlayback()
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
     client.restartTracking({LocationFilter::None, false});
-    RecordingPlayer player;
-    attachRecording(&client, nullptr, &player);
+    ReplayLink replay;
+    RecordingPlayer &player = *replay.player();
+    attachRecording(&client, nullptr, &replay);
     ShownPositions shown;
     watchPositions(client, &player, &shown);
-    QVERIFY(player.open(path));
+    QVERIFY(replay.open(path));
     const LocationFilter filterAtOpen = client.locationFilter();
 
     // Play through to the end first, so the engine holds a later state (and
@@ -364,4 +367,42 @@ void TestRecordingPlayer::recordedTimingIsKept()
 }
 
 QTEST_GUILESS_MAIN(TestRecordingPlayer)
+
+// The replay as a link: open while a recording is, every read handed on
+// once, in order, whole, with its recorded time readable while it is handed
+// on; no commands taken; closed again when the replay ends.
+void TestRecordingPlayer::replayLinkHandsOnEachReadWithItsTime()
+{
+    QTemporaryDir dir;
+    QList<RecordedRead> reads;
+    const QString path = makeReportRecording(dir, 60, &reads);
+
+    ReplayLink link;
+    QList<RecordedRead> handedOn;
+    connect(&link, &Link::bytesReceived, this, [&](const QByteArray &bytes) {
+        handedOn.append({link.lastReadUs(), bytes});
+    });
+    QSignalSpy states(&link, &Link::stateChanged);
+    QVERIFY(!link.open(dir.filePath(QStringLiteral("missing.velarec"))));
+    QCOMPARE(link.state(), Link::State::Closed);
+    QVERIFY(!link.player()->errorString().isEmpty());
+
+    QVERIFY(link.open(path));
+    QCOMPARE(link.state(), Link::State::Open);
+    QVERIFY(!link.write("$rboot\r\n"));
+    QSignalSpy finished(link.player(), &RecordingPlayer::finished);
+    link.player()->setSpeed(RecordingPlayer::kAsFastAsPossible);
+    link.player()->play();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+
+    QCOMPARE(handedOn.size(), reads.size());
+    for (int i = 0; i < reads.size(); ++i) {
+        QCOMPARE(handedOn.at(i).timeUs, reads.at(i).timeUs);
+        QCOMPARE(handedOn.at(i).bytes, reads.at(i).bytes);
+    }
+    link.close();
+    QCOMPARE(link.state(), Link::State::Closed);
+    QCOMPARE(states.count(), 2); // open, then closed
+}
+
 #include "test_recording_player.moc"

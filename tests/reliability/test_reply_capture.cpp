@@ -14,8 +14,8 @@
 #include "link/device_parameters.h"
 #include "link/reply_capture.h"
 #include "support/engine_station.h"
-#include "tools/vela-sim/config_dump.h"
-#include "tools/vela-sim/device_settings.h"
+#include "sim/config_dump.h"
+#include "sim/device_settings.h"
 
 using testlines::report;
 

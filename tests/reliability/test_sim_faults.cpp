@@ -11,7 +11,7 @@
 #include "engine/engine_assembly.h"
 #include "link/link_manager.h"
 #include "location/rtls_client.h"
-#include "tools/vela-sim/fault_plan.h"
+#include "sim/fault_plan.h"
 
 using velasim::FaultOptions;
 using velasim::FaultPlan;

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "recording/recording_file.h"
-#include "tools/vela-sim/truth_file.h"
+#include "sim/truth_file.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "link/device_parameters.h"
 #include "support/pty_pair.h"
 #include "support/tool_processes.h"
-#include "tools/vela-sim/config_dump.h"
-#include "tools/vela-sim/device_settings.h"
-#include "tools/vela-sim/report_writer.h"
+#include "sim/config_dump.h"
+#include "sim/device_settings.h"
+#include "sim/report_writer.h"
 
 namespace {
 

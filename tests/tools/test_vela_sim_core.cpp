@@ -3,13 +3,13 @@
 // protocol, the anchor file and the tag paths.
 
 #include "test_vela_sim_station_rules.h"
-#include "tools/vela-sim/anchor_layout.h"
-#include "tools/vela-sim/command_line_reader.h"
-#include "tools/vela-sim/config_dump.h"
-#include "tools/vela-sim/device_command.h"
-#include "tools/vela-sim/report_stream.h"
-#include "tools/vela-sim/report_writer.h"
-#include "tools/vela-sim/tag_motion.h"
+#include "sim/anchor_layout.h"
+#include "sim/command_line_reader.h"
+#include "sim/config_dump.h"
+#include "sim/device_command.h"
+#include "sim/report_stream.h"
+#include "sim/report_writer.h"
+#include "sim/tag_motion.h"
 
 #include <QFile>
 #include <QTemporaryDir>

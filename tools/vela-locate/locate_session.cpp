@@ -21,6 +21,7 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
+#include "recording/replay_link.h"
 #include "tools/vela-locate/calibration_run.h"
 #include "tools/vela-locate/event_printer.h"
 #include "tools/vela-locate/floor_plan_input.h"
@@ -67,7 +68,7 @@ LocateSession::LocateSession(const LocateOptions &options)
 
 LocateSession::~LocateSession()
 {
-    m_player.reset();
+    m_replay.reset();
     m_recorder.reset();
     m_serial.reset();
     m_site.reset();
@@ -472,34 +473,35 @@ bool LocateSession::readRecording()
         return true;
     }
     // Paced: the player's timer feeds the engine while the event loop runs.
-    m_player = std::make_unique<RecordingPlayer>();
-    attachRecording(m_client, nullptr, m_player.get());
-    if (!m_player->open(m_options.inputPath, false)) {
-        reportError(m_player->errorString());
+    m_replay = std::make_unique<ReplayLink>();
+    RecordingPlayer *player = m_replay->player();
+    attachRecording(m_client, nullptr, m_replay.get());
+    if (!m_replay->open(m_options.inputPath, false)) {
+        reportError(player->errorString());
         return false;
     }
     m_recording.reset();
-    QObject::connect(m_player.get(), &RecordingPlayer::recordSkipped, QCoreApplication::instance(),
+    QObject::connect(player, &RecordingPlayer::recordSkipped, QCoreApplication::instance(),
                      [this](const QString &note) {
                          m_printer->flush();
                          reportError(note);
                      });
-    QObject::connect(m_player.get(), &RecordingPlayer::damaged, QCoreApplication::instance(),
-                     [this](const QString &) {
+    QObject::connect(player, &RecordingPlayer::damaged, QCoreApplication::instance(),
+                     [this, player](const QString &) {
                          // Each skipped record was named as it was met.
-                         m_inputDamage = m_player->damage();
+                         m_inputDamage = player->damage();
                          if (m_inputDamage.stopped)
                              reportError(m_inputDamage.stopReason);
                      });
-    QObject::connect(m_player.get(), &RecordingPlayer::finished, QCoreApplication::instance(),
+    QObject::connect(player, &RecordingPlayer::finished, QCoreApplication::instance(),
                      &QCoreApplication::quit);
     QObject::connect(m_termination.get(), &TerminationSignals::terminationRequested,
                      QCoreApplication::instance(), &QCoreApplication::quit);
     // The lines of whatever the event loop handled leave before it waits.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      m_printer.get(), &EventPrinter::flush);
-    m_player->setSpeed(m_options.replaySpeed);
-    m_player->play();
+    player->setSpeed(m_options.replaySpeed);
+    player->play();
     QCoreApplication::exec();
     return true;
 }

@@ -14,6 +14,7 @@ class EngineAssembly;
 class EventPrinter;
 class MqttPublisher;
 class RecordingPlayer;
+class ReplayLink;
 class RecordingReader;
 class RTLSClient;
 class LinkManager;
@@ -73,7 +74,7 @@ private:
     std::unique_ptr<StreamInput> m_stream;
     std::unique_ptr<SerialInput> m_serial;
     std::unique_ptr<RecordingReader> m_recording;
-    std::unique_ptr<RecordingPlayer> m_player;
+    std::unique_ptr<ReplayLink> m_replay;
     std::unique_ptr<EngineRecorder> m_recorder;
     bool m_recordFailed = false;
     // How the run fared, for the summary and the exit status.

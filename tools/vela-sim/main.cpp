@@ -1,8 +1,8 @@
 // vela-sim: a simulated UWB location device for the VELA Display station.
 // See --help, or sim_options.cpp, for what it does.
 
-#include "tools/vela-sim/device_simulator.h"
-#include "tools/vela-sim/sim_options.h"
+#include "sim/device_simulator.h"
+#include "sim/sim_options.h"
 #include "tools/common/termination_signals.h"
 #include "tools/common/tools_logging.h"
 
