@@ -17,7 +17,7 @@
 #include "display/graphics_widget.h"
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "vela_version.h"

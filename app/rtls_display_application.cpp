@@ -11,7 +11,7 @@
 #include "engine/station_parts.h"
 #include "link/link_manager.h"
 #include "link/user_alert.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "publish/mqtt_publisher.h"
 
@@ -49,7 +49,7 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     m_viewSettings = new ViewSettings(this);
     // The connection manager and the location engine, wired to each other.
     m_engine = new EngineAssembly(this);
-    RTLSClient *client = m_engine->client();
+    LocationEngine *client = m_engine->client();
     LinkManager *connection = m_engine->connection();
     StationParts parts;
     parts.link = connection;
@@ -59,19 +59,20 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     m_mainWindow = new MainWindow(parts);
 
     GraphicsWidget *scene = m_mainWindow->graphicsWidget();
-    connect(client, &RTLSClient::anchorChanged, scene, &GraphicsWidget::anchorChanged);
-    connect(client, &RTLSClient::tagUpdate, scene, &GraphicsWidget::applyTagUpdate);
-    connect(client, &RTLSClient::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
+    connect(client, &LocationEngine::anchorChanged, scene, &GraphicsWidget::anchorChanged);
+    connect(client, &LocationEngine::tagUpdate, scene, &GraphicsWidget::applyTagUpdate);
+    connect(client, &LocationEngine::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
     // A new anchor table is framed in the view.
-    connect(client, &RTLSClient::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
+    connect(client, &LocationEngine::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
     connect(connection, &LinkManager::statusBarMessage, m_mainWindow,
             &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its
     // arrival is what starts the statistics (R95) on a station fed over TCP.
     connect(connection, &LinkManager::tcpDeviceConnected, client,
             [client] { client->setStatsEnabled(true); });
-    connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &RTLSClient::updateAnchorXYZ);
-    connect(scene, &GraphicsWidget::updateTagCorrection, client, &RTLSClient::updateTagCorrection);
+    connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &LocationEngine::updateAnchorXYZ);
+    connect(scene, &GraphicsWidget::updateTagCorrection, client,
+            &LocationEngine::updateTagCorrection);
 
     // With the scene wired, the window reads its configuration (the anchors
     // it brings reach the scene).
@@ -103,7 +104,7 @@ LinkManager *RTLSDisplayApplication::linkManager() const
     return m_engine ? m_engine->connection() : nullptr;
 }
 
-RTLSClient *RTLSDisplayApplication::client() const
+LocationEngine *RTLSDisplayApplication::client() const
 {
     return m_engine ? m_engine->client() : nullptr;
 }

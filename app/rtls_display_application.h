@@ -6,7 +6,7 @@
 
 class ViewSettings;
 class LinkManager;
-class RTLSClient;
+class LocationEngine;
 class MainWindow;
 class GraphicsWidget;
 class GraphicsView;
@@ -43,7 +43,7 @@ public:
 
     ViewSettings *viewSettings() const { return m_viewSettings; }
     LinkManager *linkManager() const;
-    RTLSClient *client() const;
+    LocationEngine *client() const;
     MainWindow *mainWindow() const { return m_mainWindow; }
     GraphicsWidget *graphicsWidget() const;
     GraphicsView *graphicsView() const;

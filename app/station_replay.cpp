@@ -24,14 +24,14 @@
 #include "settings/view_settings_widget.h"
 #include "link/device_parameters.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_player.h"
 #include "recording/replay_link.h"
 
 Q_LOGGING_CATEGORY(lcStationReplay, "vela.app.replay")
 
-StationReplay::StationReplay(MainWindow *window, RTLSClient *client, LinkManager *connection,
+StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkManager *connection,
                              QObject *parent)
     : QObject(parent)
     , m_window(window)

@@ -13,7 +13,7 @@ class MainWindow;
 class QAction;
 class QShortcut;
 class QToolBar;
-class RTLSClient;
+class LocationEngine;
 class RecordingPlayer;
 class ReplayLink;
 class ReplayBar;
@@ -32,7 +32,7 @@ class StationReplay : public QObject
 public:
     enum class AnchorChoice { Ask, Apply, Keep };
 
-    StationReplay(MainWindow *window, RTLSClient *client, LinkManager *connection,
+    StationReplay(MainWindow *window, LocationEngine *client, LinkManager *connection,
                   QObject *parent = nullptr);
     ~StationReplay() override;
 
@@ -66,7 +66,7 @@ private:
     QString recordingSource() const;
 
     MainWindow *m_window;
-    RTLSClient *m_client;
+    LocationEngine *m_client;
     LinkManager *m_connection;
     EngineRecorder *m_recorder;
     // The recording being replayed, as the engine's input, and its player.

@@ -18,7 +18,7 @@
 #include "location/least_squares.h"
 #include "location/range_report.h"
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "sim/report_stream.h"
 
 namespace {
@@ -79,7 +79,7 @@ velasim::ReportStreamConfig streamConfig(const Case &c)
     return config;
 }
 
-void placeAnchors(RTLSClient &client, const velasim::AnchorPosition *anchors)
+void placeAnchors(LocationEngine &client, const velasim::AnchorPosition *anchors)
 {
     for (int slot = 0; slot < 8; ++slot) {
         client.updateAnchorXYZ(slot, 1, anchors[slot].x);
@@ -94,7 +94,7 @@ Score scoreCase(const Case &c, SolverKind solver, int reports, double tagHeight 
 {
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     placeAnchors(client, c.anchors);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
@@ -104,7 +104,7 @@ Score scoreCase(const Case &c, SolverKind solver, int reports, double tagHeight 
 
     bool fixed = false;
     PositionFix fix;
-    QObject::connect(&client, &RTLSClient::tagFix, [&](quint64, const PositionFix &f) {
+    QObject::connect(&client, &LocationEngine::tagFix, [&](quint64, const PositionFix &f) {
         fix = f;
         fixed = true;
     });
@@ -201,7 +201,7 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
 {
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     placeAnchors(client, kOneHeight);
     client.setSolver(solver);
     client.setRangeSigma(kNoiseSigma);
@@ -211,7 +211,7 @@ FilterScore scoreFilter(int filter, bool walking, SolverKind solver, int reports
     double outX = NAN;
     double outY = NAN;
     double outRadius = NAN;
-    QObject::connect(&client, &RTLSClient::tagUpdate, [&](const TagUpdate &update) {
+    QObject::connect(&client, &LocationEngine::tagUpdate, [&](const TagUpdate &update) {
         if (!update.hasPosition)
             return;
         outX = update.position.x;

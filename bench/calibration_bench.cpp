@@ -18,7 +18,7 @@
 #include "engine/engine_assembly.h"
 #include "location/accuracy_survey.h"
 #include "location/range_calibration.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "sim/report_stream.h"
 
 namespace {
@@ -57,7 +57,7 @@ struct Solver
 };
 
 // A fresh engine of the station's kind: the default hall, the filter off.
-void prepare(RTLSClient &client, const Solver &solver, double noise)
+void prepare(LocationEngine &client, const Solver &solver, double noise)
 {
     const double defaults[8][3] = {{0, 0, 3},  {5, 0, 3},  {0, 5, 3},  {5, 5, 3},
                                    {10, 0, 3}, {10, 5, 3}, {15, 0, 3}, {15, 5, 3}};
@@ -71,7 +71,7 @@ void prepare(RTLSClient &client, const Solver &solver, double noise)
     client.setAutomaticFilterSwitch(false);
 }
 
-QVector<Point3> anchorsOf(const RTLSClient &client)
+QVector<Point3> anchorsOf(const LocationEngine &client)
 {
     QVector<Point3> anchors;
     for (int slot = 0; slot < 8; ++slot)
@@ -80,7 +80,7 @@ QVector<Point3> anchorsOf(const RTLSClient &client)
 }
 
 // Ranges of the standing tag as the engine reports them.
-CalibrationSamples collect(RTLSClient &client, const Point3 &where, double noise, quint64 seed,
+CalibrationSamples collect(LocationEngine &client, const Point3 &where, double noise, quint64 seed,
                            int reports)
 {
     CalibrationSamples samples;
@@ -88,7 +88,7 @@ CalibrationSamples collect(RTLSClient &client, const Point3 &where, double noise
     samples.ranges.resize(8);
     samples.reports = reports;
     const QMetaObject::Connection connection = QObject::connect(
-        &client, &RTLSClient::tagRange, [&](quint64, quint64 anchor, double range, double) {
+        &client, &LocationEngine::tagRange, [&](quint64, quint64 anchor, double range, double) {
             if (range >= 0.0 && anchor < 8)
                 samples.ranges[int(anchor)].append(range);
         });
@@ -102,12 +102,12 @@ CalibrationSamples collect(RTLSClient &client, const Point3 &where, double noise
 }
 
 // The tag at each test point through the engine; the survey's figures.
-SurveySummary survey(RTLSClient &client, double noise, int reports)
+SurveySummary survey(LocationEngine &client, double noise, int reports)
 {
     QVector<SurveyPoint> points;
     SurveyPoint *current = nullptr;
     const QMetaObject::Connection connection
-        = QObject::connect(&client, &RTLSClient::tagFix, [&](quint64, const PositionFix &fix) {
+        = QObject::connect(&client, &LocationEngine::tagFix, [&](quint64, const PositionFix &fix) {
               if (current && fix.valid)
                   current->positions.append({fix.position, fix.accuracy});
           });

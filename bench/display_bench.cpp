@@ -13,7 +13,7 @@
 // platform. Per case:
 // - sent: the reports the simulator delivered (its --count: rate x tags x
 //   (warm-up + measured seconds));
-// - parsed: RTLSClient::reportsParsed() over the measured window, as a
+// - parsed: LocationEngine::reportsParsed() over the measured window, as a
 //   rate, and whether every sent report was parsed once the simulator ended;
 // - backlog: bytes waiting for the station (kernel receive queue of its
 //   socket plus the socket's own buffer), sampled every second;
@@ -53,7 +53,7 @@
 #include "display/graphics_widget.h"
 #include "display/tag_table_model.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 #include "settings/view_settings_widget.h"
 

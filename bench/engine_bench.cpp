@@ -23,7 +23,7 @@
 
 #include "bench/simulated_engine.h"
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Result run(const Recording &recording, int chunkBytes, quint64 reports, const QS
 {
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     prepareEngine(client, recording.anchors);
 
     Result result;
@@ -51,8 +51,8 @@ Result run(const Recording &recording, int chunkBytes, quint64 reports, const QS
         client.setLogDirectory(logFolder);
         result.logged = client.startLogging(QString());
     }
-    QObject::connect(&client, &RTLSClient::tagPos, [&result] { ++result.positions; });
-    QObject::connect(&client, &RTLSClient::tagStats, [&result] { ++result.statistics; });
+    QObject::connect(&client, &LocationEngine::tagPos, [&result] { ++result.positions; });
+    QObject::connect(&client, &LocationEngine::tagStats, [&result] { ++result.statistics; });
 
     const char *data = recording.bytes.constData();
     const qint64 size = recording.bytes.size();

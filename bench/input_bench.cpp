@@ -14,7 +14,7 @@
 #include "location/field_scanner.h"
 #include "location/range_report.h"
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ double engineLoop(int tags, int reports, int validRanges)
         stream += reportLine(i % tags, i / tags, true, true, validRanges);
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     const int rounds = qMax(1, reports / distinct);
     CpuTimer timer;
     timer.start();

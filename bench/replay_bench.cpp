@@ -40,7 +40,7 @@ extern char **environ;
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "app/station_replay.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
 #include "sim/report_stream.h"

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <ctime>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "sim/report_stream.h"
 
 namespace benchsupport {
@@ -53,7 +53,7 @@ inline Recording makeRecording()
 
 // The recording's anchors in the engine's slots, the "Moving Avg. Ex" filter
 // without automatic switching, statistics output on.
-inline void prepareEngine(RTLSClient &client, const velasim::AnchorLayout &anchors)
+inline void prepareEngine(LocationEngine &client, const velasim::AnchorLayout &anchors)
 {
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         const velasim::AnchorPosition anchor = anchors.slot(slot);

@@ -27,7 +27,7 @@
 #include <random>
 
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ size_t heapInUse()
 // with 2 cm of noise.
 using Ranges = std::array<quint32, kAnchorSlots>;
 
-QVector<Ranges> makeRanges(const RTLSClient &client)
+QVector<Ranges> makeRanges(const LocationEngine &client)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> across(1.0, 7.0);
@@ -111,7 +111,7 @@ Result run(int tags, quint64 reports)
     Result result;
     {
         EngineAssembly assembly;
-        RTLSClient &client = *assembly.client();
+        LocationEngine &client = *assembly.client();
         for (int slot = 0; slot < kAnchorSlots; ++slot) {
             for (int axis = 0; axis < 3; ++axis)
                 client.updateAnchorXYZ(slot, axis + 1, kAnchors[slot][axis]);
@@ -119,7 +119,7 @@ Result run(int tags, quint64 reports)
         client.setAutomaticFilterSwitch(false);
         client.setLocationFilter(kFilterNone);
         client.setStatsEnabled(true);
-        QObject::connect(&client, &RTLSClient::tagPos, [&result] { ++result.positions; });
+        QObject::connect(&client, &LocationEngine::tagPos, [&result] { ++result.positions; });
         const QVector<Ranges> pool = makeRanges(client);
 
         QByteArray chunk;

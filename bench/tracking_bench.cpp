@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "location/trilateration.h"
 
 namespace {
@@ -64,7 +64,7 @@ double reportsPerSecond(int validRanges, int filter, int reports)
 
     // The station's engine, as the station builds it (a fresh one per case).
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(LocationFilter(filter));
     client.setStatsEnabled(true);
@@ -74,7 +74,7 @@ double reportsPerSecond(int validRanges, int filter, int reports)
         client.updateAnchorXYZ(slot, 3, kHall[slot].z);
     }
     quint64 positions = 0;
-    QObject::connect(&client, &RTLSClient::tagPos, [&positions] { ++positions; });
+    QObject::connect(&client, &LocationEngine::tagPos, [&positions] { ++positions; });
 
     const int rounds = qMax(1, reports / distinct);
     const double start = threadSeconds();

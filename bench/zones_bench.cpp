@@ -26,7 +26,7 @@
 
 #include "bench/simulated_engine.h"
 #include "engine/engine_assembly.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "zones/zone_monitor.h"
 #include "zones/zone_validation.h"
 
@@ -129,13 +129,13 @@ Result run(const Recording &recording, int chunkBytes, quint64 reports, ZoneMoni
            QVector<Position> *collect = nullptr)
 {
     EngineAssembly assembly;
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
     prepareEngine(client, recording.anchors);
 
     Result result;
     QVector<ZoneEvent> events;
     QObject::connect(
-        &client, &RTLSClient::tagPos,
+        &client, &LocationEngine::tagPos,
         [&result, &events, monitor, collect](quint64 id, double x, double y, double z) {
             const qint64 timeMs = qint64(double(result.positions) * kMsPerReport);
             ++result.positions;

@@ -15,7 +15,7 @@
 #include "display/scene_values.h"
 #include "display/tag_table_model.h"
 #include "config/tag_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 constexpr int kAnchorTableRows = 8;
@@ -67,7 +67,7 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_staleTimer.start();
 }
 
-void GraphicsWidget::setEngine(const RTLSClient *engine)
+void GraphicsWidget::setEngine(const LocationEngine *engine)
 {
     m_engine = engine;
 }

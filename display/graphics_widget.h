@@ -20,7 +20,7 @@ class QTableView;
 class AnchorTableModel;
 class TagTableModel;
 class GraphicsView;
-class RTLSClient;
+class LocationEngine;
 
 // The station's central widget: the scene of anchors and tags, the view that
 // shows it, and the anchor and tag tables above it. It turns the location
@@ -37,7 +37,7 @@ public:
     // The engine whose anchor table (coordinates and corrections) the
     // anchor table shows where the scene has no value of its own; the scene
     // only reads it. Without one, those cells stay as they are.
-    void setEngine(const RTLSClient *engine);
+    void setEngine(const LocationEngine *engine);
 
     GraphicsView *graphicsView() const { return m_ui.graphicsView; }
     QGraphicsScene *scene() const { return m_scene; }
@@ -187,7 +187,7 @@ private:
     bool m_savedShowHistory = true;
     bool m_busy = false;
     // Read only; set by setEngine(), outlives the widget.
-    const RTLSClient *m_engine = nullptr;
+    const LocationEngine *m_engine = nullptr;
     TagTableModel *m_tagModel = nullptr;
     AnchorTableModel *m_anchorModel = nullptr;
     bool m_geoFencing = false;

@@ -14,7 +14,7 @@
 
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 // X, Y, Z, Ranging Circle, R95 and the ranges to anchors 1-7: meaningless

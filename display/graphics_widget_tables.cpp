@@ -22,7 +22,7 @@
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "display/tag_table_model.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 constexpr int kTableMaximumHeight = 120;

@@ -17,7 +17,7 @@
 #include "display/tag_table_model.h"
 
 #include <cmath>
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "display/display_logging.h"
 
 Q_LOGGING_CATEGORY(lcDisplayTags, "vela.display.tags")

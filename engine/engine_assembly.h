@@ -4,7 +4,7 @@
 #include <memory>
 
 class MqttPublisher;
-class RTLSClient;
+class LocationEngine;
 class LinkManager;
 
 // One engine, built and wired in one place: the connection manager and the
@@ -43,15 +43,15 @@ public:
     ~EngineAssembly() override;
 
     LinkManager *connection() const { return m_connection.get(); }
-    RTLSClient *client() const { return m_client.get(); }
+    LocationEngine *client() const { return m_client.get(); }
     MqttPublisher *publisher() const { return m_publisher.get(); }
 
     // The wiring between a connection manager and an engine described
     // above; the constructor wires its own pair with it.
-    static void connectEngine(LinkManager *connection, RTLSClient *client);
+    static void connectEngine(LinkManager *connection, LocationEngine *client);
 
 private:
     std::unique_ptr<LinkManager> m_connection;
-    std::unique_ptr<RTLSClient> m_client;
+    std::unique_ptr<LocationEngine> m_client;
     std::unique_ptr<MqttPublisher> m_publisher;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 class MqttPublisher;
-class RTLSClient;
+class LocationEngine;
 class LinkManager;
 class ViewSettings;
 
@@ -12,7 +12,7 @@ class ViewSettings;
 struct StationParts
 {
     LinkManager *link = nullptr;
-    RTLSClient *engine = nullptr;
+    LocationEngine *engine = nullptr;
     MqttPublisher *publisher = nullptr;
     ViewSettings *viewSettings = nullptr;
 };

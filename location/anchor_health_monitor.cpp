@@ -1,6 +1,6 @@
 #include "location/anchor_health_monitor.h"
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 AnchorHealthMonitor::AnchorHealthMonitor(const AnchorHealthSettings &settings, QObject *parent)
     : QObject(parent)
@@ -9,13 +9,13 @@ AnchorHealthMonitor::AnchorHealthMonitor(const AnchorHealthSettings &settings, Q
     m_clock.start();
 }
 
-void AnchorHealthMonitor::attach(RTLSClient *client)
+void AnchorHealthMonitor::attach(LocationEngine *client)
 {
     disconnect(m_connection);
     m_client = client;
     for (int slot = 0; slot < kFixAnchorSlots; ++slot)
         m_rangesSeen[slot] = client->rangesReceived(slot);
-    m_connection = connect(client, &RTLSClient::tagFix, this, &AnchorHealthMonitor::fix);
+    m_connection = connect(client, &LocationEngine::tagFix, this, &AnchorHealthMonitor::fix);
 }
 
 QVector<AnchorHealthFigures> AnchorHealthMonitor::figures()

@@ -5,7 +5,7 @@
 
 #include "location/anchor_health.h"
 
-class RTLSClient;
+class LocationEngine;
 
 // Feeds an engine's fixes and range counts into an AnchorHealth
 // accumulator on the monotonic clock, for whoever shows the anchors'
@@ -21,7 +21,7 @@ public:
 
     // Follows this engine (which must outlive the monitor or be detached
     // by a later attach).
-    void attach(RTLSClient *client);
+    void attach(LocationEngine *client);
 
     // The figures of the window that ends now.
     QVector<AnchorHealthFigures> figures();
@@ -34,7 +34,7 @@ private:
 
     AnchorHealth m_health;
     QElapsedTimer m_clock;
-    const RTLSClient *m_client = nullptr;
+    const LocationEngine *m_client = nullptr;
     QMetaObject::Connection m_connection;
     quint64 m_rangesSeen[kFixAnchorSlots] = {};
 };

@@ -40,7 +40,7 @@ int LineAssembler::takeLine(ReceiveRing &ring, const char **line)
         const int body = lineFeed ? int(static_cast<const char *>(lineFeed) - bytes) : available;
         // Room for the body, keeping one byte for the line feed.
         if (body > kCapacity - 1 - m_length) {
-            qCDebug(lcEngine) << "RTLSClient: report line longer than" << kCapacity
+            qCDebug(lcEngine) << "LocationEngine: report line longer than" << kCapacity
                               << "bytes dropped";
             m_inLine = false;
             m_length = 0;

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 
 namespace {
@@ -47,9 +47,9 @@ PublishedLocation publishedLocation(const TagUpdate &update)
 
 } // namespace
 
-void attachPublisher(RTLSClient &engine, MqttPublisher &publisher)
+void attachPublisher(LocationEngine &engine, MqttPublisher &publisher)
 {
-    QObject::connect(&engine, &RTLSClient::tagUpdate, &publisher,
+    QObject::connect(&engine, &LocationEngine::tagUpdate, &publisher,
                      [&publisher](const TagUpdate &update) {
                          if (!update.hasPosition || !publisher.isStarted())
                              return;

@@ -1,7 +1,7 @@
 #pragma once
 
 class MqttPublisher;
-class RTLSClient;
+class LocationEngine;
 
 // Publishes the one position the engine shows for each report (its
 // tagUpdate) through `publisher`: the position, its own 95 % radius as the
@@ -11,4 +11,4 @@ class RTLSClient;
 // such, and are published only when the publisher's settings allow it.
 // Positions reach publish() in the engine's thread, which the publisher
 // never holds up. The connection ends when either object is destroyed.
-void attachPublisher(RTLSClient &engine, MqttPublisher &publisher);
+void attachPublisher(LocationEngine &engine, MqttPublisher &publisher);

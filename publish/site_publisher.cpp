@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 
-SitePublisher::SitePublisher(RTLSClient &engine, MqttPublisher &publisher, QObject *parent)
+SitePublisher::SitePublisher(LocationEngine &engine, MqttPublisher &publisher, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_publisher(publisher)
@@ -16,9 +16,9 @@ SitePublisher::SitePublisher(RTLSClient &engine, MqttPublisher &publisher, QObje
     m_publishTimer.setInterval(0);
     connect(&m_publishTimer, &QTimer::timeout, this, &SitePublisher::publishChanges);
     connect(
-        &engine, &RTLSClient::anchorChanged, this,
+        &engine, &LocationEngine::anchorChanged, this,
         [this](quint64 id, double x, double y, double z, bool) { anchorAnnounced(id, x, y, z); });
-    connect(&engine, &RTLSClient::tagPos, this,
+    connect(&engine, &LocationEngine::tagPos, this,
             [this](quint64 id, double, double, double) { tagLocated(id); });
     // The publisher may be started (or started again as another station)
     // after the site was built.

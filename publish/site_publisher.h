@@ -8,7 +8,7 @@
 #include "publish/site_message.h"
 
 class MqttPublisher;
-class RTLSClient;
+class LocationEngine;
 
 // Keeps a station's site (its anchors as the engine announces them, the tags
 // it has located, the site name and the floor plan with its placement) and
@@ -23,7 +23,7 @@ class SitePublisher : public QObject
 {
     Q_OBJECT
 public:
-    SitePublisher(RTLSClient &engine, MqttPublisher &publisher, QObject *parent = nullptr);
+    SitePublisher(LocationEngine &engine, MqttPublisher &publisher, QObject *parent = nullptr);
 
     void setName(const QString &name);
     // The image as loaded (PNG, JPEG, ... bytes, unchanged) and its
@@ -45,7 +45,7 @@ private:
     void changed();
     QString tagLabel(quint64 id) const;
 
-    RTLSClient &m_engine;
+    LocationEngine &m_engine;
     MqttPublisher &m_publisher;
     QString m_name;
     QVector<SiteAnchor> m_anchors;

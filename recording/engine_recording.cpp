@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "location/anchor_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/recording_player.h"
 #include "recording/replay_link.h"
 
@@ -96,7 +96,7 @@ void EngineRecorder::record(const QByteArray &bytes)
     emit sizeChanged(m_writer.bytesWritten());
 }
 
-RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
+RecordingHeader recordingHeaderFor(LocationEngine &client, const QString &source,
                                    const QString &configurationDump)
 {
     RecordingHeader header;
@@ -111,7 +111,7 @@ RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
     return header;
 }
 
-bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header)
+bool applyRecordedAnchors(LocationEngine &client, const RecordingHeader &header)
 {
     if (header.anchorConfig.isEmpty())
         return false;
@@ -133,17 +133,17 @@ InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs)
     return InputTime::recorded(header.startUtc.toMSecsSinceEpoch() * 1000, readTimeUs);
 }
 
-void attachRecording(RTLSClient *client, EngineRecorder *recorder, ReplayLink *replay)
+void attachRecording(LocationEngine *client, EngineRecorder *recorder, ReplayLink *replay)
 {
     if (!client)
         return;
     if (recorder)
-        QObject::connect(client, &RTLSClient::bytesReceived, recorder, &EngineRecorder::record);
+        QObject::connect(client, &LocationEngine::bytesReceived, recorder, &EngineRecorder::record);
     if (replay) {
         RecordingPlayer *player = replay->player();
         // The tracking state a restart goes back to: the engine's when the
         // recording was opened.
-        auto start = std::make_shared<RTLSClient::TrackingStart>(client->trackingStart());
+        auto start = std::make_shared<LocationEngine::TrackingStart>(client->trackingStart());
         QObject::connect(player, &RecordingPlayer::opened, client,
                          [client, start] { *start = client->trackingStart(); });
         QObject::connect(replay, &Link::bytesReceived, client,

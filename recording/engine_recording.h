@@ -9,7 +9,7 @@
 #include "location/tag_update.h"
 #include "recording/recording_file.h"
 
-class RTLSClient;
+class LocationEngine;
 class RecordingPlayer;
 class ReplayLink;
 
@@ -62,13 +62,13 @@ private:
 // The header of a recording of `client`'s input from now on: the start
 // time, `source`, the anchor configuration in force (as the engine would
 // save it) and the device's configuration dump, when one was read.
-RecordingHeader recordingHeaderFor(RTLSClient &client, const QString &source,
+RecordingHeader recordingHeaderFor(LocationEngine &client, const QString &source,
                                    const QString &configurationDump);
 
 // Loads the anchor configuration a recording carries into the engine,
 // which announces the anchors as after loading its own file. False when the
 // recording carries none or it cannot be read.
-bool applyRecordedAnchors(RTLSClient &client, const RecordingHeader &header);
+bool applyRecordedAnchors(LocationEngine &client, const RecordingHeader &header);
 
 // The input time of a recorded read: the recording's start plus the read's
 // time, marked as replayed.
@@ -80,4 +80,4 @@ InputTime recordedInputTime(const RecordingHeader &header, qint64 readTimeUs);
 // the times they were recorded (the reports carry them, marked as replayed),
 // and a restart of its player puts the engine's tracking back to where it
 // was when the recording was opened (tags, histories, filters forgotten).
-void attachRecording(RTLSClient *client, EngineRecorder *recorder, ReplayLink *replay);
+void attachRecording(LocationEngine *client, EngineRecorder *recorder, ReplayLink *replay);

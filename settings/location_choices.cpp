@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QSettings>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "settings/view_settings_widget.h"
 
 namespace {
@@ -29,13 +29,14 @@ const char kSolverSettingsKey[] = "Location/solver";
 const char kTagsAboveSettingsKey[] = "Location/tagsAbove";
 } // namespace
 
-LocationChoices::LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine)
+LocationChoices::LocationChoices(Ui::SystemTab *ui, QWidget *panel, LocationEngine *engine)
     : PanelPart(panel)
     , ui(ui)
     , m_engine(engine)
 {
     if (m_engine)
-        connect(m_engine, &RTLSClient::enableFiltering, this, &LocationChoices::enableFiltering);
+        connect(m_engine, &LocationEngine::enableFiltering, this,
+                &LocationChoices::enableFiltering);
 }
 
 void LocationChoices::start()
@@ -82,7 +83,7 @@ void LocationChoices::fillSolverChoice()
     const int saved = QSettings().value(QLatin1String(kSolverSettingsKey), 0).toInt();
     choice->setCurrentIndex(saved >= 0 && saved < choice->count() ? saved : 0);
     m_engine->setSolver(SolverKind(choice->currentIndex()));
-    RTLSClient *engine = m_engine;
+    LocationEngine *engine = m_engine;
     connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [engine](int index) {
         engine->setSolver(SolverKind(index));
         QSettings().setValue(QLatin1String(kSolverSettingsKey), index);
@@ -99,7 +100,7 @@ void LocationChoices::fillTagSideChoice()
     QCheckBox *above = ui->tagsAbove_cb;
     above->setChecked(QSettings().value(QLatin1String(kTagsAboveSettingsKey), false).toBool());
     m_engine->setTagSide(above->isChecked() ? TagSide::Above : TagSide::Below);
-    RTLSClient *engine = m_engine;
+    LocationEngine *engine = m_engine;
     connect(above, &QCheckBox::toggled, this, [engine](bool checked) {
         engine->setTagSide(checked ? TagSide::Above : TagSide::Below);
         QSettings().setValue(QLatin1String(kTagsAboveSettingsKey), checked);

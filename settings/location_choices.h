@@ -6,7 +6,7 @@ namespace Ui {
 class SystemTab;
 }
 
-class RTLSClient;
+class LocationEngine;
 
 // The location engine's choices on the settings panel's "System" tab: the
 // position filter (offered once the engine allows a choice), the position
@@ -17,7 +17,7 @@ class LocationChoices : public PanelPart
     Q_OBJECT
 public:
     // `engine` may be null: nothing is then offered.
-    LocationChoices(Ui::SystemTab *ui, QWidget *panel, RTLSClient *engine);
+    LocationChoices(Ui::SystemTab *ui, QWidget *panel, LocationEngine *engine);
 
     // Once the station is ready: fills the filter and solver lists and sets
     // the tag side choice.
@@ -32,5 +32,5 @@ private:
     void fillSolverChoice();
     void fillTagSideChoice();
 
-    RTLSClient *m_engine;
+    LocationEngine *m_engine;
 };

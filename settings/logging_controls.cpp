@@ -3,12 +3,12 @@
 
 #include <QMessageBox>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "settings/settings_logging.h"
 #include "settings/view_settings_widget.h"
 
 LoggingControls::LoggingControls(Ui::SystemTab *ui, QAbstractButton *saveSettingsBox,
-                                 QWidget *panel, RTLSClient *engine)
+                                 QWidget *panel, LocationEngine *engine)
     : PanelPart(panel)
     , ui(ui)
     , m_saveSettingsBox(saveSettingsBox)
@@ -16,7 +16,7 @@ LoggingControls::LoggingControls(Ui::SystemTab *ui, QAbstractButton *saveSetting
 {
     // Logging can end without the panel asking (the link went away).
     if (m_engine)
-        connect(m_engine, &RTLSClient::loggingStopped, this,
+        connect(m_engine, &LocationEngine::loggingStopped, this,
                 &LoggingControls::engineStoppedLogging);
     connect(ui->logging_pb, &QAbstractButton::clicked, this, &LoggingControls::loggingClicked);
     showLoggingDisabled();

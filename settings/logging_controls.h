@@ -7,7 +7,7 @@ class SystemTab;
 }
 
 class QAbstractButton;
-class RTLSClient;
+class LocationEngine;
 
 // Logging on the settings panel's "System" tab: the start/stop button, the
 // state and the name of the log file. The location engine writes the log and
@@ -20,7 +20,7 @@ public:
     // `engine` may be null: the button then does nothing. `saveSettingsBox`
     // is the Floor Plan tab's "Save Settings".
     LoggingControls(Ui::SystemTab *ui, QAbstractButton *saveSettingsBox, QWidget *panel,
-                    RTLSClient *engine);
+                    LocationEngine *engine);
 
 public slots:
     void loggingClicked();
@@ -36,6 +36,6 @@ private:
     // and why.
     void showLogFileError();
 
-    RTLSClient *m_engine;
+    LocationEngine *m_engine;
     bool m_loggingActive = false;
 };

@@ -7,7 +7,7 @@
 #include "support/station_test_main.h"
 #include "display/graphics_widget.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 
 class TestApplication : public QObject
@@ -61,7 +61,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(QString, text);
         QFETCH(bool, statsOn);
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         client->setStatsEnabled(false);
         MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
         window->connectionStateChanged(LinkManager::ConnectionState(state));

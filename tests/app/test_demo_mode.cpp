@@ -12,7 +12,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_records.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/station_test_main.h"
 #include "support/tool_processes.h"
 
@@ -41,7 +41,7 @@ private slots:
         startDemoMode(window, port);
 
         GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
-        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         QTRY_VERIFY_WITH_TIMEOUT(engine->reportsParsed() > 50, 20000);
         auto *view = window->findChild<GraphicsView *>();
         QVERIFY(view);

@@ -26,7 +26,7 @@
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "support/debug_output.h"
@@ -352,7 +352,7 @@ private slots:
         QFETCH(QStringList, debugLines);
         QFETCH(QString, text);
         QFETCH(bool, statsOn);
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         client->setStatsEnabled(false);
         window()->statusBar()->showMessage(QStringLiteral("before"));
         auto *bar = child<QToolBar>("mainToolBar");
@@ -431,7 +431,7 @@ private slots:
         QSignalSpy history(RTLSDisplayApplication::instance()->graphicsWidget(),
                            &GraphicsWidget::setTagHistory);
         QSignalSpy anchorsAnnounced(RTLSDisplayApplication::instance()->client(),
-                                    &RTLSClient::anchorChanged);
+                                    &LocationEngine::anchorChanged);
         QVERIFY(QMetaObject::invokeMethod(window(), "loadSettings"));
 
         QVERIFY(!history.isEmpty());

@@ -38,7 +38,7 @@
 #include "display/scene_records.h"
 #include "display/scene_values.h"
 #include "location/input_report_lines.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "settings/modal_answer.h"
 #include "config/view_settings.h"
 #include "support/station_phases.h"
@@ -62,7 +62,7 @@ ViewSettings *view()
     return RTLSDisplayApplication::instance()->viewSettings();
 }
 
-RTLSClient *engine()
+LocationEngine *engine()
 {
     return RTLSDisplayApplication::instance()->client();
 }

@@ -32,7 +32,7 @@
 #include "display/scene_values.h"
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"

@@ -16,7 +16,7 @@
 #include "support/table_cells.h"
 #include "display/graphics_widget.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
 
@@ -101,7 +101,7 @@ private slots:
     // again when it leaves.
     void aDeviceIsNamedAndGetsStatistics()
     {
-        QSignalSpy stats(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagStats);
+        QSignalSpy stats(RTLSDisplayApplication::instance()->client(), &LocationEngine::tagStats);
         QSignalSpy shown(RTLSDisplayApplication::instance()->mainWindow()->statusBar(),
                          &QStatusBar::messageChanged);
         QSignalSpy came(RTLSDisplayApplication::instance()->linkManager(),

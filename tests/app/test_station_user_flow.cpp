@@ -57,7 +57,7 @@
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
 #include "link/extra_serial_ports.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
@@ -135,7 +135,7 @@ ViewSettings *viewSettings()
     return RTLSDisplayApplication::instance()->viewSettings();
 }
 
-RTLSClient *engine()
+LocationEngine *engine()
 {
     return RTLSDisplayApplication::instance()->client();
 }

@@ -17,7 +17,7 @@
 #include "support/table_cells.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -112,7 +112,7 @@ private slots:
         box->close();
 
         // The station runs on defaults: the default anchor slots.
-        const RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        const LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         QCOMPARE(engine->anchor(1).x, 5.0);
         QCOMPARE(engine->anchor(1).z, 3.0);
         // Nothing was written yet.
@@ -167,7 +167,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!unreadableBox() || !unreadableBox()->isVisible());
 
-        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         QVERIFY(!engine->anchor(2).isUsable());
         GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
         QAbstractItemModel *table = scene->anchorTable()->model();
@@ -177,7 +177,7 @@ private slots:
 
         // Saved as it now stands, and read back the same.
         window()->saveSettings();
-        RTLSClient reader;
+        LocationEngine reader;
         reader.loadAnchorConfig(QStringLiteral("VELAanc_config.xml"));
         QCOMPARE(reader.anchor(2).x, 2.5);
         QCOMPARE(reader.anchor(2).y, 5.0);

@@ -12,7 +12,7 @@
 #include "app/rtls_display_application.h"
 #include "config/view_config_file.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "support/station_test_main.h"
 
@@ -628,7 +628,7 @@ private slots:
     // the anchor table hands them to the engine), and so do the files.
     void connectionFailedKeepsUnsavedChanges()
     {
-        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         view()->setGridWidth(1.5);
         engine->updateAnchorXYZ(2, 1, 4.25);
         engine->updateTagCorrection(2, 5, 12);

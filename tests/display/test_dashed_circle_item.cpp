@@ -20,7 +20,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "rendered_pixels.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"

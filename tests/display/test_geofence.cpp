@@ -14,7 +14,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -339,7 +339,7 @@ private slots:
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         placeAnchors(widget);
         // The engine places anchor 0 where the widget's table does.
-        RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         const AnchorSlot engineAnchor0 = engine->anchor(0);
         engine->updateAnchorXYZ(0, 1, 3); // column 1: X
         engine->updateAnchorXYZ(0, 2, 1); // column 2: Y

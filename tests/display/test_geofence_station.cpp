@@ -16,7 +16,7 @@
 #include "display/geo_fence.h"
 #include "display/graphics_widget.h"
 #include "location/input_report_lines.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/station_test_main.h"
 
 namespace {

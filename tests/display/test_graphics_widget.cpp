@@ -13,7 +13,7 @@
 #include "display/graphics_view.h"
 #include "display/graphics_widget.h"
 #include "display/scene_values.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "rendered_pixels.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"
@@ -660,7 +660,7 @@ private slots:
     void engineReportsReachTheStationScene()
     {
         GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         TagUpdate report = tagReport::position(0x77, 1.5, 2.5, 0.5);
         report.ranges[3] = 4.25;
         report.power = -79.5;

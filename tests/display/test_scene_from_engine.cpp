@@ -17,7 +17,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "location/input_report_lines.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"
 
@@ -156,7 +156,7 @@ private slots:
             typeIntoCell(anchors, anchor, 2, QString::number(kAnchors[anchor].y()));
             typeIntoCell(anchors, anchor, 3, QString::number(kAnchorHeight));
         }
-        const RTLSClient *engine = RTLSDisplayApplication::instance()->client();
+        const LocationEngine *engine = RTLSDisplayApplication::instance()->client();
         for (int anchor = 0; anchor < 4; ++anchor) {
             QCOMPARE(engine->anchor(anchor).x, kAnchors[anchor].x());
             QCOMPARE(engine->anchor(anchor).y, kAnchors[anchor].y());

@@ -8,7 +8,7 @@
 #include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
 #include "display/tag_table_model.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/engine_station.h"
 #include "support/tag_reports.h"
 
@@ -143,16 +143,16 @@ private slots:
         QFETCH(int, correction);
         QFETCH(double, x);
         EngineStation station;
-        RTLSClient &engine = station.client;
+        LocationEngine &engine = station.client;
         engine.updateAnchorXYZ(2, 1, 1.0);
         engine.updateAnchorXYZ(2, 2, 2.0);
         engine.updateAnchorXYZ(2, 3, 3.0);
         GraphicsWidget widget;
         widget.setEngine(&engine);
         QObject::connect(&widget, &GraphicsWidget::updateAnchorXYZ, &engine,
-                         &RTLSClient::updateAnchorXYZ);
+                         &LocationEngine::updateAnchorXYZ);
         QObject::connect(&widget, &GraphicsWidget::updateTagCorrection, &engine,
-                         &RTLSClient::updateTagCorrection);
+                         &LocationEngine::updateTagCorrection);
         widget.anchPos(2, 1.0, 2.0, 3.0, true, false);
 
         AnchorTableModel *model = widget.anchorTableModel();

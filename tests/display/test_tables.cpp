@@ -15,7 +15,7 @@
 #include "display/graphics_widget.h"
 #include "display/tag_table_model.h"
 #include "display/scene_values.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "scene_table_input.h"
 #include "support/station_test_main.h"
 
@@ -497,7 +497,7 @@ private slots:
     {
         // The station's own scene is wired to the engine.
         GraphicsWidget *widget = RTLSDisplayApplication::instance()->graphicsWidget();
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         widget->setShowTagAncTable(true, true, true);

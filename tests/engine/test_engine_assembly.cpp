@@ -11,7 +11,7 @@
 #include "engine/engine_assembly.h"
 #include "link/link_manager.h"
 #include "location/point3.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Layout
 const Layout kFirst = {11, {1, 2, 0.5}, 1};
 const Layout kSecond = {22, {4, -1, 0.5}, 2};
 
-void placeAnchors(RTLSClient &client, const Layout &layout)
+void placeAnchors(LocationEngine &client, const Layout &layout)
 {
     const Point3 offsets[3] = {{-2, -3, 6}, {2, -3, 6}, {-2, 3, 6}};
     for (int slot = 0; slot < 3; ++slot) {
@@ -64,9 +64,9 @@ QByteArray reportStream(const Layout &layout, int reports)
 // The positions one engine gave, by tag.
 struct Positions
 {
-    explicit Positions(RTLSClient *client)
+    explicit Positions(LocationEngine *client)
     {
-        QObject::connect(client, &RTLSClient::tagPos, &context,
+        QObject::connect(client, &LocationEngine::tagPos, &context,
                          [this](quint64 id, double x, double y, double z) {
                              tags.append(id);
                              points.append({x, y, z});
@@ -120,10 +120,10 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         EngineAssembly assembly;
-        RTLSClient *client = assembly.client();
+        LocationEngine *client = assembly.client();
         client->setLogDirectory(folder.path() + QLatin1Char('/'));
         QVERIFY(client->startLogging(QString()));
-        QSignalSpy stopped(client, &RTLSClient::loggingStopped);
+        QSignalSpy stopped(client, &LocationEngine::loggingStopped);
 
         // Only a closed link is a lost device.
         for (LinkManager::ConnectionState state :

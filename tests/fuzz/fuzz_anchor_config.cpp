@@ -1,10 +1,10 @@
 // The anchor configuration file reader on arbitrary file contents, through
-// both readAnchorConfigFile() and RTLSClient::loadAnchorConfig(), which
+// both readAnchorConfigFile() and LocationEngine::loadAnchorConfig(), which
 // applies the entries to the engine's anchor slots.
 #include "fuzz_support.h"
 
 #include "location/anchor_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const AnchorFileNote &note : contents.notes)
         anchorFileNoteText(path, note);
 
-    RTLSClient client;
+    LocationEngine client;
     client.loadAnchorConfig(path);
     for (int slot = 0; slot < kAnchorSlots; ++slot)
         client.tagCorrections(slot);

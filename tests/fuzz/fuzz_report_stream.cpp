@@ -1,12 +1,12 @@
 // The engine's input path fed arbitrary device bytes through
-// RTLSClient::feedBytes(): it must never crash, and the reports it parses
+// LocationEngine::feedBytes(): it must never crash, and the reports it parses
 // must not depend on how the stream was cut into chunks. The same bytes are
 // fed whole, in chunks of pseudo-random sizes (seeded by the last byte) and,
 // for short inputs, one byte at a time; every run must emit the same ranges,
 // positions and statistics.
 #include "fuzz_support.h"
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 #include <QVector>
 #include <cstring>
@@ -41,16 +41,16 @@ Run feed(const uint8_t *data, size_t size, ChunkSizes nextChunk)
 {
     Run run;
     {
-        RTLSClient client;
-        QObject::connect(&client, &RTLSClient::tagRange,
+        LocationEngine client;
+        QObject::connect(&client, &LocationEngine::tagRange,
                          [&run](quint64 tag, quint64 anchor, double range, double power) {
                              run.events.append({0, tag, anchor, range, power, 0, 0});
                          });
-        QObject::connect(&client, &RTLSClient::tagPos,
+        QObject::connect(&client, &LocationEngine::tagPos,
                          [&run](quint64 tag, double x, double y, double z) {
                              run.events.append({1, tag, 0, x, y, z, 0});
                          });
-        QObject::connect(&client, &RTLSClient::tagStats,
+        QObject::connect(&client, &LocationEngine::tagStats,
                          [&run](quint64 tag, double x, double y, double z, double r95) {
                              run.events.append({2, tag, 0, x, y, z, r95});
                          });

@@ -10,7 +10,7 @@
 #include "link/link_manager.h"
 #include "link/serial_link.h"
 #include "link/user_alert.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/pty_pair.h"
 
 // The connection manager against a pseudo-terminal: the test plays the
@@ -55,7 +55,7 @@ private:
     struct Engine
     {
         explicit Engine(LinkManager *link) { EngineAssembly::connectEngine(link, &client); }
-        RTLSClient client;
+        LocationEngine client;
     };
 
     int ptyIndex();

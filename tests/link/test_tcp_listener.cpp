@@ -8,7 +8,7 @@
 #include "engine/engine_assembly.h"
 #include "support/debug_output.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 // The TCP listener on 127.0.0.1 with the real engine behind it: a client's
 // bytes reach the engine through the connection manager's bytesReceived().
@@ -35,7 +35,7 @@ private:
 
     std::unique_ptr<EngineAssembly> m_assembly;
     LinkManager *m_link = nullptr;
-    RTLSClient *m_engine = nullptr;
+    LocationEngine *m_engine = nullptr;
 };
 
 namespace {

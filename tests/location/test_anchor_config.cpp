@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 
 #include "location/anchor_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -76,13 +76,13 @@ QVector<Announcement> defaultsThenCenter()
 class AnnouncementRecorder
 {
 public:
-    explicit AnnouncementRecorder(RTLSClient *client)
+    explicit AnnouncementRecorder(LocationEngine *client)
     {
-        QObject::connect(client, &RTLSClient::anchorChanged, &m_context,
+        QObject::connect(client, &LocationEngine::anchorChanged, &m_context,
                          [this](quint64 id, double x, double y, double z, bool configured) {
                              list << Announcement{id, x, y, z, configured, false};
                          });
-        QObject::connect(client, &RTLSClient::anchorsReplaced, &m_context,
+        QObject::connect(client, &LocationEngine::anchorsReplaced, &m_context,
                          [this] { list << center(); });
     }
     QVector<Announcement> list;
@@ -107,14 +107,14 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-QVector<qint32> correctionsOf(const RTLSClient &client, int slot)
+QVector<qint32> correctionsOf(const LocationEngine &client, int slot)
 {
     const qint32 *corrections = client.tagCorrections(slot);
     return QVector<qint32>(corrections, corrections + kCorrectionEntries);
 }
 
 // Every field of two engines' anchor slots, compared exactly.
-void compareSlots(const RTLSClient &actual, const RTLSClient &expected)
+void compareSlots(const LocationEngine &actual, const LocationEngine &expected)
 {
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         const AnchorSlot &a = actual.anchor(slot);
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(writeFile(path,
                           "<config>\n <anc ID=\"0\" label=\"door\" x=\"1\" y=\"2\" z=\"3\"/>\n"
                           "</config>\n"));
-        RTLSClient client;
+        LocationEngine client;
         AnnouncementRecorder recorder(&client);
         client.loadAnchorConfig(path);
 
@@ -174,7 +174,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("all.xml"));
         QVERIFY(writeFile(path, xml));
 
-        RTLSClient client;
+        LocationEngine client;
         AnnouncementRecorder recorder(&client);
         client.loadAnchorConfig(path);
 
@@ -193,7 +193,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("bare.xml"));
         QVERIFY(
             writeFile(path, "<config><anc ID=\"4\"/><anc ID=\"1\" x=\"abc\" t0=\"x\"/></config>"));
-        RTLSClient client;
+        LocationEngine client;
         AnnouncementRecorder recorder(&client);
         const AnchorFileContents contents = client.loadAnchorConfig(path);
 
@@ -259,7 +259,7 @@ private slots:
 
         // The engine applies the file's rules, and writes the note to its
         // debug output.
-        RTLSClient client;
+        LocationEngine client;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(text)));
         client.loadAnchorConfig(path);
         if (note.kind == AnchorFileNote::Kind::DuplicateId)
@@ -294,7 +294,7 @@ private slots:
                                          "<anc ID=\"6\" x=\"1\" y=\"1\" z=\"1\"/></config>")
                               .arg(idAttribute)
                               .toLatin1()));
-        RTLSClient client;
+        LocationEngine client;
         AnnouncementRecorder recorder(&client);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("that anchor is skipped$")));
@@ -332,7 +332,7 @@ private slots:
                           QStringLiteral("<config><anc ID=\"2\" t3=\"%1\" t7=\"5\"/></config>")
                               .arg(text)
                               .toLatin1()));
-        RTLSClient client;
+        LocationEngine client;
         client.loadAnchorConfig(path);
 
         QVector<qint32> expected(kCorrectionEntries, 0);
@@ -376,7 +376,7 @@ private slots:
         if (!content.isEmpty())
             QVERIFY(writeFile(path, content));
 
-        RTLSClient client;
+        LocationEngine client;
         // Moved anchors and set corrections return to the defaults.
         client.updateAnchorXYZ(0, 1, 42.0);
         client.updateTagCorrection(0, 1, 30);
@@ -436,7 +436,7 @@ private slots:
 
         if (!fromFile.isRead())
             return;
-        RTLSClient client;
+        LocationEngine client;
         client.applyAnchorEntries(fromText.entries);
         const QString saved = m_dir.filePath(QStringLiteral("saved.xml"));
         client.saveAnchorConfig(saved);
@@ -449,11 +449,11 @@ private slots:
     {
         const QString original = m_dir.filePath(QStringLiteral("noplace.xml"));
         QVERIFY(writeFile(original, "<config><anc ID=\"3\" x=\"2,5\" y=\"5\" z=\"3\"/></config>"));
-        RTLSClient first;
+        LocationEngine first;
         first.loadAnchorConfig(original);
         const QString saved = m_dir.filePath(QStringLiteral("noplace-saved.xml"));
         first.saveAnchorConfig(saved);
-        RTLSClient second;
+        LocationEngine second;
         second.loadAnchorConfig(saved);
         QVERIFY(std::isnan(second.anchor(3).x));
         QCOMPARE(second.anchor(3).y, 5.0);
@@ -466,7 +466,7 @@ private slots:
         QVERIFY(writeFile(original,
                           "<config><anc ID=\"1\" label=\"east\" x=\"0.1\" y=\"1234.5678\" "
                           "z=\"2.25\" t0=\"-3\" t5=\"12.9\"/></config>"));
-        RTLSClient first;
+        LocationEngine first;
         first.loadAnchorConfig(original);
         // Values that a six- or sixteen-digit text would not bring back exactly.
         first.updateAnchorXYZ(3, 1, 0.1 + 0.2);
@@ -481,7 +481,7 @@ private slots:
         const QString saved = m_dir.filePath(QStringLiteral("saved.xml"));
         first.saveAnchorConfig(saved);
 
-        RTLSClient second;
+        LocationEngine second;
         AnnouncementRecorder recorder(&second);
         second.loadAnchorConfig(saved);
         compareSlots(second, first);
@@ -511,7 +511,7 @@ private slots:
         QFETCH(QString, label);
         const QString original = m_dir.filePath(QStringLiteral("label.xml"));
         // Labels reach the slots only through the file; write one by hand.
-        RTLSClient first;
+        LocationEngine first;
         QVERIFY(writeFile(original,
                           "<config><anc ID=\"5\" label=\"" + label.toHtmlEscaped().toUtf8()
                               + "\"/></config>"));
@@ -520,7 +520,7 @@ private slots:
 
         const QString saved = m_dir.filePath(QStringLiteral("label-saved.xml"));
         first.saveAnchorConfig(saved);
-        RTLSClient second;
+        LocationEngine second;
         second.loadAnchorConfig(saved);
         QCOMPARE(second.anchor(5).label, label);
     }
@@ -528,7 +528,7 @@ private slots:
     void writtenFileLayout()
     {
         ignoreAbsentAnchorFile();
-        RTLSClient client;
+        LocationEngine client;
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(2, 3, -7);
         const QString path = m_dir.filePath(QStringLiteral("layout.xml"));
@@ -580,7 +580,7 @@ private slots:
         QVERIFY(writeFile(plain, "not a folder\n"));
         const QStringList filesBefore
             = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
-        RTLSClient client;
+        LocationEngine client;
         const QString target = plain + QStringLiteral("/VELAanc_config.xml");
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Error: Cannot read file %1 .+")
@@ -593,7 +593,7 @@ private slots:
     void failedSaveKeepsTheOldFile()
     {
         const QString path = m_dir.filePath(QStringLiteral("kept.xml"));
-        RTLSClient client;
+        LocationEngine client;
         ignoreAbsentAnchorFile();
         client.loadAnchorConfig(path); // no file yet: defaults
         client.saveAnchorConfig(path);
@@ -622,7 +622,7 @@ private slots:
 
         // Without the limit the edit reaches the file.
         client.saveAnchorConfig(path);
-        RTLSClient reader;
+        LocationEngine reader;
         reader.loadAnchorConfig(path);
         QCOMPARE(reader.anchor(7).x, 99.0);
     }
@@ -647,7 +647,7 @@ private slots:
         QFETCH(int, tid);
         QFETCH(int, value);
         QFETCH(int, tagSlot);
-        RTLSClient client;
+        LocationEngine client;
         ignoreAbsentAnchorFile();
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         client.updateTagCorrection(aid, tid, value);
@@ -682,7 +682,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, logLine);
 
-        RTLSClient client;
+        LocationEngine client;
         ignoreAbsentAnchorFile();
         client.loadAnchorConfig(m_dir.filePath(QStringLiteral("absent.xml")));
         QTemporaryDir logs;
@@ -712,7 +712,7 @@ private slots:
 
     void saveFlushesTheOpenLog()
     {
-        RTLSClient client;
+        LocationEngine client;
         QTemporaryDir logs;
         client.setLogDirectory(logs.path());
         QVERIFY(client.startLogging(QString()));

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "location/least_squares.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const Point3 kAnchors[kAnchorSlots]
 constexpr quint64 kTagId = 4;
 constexpr double kSigma = 0.05;
 
-void placeAnchors(RTLSClient &client, const Point3 *anchors)
+void placeAnchors(LocationEngine &client, const Point3 *anchors)
 {
     for (int slot = 0; slot < kAnchorSlots; ++slot) {
         client.updateAnchorXYZ(slot, 1, anchors[slot].x);
@@ -44,7 +44,7 @@ public:
 
     // Feeds one report; returns the height of the position shown for it
     // (NaN when none).
-    double feed(RTLSClient &client, int report)
+    double feed(LocationEngine &client, int report)
     {
         const Point3 p = truth(report);
         qint32 ranges[kAnchorSlots];
@@ -60,7 +60,7 @@ public:
         }
         double z = std::nan("");
         const QMetaObject::Connection connection
-            = QObject::connect(&client, &RTLSClient::tagUpdate, [&z](const TagUpdate &update) {
+            = QObject::connect(&client, &LocationEngine::tagUpdate, [&z](const TagUpdate &update) {
                   if (update.hasPosition)
                       z = update.position.z;
               });
@@ -107,7 +107,7 @@ void TestCoplanarSide::mistypedAnchorCorrectedUnderBlockedRanges()
     QFETCH(int, axis);
     QFETCH(double, typed);
 
-    RTLSClient client;
+    LocationEngine client;
     client.setSolver(SolverKind::LeastSquares);
     client.setRangeSigma(kSigma);
     client.setAutomaticFilterSwitch(false);
@@ -144,7 +144,7 @@ void TestCoplanarSide::tagsAboveTheAnchorsWhenTheSiteSaysSo()
 {
     // Tags 2 m above the anchors' plane (anchors on the floor, or tags on
     // an upper floor): with the site's word, they are found above it.
-    RTLSClient client;
+    LocationEngine client;
     client.setSolver(SolverKind::LeastSquares);
     client.setRangeSigma(kSigma);
     client.setAutomaticFilterSwitch(false);

@@ -22,7 +22,7 @@ QVector<Point3> repeated(const Point3 &p, int count)
 // An engine with one tag, no automatic filter choice, statistics output on.
 struct Engine
 {
-    RTLSClient client;
+    LocationEngine client;
     int index = -1;
 
     explicit Engine(int filter = 0)
@@ -141,8 +141,9 @@ void TestFilters::statisticsSchedule()
     QVector<int> statsAt, enableAt;
     QObject context;
     int update = 0;
-    connect(&engine.client, &RTLSClient::tagStats, &context, [&] { statsAt << update; });
-    connect(&engine.client, &RTLSClient::enableFiltering, &context, [&] { enableAt << update; });
+    connect(&engine.client, &LocationEngine::tagStats, &context, [&] { statsAt << update; });
+    connect(&engine.client, &LocationEngine::enableFiltering, &context,
+            [&] { enableAt << update; });
 
     for (update = 1; update <= 150; ++update) {
         engine.feed({{double(update), 0, 0}});

@@ -12,7 +12,7 @@ const Point3 kTag = {1, 2, 0.5};
 
 // Reports of a new tag until its history has filled once (a position each,
 // the first report's included).
-void fillHistory(RTLSClient &client, quint64 tagId)
+void fillHistory(LocationEngine &client, quint64 tagId)
 {
     for (int k = 0; k < kHistoryLength; ++k)
         report(client, tagId, k);
@@ -31,7 +31,7 @@ private slots:
 
 void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
 {
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
@@ -43,7 +43,7 @@ void TestFiltersAutomatic::disabledSwitchKeepsTheFilter()
 
 void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerEngine()
 {
-    RTLSClient client;
+    LocationEngine client;
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
     for (int k = 0; k < kHistoryLength - 1; ++k)
@@ -70,7 +70,7 @@ void TestFiltersAutomatic::firstFilledHistoryChoosesFilterOncePerEngine()
     fillHistory(client, 1); // the first tag's history wraps again
     QCOMPARE(client.locationFilter(), LocationFilter::None);
 
-    RTLSClient another;
+    LocationEngine another;
     placeAnchorsAround(another, kTag);
     fillHistory(another, 3);
     QCOMPARE(another.locationFilter(), LocationFilter::MovingAverageEx);

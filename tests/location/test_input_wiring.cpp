@@ -11,7 +11,7 @@
 #include "input_report_lines.h"
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/debug_output.h"
 #include "support/pty_pair.h"
 #include "support/engine_station.h"
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(directory.isValid());
         m_client->setLogDirectory(directory.path());
         QVERIFY(m_client->startLogging(QString()));
-        QSignalSpy stopped(m_client, &RTLSClient::loggingStopped);
+        QSignalSpy stopped(m_client, &LocationEngine::loggingStopped);
 
         m_link->closeConnection(); // emits Disconnected
         QCOMPARE(stopped.count(), 1);
@@ -107,7 +107,7 @@ private slots:
 
     void disconnectionWithoutLogSaysNothing()
     {
-        QSignalSpy stopped(m_client, &RTLSClient::loggingStopped);
+        QSignalSpy stopped(m_client, &LocationEngine::loggingStopped);
         m_link->closeConnection();
         QCOMPARE(stopped.count(), 0);
         QVERIFY(!m_client->isLogging());
@@ -163,7 +163,7 @@ private:
     std::unique_ptr<PtyEngineStation> m_fixture;
     PtyPair *m_pty = nullptr;
     LinkManager *m_link = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
     QSignalSpy *m_ranges = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "location/kalman_track.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "test_tracking_fixture.h"
 
 namespace {
@@ -116,7 +116,7 @@ void TestKalman::engineFilterRunsFromTheFirstPosition()
 {
     // With the Kalman filter a tag's first report is already sent, and a
     // standing tag's position is the exact one.
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(LocationFilter::Kalman);
     const Point3 tag = {2.0, 1.0, 0.5};

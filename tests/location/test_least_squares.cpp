@@ -10,7 +10,7 @@
 #include <random>
 
 #include "location/least_squares.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 Q_DECLARE_METATYPE(Point3)
 Q_DECLARE_METATYPE(FixFailure)
@@ -512,7 +512,7 @@ void TestLeastSquares::engineRunsTheChosenSolver()
     // Six anchors, one range 1.2 m too long: the sphere solver (four
     // shortest) is thrown off when the long one is among them; the least
     // squares solver drops it and names it.
-    RTLSClient client;
+    LocationEngine client;
     for (int slot = 0; slot < 6; ++slot) {
         client.updateAnchorXYZ(slot, 1, kMixed[slot].x);
         client.updateAnchorXYZ(slot, 2, kMixed[slot].y);
@@ -526,11 +526,11 @@ void TestLeastSquares::engineRunsTheChosenSolver()
 
     QList<PositionFix> fixes;
     QList<Point3> positions;
-    connect(&client, &RTLSClient::tagFix, this, [&](quint64 id, const PositionFix &fix) {
+    connect(&client, &LocationEngine::tagFix, this, [&](quint64 id, const PositionFix &fix) {
         QCOMPARE(id, quint64(9));
         fixes.append(fix);
     });
-    connect(&client, &RTLSClient::tagPos, this,
+    connect(&client, &LocationEngine::tagPos, this,
             [&](quint64, double x, double y, double z) { positions.append(pt(x, y, z)); });
     const auto report = [&](int sequence) {
         const int index = client.processRanges(9, ranges, 0, sequence, 0x3F, 800);
@@ -567,7 +567,7 @@ void TestLeastSquares::engineCountsFailuresByReason()
 {
     // Three anchors on one line give no position; so does a report with two
     // ranges. Each is counted with its reason and nothing is sent.
-    RTLSClient client;
+    LocationEngine client;
     client.setSolver(SolverKind::LeastSquares);
     for (int slot = 0; slot < 3; ++slot) {
         client.updateAnchorXYZ(slot, 1, 4.0 * slot);
@@ -575,7 +575,7 @@ void TestLeastSquares::engineCountsFailuresByReason()
         client.updateAnchorXYZ(slot, 3, 3.0);
     }
     int positions = 0;
-    connect(&client, &RTLSClient::tagPos, this, [&] { ++positions; });
+    connect(&client, &LocationEngine::tagPos, this, [&] { ++positions; });
     const qint32 ranges[kAnchorSlots] = {3000, 3500, 7000};
     client.processRanges(5, ranges, 0, 0, 0x7, 800);
     for (int sequence = 1; sequence <= 3; ++sequence) {

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ private slots:
 
     void headerAndFileName()
     {
-        RTLSClient client;
+        LocationEngine client;
         // Without a trailing separator the folder is still the folder.
         client.setLogDirectory(m_dir.path());
 
@@ -107,7 +107,7 @@ private slots:
 
     void restartWhileLoggingKeepsFirstLog()
     {
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.path() + QLatin1Char('/'));
         QVERIFY(client.startLogging(QString()));
         const QString first = client.logFileName();
@@ -147,7 +147,7 @@ private slots:
             }
         }
 
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.path() + QLatin1Char('/'));
         QVERIFY(client.startLogging(QStringLiteral("ignored")));
         client.updateAnchorXYZ(0, 3, 2.0);
@@ -186,7 +186,7 @@ private slots:
         }
         const QStringList filesBefore = filesIn(m_dir.path());
 
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.filePath(directory));
 
         QTest::ignoreMessage(
@@ -222,7 +222,7 @@ private slots:
     void missingLogFolderIsCreated()
     {
         QFETCH(QString, directory);
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.filePath(directory));
         QVERIFY(client.startLogging(QString()));
         QVERIFY(client.isLogging());
@@ -240,7 +240,7 @@ private slots:
     // is made by the next start once the way is clear.
     void logStartsOnceTheFolderCanBeMade()
     {
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.filePath(QStringLiteral("Later/")));
         QFile blocker(m_dir.filePath(QStringLiteral("Later")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -260,7 +260,7 @@ private slots:
 
     void stopClosesTheFile()
     {
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.path());
         QVERIFY(client.startLogging(QString()));
         client.updateAnchorXYZ(4, 1, 1.0);
@@ -301,7 +301,7 @@ private slots:
         QFETCH(double, z);
         QFETCH(QString, line);
 
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.path());
         QVERIFY(client.startLogging(QString()));
         client.updateAnchorXYZ(slot, 1, x);

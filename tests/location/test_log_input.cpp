@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -109,10 +109,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(anchorFile());
         }
-        RTLSClient client;
+        LocationEngine client;
         client.loadAnchorConfig(anchors);
         client.setLogDirectory(m_dir.path());
-        QSignalSpy positions(&client, &RTLSClient::tagPos);
+        QSignalSpy positions(&client, &LocationEngine::tagPos);
 
         // The tag becomes known (and located) before logging starts.
         const QByteArray first = reportLine(0, 0x0F);
@@ -160,9 +160,9 @@ private slots:
 
     void disconnectionEndsLogging()
     {
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(m_dir.path());
-        QSignalSpy stopped(&client, &RTLSClient::loggingStopped);
+        QSignalSpy stopped(&client, &LocationEngine::loggingStopped);
         QVERIFY(client.startLogging(QString()));
         client.updateAnchorXYZ(2, 1, 1.5);
 

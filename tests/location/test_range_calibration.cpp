@@ -8,7 +8,7 @@
 #include <random>
 
 #include "location/range_calibration.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "location/trilateration.h"
 #include "site_layouts.h"
 
@@ -38,7 +38,8 @@ QVector<double> rangesOf(const Point3 &truth, double bias, double sigma, int cou
 }
 
 // A whole report of one tag: millimetre ranges to all eight anchors.
-void feedReport(RTLSClient &client, quint64 tag, const qint32 (&ranges)[kAnchorSlots], int sequence)
+void feedReport(LocationEngine &client, quint64 tag, const qint32 (&ranges)[kAnchorSlots],
+                int sequence)
 {
     client.processRanges(tag, ranges, 0, sequence, 0xFF, 8000);
 }
@@ -171,7 +172,7 @@ void TestRangeCalibration::appliedProposalRemovesTheBias()
     // (-8 cm); what it reports goes into the calibration; the proposals go
     // into its correction cells; the same raw ranges then come out true.
     QFETCH(int, currentCm);
-    RTLSClient client;
+    LocationEngine client;
     const quint64 tag = 3;
     client.updateTagCorrection(2, int(tag), currentCm);
     const double biases[kAnchorSlots] = {0, 0, 0.12, 0, 0, -0.08, 0, 0};
@@ -191,7 +192,7 @@ void TestRangeCalibration::appliedProposalRemovesTheBias()
         CalibrationSamples samples;
         samples.truth = truth;
         samples.ranges.resize(kAnchorSlots);
-        QSignalSpy ranges(&client, &RTLSClient::tagRange);
+        QSignalSpy ranges(&client, &LocationEngine::tagRange);
         for (int i = 0; i < raw.size(); ++i) {
             qint32 report[kAnchorSlots];
             std::copy(raw[i].begin(), raw[i].end(), report);

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "input_report_lines.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 using testlines::report;
 
@@ -16,19 +16,19 @@ namespace {
 
 constexpr int kNoPower = 800;
 
-void feed(RTLSClient &client, const QByteArray &bytes)
+void feed(LocationEngine &client, const QByteArray &bytes)
 {
     client.feedBytes(bytes.constData(), bytes.size());
 }
 
-int processRanges(RTLSClient &client, quint64 tagId, int sequence, int validMask,
+int processRanges(LocationEngine &client, quint64 tagId, int sequence, int validMask,
                   const QVector<qint32> &ranges = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000},
                   int power = kNoPower)
 {
     return client.processRanges(tagId, ranges.constData(), 0, sequence, validMask, power);
 }
 
-int tagIndex(const RTLSClient &client, quint64 tagId)
+int tagIndex(const LocationEngine &client, quint64 tagId)
 {
     for (int i = 0; i < client.tagCount(); ++i) {
         if (client.tag(i).id == tagId)
@@ -72,11 +72,11 @@ private slots:
         QFETCH(qint32, rawMm);
         QFETCH(qint32, correctedMm);
 
-        RTLSClient client;
+        LocationEngine client;
         client.updateTagCorrection(anchorSlot, correctionTagSlot, correctionCm);
         QVector<qint32> ranges(kAnchorSlots, 0);
         ranges[anchorSlot] = rawMm;
-        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        QSignalSpy spy(&client, &LocationEngine::tagRange);
         const quint64 id = quint64(qint64(tagId));
         processRanges(client, id, 9, 1 << anchorSlot, ranges, 5000);
 
@@ -91,13 +91,13 @@ private slots:
 
     void emitsEightRangesInSlotOrder()
     {
-        RTLSClient client;
+        LocationEngine client;
         client.updateTagCorrection(5, 6, 10); // +100 mm for tag 6 at slot 5
         // Another tag's report sets the latest range of slot 1 first.
         processRanges(client, 9, 1, 0b10, {0, 42000, 0, 0, 0, 0, 0, 0}, 10000);
         QCOMPARE(client.latestRange(1), 42.0);
         QCOMPARE(client.latestRange(5), 0.0);
-        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        QSignalSpy spy(&client, &LocationEngine::tagRange);
         const int mask = 0b10100101; // slots 0, 2, 5, 7
         processRanges(client, 6, 0x1234, mask, {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000},
                       10000);
@@ -129,7 +129,7 @@ private slots:
 
     void firstReportCreatesRecord()
     {
-        RTLSClient client;
+        LocationEngine client;
         // The first report creates the record and gives its index, like
         // every later one.
         QCOMPARE(processRanges(client, 7, 1, 0xFF), 0);
@@ -156,12 +156,12 @@ private slots:
     {
         QTemporaryDir directory;
         QVERIFY(directory.isValid());
-        RTLSClient client;
+        LocationEngine client;
         client.loadAnchorConfig(directory.filePath("missing.xml")); // default anchors
         QVector<QString> order;
-        connect(&client, &RTLSClient::tagRange, &client,
+        connect(&client, &LocationEngine::tagRange, &client,
                 [&](quint64 tagId) { order << QStringLiteral("range %1").arg(tagId); });
-        connect(&client, &RTLSClient::tagPos, &client,
+        connect(&client, &LocationEngine::tagPos, &client,
                 [&](quint64 tagId) { order << QStringLiteral("pos %1").arg(tagId); });
 
         // Tag at (1, 1, 1) with anchors 0 to 3 at (0|5, 0|5, 3).
@@ -205,7 +205,7 @@ private slots:
         QFETCH(QVector<int>, sequences);
         QFETCH(int, span);
         QFETCH(int, lastSequence);
-        RTLSClient client;
+        LocationEngine client;
         for (int sequence : sequences)
             processRanges(client, 4, sequence, 0x7);
         QCOMPARE(client.tag(0).sequenceSpan, span);
@@ -214,7 +214,7 @@ private slots:
 
     void receptionStatisticsResetAt256()
     {
-        RTLSClient client;
+        LocationEngine client;
         // Sequence numbers 0 to 254: the span reaches 255, nothing resets.
         for (int s = 0; s < 255; ++s)
             processRanges(client, 5, s, s % 3 == 0 ? 0 : 0x3);
@@ -239,7 +239,7 @@ private slots:
 
     void twoTagsKeepSeparateSpans()
     {
-        RTLSClient client;
+        LocationEngine client;
         for (int i = 0; i < 200; ++i) {
             processRanges(client, 1, i, 0xF);
             processRanges(client, 2, (i * 2) & 0xFF, 0x3);
@@ -268,9 +268,9 @@ private slots:
     {
         QFETCH(char, role);
         QFETCH(QStringList, messages);
-        RTLSClient client;
+        LocationEngine client;
         QVERIFY(client.announcePending());
-        QSignalSpy spy(&client, &RTLSClient::deviceIdentified);
+        QSignalSpy spy(&client, &LocationEngine::deviceIdentified);
 
         // Dropped lines do not use up the announcement.
         feed(client, report().asRole(role).tag(12).anchor(7).line().replace("mc", "ma"));
@@ -296,7 +296,7 @@ private slots:
     {
         QTemporaryDir directory;
         QVERIFY(directory.isValid());
-        RTLSClient client;
+        LocationEngine client;
         client.updateTagCorrection(1, 5, -3);
         client.setLogDirectory(directory.path());
         QVERIFY(client.startLogging(QString()));
@@ -353,10 +353,10 @@ private slots:
     {
         QTemporaryDir directory;
         QVERIFY(directory.isValid());
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(directory.path());
         QVERIFY(client.startLogging(QString()));
-        QSignalSpy ranges(&client, &RTLSClient::tagRange);
+        QSignalSpy ranges(&client, &LocationEngine::tagRange);
         feed(client, report().tag(-7).seq(1).line());
         const QString path = client.logFileName();
         client.stopLogging();

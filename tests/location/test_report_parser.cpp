@@ -1,9 +1,9 @@
-// Line assembly and report parsing, fed through RTLSClient::feedBytes():
+// Line assembly and report parsing, fed through LocationEngine::feedBytes():
 // which byte streams become which reports, and what each report yields.
 #include <QtTest>
 
 #include "input_report_lines.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 using testlines::report;
 
@@ -143,8 +143,8 @@ private slots:
         QFETCH(double, power);
         QCOMPARE(line.size(), length);
 
-        RTLSClient client;
-        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        LocationEngine client;
+        QSignalSpy spy(&client, &LocationEngine::tagRange);
         client.feedBytes(line.constData(), line.size());
 
         QCOMPARE(client.reportsParsed(), quint64(processed ? 1 : 0));
@@ -210,15 +210,15 @@ private slots:
         QFETCH(QByteArray, stream);
         QFETCH(QVector<int>, tags);
         {
-            RTLSClient client;
-            QSignalSpy spy(&client, &RTLSClient::tagRange);
+            LocationEngine client;
+            QSignalSpy spy(&client, &LocationEngine::tagRange);
             client.feedBytes(stream.constData(), stream.size());
             QCOMPARE(reportedTags(spy), tags);
             QCOMPARE(client.reportsParsed(), quint64(tags.size()));
         }
         {
-            RTLSClient client;
-            QSignalSpy spy(&client, &RTLSClient::tagRange);
+            LocationEngine client;
+            QSignalSpy spy(&client, &LocationEngine::tagRange);
             for (char byte : stream)
                 client.feedBytes(&byte, 1);
             QCOMPARE(reportedTags(spy), tags);
@@ -230,8 +230,8 @@ private slots:
         const QByteArray line = report().tag(21).withPower(10000).line();
         const QByteArray stream = "xx\n" + line + report().tag(34).line();
         for (int split = 0; split <= stream.size(); ++split) {
-            RTLSClient client;
-            QSignalSpy spy(&client, &RTLSClient::tagRange);
+            LocationEngine client;
+            QSignalSpy spy(&client, &LocationEngine::tagRange);
             client.feedBytes(stream.constData(), split);
             client.feedBytes(stream.constData() + split, stream.size() - split);
             QCOMPARE(reportedTags(spy), (QVector<int>{21, 34}));
@@ -255,8 +255,8 @@ private slots:
                           .line();
         }
         QVERIFY(stream.size() > 8000);
-        RTLSClient client;
-        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        LocationEngine client;
+        QSignalSpy spy(&client, &LocationEngine::tagRange);
         client.feedBytes(stream.constData(), stream.size());
         const QVector<Emission> got = emissions(spy);
         QCOMPARE(got.size(), 80 * kAnchorSlots);
@@ -273,12 +273,12 @@ private slots:
     // line), and the outer report then finishes its own slots.
     void inputArrivingWhileReportIsHandled()
     {
-        RTLSClient client;
-        QSignalSpy spy(&client, &RTLSClient::tagRange);
+        LocationEngine client;
+        QSignalSpy spy(&client, &LocationEngine::tagRange);
         const QByteArray split = report().tag(24).line();
         const QByteArray nested = split.mid(30) + report().tag(22).line();
         bool fed = false;
-        connect(&client, &RTLSClient::tagRange, &client, [&](quint64 tagId, quint64 slot) {
+        connect(&client, &LocationEngine::tagRange, &client, [&](quint64 tagId, quint64 slot) {
             if (!fed && tagId == 21 && slot == 0) {
                 fed = true;
                 client.feedBytes(nested.constData(), nested.size());
@@ -307,12 +307,12 @@ private slots:
     {
         const QByteArray line = report().line();
         const QByteArray other = report().tag(34).line();
-        RTLSClient first;
-        QSignalSpy firstSpy(&first, &RTLSClient::tagRange);
+        LocationEngine first;
+        QSignalSpy firstSpy(&first, &LocationEngine::tagRange);
         first.feedBytes(line.constData(), 50);
         {
-            RTLSClient second;
-            QSignalSpy secondSpy(&second, &RTLSClient::tagRange);
+            LocationEngine second;
+            QSignalSpy secondSpy(&second, &LocationEngine::tagRange);
             second.feedBytes(line.constData() + 50, line.size() - 50);
             QCOMPARE(reportedTags(secondSpy), QVector<int>{});
             second.feedBytes(other.constData(), other.size());
@@ -325,11 +325,11 @@ private slots:
 
         // A partial line left in an engine that is gone is not inherited.
         {
-            RTLSClient gone;
+            LocationEngine gone;
             gone.feedBytes(line.constData(), 50);
         }
-        RTLSClient fresh;
-        QSignalSpy freshSpy(&fresh, &RTLSClient::tagRange);
+        LocationEngine fresh;
+        QSignalSpy freshSpy(&fresh, &LocationEngine::tagRange);
         fresh.feedBytes(line.constData() + 50, line.size() - 50);
         QCOMPARE(reportedTags(freshSpy), QVector<int>{});
         QCOMPARE(fresh.reportsParsed(), quint64(0));

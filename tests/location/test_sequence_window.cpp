@@ -39,7 +39,7 @@ QByteArray reportLine(int tag, int sequence, int mask, int truth)
     return line.line();
 }
 
-void feed(RTLSClient &client, const QByteArray &bytes)
+void feed(LocationEngine &client, const QByteArray &bytes)
 {
     client.feedBytes(bytes.constData(), bytes.size());
 }
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QVector<QVector<int>>, expected);
         QFETCH(int, tooFewAnchors);
 
-        RTLSClient client;
+        LocationEngine client;
         for (int slot = 0; slot < kAnchorSlots; ++slot) {
             client.updateAnchorXYZ(slot, 1, kAnchors[slot].x);
             client.updateAnchorXYZ(slot, 2, kAnchors[slot].y);
@@ -115,7 +115,7 @@ private slots:
         client.setSolver(SolverKind::LeastSquares);
         client.setAutomaticFilterSwitch(false);
         QList<Located> located;
-        connect(&client, &RTLSClient::tagFix, this, [&](quint64 id, const PositionFix &fix) {
+        connect(&client, &LocationEngine::tagFix, this, [&](quint64 id, const PositionFix &fix) {
             if (fix.valid)
                 located.append({id, fix.sequence, fix.position});
         });
@@ -161,7 +161,7 @@ private slots:
     {
         QTemporaryDir logs;
         QVERIFY(logs.isValid());
-        RTLSClient client;
+        LocationEngine client;
         client.setLogDirectory(logs.path() + '/');
         QVERIFY(client.startLogging(QString()));
         for (int s = 0; s < 256; ++s) {

@@ -24,7 +24,7 @@ InputTime clockAt(qint64 ms)
 
 // Tag 7 reports 60 times at the start (its history fills), tag 8 at the
 // start and 300 s later.
-void hearTwoTags(RTLSClient &client)
+void hearTwoTags(LocationEngine &client)
 {
     client.setInputTime(clockAt(kStart));
     for (int sequence = 0; sequence < 60; ++sequence)
@@ -59,10 +59,10 @@ private slots:
         QFETCH(qint64, silentMs);
         QFETCH(bool, forgotten);
 
-        RTLSClient client;
+        LocationEngine client;
         placeAnchorsAround(client, kTag);
         client.setForgetAfter(forgetAfterMs);
-        QSignalSpy spy(&client, &RTLSClient::tagForgotten);
+        QSignalSpy spy(&client, &LocationEngine::tagForgotten);
         hearTwoTags(client);
         QCOMPARE(client.tagCount(), 2);
 
@@ -82,7 +82,7 @@ private slots:
 
     void forgottenTagStartsAfresh()
     {
-        RTLSClient client;
+        LocationEngine client;
         placeAnchorsAround(client, kTag);
         client.setStatsEnabled(true);
         client.setAutomaticFilterSwitch(false);
@@ -91,8 +91,8 @@ private slots:
         const TagState *before = client.tagById(7);
         QVERIFY(before);
         QVERIFY(before->statsReady);
-        QSignalSpy stats(&client, &RTLSClient::tagStats);
-        QSignalSpy positions(&client, &RTLSClient::tagPos);
+        QSignalSpy stats(&client, &LocationEngine::tagStats);
+        QSignalSpy positions(&client, &LocationEngine::tagPos);
 
         // Tag 8 keeps reporting; tag 7 is silent until 700 s, then reports
         // the sequence number that follows its last one.
@@ -123,11 +123,11 @@ private slots:
     // A replay seek forgets every tag and starts the forgetting clock anew.
     void restartForgetsEveryTag()
     {
-        RTLSClient client;
+        LocationEngine client;
         placeAnchorsAround(client, kTag);
         client.setForgetAfter(kForgetAfterMs);
         hearTwoTags(client);
-        QSignalSpy spy(&client, &RTLSClient::tagForgotten);
+        QSignalSpy spy(&client, &LocationEngine::tagForgotten);
         client.restartTracking(client.trackingStart());
         QCOMPARE(client.tagCount(), 0);
         QVERIFY(!client.tagById(7));

@@ -18,7 +18,7 @@ constexpr quint64 kTagId = 7;
 const Point3 kTag = {1, 2, 0.5};
 
 // Anchors 0 to 3 of a hall around the origin, for a tag that walks.
-void placeAnchorsAround(const Point3 &centre, RTLSClient &client)
+void placeAnchorsAround(const Point3 &centre, LocationEngine &client)
 {
     const Point3 anchors[4] = {{-5, -5, 3}, {5, -5, 3}, {-5, 5, 3}, {5, 5, 3}};
     for (int slot = 0; slot < 4; ++slot) {
@@ -30,7 +30,7 @@ void placeAnchorsAround(const Point3 &centre, RTLSClient &client)
 
 // Report k of a tag walking along x at 0.1 m per report, exact ranges to
 // the anchors placed above; returns where the tag is.
-Point3 walkingReport(RTLSClient &client, int k)
+Point3 walkingReport(LocationEngine &client, int k)
 {
     const Point3 tag = {-2.0 + 0.1 * k, 0.5, 1.0};
     qint32 ranges[kAnchorSlots] = {};
@@ -95,7 +95,7 @@ void TestTracking::positionStepOutcome()
     for (const bool firstReport : {true, false}) {
         QTemporaryDir logs;
         QVERIFY(logs.isValid());
-        RTLSClient client;
+        LocationEngine client;
         client.setAutomaticFilterSwitch(false);
         client.setLogDirectory(logs.path() + '/');
         placeAnchorsAround(client, kTag);
@@ -169,7 +169,7 @@ void TestTracking::emissionOrderPerReport()
     QFETCH(int, earlierPositions);
     QFETCH(QStringList, expected);
 
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(LocationFilter(filter));
     client.setStatsEnabled(statsEnabled);
@@ -200,7 +200,7 @@ void TestTracking::emissionOrderPerReport()
 // fills a history: that report still gives one position, the filtered one.
 void TestTracking::automaticFilterSwitchGivesOnePosition()
 {
-    RTLSClient client;
+    LocationEngine client;
     placeAnchorsAround({0, 0, 0}, client);
     Recorder recorder(client);
     for (int k = 0; k < 49; ++k)
@@ -247,7 +247,7 @@ void TestTracking::filteredPositionWithZeroCoordinateIsSent()
     QFETCH(Point3, tag);
     QFETCH(int, filter);
 
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(LocationFilter(filter));
     placeAnchorsAround(client, tag);
@@ -265,7 +265,7 @@ void TestTracking::filteredPositionWithZeroCoordinateIsSent()
 
 void TestTracking::filterChosenAfterFillingActsOnNextReport()
 {
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
@@ -319,7 +319,7 @@ void TestTracking::positionLogLines()
 
     QTemporaryDir logs;
     QVERIFY(logs.isValid());
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     client.setLocationFilter(LocationFilter(filter));
     client.setLogDirectory(logs.path() + '/');
@@ -337,7 +337,7 @@ void TestTracking::positionLogLines()
 
 void TestTracking::reportLineGivesPositionAfterItsRanges()
 {
-    RTLSClient client;
+    LocationEngine client;
     client.setAutomaticFilterSwitch(false);
     placeAnchorsAround(client, kTag);
     Recorder recorder(client);
@@ -368,7 +368,7 @@ void TestTracking::reportLineGivesPositionAfterItsRanges()
 
 void TestTracking::unknownTagIndexIsHarmless()
 {
-    RTLSClient client;
+    LocationEngine client;
     Recorder recorder(client);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("processPosition: no tag record"));
     client.processPosition(kTagId, 3, 0);

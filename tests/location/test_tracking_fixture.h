@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for the tracking and filter tests: a real RTLSClient, anchors
+// Helpers for the tracking and filter tests: a real LocationEngine, anchors
 // placed so that a report locates its tag exactly, scripted histories, and a
 // recorder of the engine's output signals in the order they arrive.
 
@@ -14,7 +14,7 @@
 #include <QVariant>
 
 #include "location/point3.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace tracking {
 
@@ -24,7 +24,7 @@ constexpr int kNoPower = 800;
 // (-2,3,6) around it (2^2 + 3^2 + 6^2 = 7^2). Every step of the solver is
 // exact in binary arithmetic for such a layout, so a report gives the tag's
 // position to the last bit: a coordinate of 0 comes out as exactly 0.
-inline void placeAnchorsAround(RTLSClient &client, const Point3 &tag)
+inline void placeAnchorsAround(LocationEngine &client, const Point3 &tag)
 {
     const Point3 offsets[3] = {{-2, -3, 6}, {2, -3, 6}, {-2, 3, 6}};
     for (int slot = 0; slot < 3; ++slot) {
@@ -37,7 +37,7 @@ inline void placeAnchorsAround(RTLSClient &client, const Point3 &tag)
 // One report of a tag through the range step and the position step, as the
 // report parser does it. validRanges of the anchors placed by
 // placeAnchorsAround() carry the exact 7 m range.
-inline int report(RTLSClient &client, quint64 tagId, int sequence, int validRanges = 3,
+inline int report(LocationEngine &client, quint64 tagId, int sequence, int validRanges = 3,
                   qint32 rangeMm = 7000)
 {
     qint32 ranges[kAnchorSlots] = {};
@@ -53,7 +53,7 @@ inline int report(RTLSClient &client, quint64 tagId, int sequence, int validRang
 
 // Creates the record of a tag (a report without any valid range) and
 // returns its index.
-inline int createTag(RTLSClient &client, quint64 tagId)
+inline int createTag(LocationEngine &client, quint64 tagId)
 {
     const qint32 none[kAnchorSlots] = {};
     client.processRanges(tagId, none, 0, 0, 0, kNoPower);
@@ -71,22 +71,22 @@ struct Event
 class Recorder
 {
 public:
-    explicit Recorder(RTLSClient &client)
+    explicit Recorder(LocationEngine &client)
     {
-        QObject::connect(&client, &RTLSClient::tagPos, &m_context,
+        QObject::connect(&client, &LocationEngine::tagPos, &m_context,
                          [this](quint64 id, double x, double y, double z) {
                              m_events.append({QStringLiteral("tagPos"), id, x, y, z, 0});
                          });
-        QObject::connect(&client, &RTLSClient::tagStats, &m_context,
+        QObject::connect(&client, &LocationEngine::tagStats, &m_context,
                          [this](quint64 id, double x, double y, double z, double r95) {
                              m_events.append({QStringLiteral("tagStats"), id, x, y, z, r95});
                          });
-        QObject::connect(&client, &RTLSClient::enableFiltering, &m_context,
+        QObject::connect(&client, &LocationEngine::enableFiltering, &m_context,
                          [this] { m_events.append({QStringLiteral("enableFiltering")}); });
-        QObject::connect(&client, &RTLSClient::tagUpdate, &m_context,
+        QObject::connect(&client, &LocationEngine::tagUpdate, &m_context,
                          [this](const TagUpdate &update) { m_updates.append(update); });
         QObject::connect(
-            &client, &RTLSClient::tagRange, &m_context,
+            &client, &LocationEngine::tagRange, &m_context,
             [this](quint64 id, quint64 anchor, double range, double) {
                 m_events.append({QStringLiteral("tagRange"), id, double(anchor), range});
             });

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/attach_publisher.h"
 #include "publish/mqtt_publisher.h"
 #include "support/mosquitto_broker.h"
@@ -174,7 +174,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     anchors.write("<config>\n</config>\n");
     anchors.close();
 
-    RTLSClient engine;
+    LocationEngine engine;
     engine.loadAnchorConfig(anchors.fileName());
     engine.setStatsEnabled(true);
     engine.setSolver(SolverKind(solver));
@@ -194,7 +194,7 @@ void TestMqttPublisher::enginePositionsArriveFieldByField()
     // publisher sees it (connected first).
     QVector<EnginePosition> expected;
     int updates = 0;
-    connect(&engine, &RTLSClient::tagUpdate, this, [&](const TagUpdate &update) {
+    connect(&engine, &LocationEngine::tagUpdate, this, [&](const TagUpdate &update) {
         ++updates;
         if (!update.hasPosition)
             return;

@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "config/view_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/omlox_location.h"
 #include "publish/site_publisher.h"
@@ -200,7 +200,7 @@ void TestSitePublisher::anchorChangeRepublishesTheSite()
 
     const QString anchors = broker.filePath("anchors.xml");
     QVERIFY(writeFile(anchors, anchorFile(8)));
-    RTLSClient engine;
+    LocationEngine engine;
     MqttPublisher publisher;
     SitePublisher site(engine, publisher);
     site.setName(QStringLiteral("API site"));
@@ -241,7 +241,7 @@ void TestSitePublisher::brokerRestartGetsTheSiteBack()
     // No persistence: the broker forgets every retained message when it stops.
     MosquittoBroker broker;
     QVERIFY2(broker.start(), broker.error().constData());
-    RTLSClient engine;
+    LocationEngine engine;
     MqttPublisher publisher;
     SitePublisher site(engine, publisher);
     const QByteArray image = floorPlanImage();

@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 #include "support/mosquitto_broker.h"
 #include "support/station_panel.h"
@@ -69,7 +69,7 @@ void TestStationPublish::publishingThroughThePanel()
                  {"--tcp", QStringLiteral("127.0.0.1:%1").arg(devicePort), "--seed", "4", "--tags",
                   "2", "--rate", "50"});
     QVERIFY(device.waitForStarted(kWait));
-    QSignalSpy positions(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagPos);
+    QSignalSpy positions(RTLSDisplayApplication::instance()->client(), &LocationEngine::tagPos);
     QTRY_VERIFY_WITH_TIMEOUT(positions.count() > 5, kWait);
 
     // Publishing on, as the user does it.

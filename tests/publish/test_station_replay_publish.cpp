@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "app/station_replay.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
@@ -38,8 +38,8 @@ int replayToTheEnd(const QString &path)
     StationReplay *replay = RTLSDisplayApplication::instance()->stationReplay();
     int shown = 0;
     QObject context;
-    QObject::connect(RTLSDisplayApplication::instance()->client(), &RTLSClient::tagUpdate, &context,
-                     [&shown](const TagUpdate &update) { shown += update.hasPosition; });
+    QObject::connect(RTLSDisplayApplication::instance()->client(), &LocationEngine::tagUpdate,
+                     &context, [&shown](const TagUpdate &update) { shown += update.hasPosition; });
     QSignalSpy finished(replay->player(), &RecordingPlayer::finished);
     if (!replay->openReplay(path, StationReplay::AnchorChoice::Apply))
         return -1;

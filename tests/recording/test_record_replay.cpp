@@ -13,7 +13,7 @@
 #include "link/device_parameters.h"
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
@@ -40,9 +40,9 @@ char *toString(const Fix &fix)
                                .arg(fix.z, 0, 'g', 17));
 }
 
-void collectFixes(RTLSClient *client, QList<Fix> *fixes)
+void collectFixes(LocationEngine *client, QList<Fix> *fixes)
 {
-    QObject::connect(client, &RTLSClient::tagPos, client,
+    QObject::connect(client, &LocationEngine::tagPos, client,
                      [fixes](quint64 id, double x, double y, double z) {
                          fixes->append({id, x, y, z});
                      });
@@ -110,7 +110,7 @@ void TestRecordReplay::initTestCase()
 
     EngineAssembly engine;
     LinkManager &connection = *engine.connection();
-    RTLSClient &client = *engine.client();
+    LocationEngine &client = *engine.client();
     client.setStatsEnabled(true);
     const QString anchors = m_dir.filePath(QStringLiteral("anchors.xml"));
     writeDefaultAnchors(anchors);
@@ -138,7 +138,7 @@ void TestRecordReplay::initTestCase()
 
 void TestRecordReplay::replayInEngineGivesLivePositions()
 {
-    RTLSClient client;
+    LocationEngine client;
     client.setStatsEnabled(true);
     // The live engine was the first of this process: no automatic filter
     // choice had been made.
@@ -221,8 +221,8 @@ void TestRecordReplay::simulatorReplayAnswersWithTheRecordedDump()
 
     EngineAssembly engine;
     LinkManager &connection = *engine.connection();
-    RTLSClient &client = *engine.client();
-    QSignalSpy ranges(&client, &RTLSClient::tagRange);
+    LocationEngine &client = *engine.client();
+    QSignalSpy ranges(&client, &LocationEngine::tagRange);
     setExtraSerialPorts({port});
     connection.refreshPortList();
     const int index = connection.portNames().indexOf(port);

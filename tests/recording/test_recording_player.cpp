@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
@@ -80,9 +80,9 @@ struct Shown
 using ShownPositions = QHash<quint64, Shown>;
 
 // Last position per tag, as a display shows it, cleared on each restart.
-void watchPositions(RTLSClient &client, RecordingPlayer *player, ShownPositions *shown)
+void watchPositions(LocationEngine &client, RecordingPlayer *player, ShownPositions *shown)
 {
-    QObject::connect(&client, &RTLSClient::tagPos, &client,
+    QObject::connect(&client, &LocationEngine::tagPos, &client,
                      [shown](quint64 id, double x, double y, double z) {
                          (*shown)[id] = {x, y, z};
                      });
@@ -92,7 +92,7 @@ void watchPositions(RTLSClient &client, RecordingPlayer *player, ShownPositions 
 
 // The engine's default anchor positions, which the report generator's
 // anchors stand at by default.
-void loadDefaultAnchors(RTLSClient &client)
+void loadDefaultAnchors(LocationEngine &client)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("anchors.xml"));
@@ -107,7 +107,7 @@ void loadDefaultAnchors(RTLSClient &client)
 // to then.
 ShownPositions plainPlayback(const QList<RecordedRead> &reads, qint64 timeUs)
 {
-    RTLSClient client;
+    LocationEngine client;
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
     // As a fresh program: no automatic filter choice made yet.
@@ -313,7 +313,7 @@ void TestRecordingPlayer::engineSeekMatchesPlainPlayback()
     QCOMPARE(plainLate.size(), 2);
     QCOMPARE(plainEarly.size(), 2);
 
-    RTLSClient client;
+    LocationEngine client;
     client.setStatsEnabled(true);
     loadDefaultAnchors(client);
     client.restartTracking({LocationFilter::None, false});

@@ -22,7 +22,7 @@
 #include "display/graphics_widget.h"
 #include "display/replay_bar.h"
 #include "link/extra_serial_ports.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"

@@ -16,7 +16,7 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "config/view_config_file.h"
 #include "config/tag_config_file.h"
 #include "location/anchor_config_file.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/debug_output.h"
 
 namespace {
@@ -42,7 +42,7 @@ QString fileName(FileKind kind)
 }
 
 // Writes the kind's file with recognisable values through its own writer.
-bool writeGood(FileKind kind, const QString &path, RTLSClient &engine)
+bool writeGood(FileKind kind, const QString &path, LocationEngine &engine)
 {
     switch (kind) {
     case FileKind::Anchor:
@@ -70,7 +70,7 @@ bool writeGood(FileKind kind, const QString &path, RTLSClient &engine)
 }
 
 // Reads the file; true when the values written by writeGood() came back.
-bool readsGood(FileKind kind, const QString &path, RTLSClient &engine)
+bool readsGood(FileKind kind, const QString &path, LocationEngine &engine)
 {
     switch (kind) {
     case FileKind::Anchor:
@@ -171,7 +171,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(fileName(kind));
-        RTLSClient engine;
+        LocationEngine engine;
         QVERIFY(writeGood(kind, path, engine));
         const QByteArray good = contents(path);
 
@@ -213,7 +213,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(fileName(kind));
-        RTLSClient engine;
+        LocationEngine engine;
         QVERIFY(writeGood(kind, path, engine));
         const QByteArray previous = contents(path);
         QVERIFY(previous.size() > 100);
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(folder.isValid());
         QVERIFY(overwrite(folder.filePath("not-a-folder"), "x"));
         const QString path = folder.filePath(QStringLiteral("not-a-folder/") + fileName(kind));
-        RTLSClient engine;
+        LocationEngine engine;
 
         qInstallMessageHandler(collectMessage);
         const bool saved = writeGood(kind, path, engine);

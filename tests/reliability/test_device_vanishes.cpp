@@ -11,7 +11,7 @@
 
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/engine_station.h"
 
 namespace {
@@ -144,7 +144,7 @@ private:
     QProcess m_second;
     std::unique_ptr<EngineStation> m_station;
     LinkManager *m_link = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestDeviceVanishes)

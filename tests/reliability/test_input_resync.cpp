@@ -10,7 +10,7 @@
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
 #include "location/line_assembler.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/pty_pair.h"
 #include "support/engine_station.h"
 
@@ -178,7 +178,7 @@ private:
     std::unique_ptr<PtyEngineStation> m_fixture;
     PtyPair *m_pty = nullptr;
     LinkManager *m_link = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
     QSignalSpy *m_ranges = nullptr;
 };
 

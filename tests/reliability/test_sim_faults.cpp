@@ -10,7 +10,7 @@
 
 #include "engine/engine_assembly.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "sim/fault_plan.h"
 
 using velasim::FaultOptions;
@@ -100,7 +100,7 @@ private slots:
     {
         EngineAssembly engine;
         LinkManager &link = *engine.connection();
-        RTLSClient &client = *engine.client();
+        LocationEngine &client = *engine.client();
         link.netConnect(0);
         QVERIFY(link.tcpServer() && link.tcpServer()->isListening());
 

@@ -11,7 +11,7 @@
 
 #include "../location/input_report_lines.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/engine_station.h"
 
 using testlines::report;
@@ -44,7 +44,7 @@ private slots:
         m_client = &m_station->client;
         m_link->netConnect(0);
         QVERIFY(m_link->tcpServer() && m_link->tcpServer()->isListening());
-        m_ranges = std::make_unique<QSignalSpy>(m_client, &RTLSClient::tagRange);
+        m_ranges = std::make_unique<QSignalSpy>(m_client, &LocationEngine::tagRange);
     }
 
     void cleanup()
@@ -200,7 +200,7 @@ private:
     QProcess m_sim;
     std::unique_ptr<EngineStation> m_station;
     LinkManager *m_link = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
     std::unique_ptr<QSignalSpy> m_ranges;
 };
 

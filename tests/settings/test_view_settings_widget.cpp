@@ -26,7 +26,7 @@
 #include "display/minimap_view.h"
 #include "display/origin_tool.h"
 #include "display/scale_tool.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "modal_answer.h"
 #include "config/view_settings.h"
 #include "settings/floor_plan_controls.h"
@@ -323,7 +323,7 @@ private slots:
 
     void filterFollowsTheEngine()
     {
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         auto *filter = child<QComboBox>("filtering");
         QVERIFY(!filter->isEnabled());
         QVERIFY(QMetaObject::invokeMethod(client, "enableFiltering"));
@@ -342,7 +342,7 @@ private slots:
     {
         // The sphere solver by default; a choice reaches the engine at once
         // and is kept in the per-user settings for the next start.
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         auto *solver = child<QComboBox>("solver_cb");
         QStringList items;
         for (int i = 0; i < solver->count(); ++i)
@@ -776,7 +776,7 @@ private slots:
 
     void loggingStartsAndStops()
     {
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         view()->setSaveFP(true);
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(client->isLogging());
@@ -799,7 +799,7 @@ private slots:
     // off, and the next click tries again.
     void loggingThatFailsShowsDisabled()
     {
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         QTemporaryDir folder;
         const QString blocker = folder.filePath("not-a-folder");
         QFile file(blocker);
@@ -839,7 +839,7 @@ private slots:
 
     void loggingEndedByTheEngine()
     {
-        RTLSClient *client = RTLSDisplayApplication::instance()->client();
+        LocationEngine *client = RTLSDisplayApplication::instance()->client();
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(client->isLogging());
 

@@ -9,7 +9,7 @@
 #include "link/device_commands.h"
 #include "link/device_parameters.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "sim/sim_options.h"
 #include "sim/simulated_device_link.h"
 
@@ -21,7 +21,7 @@ private:
     SimOptions m_options;
     EngineAssembly *m_engine = nullptr;
     LinkManager *m_serial = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
 
 private slots:
     void initTestCase()
@@ -54,7 +54,7 @@ private slots:
         QVERIFY2(device->open(&error), qPrintable(error));
 
         QSignalSpy opened(m_serial, &LinkManager::serialOpened);
-        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QSignalSpy ranges(m_client, &LocationEngine::tagRange);
         QVERIFY(m_serial->openLink(device, SimulatedDeviceLink::displayName()));
         QCOMPARE(m_serial->deviceParameters().connectedPortName,
                  SimulatedDeviceLink::displayName());
@@ -83,7 +83,7 @@ private slots:
 
     void positionsComeBackInsideTheAnchorArea()
     {
-        QSignalSpy positions(m_client, &RTLSClient::tagPos);
+        QSignalSpy positions(m_client, &LocationEngine::tagPos);
         QTRY_VERIFY_WITH_TIMEOUT(positions.count() >= 20, 20000);
         for (const QList<QVariant> &position : qAsConst(positions)) {
             const double x = position.at(1).toDouble();
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(updated.count(), 1);
 
         // Reports keep flowing after the second dump.
-        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QSignalSpy ranges(m_client, &LocationEngine::tagRange);
         QVERIFY(ranges.wait(5000));
     }
 
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).value<LinkManager::ConnectionState>(),
                  LinkManager::Disconnected);
-        QSignalSpy ranges(m_client, &RTLSClient::tagRange);
+        QSignalSpy ranges(m_client, &LocationEngine::tagRange);
         QTest::qWait(300);
         QCOMPARE(ranges.count(), 0);
     }

@@ -6,7 +6,7 @@
 #include "engine/engine_assembly.h"
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "support/pty_pair.h"
 
 // The station's engine without widgets, built by the station's own assembly.
@@ -14,7 +14,7 @@ struct EngineStation
 {
     EngineAssembly assembly;
     LinkManager &link = *assembly.connection();
-    RTLSClient &client = *assembly.client();
+    LocationEngine &client = *assembly.client();
 };
 
 // The tags of the reports a `tagRange` spy saw, once per report (the engine
@@ -58,10 +58,10 @@ struct PtyEngineStation
     }
 
     LinkManager &link() { return station.link; }
-    RTLSClient &client() { return station.client; }
+    LocationEngine &client() { return station.client; }
 
     PtyPair pty;
     const bool offered = (setExtraSerialPorts({pty.slavePath()}), true);
     EngineStation station;
-    QSignalSpy ranges{&station.client, &RTLSClient::tagRange};
+    QSignalSpy ranges{&station.client, &LocationEngine::tagRange};
 };

@@ -9,7 +9,7 @@
 
 #include "location/anchor_config_file.h"
 #include "location/range_calibration.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "tools/vela-locate/json_line.h"
 
 namespace {
@@ -42,10 +42,10 @@ CalibrationRun::CalibrationRun(const CommissionOptions &options, double rangeSig
     , m_ranges(kFixAnchorSlots)
 {}
 
-void CalibrationRun::attach(RTLSClient *client)
+void CalibrationRun::attach(LocationEngine *client)
 {
-    connect(client, &RTLSClient::tagRange, this, &CalibrationRun::range);
-    connect(client, &RTLSClient::tagFix, this, &CalibrationRun::fix);
+    connect(client, &LocationEngine::tagRange, this, &CalibrationRun::range);
+    connect(client, &LocationEngine::tagFix, this, &CalibrationRun::fix);
 }
 
 void CalibrationRun::range(quint64 tagId, quint64 anchorId, double range, double power)
@@ -88,7 +88,7 @@ void CalibrationRun::fix(quint64 tagId, const PositionFix &fix)
     }
 }
 
-int CalibrationRun::finish(const RTLSClient &client)
+int CalibrationRun::finish(const LocationEngine &client)
 {
     if (m_reports == 0) {
         reportError(m_options.tagGiven ? text("no report of tag %1 arrived").arg(m_tag)

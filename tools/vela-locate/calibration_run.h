@@ -9,7 +9,7 @@
 #include "location/position_fix.h"
 #include "tools/vela-locate/commission_options.h"
 
-class RTLSClient;
+class LocationEngine;
 
 // vela-locate --calibrate-at: collects one tag's ranges (as the engine
 // reports them, corrections applied) and its positions for a number of its
@@ -24,12 +24,12 @@ public:
     CalibrationRun(const CommissionOptions &options, double rangeSigma,
                    std::function<void()> collected, QObject *parent = nullptr);
 
-    void attach(RTLSClient *client);
+    void attach(LocationEngine *client);
 
     // Prints the lines and writes the corrections file; the exit status:
     // 0, or 1 with a message on standard error (no report of the tag, the
     // tag moved, nothing to correct, the file cannot be written).
-    int finish(const RTLSClient &client);
+    int finish(const LocationEngine &client);
 
 private:
     void range(quint64 tagId, quint64 anchorId, double range, double power);

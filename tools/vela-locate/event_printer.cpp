@@ -5,7 +5,7 @@
 
 #include "link/device_parameters.h"
 #include "location/anchor_health_monitor.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "tools/vela-locate/anchor_health_json.h"
 #include "tools/vela-locate/locate_options.h"
 
@@ -37,14 +37,14 @@ EventPrinter::EventPrinter(bool quiet, QObject *parent)
     , m_quiet(quiet)
 {}
 
-void EventPrinter::attach(RTLSClient *client)
+void EventPrinter::attach(LocationEngine *client)
 {
-    connect(client, &RTLSClient::tagUpdate, this, &EventPrinter::update);
+    connect(client, &LocationEngine::tagUpdate, this, &EventPrinter::update);
     if (m_quiet)
         return;
-    connect(client, &RTLSClient::anchorChanged, this, &EventPrinter::anchor);
-    connect(client, &RTLSClient::deviceIdentified, this, &EventPrinter::deviceIdentified);
-    connect(client, &RTLSClient::tagForgotten, this, &EventPrinter::forgotten);
+    connect(client, &LocationEngine::anchorChanged, this, &EventPrinter::anchor);
+    connect(client, &LocationEngine::deviceIdentified, this, &EventPrinter::deviceIdentified);
+    connect(client, &LocationEngine::tagForgotten, this, &EventPrinter::forgotten);
 }
 
 void EventPrinter::emitLine()
@@ -217,7 +217,7 @@ void EventPrinter::printDeviceParameters(const DeviceParameters &parameters)
     emitLine();
 }
 
-void EventPrinter::printSummary(quint64 reports, const RTLSClient &client, bool interrupted)
+void EventPrinter::printSummary(quint64 reports, const LocationEngine &client, bool interrupted)
 {
     m_line.begin("summary");
     m_line.add("reports", reports);

@@ -10,7 +10,7 @@
 #include "tools/vela-locate/json_line.h"
 
 class AnchorHealthMonitor;
-class RTLSClient;
+class LocationEngine;
 
 // Turns what the engine emits into JSON Lines on standard output, one line
 // per event in emission order. Lines collect in standard output's buffer and
@@ -26,7 +26,7 @@ public:
 
     // Connects to the engine's anchorChanged, deviceIdentified, tagUpdate and
     // tagForgotten (only tagUpdate in quiet mode, for the counts).
-    void attach(RTLSClient *client);
+    void attach(LocationEngine *client);
 
     // The attached device's configuration values and anchor coordinates,
     // from the connection manager's device parameters (not in quiet mode).
@@ -37,7 +37,7 @@ public:
     // "collinear", "not_converged", "no_intersection"), so P + N = R; D
     // counts the lines that were no usable report. B is true when a signal
     // ended the run.
-    void printSummary(quint64 reports, const RTLSClient &client, bool interrupted);
+    void printSummary(quint64 reports, const LocationEngine &client, bool interrupted);
 
     // The summary also carries "anchors": the health figures of each anchor
     // over the last minute of the run (see anchor_health_json.h).

@@ -15,7 +15,7 @@
 #include "link/link_manager.h"
 #include "location/anchor_config_file.h"
 #include "location/anchor_health_monitor.h"
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/site_publisher.h"
 #include "recording/engine_recording.h"

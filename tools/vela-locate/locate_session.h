@@ -16,7 +16,7 @@ class MqttPublisher;
 class RecordingPlayer;
 class ReplayLink;
 class RecordingReader;
-class RTLSClient;
+class LocationEngine;
 class LinkManager;
 class SerialInput;
 class SitePublisher;
@@ -67,7 +67,7 @@ private:
     std::unique_ptr<EngineAssembly> m_engine;
     // The assembly's connection manager and engine.
     LinkManager *m_connection = nullptr;
-    RTLSClient *m_client = nullptr;
+    LocationEngine *m_client = nullptr;
     std::unique_ptr<EventPrinter> m_printer;
     MqttPublisher *m_publisher = nullptr;  // the assembly's, while --mqtt is given
     std::unique_ptr<SitePublisher> m_site; // with --mqtt: the site beside the positions

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool StreamInput::open(const QString &path)
     return true;
 }
 
-bool StreamInput::feed(RTLSClient &client, int stopFd, const std::function<void()> &afterRead)
+bool StreamInput::feed(LocationEngine &client, int stopFd, const std::function<void()> &afterRead)
 {
     std::vector<char> buffer(kChunkBytes);
     for (;;) {

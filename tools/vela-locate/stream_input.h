@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class RTLSClient;
+class LocationEngine;
 
 // Recorded or piped device bytes: a file, or standard input. The bytes go
 // to the engine in chunks through feedBytes(), which needs no event loop.
@@ -24,7 +24,7 @@ public:
     // signal arrives (stopFd becomes readable). `afterRead` runs after the
     // engine has taken each read's bytes. False, with a message on standard
     // error, when reading fails.
-    bool feed(RTLSClient &client, int stopFd, const std::function<void()> &afterRead = {});
+    bool feed(LocationEngine &client, int stopFd, const std::function<void()> &afterRead = {});
 
 private:
     int m_fd = -1;

@@ -1,22 +1,22 @@
 // The engine object itself and its input side: the one entry of the
 // device's bytes, handed to the input framing, whose range reports go to
 // processReport().
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 #include <QMetaMethod>
 
-RTLSClient::RTLSClient(QObject *parent)
+LocationEngine::LocationEngine(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<TagUpdate>();
     qRegisterMetaType<DeviceRole>();
-    connect(&m_anchors, &AnchorTable::anchorChanged, this, &RTLSClient::anchorChanged);
-    connect(&m_anchors, &AnchorTable::anchorsReplaced, this, &RTLSClient::anchorsReplaced);
+    connect(&m_anchors, &AnchorTable::anchorChanged, this, &LocationEngine::anchorChanged);
+    connect(&m_anchors, &AnchorTable::anchorsReplaced, this, &LocationEngine::anchorsReplaced);
 }
 
-RTLSClient::~RTLSClient() = default;
+LocationEngine::~LocationEngine() = default;
 
-void RTLSClient::deviceLost()
+void LocationEngine::deviceLost()
 {
     // Losing the device ends logging for good, as a stop does: a log that
     // stayed "on" with its file closed would silently lose every later line.
@@ -26,20 +26,20 @@ void RTLSClient::deviceLost()
     }
 }
 
-void RTLSClient::feedBytes(const char *data, qint64 size)
+void LocationEngine::feedBytes(const char *data, qint64 size)
 {
     feedBytes(data, size, InputTime::now());
 }
 
-void RTLSClient::feedBytes(const char *data, qint64 size, const InputTime &time)
+void LocationEngine::feedBytes(const char *data, qint64 size, const InputTime &time)
 {
     setInputTime(time);
     m_framing.feed(data, size, [this](const RangeReport &report) { processReport(report); });
 }
 
-void RTLSClient::receiveDeviceBytes(const QByteArray &bytes)
+void LocationEngine::receiveDeviceBytes(const QByteArray &bytes)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&RTLSClient::bytesReceived)))
+    if (isSignalConnected(QMetaMethod::fromSignal(&LocationEngine::bytesReceived)))
         emit bytesReceived(bytes);
     feedBytes(bytes.constData(), bytes.size());
 }

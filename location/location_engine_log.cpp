@@ -1,27 +1,27 @@
 // The engine's side of its log writer: starting and stopping the log (the
 // next report then writes the anchor lines), and the anchor lines.
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 #include "location/log_line_format.h"
 
-bool RTLSClient::startLogging(const QString &userFileName)
+bool LocationEngine::startLogging(const QString &userFileName)
 {
     // The next processed report writes the eight anchor lines into the new file.
     m_announcePending = true;
     return m_log.start(userFileName);
 }
 
-void RTLSClient::stopLogging()
+void LocationEngine::stopLogging()
 {
     m_log.stop();
 }
 
-void RTLSClient::writeLogLine(const QByteArray &timeStamp, const QByteArray &text)
+void LocationEngine::writeLogLine(const QByteArray &timeStamp, const QByteArray &text)
 {
     m_log.write(timeStamp, text);
 }
 
-void RTLSClient::writeAnchorLine(const QByteArray &timeStamp, int slot)
+void LocationEngine::writeAnchorLine(const QByteArray &timeStamp, int slot)
 {
     if (!isLogging() || !AnchorTable::isSlot(slot))
         return;

@@ -1,7 +1,7 @@
 // The position step of the location engine: the solver choice's fix of each
 // report, the tag tracker's history, statistics and filters, the one
 // position shown, and the position log lines.
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -30,14 +30,14 @@ QByteArray positionLine(quint64 tagId, double x, double y, double z)
 
 } // namespace
 
-void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
+void LocationEngine::processPosition(quint64 tagId, int sequence, int tagIndex)
 {
     if (tagIndex < 0 || tagIndex >= m_tracker.count()) {
-        qCWarning(lcEngine) << "RTLSClient::processPosition: no tag record" << tagIndex;
+        qCWarning(lcEngine) << "LocationEngine::processPosition: no tag record" << tagIndex;
         return;
     }
     if (sequence < 0 || sequence >= kSequenceSlots) {
-        qCWarning(lcEngine) << "RTLSClient::processPosition: sequence number out of range"
+        qCWarning(lcEngine) << "LocationEngine::processPosition: sequence number out of range"
                             << sequence;
         return;
     }
@@ -135,17 +135,17 @@ void RTLSClient::processPosition(quint64 tagId, int sequence, int tagIndex)
     finishUpdate(update);
 }
 
-void RTLSClient::finishUpdate(TagUpdate &update)
+void LocationEngine::finishUpdate(TagUpdate &update)
 {
     if (update.hasPosition)
         emit tagPos(update.tagId, update.position.x, update.position.y, update.position.z);
     emit tagUpdate(update);
 }
 
-void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
+void LocationEngine::updateTagStats(int tagIndex, double x, double y, double z)
 {
     if (tagIndex < 0 || tagIndex >= m_tracker.count()) {
-        qCWarning(lcEngine) << "RTLSClient::updateTagStats: no tag record" << tagIndex;
+        qCWarning(lcEngine) << "LocationEngine::updateTagStats: no tag record" << tagIndex;
         return;
     }
     TagState &tag = m_tracker.tag(tagIndex);
@@ -170,22 +170,22 @@ void RTLSClient::updateTagStats(int tagIndex, double x, double y, double z)
     }
 }
 
-void RTLSClient::setStatsEnabled(bool enabled)
+void LocationEngine::setStatsEnabled(bool enabled)
 {
     m_statsEnabled = enabled;
 }
 
-void RTLSClient::setLocationFilter(LocationFilter filter)
+void LocationEngine::setLocationFilter(LocationFilter filter)
 {
     m_tracker.setFilter(filter);
 }
 
-RTLSClient::TrackingStart RTLSClient::trackingStart() const
+LocationEngine::TrackingStart LocationEngine::trackingStart() const
 {
     return m_tracker.start();
 }
 
-void RTLSClient::restartTracking(const TrackingStart &start)
+void LocationEngine::restartTracking(const TrackingStart &start)
 {
     m_tracker.restart(start);
     m_lastFix = PositionFix();

@@ -4,7 +4,7 @@
 // This runs for every report, hundreds of thousands of times per second on
 // a busy listener, so with the log off it allocates nothing: no strings, no
 // time stamps, no heap.
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
 #include "location/log_line_format.h"
 #include "location/range_report.h"
@@ -19,7 +19,7 @@ QByteArray receptionShare(int count)
 
 } // namespace
 
-void RTLSClient::processReport(const RangeReport &report)
+void LocationEngine::processReport(const RangeReport &report)
 {
     // The time stamp of this report's log lines, taken only when they will
     // be written.
@@ -63,8 +63,8 @@ void RTLSClient::processReport(const RangeReport &report)
     processPosition(tagId, sequence & 0xFF, index);
 }
 
-int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer,
-                              int sequence, int validMask, int power)
+int LocationEngine::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], int trailer,
+                                  int sequence, int validMask, int power)
 {
     Q_UNUSED(trailer); // carried by the report, not used
     // A caller that never sets the input's clock: each report is live.
@@ -74,8 +74,9 @@ int RTLSClient::processRanges(quint64 tagId, const qint32 ranges[kAnchorSlots], 
     return processRangesStamped(tagId, ranges, sequence, validMask, power, timeStamp);
 }
 
-int RTLSClient::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots], int sequence,
-                                     int validMask, int power, const QByteArray &timeStamp)
+int LocationEngine::processRangesStamped(quint64 tagId, const qint32 ranges[kAnchorSlots],
+                                         int sequence, int validMask, int power,
+                                         const QByteArray &timeStamp)
 {
     const bool logging = !timeStamp.isEmpty();
     const int result = m_tracker.findOrAdd(tagId);

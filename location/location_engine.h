@@ -25,12 +25,12 @@
 // The engine itself runs the range and position steps with them and says
 // what happened by signal. Everything it keeps belongs to the instance:
 // two engines in one process share nothing.
-class RTLSClient : public QObject
+class LocationEngine : public QObject
 {
     Q_OBJECT
 public:
-    explicit RTLSClient(QObject *parent = nullptr);
-    ~RTLSClient() override;
+    explicit LocationEngine(QObject *parent = nullptr);
+    ~LocationEngine() override;
 
     // --- input -------------------------------------------------------------
     // Appends raw device bytes to the receive ring and assembles lines

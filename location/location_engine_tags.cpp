@@ -1,19 +1,19 @@
 // The engine's tag records: finding a tag's record by its ID, and the
 // input's clock, by which silent tags are forgotten.
-#include "location/rtls_client.h"
+#include "location/location_engine.h"
 
-const TagState *RTLSClient::tagById(quint64 id) const
+const TagState *LocationEngine::tagById(quint64 id) const
 {
     const int index = m_tracker.find(id);
     return index < 0 ? nullptr : &m_tracker.tag(index);
 }
 
-void RTLSClient::setForgetAfter(qint64 ms)
+void LocationEngine::setForgetAfter(qint64 ms)
 {
     m_tracker.setForgetAfter(ms);
 }
 
-void RTLSClient::setInputTime(const InputTime &time)
+void LocationEngine::setInputTime(const InputTime &time)
 {
     m_inputTime = time;
     m_inputClockSet = true;
