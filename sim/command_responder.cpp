@@ -66,12 +66,11 @@ void CommandResponder::handleLine(const QByteArray &line)
     if (!velasim::parseDeviceCommand(line, &command, &problem)) {
         if (m_verbose)
             qCInfo(lcSim).noquote() << QStringLiteral("no answer to \"%1\": %2")
-                                             .arg(QString::fromLatin1(line), problem);
+                                           .arg(QString::fromLatin1(line), problem);
         return;
     }
     if (m_verbose)
-        qCInfo(lcSim).noquote()
-            << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
+        qCInfo(lcSim).noquote() << QStringLiteral("command \"%1\"").arg(QString::fromLatin1(line));
 
     const quint32 addressBefore = m_settings.address;
     velasim::applyDeviceCommand(command, m_settings, m_factory);
