@@ -1,6 +1,7 @@
 #include "recording/recording_file.h"
 #include "recording/write_failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,14 +89,16 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
 {
     const int known = qMin(bytes.size(), int(sizeof kMagic));
     if (std::memcmp(bytes.constData(), kMagic, size_t(known)) != 0) {
-        *error = QStringLiteral("it is not a recording (it does not start with \"VELAREC\")");
+        *error = QCoreApplication::translate(
+            "RecordingFile", "it is not a recording (it does not start with \"VELAREC\")");
         return DecodeResult::Damaged;
     }
     if (bytes.size() < kPreambleSize)
         return DecodeResult::NeedMore;
     const quint16 version = qFromLittleEndian<quint16>(bytes.constData() + 8);
     if (version != kFormatVersion) {
-        *error = QStringLiteral(
+        *error = QCoreApplication::translate(
+                     "RecordingFile",
                      "it is a recording of format version %1, this program reads version %2")
                      .arg(version)
                      .arg(kFormatVersion);
@@ -103,7 +106,8 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
     }
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 12);
     if (length > kMaxHeaderSize) {
-        *error = QStringLiteral("its header length %1 is beyond the limit of %2 bytes")
+        *error = QCoreApplication::translate("RecordingFile",
+                                             "its header length %1 is beyond the limit of %2 bytes")
                      .arg(length)
                      .arg(kMaxHeaderSize);
         return DecodeResult::Damaged;
@@ -114,14 +118,16 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
     const char *json = bytes.constData() + kPreambleSize;
     const quint32 stored = qFromLittleEndian<quint32>(json + length);
     if (crc32Of(json, length) != stored) {
-        *error = QStringLiteral("its header is damaged (check sum mismatch)");
+        *error = QCoreApplication::translate("RecordingFile",
+                                             "its header is damaged (check sum mismatch)");
         return DecodeResult::Damaged;
     }
     QJsonParseError parseError;
     const QJsonDocument document
         = QJsonDocument::fromJson(QByteArray::fromRawData(json, int(length)), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        *error = QStringLiteral("its header is not readable: %1").arg(parseError.errorString());
+        *error = QCoreApplication::translate("RecordingFile", "its header is not readable: %1")
+                     .arg(parseError.errorString());
         return DecodeResult::Damaged;
     }
     const QJsonObject object = document.object();
@@ -129,7 +135,7 @@ DecodeResult decodeHeader(const QByteArray &bytes, RecordingHeader *header, int 
     decoded.startUtc = QDateTime::fromString(object.value(QStringLiteral("start")).toString(),
                                              Qt::ISODateWithMs);
     if (!decoded.startUtc.isValid()) {
-        *error = QStringLiteral("its header has no valid start time");
+        *error = QCoreApplication::translate("RecordingFile", "its header has no valid start time");
         return DecodeResult::Damaged;
     }
     decoded.startUtc = decoded.startUtc.toUTC();
@@ -150,7 +156,8 @@ DecodeResult decodeRecord(const char *data, qint64 size, RecordedRead *read, qin
     const qint64 timeUs = qFromLittleEndian<qint64>(data);
     const quint32 length = qFromLittleEndian<quint32>(data + 8);
     if (length > kMaxRecordSize) {
-        *error = QStringLiteral("length %1 is beyond the limit of %2 bytes")
+        *error = QCoreApplication::translate("RecordingFile",
+                                             "length %1 is beyond the limit of %2 bytes")
                      .arg(length)
                      .arg(kMaxRecordSize);
         return DecodeResult::Damaged;
@@ -160,11 +167,11 @@ DecodeResult decodeRecord(const char *data, qint64 size, RecordedRead *read, qin
         return DecodeResult::NeedMore;
     const quint32 stored = qFromLittleEndian<quint32>(data + kRecordHeadSize + length);
     if (crc32Of(data, kRecordHeadSize + length) != stored) {
-        *error = QStringLiteral("check sum mismatch");
+        *error = QCoreApplication::translate("RecordingFile", "check sum mismatch");
         return DecodeResult::Damaged;
     }
     if (timeUs < 0) {
-        *error = QStringLiteral("negative time %1").arg(timeUs);
+        *error = QCoreApplication::translate("RecordingFile", "negative time %1").arg(timeUs);
         return DecodeResult::Damaged;
     }
     read->timeUs = timeUs;
@@ -196,7 +203,8 @@ bool RecordingWriter::create(const QString &path, const RecordingHeader &header)
     // A folder that is not there yet is made, for every program alike.
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        m_error = QStringLiteral("cannot create the folder %1 for the recording %2")
+        m_error = QCoreApplication::translate("RecordingFile",
+                                              "cannot create the folder %1 for the recording %2")
                       .arg(QDir::toNativeSeparators(folder), path);
         return false;
     }
@@ -204,7 +212,8 @@ bool RecordingWriter::create(const QString &path, const RecordingHeader &header)
     // NewOnly: an existing file (another recording, or anything else) is
     // never replaced, even when two writers race for the same name.
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_error = QStringLiteral("cannot create %1: %2").arg(path, m_file->errorString());
+        m_error = QCoreApplication::translate("RecordingFile", "cannot create %1: %2")
+                      .arg(path, m_file->errorString());
         m_file.reset();
         return false;
     }
@@ -246,8 +255,10 @@ bool RecordingWriter::writeAll(const QByteArray &bytes)
         flushed = file->flush();
     if (written != bytes.size() || !flushed) {
         const auto *file = qobject_cast<QFileDevice *>(m_device);
-        m_error = QStringLiteral("cannot write %1: %2")
-                      .arg(m_fileName.isEmpty() ? QStringLiteral("the recording") : m_fileName,
+        m_error = QCoreApplication::translate("RecordingFile", "cannot write %1: %2")
+                      .arg(m_fileName.isEmpty()
+                               ? QCoreApplication::translate("RecordingFile", "the recording")
+                               : m_fileName,
                            file ? writeFailure(*file) : m_device->errorString());
         m_device = nullptr;
         if (m_file)
@@ -293,16 +304,18 @@ bool RecordingReader::open(const QString &path)
     m_name = path;
     m_file = std::make_unique<QFile>(path);
     if (QFileInfo(path).isDir())
-        return fail(QStringLiteral("%1 is a folder, not a recording").arg(path));
+        return fail(QCoreApplication::translate("RecordingFile", "%1 is a folder, not a recording")
+                        .arg(path));
     if (!m_file->open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, m_file->errorString()));
+        return fail(QCoreApplication::translate("RecordingFile", "cannot open %1: %2")
+                        .arg(path, m_file->errorString()));
     return start(m_file.get());
 }
 
 bool RecordingReader::start(QIODevice *device)
 {
     if (m_name.isEmpty())
-        m_name = QStringLiteral("the recording");
+        m_name = QCoreApplication::translate("RecordingFile", "the recording");
     m_device = device;
     m_error.clear();
     m_recordsRead = 0;
@@ -323,10 +336,11 @@ bool RecordingReader::start(QIODevice *device)
     }
     if (result == recording::DecodeResult::NeedMore)
         problem = bytes.size() < int(sizeof recording::kMagic)
-            ? QStringLiteral("it is not a recording (too short)")
-            : QStringLiteral("it ends inside its header");
+            ? QCoreApplication::translate("RecordingFile", "it is not a recording (too short)")
+            : QCoreApplication::translate("RecordingFile", "it ends inside its header");
     if (result != recording::DecodeResult::Complete)
-        return fail(QStringLiteral("%1 cannot be played: %2").arg(m_name, problem));
+        return fail(QCoreApplication::translate("RecordingFile", "%1 cannot be played: %2")
+                        .arg(m_name, problem));
     m_header = header;
     m_firstRecordOffset = used;
     m_offset = used;
@@ -336,7 +350,9 @@ bool RecordingReader::start(QIODevice *device)
 bool RecordingReader::rewind()
 {
     if (!m_file || !m_file->isOpen() || !m_file->seek(m_firstRecordOffset))
-        return fail(QStringLiteral("cannot go back to the start of %1").arg(m_name));
+        return fail(
+            QCoreApplication::translate("RecordingFile", "cannot go back to the start of %1")
+                .arg(m_name));
     m_device = m_file.get();
     m_offset = m_firstRecordOffset;
     m_recordsRead = 0;
@@ -349,7 +365,8 @@ bool RecordingReader::rewind()
 
 RecordingReader::Step RecordingReader::stop(const QString &message)
 {
-    m_error = QStringLiteral("%1: stopped at record %2 (byte offset %3): %4")
+    m_error = QCoreApplication::translate("RecordingFile",
+                                          "%1: stopped at record %2 (byte offset %3): %4")
                   .arg(m_name)
                   .arg(m_recordsRead + 1)
                   .arg(m_offset)
@@ -372,16 +389,19 @@ RecordingReader::Fetch RecordingReader::fetch(QByteArray *bytes, RecordedRead *r
     if (got == 0)
         return Fetch::EndOfFile;
     if (got < 0) {
-        *problem = QStringLiteral("cannot read: %1").arg(m_device->errorString());
+        *problem = QCoreApplication::translate("RecordingFile", "cannot read: %1")
+                       .arg(m_device->errorString());
         return Fetch::Cut;
     }
     if (got < recording::kRecordHeadSize) {
-        *problem = QStringLiteral("the file ends in the middle of a record");
+        *problem = QCoreApplication::translate("RecordingFile",
+                                               "the file ends in the middle of a record");
         return Fetch::Cut;
     }
     const quint32 length = qFromLittleEndian<quint32>(bytes->constData() + 8);
     if (length > recording::kMaxRecordSize) {
-        *problem = QStringLiteral("damaged record: length %1 is beyond the limit of %2 bytes")
+        *problem = QCoreApplication::translate(
+                       "RecordingFile", "damaged record: length %1 is beyond the limit of %2 bytes")
                        .arg(length)
                        .arg(recording::kMaxRecordSize);
         return Fetch::BadLength;
@@ -389,7 +409,8 @@ RecordingReader::Fetch RecordingReader::fetch(QByteArray *bytes, RecordedRead *r
     const int rest = int(length) + recording::kRecordTailSize;
     bytes->resize(recording::kRecordHeadSize + rest);
     if (m_device->read(bytes->data() + recording::kRecordHeadSize, rest) < rest) {
-        *problem = QStringLiteral("the file ends in the middle of a record");
+        *problem = QCoreApplication::translate("RecordingFile",
+                                               "the file ends in the middle of a record");
         return Fetch::Cut;
     }
     qint64 used = 0;
@@ -397,7 +418,8 @@ RecordingReader::Fetch RecordingReader::fetch(QByteArray *bytes, RecordedRead *r
     case recording::DecodeResult::Complete:
         return Fetch::Record;
     case recording::DecodeResult::NeedMore:
-        *problem = QStringLiteral("the file ends in the middle of a record");
+        *problem = QCoreApplication::translate("RecordingFile",
+                                               "the file ends in the middle of a record");
         return Fetch::Cut;
     case recording::DecodeResult::Damaged:
         break;
@@ -441,14 +463,17 @@ RecordingReader::Step RecordingReader::next(RecordedRead *read)
     QString nextProblem;
     const Fetch after = fetch(&m_lookahead, &m_pending, &nextProblem);
     if (after != Fetch::Record && after != Fetch::EndOfFile)
-        return stop(QStringLiteral("damaged record: %1").arg(problem));
+        return stop(
+            QCoreApplication::translate("RecordingFile", "damaged record: %1").arg(problem));
     const qint64 size = m_buffer.size();
-    m_skipNote = QStringLiteral("%1: skipped damaged record %2 (byte offset %3, %4 bytes): %5")
-                     .arg(m_name)
-                     .arg(m_recordsRead + 1)
-                     .arg(m_offset)
-                     .arg(size)
-                     .arg(problem);
+    m_skipNote
+        = QCoreApplication::translate(
+              "RecordingFile", "%1: skipped damaged record %2 (byte offset %3, %4 bytes): %5")
+              .arg(m_name)
+              .arg(m_recordsRead + 1)
+              .arg(m_offset)
+              .arg(size)
+              .arg(problem);
     ++m_recordsRead;
     m_offset += size;
     ++m_damage.damagedRecords;

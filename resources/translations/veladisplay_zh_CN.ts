@@ -105,7 +105,7 @@
     <name>ConnectionWidget</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
     <message>
         <source>Serial port</source>
@@ -136,15 +136,15 @@
     </message>
     <message>
         <source>Blink</source>
-        <translation type="unfinished"></translation>
+        <translation>闪烁</translation>
     </message>
     <message>
         <source>MaxAnc</source>
-        <translation type="unfinished"></translation>
+        <translation>最大基站数</translation>
     </message>
     <message>
         <source>MaxTag</source>
-        <translation type="unfinished"></translation>
+        <translation>最大标签数</translation>
     </message>
     <message>
         <source>AirRate</source>
@@ -156,11 +156,11 @@
     </message>
     <message>
         <source>Kalman</source>
-        <translation type="unfinished"></translation>
+        <translation>卡尔曼</translation>
     </message>
     <message>
         <source>IMU</source>
-        <translation type="unfinished"></translation>
+        <translation>IMU</translation>
     </message>
     <message>
         <source>Period</source>
@@ -172,11 +172,11 @@
     </message>
     <message>
         <source>E2prom</source>
-        <translation type="unfinished"></translation>
+        <translation>E2PROM</translation>
     </message>
     <message>
         <source>OLED</source>
-        <translation type="unfinished"></translation>
+        <translation>OLED</translation>
     </message>
     <message>
         <source>AntDelay</source>
@@ -200,51 +200,51 @@
     </message>
     <message>
         <source>A0.X</source>
-        <translation type="unfinished"></translation>
+        <translation>A0.X</translation>
     </message>
     <message>
         <source>A0.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>A0.Y</translation>
     </message>
     <message>
         <source>A0.Z</source>
-        <translation type="unfinished"></translation>
+        <translation>A0.Z</translation>
     </message>
     <message>
         <source>A1.X</source>
-        <translation type="unfinished"></translation>
+        <translation>A1.X</translation>
     </message>
     <message>
         <source>A1.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>A1.Y</translation>
     </message>
     <message>
         <source>A1.Z</source>
-        <translation type="unfinished"></translation>
+        <translation>A1.Z</translation>
     </message>
     <message>
         <source>A2.X</source>
-        <translation type="unfinished"></translation>
+        <translation>A2.X</translation>
     </message>
     <message>
         <source>A2.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>A2.Y</translation>
     </message>
     <message>
         <source>A2.Z</source>
-        <translation type="unfinished"></translation>
+        <translation>A2.Z</translation>
     </message>
     <message>
         <source>A3.X</source>
-        <translation type="unfinished"></translation>
+        <translation>A3.X</translation>
     </message>
     <message>
         <source>A3.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>A3.Y</translation>
     </message>
     <message>
         <source>A3.Z</source>
-        <translation type="unfinished"></translation>
+        <translation>A3.Z</translation>
     </message>
     <message>
         <source>SYNC</source>
@@ -358,7 +358,7 @@
     </message>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>窗体</translation>
     </message>
 </context>
 <context>
@@ -370,17 +370,20 @@
     <message>
         <source>X
 (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>X
+(m)</translation>
     </message>
     <message>
         <source>Y
 (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>Y
+(m)</translation>
     </message>
     <message>
         <source>Z
 (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>Z
+(m)</translation>
     </message>
     <message>
         <source>Ranging
@@ -391,7 +394,8 @@ Circle</source>
     <message>
         <source>R95
 (cm)</source>
-        <translation type="unfinished"></translation>
+        <translation>R95
+(cm)</translation>
     </message>
     <message>
         <source>Anc %1
@@ -420,19 +424,19 @@ range(m)</source>
     </message>
     <message>
         <source>X (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>X (m)</translation>
     </message>
     <message>
         <source>Y (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>Y (m)</translation>
     </message>
     <message>
         <source>Z (m)</source>
-        <translation type="unfinished"></translation>
+        <translation>Z (m)</translation>
     </message>
     <message>
         <source>T%1(cm)</source>
-        <translation type="unfinished"></translation>
+        <translation>T%1(cm)</translation>
     </message>
 </context>
 <context>
@@ -451,7 +455,7 @@ range(m)</source>
     </message>
     <message>
         <source>KV-LOCS1</source>
-        <translation type="unfinished"></translation>
+        <translation>KV-LOCS1</translation>
     </message>
     <message>
         <source>Display</source>
@@ -794,19 +798,19 @@ range(m)</source>
     </message>
     <message>
         <source>Shows this help.</source>
-        <translation type="unfinished"></translation>
+        <translation>显示本帮助。</translation>
     </message>
     <message>
         <source>Shows the version.</source>
-        <translation type="unfinished"></translation>
+        <translation>显示版本。</translation>
     </message>
     <message>
         <source>Working folder for the configuration files (VELAview_config.xml, VELAtag_config.xml, VELAanc_config.xml) and the Logs/ folder; created when missing. A leading ~ stands for the home folder. Default: the current folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>配置文件（VELAview_config.xml、VELAtag_config.xml、VELAanc_config.xml）和 Logs/ 文件夹所在的工作文件夹；不存在时自动创建。开头的 ~ 表示主文件夹。默认：当前文件夹。</translation>
     </message>
     <message>
         <source>Connects once the window is up, as the settings panel&apos;s Connect buttons do: serial:PATH opens that serial port, tcp-listen:PORT waits for a networked device on that TCP port.</source>
-        <translation type="unfinished"></translation>
+        <translation>窗口打开后即连接，与设置面板的“连接”按钮相同：serial:PATH 打开该串口，tcp-listen:PORT 在该 TCP 端口上等待网络设备。</translation>
     </message>
     <message>
         <source>VELA Display: the display and control station of a UWB real-time location system.
@@ -818,39 +822,47 @@ Qt&apos;s own options (-platform, -style, ...) are accepted as well.
 SIGHUP, SIGINT and SIGTERM end the station as closing its window does: the configuration files are saved.
 
 Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 for a bad command line.</source>
-        <translation type="unfinished"></translation>
+        <translation>VELA Display：UWB 实时定位系统的显示与控制站。
+
+它在工作文件夹中读写三个配置文件，并把日志文件写入其 Logs/ 文件夹。从桌面菜单启动时，工作文件夹为 ~/VELADisplay。
+
+也接受 Qt 自身的选项（-platform、-style 等）。
+
+SIGHUP、SIGINT 和 SIGTERM 与关闭窗口一样结束本站：配置文件会被保存。
+
+退出状态：正常结束为 0，工作文件夹不可用为 1，命令行有误为 2。</translation>
     </message>
     <message>
         <source>--connect serial: needs the path of a serial port</source>
-        <translation type="unfinished"></translation>
+        <translation>--connect serial: 需要串口的路径</translation>
     </message>
     <message>
         <source>--connect tcp-listen: needs a port number from 0 to 65535, not &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>--connect tcp-listen: 需要 0 到 65535 之间的端口号，而不是“%1”</translation>
     </message>
     <message>
         <source>--connect takes serial:PATH or tcp-listen:PORT, not &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>--connect 接受 serial:PATH 或 tcp-listen:PORT，而不是“%1”</translation>
     </message>
     <message>
         <source>--workdir and --connect may each be given once</source>
-        <translation type="unfinished"></translation>
+        <translation>--workdir 和 --connect 各只能给出一次</translation>
     </message>
     <message>
         <source>--workdir needs a folder</source>
-        <translation type="unfinished"></translation>
+        <translation>--workdir 需要一个文件夹</translation>
     </message>
     <message>
         <source>unexpected argument &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>意外的参数“%1”</translation>
     </message>
     <message>
         <source>cannot create the working folder %1 with its Logs folder</source>
-        <translation type="unfinished"></translation>
+        <translation>无法创建工作文件夹 %1 及其 Logs 文件夹</translation>
     </message>
     <message>
         <source>cannot enter the working folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法进入工作文件夹 %1</translation>
     </message>
     <message>
         <source>Plays the recording FILE (.velarec) once the window is up, as &quot;Replay…&quot; does.</source>
@@ -1309,7 +1321,7 @@ Another station started here would not be noticed.</source>
     </message>
     <message>
         <source>VELA Display</source>
-        <translation type="unfinished"></translation>
+        <translation>VELA Display</translation>
     </message>
     <message>
         <source>Quit</source>
@@ -1492,6 +1504,109 @@ Another station started here would not be noticed.</source>
     <message>
         <source>the write was cut short</source>
         <translation>写入被中途截断</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingFile</name>
+    <message>
+        <source>it is not a recording (it does not start with &quot;VELAREC&quot;)</source>
+        <translation>它不是记录文件（开头不是“VELAREC”）</translation>
+    </message>
+    <message>
+        <source>it is a recording of format version %1, this program reads version %2</source>
+        <translation>它是格式版本 %1 的记录，本程序读取版本 %2</translation>
+    </message>
+    <message>
+        <source>its header length %1 is beyond the limit of %2 bytes</source>
+        <translation>其文件头长度 %1 超出 %2 字节的上限</translation>
+    </message>
+    <message>
+        <source>its header is damaged (check sum mismatch)</source>
+        <translation>其文件头已损坏（校验和不符）</translation>
+    </message>
+    <message>
+        <source>its header is not readable: %1</source>
+        <translation>其文件头无法读取：%1</translation>
+    </message>
+    <message>
+        <source>its header has no valid start time</source>
+        <translation>其文件头没有有效的开始时间</translation>
+    </message>
+    <message>
+        <source>length %1 is beyond the limit of %2 bytes</source>
+        <translation>长度 %1 超出 %2 字节的上限</translation>
+    </message>
+    <message>
+        <source>check sum mismatch</source>
+        <translation>校验和不符</translation>
+    </message>
+    <message>
+        <source>negative time %1</source>
+        <translation>负的时间 %1</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1 for the recording %2</source>
+        <translation>无法为记录 %2 创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>cannot create %1: %2</source>
+        <translation>无法创建 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the recording</source>
+        <translation>该记录</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a recording</source>
+        <translation>%1 是文件夹，不是记录文件</translation>
+    </message>
+    <message>
+        <source>cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <source>it is not a recording (too short)</source>
+        <translation>它不是记录文件（太短）</translation>
+    </message>
+    <message>
+        <source>it ends inside its header</source>
+        <translation>它在文件头内部就结束了</translation>
+    </message>
+    <message>
+        <source>%1 cannot be played: %2</source>
+        <translation>%1 无法播放：%2</translation>
+    </message>
+    <message>
+        <source>cannot go back to the start of %1</source>
+        <translation>无法回到 %1 的开头</translation>
+    </message>
+    <message>
+        <source>%1: stopped at record %2 (byte offset %3): %4</source>
+        <translation>%1：停在第 %2 条记录（字节偏移 %3）：%4</translation>
+    </message>
+    <message>
+        <source>cannot read: %1</source>
+        <translation>无法读取：%1</translation>
+    </message>
+    <message>
+        <source>the file ends in the middle of a record</source>
+        <translation>文件在一条记录的中间结束</translation>
+    </message>
+    <message>
+        <source>damaged record: length %1 is beyond the limit of %2 bytes</source>
+        <translation>损坏的记录：长度 %1 超出 %2 字节的上限</translation>
+    </message>
+    <message>
+        <source>damaged record: %1</source>
+        <translation>损坏的记录：%1</translation>
+    </message>
+    <message>
+        <source>%1: skipped damaged record %2 (byte offset %3, %4 bytes): %5</source>
+        <translation>%1：已跳过损坏的第 %2 条记录（字节偏移 %3，%4 字节）：%5</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -32,6 +33,9 @@
 #include "app/station_translation.h"
 #include "link/extra_serial_ports.h"
 #include "link/link_manager.h"
+#include "recording/recording_file.h"
+#include "display/graphics_widget.h"
+#include "support/tag_reports.h"
 #include "settings/modal_answer.h"
 #include "config/view_settings.h"
 
@@ -40,7 +44,6 @@ namespace {
 const QRegularExpression
     kChinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
 
-#if !VELA_TEST_CHINESE
 void addActionTexts(const QList<QAction *> &actions, QStringList *texts)
 {
     for (QAction *action : actions) {
@@ -102,11 +105,88 @@ QStringList everyText(QWidget *root)
     return texts;
 }
 
+#if !VELA_TEST_CHINESE
 QStringList chineseTexts(const QStringList &texts)
 {
     QStringList found;
     for (const QString &text : texts) {
         if (text.contains(kChinese))
+            found << text;
+    }
+    return found;
+}
+#endif
+
+#if VELA_TEST_CHINESE
+// One message of the Chinese catalogue.
+struct CatalogueEntry
+{
+    QString context;
+    QString source;
+    QString translation;
+    bool finished = false;
+};
+
+QList<CatalogueEntry> catalogue()
+{
+    QList<CatalogueEntry> entries;
+    QFile file(QStringLiteral(VELA_TEST_CATALOGUE));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the catalogue %s", VELA_TEST_CATALOGUE);
+    QXmlStreamReader xml(&file);
+    QString context;
+    CatalogueEntry entry;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            entry = CatalogueEntry{context, {}, {}, false};
+        } else if (xml.name() == QLatin1String("source")) {
+            entry.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            entry.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            entry.finished = type.isEmpty() && !entry.translation.isEmpty();
+            entries << entry;
+        }
+    }
+    if (xml.hasError())
+        qFatal("the catalogue is not readable: %s", qPrintable(xml.errorString()));
+    return entries;
+}
+
+// A catalogue text as a pattern: its %1 … %9 stand for anything.
+QRegularExpression sourcePattern(const QString &source)
+{
+    QString pattern = QRegularExpression::escape(source);
+    pattern.replace(QRegularExpression(QStringLiteral("\\\\?%[1-9]")), QStringLiteral(".*"));
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The texts a Chinese user would read in English: a catalogue text whose
+// translation differs from it, shown untranslated, or English prose (two
+// words of letters in a row) that no catalogue entry covers.
+QStringList englishTexts(const QStringList &texts, const QList<CatalogueEntry> &entries)
+{
+    static const QRegularExpression prose(QStringLiteral("[A-Za-z]{2,}[ ,]+[a-z]{2,}"));
+    QStringList found;
+    for (const QString &text : texts) {
+        if (text.contains(kChinese))
+            continue;
+        bool english = prose.match(text).hasMatch();
+        for (const CatalogueEntry &entry : entries) {
+            if (english)
+                break;
+            if (entry.translation == entry.source)
+                continue;
+            english = entry.source == text
+                || (entry.source.contains(QLatin1Char('%'))
+                    && sourcePattern(entry.source).match(text).hasMatch());
+        }
+        if (english)
             found << text;
     }
     return found;
@@ -313,6 +393,81 @@ private slots:
         QCOMPARE(shown, VELA_TEST_CHINESE ? chinese : english);
     }
 
+#if VELA_TEST_CHINESE
+    // Every message of the catalogue has its translation: a text added to
+    // the code without one is shown in English to a Chinese user.
+    void theCatalogueIsComplete()
+    {
+        const QList<CatalogueEntry> entries = catalogue();
+        QVERIFY(entries.size() > 100);
+        QStringList unfinished;
+        for (const CatalogueEntry &entry : entries) {
+            if (!entry.finished)
+                unfinished << entry.context + QLatin1String(": ") + entry.source;
+        }
+        QCOMPARE(unfinished, QStringList());
+    }
+
+    // Walks every widget of every window with a tag in the table and a floor
+    // plan loaded: no text of ours is left in English.
+    void noEnglishTextOfOursAnywhere()
+    {
+        auto *scene = window()->findChild<GraphicsWidget *>();
+        QVERIFY(scene);
+        scene->applyTagUpdate(tagReport::position(0x101, 1, 2, 0.5));
+        scene->applyTagUpdate(tagReport::stats(0x101, 1, 2, 0.5, 0.12));
+        QStringList texts;
+        for (QWidget *topLevel : QApplication::topLevelWidgets())
+            texts << everyText(topLevel);
+        texts.removeDuplicates();
+        // The walk reaches the window's parts and the tag table.
+        QVERIFY(texts.contains(QString::fromUtf8("串口")));
+        QVERIFY(texts.contains(QStringLiteral("0x101")));
+        QCOMPARE(englishTexts(texts, catalogue()), QStringList());
+    }
+
+    // The reasons a recording cannot be played reach the replay's message
+    // box in the user's language.
+    void theRecordingDamageSpeaksTheLanguage()
+    {
+        const QString path
+            = QDir(m_folder.path()).filePath(QStringLiteral("not-a-recording.velarec"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64, 'x'));
+        file.close();
+        RecordingReader reader;
+        QVERIFY(!reader.open(path));
+        QVERIFY2(reader.errorString().contains(kChinese), qPrintable(reader.errorString()));
+        QVERIFY(reader.errorString().contains(QStringLiteral("not-a-recording.velarec")));
+    }
+#endif
+
+#if VELA_TEST_CHINESE
+    // The walk's judge finds the English it is meant to find, and lets data,
+    // technical labels and translated texts pass.
+    void theJudgeFindsEnglish_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("catalogue text") << "Open" << true;
+        QTest::newRow("catalogue pattern") << "Serial port ttyS9 is not available." << true;
+        QTest::newRow("prose not in the catalogue") << "Port open, waiting" << true;
+        QTest::newRow("translated") << QString::fromUtf8("串口 ttyS9 不可用。") << false;
+        QTest::newRow("technical label") << "A0.X" << false;
+        QTest::newRow("tag id") << "0x101" << false;
+        QTest::newRow("number") << "1.000" << false;
+        QTest::newRow("host") << "localhost" << false;
+        QTest::newRow("topic") << "/omlox/json/location_updates/pub" << false;
+    }
+
+    void theJudgeFindsEnglish()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, english);
+        QCOMPARE(englishTexts({text}, catalogue()).size(), english ? 1 : 0);
+    }
+#endif
 #if !VELA_TEST_CHINESE
     // Walks every widget of every window, after the texts that change at run
     // time (the busy-port box, the floor-plan button) have changed.
