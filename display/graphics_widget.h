@@ -156,6 +156,10 @@ private:
     void updateRangeCircle(TagRecord &tag, int anchor);
     void drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range);
     void setGeoFencingColumnsHidden(bool hidden);
+    // Entering geo-fencing hides a tag's trail, range, R95 and accuracy circles;
+    // leaving it drops the tag's ring and shows the circles its ticks ask for.
+    void hideNavigationItems(TagRecord &tag);
+    void showNavigationItems(TagRecord &tag);
     void showAnchorItems(quint64 anchId, AnchorRecord &anchor);
     void returnAnchorZeroToEngine();
     void dropTrail(TagRecord &tag);
