@@ -336,6 +336,7 @@ void MainWindow::saveViewConfigSettings()
 ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
 {
     const ViewConfigContent content = readViewConfigFile(path);
+    applySiteChoices(content);
     ViewSettings *view = m_parts.viewSettings;
     for (const ViewConfigSection &section : content.sections) {
         view->setGridWidth(section.gridWidth);
@@ -356,6 +357,33 @@ ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
     return content.problem;
 }
 
+void MainWindow::applySiteChoices(const ViewConfigContent &content)
+{
+    const SiteChoices &site = content.site;
+    // Read before the anchor file, whose anchors the scene then shows as
+    // chosen. A first start (no view saved yet) shows every anchor; a file
+    // from before the choice was kept shows those the anchor file named.
+    if (site.anchorsSaved)
+        graphicsWidget()->setShownAnchorSlots(site.shownAnchors);
+    else if (content.sections.isEmpty() && content.problem.reason.isEmpty())
+        graphicsWidget()->showEveryAnchor();
+    if (!settingsPanel()->applySiteChoices(site)) {
+        qCWarning(lcApp).noquote() << "unknown position filter" << site.filter
+                                   << "in the view configuration; the engine chooses";
+        statusBar()->showMessage(
+            tr("The saved position filter \"%1\" is unknown; the station chooses one.")
+                .arg(site.filter));
+    }
+}
+
+SiteChoices MainWindow::currentSiteChoices()
+{
+    SiteChoices site = settingsPanel()->siteChoices();
+    site.anchorsSaved = true;
+    site.shownAnchors = graphicsWidget()->shownAnchorSlots();
+    return site;
+}
+
 void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
 {
     if (!mayWrite(path))
@@ -374,5 +402,5 @@ void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
     values.offsetX = view->floorplanXOffset();
     values.offsetY = view->floorplanYOffset();
     values.floorplanPath = view->floorplanPath();
-    writeViewConfigFile(path, section, values);
+    writeViewConfigFile(path, section, values, currentSiteChoices());
 }

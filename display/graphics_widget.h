@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRectF>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -89,6 +90,15 @@ public:
     void saveConfigFile(const QString &path);
 
     void setCorrectionColumnsHidden(bool hidden);
+
+    // Which anchors are shown when the engine first announces them: those
+    // of `shown` (the site's saved choice), or with showEveryAnchor() every
+    // placed one (a first start). Without either, anchors 0 to 2 that the
+    // anchor file named. Call before the anchors are announced.
+    void setShownAnchorSlots(const QSet<int> &shown);
+    void showEveryAnchor();
+    // The anchors whose "show" box is ticked now, for the site's choices.
+    QSet<int> shownAnchorSlots() const;
 
 signals:
     void centerRect(QRectF visibleRect);
@@ -196,6 +206,10 @@ private:
     AnchorTableModel *m_anchorModel = nullptr;
     bool m_geoFencing = false;
     bool m_alarmOut = false;
+    // The rule of setShownAnchorSlots() / showEveryAnchor().
+    enum class AnchorShowing { FileNamedFirstThree, Saved, Every };
+    AnchorShowing m_anchorShowing = AnchorShowing::FileNamedFirstThree;
+    QSet<int> m_savedShownAnchors;
     QElapsedTimer m_clock;
     QTimer m_staleTimer;
 

@@ -18,6 +18,7 @@ class LocationChoices;
 class LoggingControls;
 class PublishPanel;
 class SystemTab;
+struct SiteChoices;
 struct StationParts;
 
 namespace Ui {
@@ -67,6 +68,14 @@ public:
     // Puts port into the listening-port box and presses the TCP "Connect";
     // false while that button is switched off.
     bool listenOnTcpPort(quint16 port);
+
+    // The site's saved zones, alarm rule and filter into the controls (and
+    // so into the scene and the engine); parts not saved stay as they are.
+    // False when the saved filter is unknown.
+    bool applySiteChoices(const SiteChoices &choices);
+    // The controls' zones, alarm rule and chosen filter; the anchors are
+    // the scene's and left unsaved here.
+    SiteChoices siteChoices() const;
 
     // The tabs.
     SystemTab *systemTab() const;
