@@ -17,6 +17,7 @@
 #include "display/graphics_widget.h"
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
+#include "app/last_session.h"
 #include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
@@ -174,10 +175,19 @@ void MainWindow::connectionStateChanged(LinkManager::ConnectionState state)
     case LinkManager::Connecting:
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
-    case LinkManager::Connected:
+    case LinkManager::Connected: {
         qCDebug(lcApp, "Connection successful");
         statusBar()->showMessage(tr("Connection successful."));
+        // The port is shown again at the next start, connected or not then.
+        LastSession session = readLastSession();
+        const LastSession now = currentSession(*m_parts.link, m_parts.publisher, session);
+        if (now.openAtClose == LastSession::Device::Serial
+            && now.serialPort != session.serialPort) {
+            session.serialPort = now.serialPort;
+            writeLastSession(session);
+        }
         break;
+    }
     case LinkManager::Disconnected:
         qCDebug(lcApp, "Connection disconnected");
         statusBar()->showMessage(tr("Connection disconnected."));
@@ -320,6 +330,10 @@ void MainWindow::saveSettings()
     settings.setValue(QLatin1String(kStateKey), saveState(0));
     settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
     settings.endGroup();
+
+    // The device and the publishing that are on now, resumed at the next
+    // start.
+    writeLastSession(currentSession(*m_parts.link, m_parts.publisher, readLastSession()));
 
     saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
     if (mayWrite(QLatin1String(kTagConfigPath)))

@@ -48,6 +48,8 @@ public:
 
     // The settings dock's panel.
     ViewSettingsWidget *settingsPanel();
+    // The station's position publisher (may be null).
+    MqttPublisher *publisher() const { return m_parts.publisher; }
     // The connection strip in the tool bar.
     ConnectionWidget *connectionWidget() const { return m_connectionWidget; }
 

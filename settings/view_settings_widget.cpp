@@ -64,7 +64,7 @@ void ViewSettingsWidget::attach(const StationParts &parts, GraphicsWidget *scene
     ui->tabWidget->setCurrentWidget(ui->systemPage);
     m_locationChoices->start();
 
-    new PublishPanel(ui->systemTab->publishGroup(), parts.publisher, this);
+    m_publish = new PublishPanel(ui->systemTab->publishGroup(), parts.publisher, this);
 
     m_link->start();
     m_device->start();
@@ -132,11 +132,11 @@ bool ViewSettingsWidget::connectToPort(const QString &portName)
     return m_link->connectToPort(portName);
 }
 
-bool ViewSettingsWidget::listenOnTcpPort(quint16 port)
+bool ViewSettingsWidget::listenOnTcpPort(quint16 port, QString *error)
 {
     if (!m_link)
         return false;
-    return m_link->listenOnTcpPort(port);
+    return m_link->listenOnTcpPort(port, error);
 }
 
 void ViewSettingsWidget::setLinetext(QString s)

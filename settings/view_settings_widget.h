@@ -66,8 +66,9 @@ public:
     // "Connect", as a user would; false when the list does not offer it.
     bool connectToPort(const QString &portName);
     // Puts port into the listening-port box and presses the TCP "Connect";
-    // false while that button is switched off.
-    bool listenOnTcpPort(quint16 port);
+    // false while that button is switched off or the listener does not
+    // start (described in `error` when given, in a message box otherwise).
+    bool listenOnTcpPort(quint16 port, QString *error = nullptr);
 
     // The site's saved zones, alarm rule and filter into the controls (and
     // so into the scene and the engine); parts not saved stay as they are.
@@ -84,6 +85,7 @@ public:
 
     // The parts.
     LinkControls *linkControls() const { return m_link; }
+    PublishPanel *publishPanel() const { return m_publish; }
     DeviceControls *deviceControls() const { return m_device; }
     FloorPlanControls *floorPlanControls() const { return m_floorPlan; }
 
@@ -114,4 +116,5 @@ private:
     LocationChoices *m_locationChoices = nullptr;
     IconSizeControl *m_iconSize = nullptr;
     FloorPlanControls *m_floorPlan = nullptr;
+    PublishPanel *m_publish = nullptr;
 };
