@@ -81,8 +81,7 @@ void resumeListener(MainWindow *window, ResumeReport &report, quint16 port)
     if (window->settingsPanel()->listenOnTcpPort(port, &error))
         report.success(ResumeText::tr("Listening again on TCP port %1.").arg(port));
     else
-        report.failure(
-            ResumeText::tr("Could not listen again on TCP port %1: %2").arg(port).arg(error));
+        report.failure(ResumeText::tr("Could not resume the TCP listener: %1").arg(error));
 }
 
 // The first state the publisher settles in after the resumed start is said

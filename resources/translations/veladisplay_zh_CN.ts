@@ -1525,8 +1525,8 @@ Another station started here would not be noticed.</source>
         <translation>已重新在 TCP 端口 %1 上监听。</translation>
     </message>
     <message>
-        <source>Could not listen again on TCP port %1: %2</source>
-        <translation>无法重新在 TCP 端口 %1 上监听：%2</translation>
+        <source>Could not resume the TCP listener: %1</source>
+        <translation>无法恢复 TCP 监听：%1</translation>
     </message>
     <message>
         <source>Could not resume publishing: %1</source>

@@ -11,8 +11,10 @@
 // that the broker cannot be reached); then connects a serial device that is
 // gone once the run ends. Run 3 says that the port is not there and runs on,
 // then listens and publishes again. Run 4, started with --no-resume, does
-// neither, but shows the last listening port.
+// neither, but shows the last listening port, and listens again. Run 5
+// finds that port taken by another program and says so.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -406,6 +408,13 @@ private slots:
         QCOMPARE(app()->graphicsWidget()->zoneRadius(1), 10.0);
     }
 
+    // Listening once more, for the next run.
+    void listenAgain()
+    {
+        const quint16 listenPort = quint16(testNotes().value(kListenPortNote).toUInt());
+        QVERIFY(app()->mainWindow()->settingsPanel()->listenOnTcpPort(listenPort));
+    }
+
     void helpNamesTheOption()
     {
         StationCommandLine commandLine;
@@ -417,6 +426,33 @@ private slots:
     }
 };
 
-VELA_STATION_PHASES_MAIN(FirstStart, SecondStart, ThirdStart, NoResumeStart)
+// ---------------------------------------------------------------------------
+
+class TakenPortStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Another program holds the listening port: the status bar says so, no
+    // box waits for a click, and the station runs on.
+    void takenPortIsSaid()
+    {
+        QVERIFY(waitForStation());
+        const quint16 listenPort = quint16(testNotes().value(kListenPortNote).toUInt());
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::Any, listenPort));
+        resumeAsStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            statusText().startsWith(
+                QStringLiteral("Could not resume the TCP listener: Cannot listen on TCP "
+                               "port %1: ")
+                    .arg(listenPort)),
+            kWait);
+        QVERIFY(!isListening());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(child<QPushButton>("socket_pb")->text(), QStringLiteral("Connect"));
+    }
+};
+
+VELA_STATION_PHASES_MAIN(FirstStart, SecondStart, ThirdStart, NoResumeStart, TakenPortStart)
 
 #include "test_session_restart.moc"
