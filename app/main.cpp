@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/panel_connection.h"
 #include "app/rtls_display_application.h"
+#include "app/session_resume.h"
 #include "app/station_command_line.h"
 #include "app/station_replay.h"
 #include "app/station_startup.h"
@@ -89,5 +90,7 @@ int main(int argc, char *argv[])
     const QString demoPort = qEnvironmentVariable("VELA_DEMO_PORT");
     if (!demoPort.isEmpty())
         startDemoMode(app.mainWindow(), demoPort);
+    // The device and the publishing that were on at the last close.
+    resumeAsCommandLineAsks(app.mainWindow(), commandLine, !demoPort.isEmpty());
     return app.exec();
 }

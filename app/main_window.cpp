@@ -17,6 +17,7 @@
 #include "display/graphics_widget.h"
 #include "display/minimap_view.h"
 #include "app/connection_widget.h"
+#include "app/last_session.h"
 #include "location/location_engine.h"
 #include "config/view_settings.h"
 #include "settings/view_settings_widget.h"
@@ -174,10 +175,19 @@ void MainWindow::connectionStateChanged(LinkManager::ConnectionState state)
     case LinkManager::Connecting:
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
-    case LinkManager::Connected:
+    case LinkManager::Connected: {
         qCDebug(lcApp, "Connection successful");
         statusBar()->showMessage(tr("Connection successful."));
+        // The port is shown again at the next start, connected or not then.
+        LastSession session = readLastSession();
+        const LastSession now = currentSession(*m_parts.link, m_parts.publisher, session);
+        if (now.openAtClose == LastSession::Device::Serial
+            && now.serialPort != session.serialPort) {
+            session.serialPort = now.serialPort;
+            writeLastSession(session);
+        }
         break;
+    }
     case LinkManager::Disconnected:
         qCDebug(lcApp, "Connection disconnected");
         statusBar()->showMessage(tr("Connection disconnected."));
@@ -321,6 +331,10 @@ void MainWindow::saveSettings()
     settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
     settings.endGroup();
 
+    // The device and the publishing that are on now, resumed at the next
+    // start.
+    writeLastSession(currentSession(*m_parts.link, m_parts.publisher, readLastSession()));
+
     saveViewConfigFile(QLatin1String(kViewConfigPath), viewConfigSectionName());
     if (mayWrite(QLatin1String(kTagConfigPath)))
         graphicsWidget()->saveConfigFile(QLatin1String(kTagConfigPath));
@@ -336,6 +350,7 @@ void MainWindow::saveViewConfigSettings()
 ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
 {
     const ViewConfigContent content = readViewConfigFile(path);
+    applySiteChoices(content);
     ViewSettings *view = m_parts.viewSettings;
     for (const ViewConfigSection &section : content.sections) {
         view->setGridWidth(section.gridWidth);
@@ -356,6 +371,33 @@ ConfigFileProblem MainWindow::loadViewConfigFile(const QString &path)
     return content.problem;
 }
 
+void MainWindow::applySiteChoices(const ViewConfigContent &content)
+{
+    const SiteChoices &site = content.site;
+    // Read before the anchor file, whose anchors the scene then shows as
+    // chosen. A first start (no view saved yet) shows every anchor; a file
+    // from before the choice was kept shows those the anchor file named.
+    if (site.anchorsSaved)
+        graphicsWidget()->setShownAnchorSlots(site.shownAnchors);
+    else if (content.sections.isEmpty() && content.problem.reason.isEmpty())
+        graphicsWidget()->showEveryAnchor();
+    if (!settingsPanel()->applySiteChoices(site)) {
+        qCWarning(lcApp).noquote() << "unknown position filter" << site.filter
+                                   << "in the view configuration; the engine chooses";
+        statusBar()->showMessage(
+            tr("The saved position filter \"%1\" is unknown; the station chooses one.")
+                .arg(site.filter));
+    }
+}
+
+SiteChoices MainWindow::currentSiteChoices()
+{
+    SiteChoices site = settingsPanel()->siteChoices();
+    site.anchorsSaved = true;
+    site.shownAnchors = graphicsWidget()->shownAnchorSlots();
+    return site;
+}
+
 void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
 {
     if (!mayWrite(path))
@@ -374,5 +416,5 @@ void MainWindow::saveViewConfigFile(const QString &path, const QString &section)
     values.offsetX = view->floorplanXOffset();
     values.offsetY = view->floorplanYOffset();
     values.floorplanPath = view->floorplanPath();
-    writeViewConfigFile(path, section, values);
+    writeViewConfigFile(path, section, values, currentSiteChoices());
 }

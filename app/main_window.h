@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include "app/unreadable_config_files.h"
+#include "config/view_config_file.h"
 #include "link/link_manager.h"
 #include "location/device_role.h"
 #include "location/anchor_config_file.h"
@@ -47,6 +48,8 @@ public:
 
     // The settings dock's panel.
     ViewSettingsWidget *settingsPanel();
+    // The station's position publisher (may be null).
+    MqttPublisher *publisher() const { return m_parts.publisher; }
     // The connection strip in the tool bar.
     ConnectionWidget *connectionWidget() const { return m_connectionWidget; }
 
@@ -78,6 +81,11 @@ private:
     // True when the configuration file at `path` may be written now (an
     // unreadable one is first kept aside); says what happened.
     bool mayWrite(const QString &path);
+    // The site's choices the view configuration file brought: the anchors
+    // the scene shows, the zones, the alarm rule and the filter.
+    void applySiteChoices(const ViewConfigContent &content);
+    // The same choices as they stand now, for the file.
+    SiteChoices currentSiteChoices();
     // Writes the view settings to the view configuration file; `section`
     // names the part to write ("view_cfg").
     void saveViewConfigFile(const QString &path, const QString &section);

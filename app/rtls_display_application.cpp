@@ -62,8 +62,8 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(client, &LocationEngine::anchorChanged, scene, &GraphicsWidget::anchorChanged);
     connect(client, &LocationEngine::tagUpdate, scene, &GraphicsWidget::applyTagUpdate);
     connect(client, &LocationEngine::deviceIdentified, m_mainWindow, &MainWindow::deviceIdentified);
-    // A new anchor table is framed in the view.
-    connect(client, &LocationEngine::anchorsReplaced, scene, &GraphicsWidget::centerOnAnchors);
+    // A new anchor table is framed in the view: every anchor shown.
+    connect(client, &LocationEngine::anchorsReplaced, scene, &GraphicsWidget::centreOnShownAnchors);
     connect(connection, &LinkManager::statusBarMessage, m_mainWindow,
             &MainWindow::statusBarMessage);
     // A networked device never changes the serial link's state, so its

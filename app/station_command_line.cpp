@@ -38,6 +38,12 @@ struct StationOptions
                                "\"Replay…\" does."),
         QStringLiteral("FILE")};
 
+    QCommandLineOption noResume{
+        QStringLiteral("no-resume"),
+        StationCommandLine::tr("Does not reconnect to the device nor resume publishing, which "
+                               "the station otherwise does when they were on at the last "
+                               "close.")};
+
     void addTo(QCommandLineParser *parser) const
     {
         parser->setApplicationDescription(StationCommandLine::tr(
@@ -58,7 +64,7 @@ struct StationOptions
         // Single-dash words are Qt's own options: -platform must not read
         // as -p -l -a ... (nor -reverse as -v).
         parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser->addOptions({help, version, workdir, connect, replay});
+        parser->addOptions({help, version, workdir, connect, replay, noResume});
     }
 };
 
@@ -140,6 +146,7 @@ StationCommandLine::Outcome readBeforeStart(const QStringList &arguments,
             return StationCommandLine::Outcome::Error;
         }
     }
+    commandLine->noResume = parser.isSet(options.noResume);
     if (parser.isSet(options.connect)
         && !parseConnection(parser.value(options.connect), commandLine, message))
         return StationCommandLine::Outcome::Error;

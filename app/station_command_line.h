@@ -6,6 +6,7 @@
 
 // The station's command line:
 //   veladisplay [--workdir DIR] [--connect serial:PATH|tcp-listen:PORT | --replay FILE]
+//               [--no-resume]
 //   veladisplay --help | --version
 //
 // It is read twice. Before the application object exists (readBeforeStart)
@@ -37,6 +38,9 @@ public:
     QString serialPath;
     quint16 tcpPort = 0;
     QString replayPath; // --replay, absolute; empty: none
+    // --no-resume: the device link and the publishing that were on at the
+    // last close stay off.
+    bool noResume = false;
 };
 
 // The arguments of main() as the toolkit would decode them.

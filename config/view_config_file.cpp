@@ -128,7 +128,11 @@ ViewConfigContent readViewConfigFile(const QString &path)
 
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement();
-        if (element.isNull() || element.tagName() != QLatin1String(kSection))
+        if (element.isNull())
+            continue;
+        if (element.tagName() == siteChoicesElementName())
+            content.site = siteChoicesFromElement(element);
+        if (element.tagName() != QLatin1String(kSection))
             continue;
         content.sections.append(sectionFromElement(element));
     }
@@ -136,7 +140,7 @@ ViewConfigContent readViewConfigFile(const QString &path)
 }
 
 bool writeViewConfigFile(const QString &path, const QString &section,
-                         const ViewConfigSection &values)
+                         const ViewConfigSection &values, const SiteChoices &site)
 {
     QDomDocument document;
     QDomElement root = document.createElement(QLatin1String(kRoot));
@@ -161,6 +165,8 @@ bool writeViewConfigFile(const QString &path, const QString &section,
         }
         root.appendChild(element);
     }
+    if (!site.isEmpty())
+        root.appendChild(siteChoicesElement(document, site));
 
     // The new content goes to a temporary file beside the old one and
     // replaces it only when complete, so a crash or a full disk during the

@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include "config/config_file_problem.h"
+#include "config/site_choices.h"
 
 // One "view_cfg" section of the view configuration file: grid, origin marker
 // and floor-plan placement, already converted to the values the view
@@ -36,6 +37,8 @@ struct ViewConfigContent
 {
     bool opened = false;
     QVector<ViewConfigSection> sections;
+    // The last "site_cfg" element's choices (none saved without one).
+    SiteChoices site;
     ConfigFileProblem problem;
 };
 
@@ -56,8 +59,9 @@ ViewConfigContent readViewConfigFile(const QString &path);
 // otherwise. Returns false, leaving any earlier file untouched, when the file
 // cannot be written; the failure is reported with the same error line as
 // the reader's.
+// The site's choices follow as a "site_cfg" element when any is saved.
 bool writeViewConfigFile(const QString &path, const QString &section,
-                         const ViewConfigSection &values);
+                         const ViewConfigSection &values, const SiteChoices &site = SiteChoices());
 
 // The text written for a number: the shortest decimal text that reads back
 // as exactly the same double.

@@ -151,10 +151,45 @@ void GraphicsWidget::anchPos(quint64 anchId, double x, double y, double z, bool 
 
 void GraphicsWidget::anchorChanged(quint64 anchId, double x, double y, double z, bool configured)
 {
-    // Anchors 0 to 2 frame the view and are shown at once; the others stay
-    // hidden until ticked. An anchor without a place is not shown.
+    // An anchor without a place is never shown. Otherwise the site's saved
+    // choice decides; a first start shows every anchor; without either,
+    // anchors 0 to 2 the file named are shown and the others stay hidden
+    // until ticked.
     const bool placed = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-    anchPos(anchId, x, y, z, configured && anchId <= 2 && placed, false);
+    bool show = false;
+    switch (m_anchorShowing) {
+    case AnchorShowing::FileNamedFirstThree:
+        show = configured && anchId <= 2;
+        break;
+    case AnchorShowing::Saved:
+        show = anchId < quint64(kAnchorTableRows) && m_savedShownAnchors.contains(int(anchId));
+        break;
+    case AnchorShowing::Every:
+        show = true;
+        break;
+    }
+    anchPos(anchId, x, y, z, show && placed, false);
+}
+
+void GraphicsWidget::setShownAnchorSlots(const QSet<int> &shown)
+{
+    m_anchorShowing = AnchorShowing::Saved;
+    m_savedShownAnchors = shown;
+}
+
+void GraphicsWidget::showEveryAnchor()
+{
+    m_anchorShowing = AnchorShowing::Every;
+}
+
+QSet<int> GraphicsWidget::shownAnchorSlots() const
+{
+    QSet<int> shown;
+    for (const auto &entry : m_anchors) {
+        if (entry.first < quint64(kAnchorTableRows) && entry.second.show)
+            shown.insert(int(entry.first));
+    }
+    return shown;
 }
 
 void GraphicsWidget::centerOnAnchors()

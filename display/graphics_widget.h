@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QRectF>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -90,6 +91,15 @@ public:
 
     void setCorrectionColumnsHidden(bool hidden);
 
+    // Which anchors are shown when the engine first announces them: those
+    // of `shown` (the site's saved choice), or with showEveryAnchor() every
+    // placed one (a first start). Without either, anchors 0 to 2 that the
+    // anchor file named. Call before the anchors are announced.
+    void setShownAnchorSlots(const QSet<int> &shown);
+    void showEveryAnchor();
+    // The anchors whose "show" box is ticked now, for the site's choices.
+    QSet<int> shownAnchorSlots() const;
+
 signals:
     void centerRect(QRectF visibleRect);
     void setTagHistory(int h);
@@ -156,6 +166,10 @@ private:
     void updateRangeCircle(TagRecord &tag, int anchor);
     void drawGeoFenceRing(quint64 tagId, TagRecord &tag, double range);
     void setGeoFencingColumnsHidden(bool hidden);
+    // Entering geo-fencing hides a tag's trail, range, R95 and accuracy circles;
+    // leaving it drops the tag's ring and shows the circles its ticks ask for.
+    void hideNavigationItems(TagRecord &tag);
+    void showNavigationItems(TagRecord &tag);
     void showAnchorItems(quint64 anchId, AnchorRecord &anchor);
     void returnAnchorZeroToEngine();
     void dropTrail(TagRecord &tag);
@@ -192,6 +206,10 @@ private:
     AnchorTableModel *m_anchorModel = nullptr;
     bool m_geoFencing = false;
     bool m_alarmOut = false;
+    // The rule of setShownAnchorSlots() / showEveryAnchor().
+    enum class AnchorShowing { FileNamedFirstThree, Saved, Every };
+    AnchorShowing m_anchorShowing = AnchorShowing::FileNamedFirstThree;
+    QSet<int> m_savedShownAnchors;
     QElapsedTimer m_clock;
     QTimer m_staleTimer;
 

@@ -102,7 +102,10 @@ void GraphicsWidget::showGeoFencingMode(bool set)
         setShowTagHistory(false);
         m_savedShowHistory = showing;
 
-        clearTags();
+        // The tags stay, with their rows, their order and the user's ticks:
+        // only what navigation draws goes away until the mode ends.
+        for (auto &entry : m_tags)
+            hideNavigationItems(entry.second);
         // Anchor 0 moves to the origin in the scene; its table row keeps the
         // coordinates the engine gave.
         anchPos(0, 0, 0, 0, true, false);
@@ -117,13 +120,16 @@ void GraphicsWidget::showGeoFencingMode(bool set)
         for (auto &entry : m_anchors)
             showAnchorItems(entry.first, entry.second);
 
-        const double r = std::max(m_zone1.radius, m_zone2.radius);
-        emit centerRect(QRectF(-r, -r, 2 * r, 2 * r));
+        // The view stays where the user had it ("Centre on anchors" frames
+        // anchor 0 when wanted).
         setGeoFencingColumnsHidden(true);
         return;
     }
 
-    clearTags();
+    // The rings go; the trails, circles and labels come back with each
+    // tag's next position, as its ticks say.
+    for (auto &entry : m_tags)
+        showNavigationItems(entry.second);
     // Every anchor comes back as its own check box says.
     m_geoFencing = false;
     for (auto &entry : m_anchors)
@@ -136,8 +142,28 @@ void GraphicsWidget::showGeoFencingMode(bool set)
     // to where the engine places anchor 0 (its table row never moved);
     // otherwise it would stay at the origin for the rest of the session.
     returnAnchorZeroToEngine();
-    centerOnAnchors();
     setGeoFencingColumnsHidden(false);
+}
+
+void GraphicsWidget::hideNavigationItems(TagRecord &tag)
+{
+    // With trails off a single disc still follows the tag.
+    dropTrail(tag);
+    for (QGraphicsEllipseItem *&circle : tag.rangeCircles)
+        drop(circle);
+    if (tag.r95Circle)
+        tag.r95Circle->setVisible(false);
+    if (tag.accuracyCircle)
+        tag.accuracyCircle->setVisible(false);
+}
+
+void GraphicsWidget::showNavigationItems(TagRecord &tag)
+{
+    drop(tag.geoFenceRing);
+    if (tag.r95Circle)
+        tag.r95Circle->setVisible(true);
+    if (tag.accuracyCircle)
+        tag.accuracyCircle->setVisible(tag.showAccuracy);
 }
 
 void GraphicsWidget::returnAnchorZeroToEngine()

@@ -295,6 +295,8 @@ void GraphicsWidget::showStats(quint64 tagId, double x, double y, double r95)
         tag.r95Circle->setParentItem(tag.items);
     }
     tag.r95Circle->setRect(-r95, -r95, 2 * r95, 2 * r95);
+    // Geo-fencing draws rings only.
+    tag.r95Circle->setVisible(!m_geoFencing);
     if (tag.showR95) {
         const QColor colour = 2 * r95 <= 1 ? QColor(0, 128, 0) : QColor(128, 0, 0);
         tag.r95Circle->setPen(QPen(QBrush(colour), 0.04, Qt::DashDotDotLine));

@@ -40,6 +40,36 @@ void GeoFencingControls::start()
     }
 }
 
+void GeoFencingControls::applySavedZones(double zone1, double zone2, bool alarmOutside)
+{
+    // Each box stops short of the other: the one that moves towards the
+    // other's old value goes second.
+    if (zone1 < ui->zone2->value()) {
+        ui->zone1->setValue(zone1);
+        ui->zone2->setValue(zone2);
+    } else {
+        ui->zone2->setValue(zone2);
+        ui->zone1->setValue(zone1);
+    }
+    (alarmOutside ? ui->outAlarm : ui->inAlarm)->setChecked(true);
+    alarmSetClicked();
+}
+
+double GeoFencingControls::zone1() const
+{
+    return ui->zone1->value();
+}
+
+double GeoFencingControls::zone2() const
+{
+    return ui->zone2->value();
+}
+
+bool GeoFencingControls::alarmOutside() const
+{
+    return ui->outAlarm->isChecked();
+}
+
 void GeoFencingControls::showModeWidgets(bool geoFencing)
 {
     ui->showTagHistory->setEnabled(!geoFencing);

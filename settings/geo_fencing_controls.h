@@ -19,6 +19,14 @@ public:
     // the boxes show go to the scene.
     void start();
 
+    // The site's saved zones and alarm rule, put into the boxes (and so to
+    // the scene) as if typed and clicked.
+    void applySavedZones(double zone1, double zone2, bool alarmOutside);
+    // What the boxes hold now.
+    double zone1() const;
+    double zone2() const;
+    bool alarmOutside() const;
+
 public slots:
     void showGeoFencingModeClicked();
     void showNavigationModeClicked();

@@ -162,13 +162,44 @@ bool LinkControls::connectToPort(const QString &portName)
     return true;
 }
 
-bool LinkControls::listenOnTcpPort(quint16 port)
+bool LinkControls::listenOnTcpPort(quint16 port, QString *error)
 {
-    if (!ui->socket_pb->isEnabled())
+    if (!ui->socket_pb->isEnabled()) {
+        if (error)
+            *error = ViewSettingsWidget::tr("the listening button is switched off");
         return false;
+    }
+    QString failure;
+    m_listenError = &failure;
     ui->tcp_port->setText(QString::number(port));
     ui->socket_pb->click();
-    return true;
+    m_listenError = nullptr;
+    if (failure.isEmpty())
+        return true;
+    if (error)
+        *error = failure;
+    else
+        showPanelWarning(m_panel, failure);
+    return false;
+}
+
+void LinkControls::showLastDevice(const QString &serialPort, quint16 listenPort)
+{
+    if (!serialPort.isEmpty()) {
+        const int index = ui->comPort->findText(serialPort);
+        if (index >= 0)
+            ui->comPort->setCurrentIndex(index);
+    }
+    if (listenPort != 0)
+        ui->tcp_port->setText(QString::number(listenPort));
+}
+
+void LinkControls::warn(const QString &text)
+{
+    if (m_listenError)
+        *m_listenError = text;
+    else
+        showPanelWarning(m_panel, text);
 }
 
 void LinkControls::stopListening()
@@ -214,18 +245,16 @@ void LinkControls::on_socket_pb_clicked(bool checked)
     const int port = digits.match(text).hasMatch() ? text.toInt() : 0;
     if (port < 1 || port > 65535) {
         notStarted();
-        showPanelWarning(m_panel,
-                         ViewSettingsWidget::tr(
-                             "The listening port must be a number from 1 to 65535, not \"%1\".")
-                             .arg(text));
+        warn(ViewSettingsWidget::tr(
+                 "The listening port must be a number from 1 to 65535, not \"%1\".")
+                 .arg(text));
         return;
     }
     if (!m_link->netConnect(port)) {
         notStarted();
-        showPanelWarning(m_panel,
-                         ViewSettingsWidget::tr("Cannot listen on TCP port %1: %2")
-                             .arg(port)
-                             .arg(m_link->listenError()));
+        warn(ViewSettingsWidget::tr("Cannot listen on TCP port %1: %2")
+                 .arg(port)
+                 .arg(m_link->listenError()));
         return;
     }
     ui->socket_pb->setText(ViewSettingsWidget::tr("Disconnect"));

@@ -30,8 +30,13 @@ public:
     // "Connect", as a user would; false when the list does not offer it.
     bool connectToPort(const QString &portName);
     // Puts port into the listening-port box and presses the TCP "Connect";
-    // false while that button is switched off.
-    bool listenOnTcpPort(quint16 port);
+    // false while that button is switched off or when the listener does not
+    // start. With `error`, a listener that does not start is described there
+    // instead of in a message box (nothing waits for a click).
+    bool listenOnTcpPort(quint16 port, QString *error = nullptr);
+    // Shows the device used last: its serial port chosen in the list (when
+    // offered) and its listening port in the box (0: left as it is).
+    void showLastDevice(const QString &serialPort, quint16 listenPort);
     // Stops the TCP listener the listening button started, as its click
     // does; with no listener running it starts none.
     void stopListening();
@@ -55,6 +60,11 @@ private:
 
     // The manager's state (Disconnected without a manager).
     LinkManager::ConnectionState linkState() const;
+
+    // Where the TCP button's failure goes instead of a message box, while
+    // listenOnTcpPort() asks for that.
+    QString *m_listenError = nullptr;
+    void warn(const QString &text);
 
     LinkManager *m_link;
     // Port names shown in comPort.

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QSettings>
 
+#include <iterator>
+
 #include "location/location_engine.h"
 #include "settings/view_settings_widget.h"
 
@@ -22,6 +24,11 @@ QStringList solverDisplayNames()
     return {ViewSettingsWidget::tr("Sphere (3-4 anchors)"),
             ViewSettingsWidget::tr("Least squares (all anchors)")};
 }
+
+// The filters' keys in the view configuration file, in the order of
+// LocationFilter's values.
+const char *const kFilterKeys[] = {"none", "moving-average", "moving-average-ex", "kalman"};
+static_assert(int(std::size(kFilterKeys)) == kLocationFilterKinds, "one key per filter");
 
 // The per-user settings key of the position solver (a SolverKind index).
 const char kSolverSettingsKey[] = "Location/solver";
@@ -57,8 +64,35 @@ void LocationChoices::updateLocationFilter(int index)
 {
     // The list holds the filters in the order of their values; -1 (an
     // emptied list) chooses none.
-    if (m_engine && index >= 0 && index < kLocationFilterKinds)
+    if (m_engine && index >= 0 && index < kLocationFilterKinds) {
         m_engine->setLocationFilter(LocationFilter(index));
+        // Chosen now: the engine's automatic switch must not undo it.
+        m_engine->setAutomaticFilterSwitch(false);
+        m_filterChosen = true;
+    }
+}
+
+QString LocationChoices::chosenFilterKey() const
+{
+    if (!m_engine || !m_filterChosen)
+        return QString();
+    return QLatin1String(kFilterKeys[int(m_engine->locationFilter())]);
+}
+
+bool LocationChoices::applyFilterKey(const QString &key)
+{
+    if (!m_engine)
+        return false;
+    for (int index = 0; index < kLocationFilterKinds; ++index) {
+        if (key != QLatin1String(kFilterKeys[index]))
+            continue;
+        if (ui->filtering->currentIndex() == index)
+            updateLocationFilter(index);
+        else
+            ui->filtering->setCurrentIndex(index); // updateLocationFilter follows
+        return true;
+    }
+    return false;
 }
 
 void LocationChoices::enableFiltering()

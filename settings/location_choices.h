@@ -23,6 +23,14 @@ public:
     // the tag side choice.
     void start();
 
+    // The filter the user chose (or the site's saved choice brought) by its
+    // key for the view configuration file; empty while the engine's own
+    // choice stands.
+    QString chosenFilterKey() const;
+    // Puts the saved filter into force and shows it; the engine no longer
+    // picks one by itself. An unknown key changes nothing and returns false.
+    bool applyFilterKey(const QString &key);
+
 public slots:
     void updateLocationFilter(int index);
     void enableFiltering();
@@ -33,4 +41,5 @@ private:
     void fillTagSideChoice();
 
     LocationEngine *m_engine;
+    bool m_filterChosen = false;
 };

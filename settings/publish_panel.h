@@ -32,6 +32,8 @@ public:
 
     // The settings the fields describe (without the password).
     PublisherSettings fieldSettings() const;
+    // Why the last start failed (empty: it did not).
+    QString startError() const { return m_startError; }
 
 public slots:
     void startOrStop();

@@ -1,6 +1,7 @@
 #include "settings/view_settings_widget.h"
 #include "ui_view_settings_widget.h"
 
+#include "config/site_choices.h"
 #include "display/graphics_widget.h"
 #include "engine/station_parts.h"
 #include "settings/device_controls.h"
@@ -63,10 +64,32 @@ void ViewSettingsWidget::attach(const StationParts &parts, GraphicsWidget *scene
     ui->tabWidget->setCurrentWidget(ui->systemPage);
     m_locationChoices->start();
 
-    new PublishPanel(ui->systemTab->publishGroup(), parts.publisher, this);
+    m_publish = new PublishPanel(ui->systemTab->publishGroup(), parts.publisher, this);
 
     m_link->start();
     m_device->start();
+}
+
+bool ViewSettingsWidget::applySiteChoices(const SiteChoices &choices)
+{
+    if (!m_geoFencing)
+        return true;
+    if (choices.zonesSaved)
+        m_geoFencing->applySavedZones(choices.zone1, choices.zone2, choices.alarmOutside);
+    return choices.filter.isEmpty() || m_locationChoices->applyFilterKey(choices.filter);
+}
+
+SiteChoices ViewSettingsWidget::siteChoices() const
+{
+    SiteChoices choices;
+    if (!m_geoFencing)
+        return choices;
+    choices.zonesSaved = true;
+    choices.zone1 = m_geoFencing->zone1();
+    choices.zone2 = m_geoFencing->zone2();
+    choices.alarmOutside = m_geoFencing->alarmOutside();
+    choices.filter = m_locationChoices->chosenFilterKey();
+    return choices;
 }
 
 void ViewSettingsWidget::setGraphicsWidget(GraphicsWidget *scene)
@@ -109,11 +132,11 @@ bool ViewSettingsWidget::connectToPort(const QString &portName)
     return m_link->connectToPort(portName);
 }
 
-bool ViewSettingsWidget::listenOnTcpPort(quint16 port)
+bool ViewSettingsWidget::listenOnTcpPort(quint16 port, QString *error)
 {
     if (!m_link)
         return false;
-    return m_link->listenOnTcpPort(port);
+    return m_link->listenOnTcpPort(port, error);
 }
 
 void ViewSettingsWidget::setLinetext(QString s)

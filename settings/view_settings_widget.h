@@ -18,6 +18,7 @@ class LocationChoices;
 class LoggingControls;
 class PublishPanel;
 class SystemTab;
+struct SiteChoices;
 struct StationParts;
 
 namespace Ui {
@@ -65,8 +66,17 @@ public:
     // "Connect", as a user would; false when the list does not offer it.
     bool connectToPort(const QString &portName);
     // Puts port into the listening-port box and presses the TCP "Connect";
-    // false while that button is switched off.
-    bool listenOnTcpPort(quint16 port);
+    // false while that button is switched off or the listener does not
+    // start (described in `error` when given, in a message box otherwise).
+    bool listenOnTcpPort(quint16 port, QString *error = nullptr);
+
+    // The site's saved zones, alarm rule and filter into the controls (and
+    // so into the scene and the engine); parts not saved stay as they are.
+    // False when the saved filter is unknown.
+    bool applySiteChoices(const SiteChoices &choices);
+    // The controls' zones, alarm rule and chosen filter; the anchors are
+    // the scene's and left unsaved here.
+    SiteChoices siteChoices() const;
 
     // The tabs.
     SystemTab *systemTab() const;
@@ -75,6 +85,7 @@ public:
 
     // The parts.
     LinkControls *linkControls() const { return m_link; }
+    PublishPanel *publishPanel() const { return m_publish; }
     DeviceControls *deviceControls() const { return m_device; }
     FloorPlanControls *floorPlanControls() const { return m_floorPlan; }
 
@@ -105,4 +116,5 @@ private:
     LocationChoices *m_locationChoices = nullptr;
     IconSizeControl *m_iconSize = nullptr;
     FloorPlanControls *m_floorPlan = nullptr;
+    PublishPanel *m_publish = nullptr;
 };

@@ -535,6 +535,10 @@ range(m)</source>
             <numerusform>%1（日志中还有 %n 条）</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The saved position filter &quot;%1&quot; is unknown; the station chooses one.</source>
+        <translation>保存的定位滤波器“%1”未知；由站点自行选择。</translation>
+    </message>
 </context>
 <context>
     <name>MqttPublisher</name>
@@ -871,6 +875,10 @@ SIGHUP、SIGINT 和 SIGTERM 与关闭窗口一样结束本站：配置文件会�
     <message>
         <source>--replay takes one file and goes without --connect</source>
         <translation>--replay 只接受一个文件，且不能与 --connect 同用</translation>
+    </message>
+    <message>
+        <source>Does not reconnect to the device nor resume publishing, which the station otherwise does when they were on at the last close.</source>
+        <translation>不重新连接设备，也不恢复发布（否则，若上次关闭时它们处于开启状态，站点会自动恢复）。</translation>
     </message>
 </context>
 <context>
@@ -1280,6 +1288,10 @@ Least squares: every anchor, blocked ranges dropped, with an accuracy radius per
         <translation>球面：三个或四个基站，取最短的距离。
 最小二乘：使用所有基站，舍弃被遮挡的距离，每个位置附带精度半径。</translation>
     </message>
+    <message>
+        <source>the listening button is switched off</source>
+        <translation>监听按钮已禁用</translation>
+    </message>
 </context>
 <context>
     <name>WorkingFolderLock</name>
@@ -1607,6 +1619,49 @@ Another station started here would not be noticed.</source>
     <message>
         <source>%1: skipped damaged record %2 (byte offset %3, %4 bytes): %5</source>
         <translation>%1：已跳过损坏的第 %2 条记录（字节偏移 %3，%4 字节）：%5</translation>
+    </message>
+</context>
+<context>
+    <name>SessionResume</name>
+    <message>
+        <source>Could not reconnect to serial port %1: it is not there.</source>
+        <translation>无法重新连接串口 %1：该串口不存在。</translation>
+    </message>
+    <message>
+        <source>Could not reconnect to serial port %1: %2</source>
+        <translation>无法重新连接串口 %1：%2</translation>
+    </message>
+    <message>
+        <source>Reconnected to serial port %1.</source>
+        <translation>已重新连接串口 %1。</translation>
+    </message>
+    <message>
+        <source>Listening again on TCP port %1.</source>
+        <translation>已重新在 TCP 端口 %1 上监听。</translation>
+    </message>
+    <message>
+        <source>Could not resume the TCP listener: %1</source>
+        <translation>无法恢复 TCP 监听：%1</translation>
+    </message>
+    <message>
+        <source>Could not resume publishing: %1</source>
+        <translation>无法恢复发布：%1</translation>
+    </message>
+    <message>
+        <source>Publishing resumed to %1.</source>
+        <translation>已恢复向 %1 发布。</translation>
+    </message>
+    <message>
+        <source>Publishing resumed, but the broker %1 cannot be reached; retrying.</source>
+        <translation>已恢复发布，但无法连接代理 %1；正在重试。</translation>
+    </message>
+    <message>
+        <source>Could not resume publishing: the broker %1 refused the login.</source>
+        <translation>无法恢复发布：代理 %1 拒绝了登录。</translation>
+    </message>
+    <message>
+        <source>Could not resume publishing: TLS with the broker %1 failed.</source>
+        <translation>无法恢复发布：与代理 %1 的 TLS 连接失败。</translation>
     </message>
 </context>
 </TS>

@@ -227,6 +227,7 @@ private slots:
         QVERIFY(help.contains("--workdir <DIR>"));
         QVERIFY(help.contains("--connect <serial:PATH|tcp-listen:PORT>"));
         QVERIFY(help.contains("--replay <FILE>"));
+        QVERIFY(help.contains("--no-resume"));
         QVERIFY(help.contains("--version"));
         // Printing help starts nothing: no configuration file is written.
         QCOMPARE(configFilesIn(folder.path()), QStringList());

@@ -250,7 +250,9 @@ PlanOnScreen planOnScreen()
                 const QPointF imagePoint(left + i * kPlanWidth / 10.0,
                                          top + j * kPlanHeight / 10.0);
                 const QPoint pixel = view()->mapFromScene(toScene.map(imagePoint));
-                if (!shown.rect().contains(pixel))
+                // Off screen, or under an anchor or a tag the scene draws
+                // over the plan: not a sample of the plan.
+                if (!shown.rect().contains(pixel) || !view()->items(pixel).isEmpty())
                     continue;
                 ++result.onScreen;
                 if (sameColour(shown.pixelColor(pixel), kQuadrantColours[quadrant]))
@@ -786,7 +788,11 @@ private slots:
         QVERIFY(viewSettings()->showFloorplan());
         QCOMPARE(viewSettings()->floorplanPixmap().size(), QSize(kPlanWidth, kPlanHeight));
 
-        // Shown in the view: the quadrants' colours where the placement puts them.
+        // Shown in the view: the quadrants' colours where the placement puts
+        // them. The user first frames the plan, small beside the anchors a
+        // first start frames.
+        view()->centerRect(
+            viewSettings()->floorplanTransform().mapRect(QRectF(0, 0, kPlanWidth, kPlanHeight)));
         const PlanOnScreen shown = planOnScreen();
         QVERIFY2(shown.onScreen >= 32, qPrintable(QString::number(shown.onScreen)));
         QVERIFY2(shown.matching >= shown.onScreen * 8 / 10,

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -439,6 +440,97 @@ private slots:
 
     // Reading creates nothing: a station refused by its command line, or
     // one that only reads, leaves no file behind.
+    // The site's choices written beside the view come back as they were;
+    // without any, no "site_cfg" element is written.
+    void siteChoicesRoundTrip()
+    {
+        const QString file = path("site.xml");
+        SiteChoices site;
+        site.anchorsSaved = true;
+        site.shownAnchors = {0, 1, 2, 4, 7};
+        site.zonesSaved = true;
+        site.zone1 = 6.25;
+        site.zone2 = 10;
+        site.alarmOutside = true;
+        site.filter = QStringLiteral("kalman");
+        QVERIFY(writeViewConfigFile(file, viewConfigSectionName(), placedFloorplan(), site));
+        const ViewConfigContent content = readViewConfigFile(file);
+        QCOMPARE(content.sections.size(), 1);
+        QVERIFY(content.site.anchorsSaved);
+        QCOMPARE(content.site.shownAnchors, site.shownAnchors);
+        QVERIFY(content.site.zonesSaved);
+        COMPARE_EXACTLY(content.site.zone1, 6.25);
+        COMPARE_EXACTLY(content.site.zone2, 10.0);
+        QVERIFY(content.site.alarmOutside);
+        QCOMPARE(content.site.filter, QStringLiteral("kalman"));
+
+        // Every anchor unticked is a choice too, kept as such.
+        site = SiteChoices();
+        site.anchorsSaved = true;
+        QVERIFY(writeViewConfigFile(file, viewConfigSectionName(), placedFloorplan(), site));
+        QVERIFY(readViewConfigFile(file).site.anchorsSaved);
+        QVERIFY(readViewConfigFile(file).site.shownAnchors.isEmpty());
+
+        QVERIFY(writeViewConfigFile(file, viewConfigSectionName(), placedFloorplan()));
+        QVERIFY(!readAll(file).contains("site_cfg"));
+        QVERIFY(readViewConfigFile(file).site.isEmpty());
+    }
+
+    // A hand-edited or damaged "site_cfg" keeps what can be read and leaves
+    // the rest to the station's start values.
+    void siteChoicesReadDefensively_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("anchors"); // "-": none saved
+        QTest::addColumn<bool>("zonesSaved");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("all") << QByteArray(
+            "<site_cfg anchors=\"5 0\" zone1=\"1\" zone2=\"2\" alarm=\"inside\" "
+            "filter=\"none\"/>")
+                             << "0 5" << true << "none";
+        QTest::newRow("anchors out of range or not numbers")
+            << QByteArray("<site_cfg anchors=\"8 -1 x 3 3\"/>") << "3" << false << "";
+        QTest::newRow("empty anchors: none shown")
+            << QByteArray("<site_cfg anchors=\"\"/>") << "" << false << "";
+        QTest::newRow("zone 1 not inside zone 2")
+            << QByteArray("<site_cfg zone1=\"5\" zone2=\"5\" alarm=\"outside\"/>") << "-" << false
+            << "";
+        QTest::newRow("radius not a number")
+            << QByteArray("<site_cfg zone1=\"nan\" zone2=\"5\" alarm=\"outside\"/>") << "-" << false
+            << "";
+        QTest::newRow("negative radius")
+            << QByteArray("<site_cfg zone1=\"-1\" zone2=\"5\" alarm=\"outside\"/>") << "-" << false
+            << "";
+        QTest::newRow("unknown alarm rule")
+            << QByteArray("<site_cfg zone1=\"1\" zone2=\"5\" alarm=\"maybe\"/>") << "-" << false
+            << "";
+        QTest::newRow("no site_cfg") << QByteArray() << "-" << false << "";
+    }
+
+    void siteChoicesReadDefensively()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, anchors);
+        QFETCH(bool, zonesSaved);
+        QFETCH(QString, filter);
+        const QString file = path("site-read.xml");
+        QVERIFY(
+            writeText(file, "<config>\n <view_cfg gridW=\"3\"/>\n " + element + "\n</config>\n"));
+        const ViewConfigContent content = readViewConfigFile(file);
+        QCOMPARE(content.sections.size(), 1); // the view is read all the same
+        QCOMPARE(content.site.anchorsSaved, anchors != QLatin1String("-"));
+        if (content.site.anchorsSaved) {
+            QList<int> shown = content.site.shownAnchors.values();
+            std::sort(shown.begin(), shown.end());
+            QStringList words;
+            for (int slot : shown)
+                words << QString::number(slot);
+            QCOMPARE(words.join(QLatin1Char(' ')), anchors);
+        }
+        QCOMPARE(content.site.zonesSaved, zonesSaved);
+        QCOMPARE(content.site.filter, filter);
+    }
+
     void missingFileIsNotCreated()
     {
         const QString file = path("first-start.xml");

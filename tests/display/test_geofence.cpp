@@ -325,14 +325,14 @@ private slots:
         QCOMPARE(widget.tagRecord(17)->labelItem->pos(), label1);
     }
 
-    void modeSwitchClearsTagsAndRestoresTrailSetting_data()
+    void modeSwitchKeepsTagsAndRestoresTrailSetting_data()
     {
         QTest::addColumn<bool>("trailsOn");
         QTest::newRow("trails on") << true;
         QTest::newRow("trails off") << false;
     }
 
-    void modeSwitchClearsTagsAndRestoresTrailSetting()
+    void modeSwitchKeepsTagsAndRestoresTrailSetting()
     {
         QFETCH(bool, trailsOn);
         GraphicsWidget widget;
@@ -354,14 +354,21 @@ private slots:
         const int anchorItems = 2 * 6;
 
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
+        const QRectF viewBefore = widget.graphicsView()->visibleRect();
         widget.showGeoFencingMode(true);
 
         QVERIFY(widget.geoFencing());
         QVERIFY(!widget.showHistory());
         QCOMPARE(widget.savedShowHistory(), trailsOn);
-        QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(tableRows(widget.tagTable()), 0);
-        QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
+        // The tags and their rows stay; their trails go, and tag 1's R95
+        // circle is hidden. Each tag keeps its group and label.
+        QCOMPARE(widget.tagRecordCount(), 2);
+        QCOMPARE(tableRows(widget.tagTable()), 2);
+        for (quint64 id : {1, 2})
+            for (QGraphicsEllipseItem *disc : widget.tagRecord(id)->history)
+                QVERIFY(!disc);
+        QVERIFY(!widget.tagRecord(1)->r95Circle->isVisible());
+        QCOMPARE(widget.scene()->items().size(), anchorItems + 2 + 2 * 2 + 1);
 
         // Anchor 0 stands at the origin; its table row keeps its coordinates.
         const AnchorRecord *anchor0 = widget.anchorRecord(0);
@@ -381,11 +388,9 @@ private slots:
         widget.anchPos(4, 9, 9, 2, true, true);
         QCOMPARE(widget.anchorRecord(4)->disc->opacity(), 0.0);
 
-        // The view frames the larger zone.
-        QCOMPARE(centred.size(), 1);
-        QCOMPARE(centred.first().first().toRectF(), squareAroundOrigin(5));
-        QVERIFY(widget.graphicsView()->visibleRect().contains(squareAroundOrigin(5)));
-        QCOMPARE(widget.graphicsView()->visibleRect().center(), QPointF(0, 0));
+        // The view stays where the user had it.
+        QCOMPARE(centred.size(), 0);
+        QCOMPARE(widget.graphicsView()->visibleRect(), viewBefore);
 
         // Positions are ignored in the mode (a report's empty range slots
         // still note the tag); ranges to anchor 0 draw rings.
@@ -396,17 +401,25 @@ private slots:
         widget.applyTagUpdate(tagReport::range(3, 0, 3.0, -80));
         widget.applyTagUpdate(tagReport::range(4, 0, 6.0, -80));
         QVERIFY(widget.tagRecord(3)->geoFenceRing);
-        QCOMPARE(countEllipses(widget.scene()), 7 + 2 + 2); // anchor discs, zones, rings
+        // anchor discs, zones, rings, tag 1's hidden R95 circle
+        QCOMPARE(countEllipses(widget.scene()), 7 + 2 + 2 + 1);
 
         centred.clear();
         widget.showGeoFencingMode(false);
 
         QVERIFY(!widget.geoFencing());
         QCOMPARE(widget.showHistory(), trailsOn);
-        QCOMPARE(widget.tagRecordCount(), 0);
-        QCOMPARE(tableRows(widget.tagTable()), 0);
+        // Tags 1 to 4 stay, in the order they came, without rings.
+        QCOMPARE(widget.tagRecordCount(), 4);
+        QCOMPARE(tableRows(widget.tagTable()), 4);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(cellText(widget.tagTable(), row, kTagIdColumn),
+                     QStringLiteral("0x%1").arg(row + 1));
+        for (quint64 id : {1, 2, 3, 4})
+            QVERIFY(!widget.tagRecord(id)->geoFenceRing);
         QVERIFY(!widget.zoneItem(0) && !widget.zoneItem(1));
-        QCOMPARE(widget.scene()->items().size(), anchorItems + 2);
+        QVERIFY(widget.tagRecord(1)->r95Circle->isVisible());
+        QCOMPARE(widget.scene()->items().size(), anchorItems + 2 + 4 * 2 + 1);
         for (quint64 id : {0, 1, 3, 4, 5, 9}) {
             QCOMPARE(widget.anchorRecord(id)->disc->opacity(), 1.0);
             QCOMPARE(widget.anchorRecord(id)->labelItem->opacity(), 1.0);
@@ -417,8 +430,9 @@ private slots:
         QCOMPARE(widget.anchorRecord(0)->labelItem->pos(), QPointF(3.15, 1.15));
         engine->updateAnchorXYZ(0, 1, engineAnchor0.x);
         engine->updateAnchorXYZ(0, 2, engineAnchor0.y);
-        QCOMPARE(centred.size(), 1);
-        QCOMPARE(centred.first().first().toRectF(), QRectF(0, 0, 6, 6));
+        // The view is still the user's.
+        QCOMPARE(centred.size(), 0);
+        QCOMPARE(widget.graphicsView()->visibleRect(), viewBefore);
 
         // Navigation again: the trail setting is the one before the mode.
         widget.applyTagUpdate(tagReport::position(5, 1, 1, 0));
@@ -463,7 +477,7 @@ private slots:
         GraphicsWidget widget;
         widget.setEngine(RTLSDisplayApplication::instance()->client());
         QSignalSpy centred(&widget, &GraphicsWidget::centerRect);
-        // No radius given yet: invisible zero-size zones, nothing to frame.
+        // No radius given yet: invisible zero-size zones; the view stays.
         widget.showGeoFencingMode(true);
         QVERIFY(widget.geoFencing());
         const AnchorRecord *anchor0 = widget.anchorRecord(0);
@@ -471,8 +485,7 @@ private slots:
         QCOMPARE(anchor0->disc->pos(), QPointF(0, 0));
         QCOMPARE(cellText(widget.anchorTable(), 0, 1), QStringLiteral("0.00"));
         checkZoneCircle(widget.zoneItem(0), 0, GeoFence::zoneGreen(), "Zone1", 1);
-        QCOMPARE(centred.size(), 1);
-        QCOMPARE(centred.first().first().toRectF(), squareAroundOrigin(0));
+        QCOMPARE(centred.size(), 0);
 
         // Zones of radius 0: with the alarm inside, only a tag at anchor 0 alarms.
         widget.applyTagUpdate(tagReport::range(9, 0, 12.0, 800));

@@ -18,6 +18,10 @@
 #include "location/input_report_lines.h"
 #include "location/location_engine.h"
 #include "support/station_test_main.h"
+#include "support/tag_reports.h"
+#include "display/graphics_view.h"
+#include "display/scene_table_input.h"
+#include "display/tag_table_model.h"
 
 namespace {
 using testlines::report;
@@ -39,6 +43,35 @@ void feedReport(int tagId, quint32 anchor0Millimetres, int sequence)
                                 .withRanges({anchor0Millimetres, 9000, 9000, 9000, 0, 0, 0, 0})
                                 .line();
     RTLSDisplayApplication::instance()->client()->feedBytes(line.constData(), line.size());
+}
+
+// One navigation report of a tag: its fix (with an accuracy radius), its
+// statistics (with an R95) and its position.
+void showTagAt(quint64 tagId, double x, double y)
+{
+    TagUpdate update = tagReport::position(tagId, x, y, 0.0);
+    update.fix.valid = true;
+    update.fix.accuracy = 0.4;
+    update.hasStats = true;
+    update.statsCentre = {x, y, 0.0};
+    update.r95 = 0.3;
+    RTLSDisplayApplication::instance()->graphicsWidget()->applyTagUpdate(update);
+}
+
+// The tag table as the user sees it: per row, the tag id and its four boxes
+// (label, range circles, R95, accuracy).
+QStringList tagRowsWithTicks(const QTableView *table)
+{
+    QStringList rows;
+    for (int row = 0; row < tableRows(table); ++row) {
+        QString text = cellText(table, row, TagTableModel::IdColumn);
+        for (int column : {int(TagTableModel::LabelColumn), int(TagTableModel::RangeCircleColumn),
+                           int(TagTableModel::R95Column), int(TagTableModel::AccuracyColumn)})
+            text += cellCheck(table, row, column) == Qt::Checked ? QStringLiteral(" x")
+                                                                 : QStringLiteral(" -");
+        rows << text;
+    }
+    return rows;
 }
 
 QColor ringColour(quint64 tagId)
@@ -113,8 +146,72 @@ private slots:
         QVERIFY(!scene->geoFencing());
         QCOMPARE(scene->showHistory(), trailsBefore);
         QVERIFY(!scene->zoneItem(0) && !scene->zoneItem(1));
-        QCOMPARE(tableRows(scene->tagTable()), 0);
-        QVERIFY(!scene->tagRecord(7));
+        // The tags stay, without their rings.
+        QCOMPARE(tableRows(scene->tagTable()), 3);
+        QVERIFY(scene->tagRecord(7) && !scene->tagRecord(7)->geoFenceRing);
+    }
+
+    // The user's boxes in the tag table, the rows' order and the view's zoom
+    // and centre survive the switch to geo-fencing and back.
+    void modeSwitchKeepsTagsAndView()
+    {
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
+        QTableView *table = scene->tagTable();
+        scene->clearTags();
+        // Tags made in the order 9, 3, 8: the rows keep that order.
+        showTagAt(9, 1.0, 1.0);
+        showTagAt(3, 2.0, 1.0);
+        showTagAt(8, 3.0, 2.0);
+        QCOMPARE(tableRows(table), 3);
+        clickCheckBox(table, 0, TagTableModel::RangeCircleColumn);
+        clickCheckBox(table, 1, TagTableModel::LabelColumn);
+        clickCheckBox(table, 1, TagTableModel::AccuracyColumn);
+        clickCheckBox(table, 2, TagTableModel::R95Column);
+        const QStringList before = tagRowsWithTicks(table);
+        QCOMPARE(before,
+                 QStringList({QStringLiteral("0x9 - x - -"), QStringLiteral("0x3 x - - x"),
+                              QStringLiteral("0x8 - - x -")}));
+
+        // The user's own zoom and centre.
+        GraphicsView *view = scene->graphicsView();
+        view->scaleView(0.5, 0.5, QPointF(2.0, 1.0));
+        view->translateView(0.75, -0.25);
+        const QRectF userView = view->visibleRect();
+
+        QTest::mouseClick(panelChild<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QVERIFY(scene->geoFencing());
+        QCOMPARE(view->visibleRect(), userView);
+        QCOMPARE(tagRowsWithTicks(table), before);
+        // The mode draws rings only: no R95 or accuracy circle, even ticked.
+        showTagAt(8, 3.0, 2.0);
+        scene->applyTagUpdate(tagReport::range(8, 0, 2.5, -80));
+        QVERIFY(scene->tagRecord(8)->geoFenceRing);
+        QVERIFY(!scene->tagRecord(8)->r95Circle->isVisible());
+        QVERIFY(!scene->tagRecord(3)->accuracyCircle->isVisible());
+        // The user zooms in the mode; that view is left alone on the way back.
+        view->scaleView(2.0, 2.0);
+        const QRectF geoFencingView = view->visibleRect();
+
+        QTest::mouseClick(panelChild<QCheckBox>("showNavigationMode"), Qt::LeftButton);
+        QVERIFY(!scene->geoFencing());
+        QCOMPARE(view->visibleRect(), geoFencingView);
+        QCOMPARE(tagRowsWithTicks(table), before);
+        QVERIFY(!scene->tagRecord(8)->geoFenceRing);
+        // The next reports draw what the boxes ask for again.
+        showTagAt(9, 1.0, 1.0);
+        showTagAt(3, 2.0, 1.0);
+        showTagAt(8, 3.0, 2.0);
+        QVERIFY(scene->tagRecord(8)->r95Circle->isVisible());
+        QVERIFY(scene->tagRecord(3)->accuracyCircle->isVisible());
+        QVERIFY(!scene->tagRecord(9)->accuracyCircle->isVisible());
+        QCOMPARE(scene->tagRecord(3)->labelItem->opacity(), 1.0);
+        QCOMPARE(scene->tagRecord(9)->labelItem->opacity(), 0.0);
+
+        // And once more into the mode and out: still the same rows.
+        QTest::mouseClick(panelChild<QCheckBox>("showGeoFencingMode"), Qt::LeftButton);
+        QTest::mouseClick(panelChild<QCheckBox>("showNavigationMode"), Qt::LeftButton);
+        QCOMPARE(tagRowsWithTicks(table), before);
+        QCOMPARE(view->visibleRect(), geoFencingView);
     }
 };
 

@@ -259,7 +259,8 @@ private slots:
         QVERIFY(geoFencing && navigation);
         QTest::mouseClick(geoFencing, Qt::LeftButton);
         QVERIFY(scene()->geoFencing());
-        QVERIFY(!scene()->tagRecord(forklift));
+        // The tags stay through the switch, with their labels.
+        QVERIFY(scene()->tagRecord(forklift));
         for (int tagId : {forklift, plain, renamed})
             feed(tagId, QPointF(1 + tagId % 4, 2), sequence);
         ++sequence;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_view.h"
+#include "display/graphics_widget.h"
 #include "display/origin_tool.h"
 #include "display/rubber_band_tool.h"
 #include "display/scale_tool.h"
@@ -131,6 +133,12 @@ private slots:
         window()->setGeometry(50, 50, 1100, 800);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_VERIFY(viewport()->width() > 300 && viewport()->height() > 300);
+        // A first start shows every anchor; their discs and labels would
+        // mix with what the tools draw, so their boxes are unticked.
+        QAbstractItemModel *anchors
+            = RTLSDisplayApplication::instance()->graphicsWidget()->anchorTable()->model();
+        for (int row = 0; row < anchors->rowCount(); ++row)
+            QVERIFY(anchors->setData(anchors->index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
     }
 
     // A 400 x 300 pixel plan at 100 pixels per metre, placed at the origin.
