@@ -26,6 +26,7 @@
 #include "link/link_manager.h"
 #include "location/location_engine.h"
 #include "recording/engine_recording.h"
+#include "recording/input_clock.h"
 #include "recording/recording_player.h"
 #include "recording/replay_link.h"
 
@@ -44,8 +45,14 @@ StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkMan
     , m_barHolder(new QToolBar(tr("Replay"), window))
     , m_space(new QShortcut(QKeySequence(Qt::Key_Space), window))
     , m_replayAction(new QAction(tr("Replay…"), this))
+    , m_inputClock(new InputClock(m_player, this))
 {
     attachRecording(m_client, m_recorder, m_replay);
+    // Silent tags are judged on the input's clock: the wall clock live, the
+    // replay's moment in a replay (still while it is paused).
+    connect(m_inputClock, &InputClock::ticked, m_client, &LocationEngine::advanceInputClock);
+    connect(m_inputClock, &InputClock::ticked, window->graphicsWidget(),
+            &GraphicsWidget::followInputClock);
 
     m_barHolder->setObjectName(QStringLiteral("replay_tb"));
     m_barHolder->setMovable(false);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 class EngineRecorder;
+class InputClock;
 class MainWindow;
 class QAction;
 class QShortcut;
@@ -25,7 +26,9 @@ struct RecordingDamage;
 // Logs/<date>_<time>.velarec, and "Replay…" (File menu and System tab), which
 // plays a recording into the engine as if the device sent it, with the
 // replay bar at the bottom of the window. While a replay runs the live
-// inputs are closed and cannot be used.
+// inputs are closed and cannot be used. It also runs the input's clock that
+// the engine and the scene judge silent tags by (the replay's moment during
+// a replay).
 class StationReplay : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,7 @@ public:
     ReplayBar *replayBar() const { return m_bar; }
     QPushButton *recordButton() const { return m_recordButton; }
     QAction *replayAction() const { return m_replayAction; }
+    InputClock *inputClock() const { return m_inputClock; }
 
     // What the station says about a damaged recording: how many damaged
     // records were skipped, and where playback stopped, if it did.
@@ -76,6 +80,7 @@ private:
     QToolBar *m_barHolder;
     QShortcut *m_space;
     QAction *m_replayAction;
+    InputClock *m_inputClock;
     QPointer<QPushButton> m_recordButton;
     QPointer<QPushButton> m_replayButton;
     QPointer<QLabel> m_recordLabel;
