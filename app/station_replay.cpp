@@ -256,7 +256,6 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
     // A recording made from this replay would only repeat the file.
     m_recorder->stop();
     noteLiveInput();
-    const bool wasReplaying = isReplaying();
     // The live inputs close before the first recorded byte goes in.
     QSerialPort *port = m_connection->serialPort();
     if (port && port->isOpen())
@@ -268,12 +267,11 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
         QMessageBox::warning(m_window, tr("Replay"),
                              tr("Cannot replay %1:\n%2")
                                  .arg(QDir::toNativeSeparators(path), m_player->errorString()));
+        // No replay runs now (one that ran was closed for this one).
         setLiveInputsEnabled(true);
-        if (!wasReplaying) {
-            const QString live = reopenLiveInput();
-            if (!live.isEmpty())
-                m_window->statusBar()->showMessage(live);
-        }
+        const QString live = reopenLiveInput();
+        if (!live.isEmpty())
+            m_window->statusBar()->showMessage(live);
         return false;
     }
     setLiveInputsEnabled(false);
