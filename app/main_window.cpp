@@ -133,6 +133,8 @@ void MainWindow::start()
 
     connect(ui->graphicsWidget, &GraphicsWidget::setTagHistory, ui->viewSettings_w,
             &ViewSettingsWidget::setTagHistory);
+    connect(ui->graphicsWidget, &GraphicsWidget::forgetAfterChanged, ui->viewSettings_w,
+            &ViewSettingsWidget::setForgetAfter);
     connect(ui->graphicsWidget, &GraphicsWidget::tagSizeTextChanged, ui->viewSettings_w,
             &ViewSettingsWidget::setLinetext);
     connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this,

@@ -73,6 +73,13 @@ RTLSDisplayApplication::RTLSDisplayApplication(int &argc, char **argv,
     connect(scene, &GraphicsWidget::updateAnchorXYZ, client, &LocationEngine::updateAnchorXYZ);
     connect(scene, &GraphicsWidget::updateTagCorrection, client,
             &LocationEngine::updateTagCorrection);
+    // Tags not heard for a while: the engine forgets them (after the
+    // forget-after time, or at the user's request) and the scene follows.
+    connect(client, &LocationEngine::tagForgotten, scene, &GraphicsWidget::removeTag);
+    connect(scene, &GraphicsWidget::forgetTagsRequested, client, &LocationEngine::forgetSilentTags);
+    connect(scene, &GraphicsWidget::forgetAfterChanged, client,
+            [client](int minutes) { client->setForgetAfter(qint64(minutes) * 60 * 1000); });
+    client->setForgetAfter(qint64(scene->forgetAfterMinutes()) * 60 * 1000);
 
     // With the scene wired, the window reads its configuration (the anchors
     // it brings reach the scene).

@@ -26,6 +26,7 @@
 #include "link/link_manager.h"
 #include "location/location_engine.h"
 #include "recording/engine_recording.h"
+#include "recording/input_clock.h"
 #include "recording/recording_player.h"
 #include "recording/replay_link.h"
 
@@ -44,8 +45,15 @@ StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkMan
     , m_barHolder(new QToolBar(tr("Replay"), window))
     , m_space(new QShortcut(QKeySequence(Qt::Key_Space), window))
     , m_replayAction(new QAction(tr("Replay…"), this))
+    , m_quitAction(new QAction(tr("Quit"), this))
+    , m_inputClock(new InputClock(m_player, this))
 {
     attachRecording(m_client, m_recorder, m_replay);
+    // Silent tags are judged on the input's clock: the wall clock live, the
+    // replay's moment in a replay (still while it is paused).
+    connect(m_inputClock, &InputClock::ticked, m_client, &LocationEngine::advanceInputClock);
+    connect(m_inputClock, &InputClock::ticked, window->graphicsWidget(),
+            &GraphicsWidget::followInputClock);
 
     m_barHolder->setObjectName(QStringLiteral("replay_tb"));
     m_barHolder->setMovable(false);
@@ -63,10 +71,15 @@ StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkMan
             [window] { window->graphicsWidget()->clearTags(); });
     connect(m_player, &RecordingPlayer::positionChanged, this, &StationReplay::showReplayStatus);
     connect(m_player, &RecordingPlayer::stateChanged, this, &StationReplay::showReplayStatus);
-    // One message per recording, once its first play-through is over.
-    connect(m_player, &RecordingPlayer::damaged, window, [this, window](const QString &) {
-        QMessageBox::warning(window, tr("Replay"), damageText(m_player->damage()));
-    });
+    connect(m_player, &RecordingPlayer::speedChanged, this, &StationReplay::showReplayStatus);
+    // One message per recording, once its first play-through is over and the
+    // bar and the status bar show where and how it ended.
+    connect(
+        m_player, &RecordingPlayer::damaged, window,
+        [this, window](const QString &) {
+            QMessageBox::warning(window, tr("Replay"), damageText(m_player->damage()));
+        },
+        Qt::QueuedConnection);
 
     // "Replay…" in a File menu ahead of the others.
     m_replayAction->setObjectName(QStringLiteral("replay_act"));
@@ -75,6 +88,21 @@ StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkMan
     auto *fileMenu = new QMenu(tr("File"), bar);
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     fileMenu->addAction(m_replayAction);
+    fileMenu->addSeparator();
+    // Quit closes the window as its title bar does: the settings are saved
+    // as the station quits.
+    m_quitAction->setObjectName(QStringLiteral("quit_act"));
+    // The platform's quit keys, and Ctrl+Q wherever the platform names none
+    // (a platform on Windows' key scheme has no Quit key).
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcuts(quitKeys);
+    m_quitAction->setMenuRole(QAction::QuitRole);
+    connect(m_quitAction, &QAction::triggered, window, &QWidget::close);
+    fileMenu->addAction(m_quitAction);
+    // Its shortcut works wherever the window has the focus.
+    window->addAction(m_quitAction);
     bar->insertMenu(bar->actions().value(0), fileMenu);
 
     // "Record" and "Replay…" under logging on the System tab, with the
@@ -98,8 +126,11 @@ StationReplay::StationReplay(MainWindow *window, LocationEngine *client, LinkMan
     // The connection panel turns its buttons on when the link changes; while
     // a replay runs they stay off.
     connect(m_connection, &LinkManager::connectionStateChanged, this, [this] {
-        if (isReplaying())
+        if (isReplaying()) {
             setLiveInputsEnabled(false);
+            // The live link's news does not replace what the replay is doing.
+            showReplayStatus();
+        }
     });
     showRecording();
 }
@@ -177,10 +208,54 @@ void StationReplay::chooseReplayFile()
         openReplay(path);
 }
 
+void StationReplay::noteLiveInput()
+{
+    // Opening one recording after another keeps what was live before the
+    // first.
+    if (isReplaying())
+        return;
+    m_liveSerialPort = recordingSource();
+    if (!m_connection->serialPort() || !m_connection->serialPort()->isOpen())
+        m_liveSerialPort.clear();
+    LinkControls *controls = m_window->settingsPanel()->linkControls();
+    m_liveTcpPort = controls->isListening() ? controls->listeningPort() : 0;
+}
+
+QString StationReplay::reopenLiveInput()
+{
+    QStringList said;
+    LinkControls *controls = m_window->settingsPanel()->linkControls();
+    if (!m_liveSerialPort.isEmpty()) {
+        const bool offered = controls->connectToPort(m_liveSerialPort);
+        const LinkManager::ConnectionState state = m_connection->connectionState();
+        if (offered && (state == LinkManager::Connected || state == LinkManager::Connecting))
+            said << tr("Connected again to %1.").arg(m_liveSerialPort);
+        else if (!offered)
+            said << tr("%1 is not connected again: the port is no longer there.")
+                        .arg(m_liveSerialPort);
+        else
+            said << tr("%1 could not be connected again; press Connect to retry.")
+                        .arg(m_liveSerialPort);
+    }
+    if (m_liveTcpPort != 0) {
+        controls->listenOnTcpPort(m_liveTcpPort);
+        if (controls->isListening())
+            said << tr("Listening again on TCP port %1.").arg(m_liveTcpPort);
+        else
+            said << tr("TCP port %1 could not be listened on again: %2")
+                        .arg(m_liveTcpPort)
+                        .arg(m_connection->listenError());
+    }
+    m_liveSerialPort.clear();
+    m_liveTcpPort = 0;
+    return said.join(QLatin1Char(' '));
+}
+
 bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
 {
     // A recording made from this replay would only repeat the file.
     m_recorder->stop();
+    noteLiveInput();
     // The live inputs close before the first recorded byte goes in.
     QSerialPort *port = m_connection->serialPort();
     if (port && port->isOpen())
@@ -192,7 +267,11 @@ bool StationReplay::openReplay(const QString &path, AnchorChoice anchors)
         QMessageBox::warning(m_window, tr("Replay"),
                              tr("Cannot replay %1:\n%2")
                                  .arg(QDir::toNativeSeparators(path), m_player->errorString()));
+        // No replay runs now (one that ran was closed for this one).
         setLiveInputsEnabled(true);
+        const QString live = reopenLiveInput();
+        if (!live.isEmpty())
+            m_window->statusBar()->showMessage(live);
         return false;
     }
     setLiveInputsEnabled(false);
@@ -237,7 +316,9 @@ void StationReplay::endReplay()
     m_barHolder->hide();
     m_space->setEnabled(false);
     setLiveInputsEnabled(true);
-    m_window->statusBar()->showMessage(tr("Replay ended."));
+    const QString live = reopenLiveInput();
+    m_window->statusBar()->showMessage(live.isEmpty() ? tr("Replay ended.")
+                                                      : tr("Replay ended. %1").arg(live));
 }
 
 QString StationReplay::damageText(const RecordingDamage &damage)
@@ -261,14 +342,21 @@ void StationReplay::showReplayStatus()
 {
     if (!isReplaying())
         return;
-    m_window->statusBar()->showMessage(
-        tr("Replaying %1 %2 / %3 (%4)")
-            .arg(QFileInfo(m_player->fileName()).fileName(),
-                 ReplayBar::timeText(m_player->positionUs()),
-                 ReplayBar::timeText(m_player->totalUs()),
-                 m_player->speed() == RecordingPlayer::kAsFastAsPossible
-                     ? ReplayBar::speedText(m_player->speed())
-                     : tr("×%1").arg(m_player->speed())));
+    const QString file = QFileInfo(m_player->fileName()).fileName();
+    const QString position = ReplayBar::timeText(m_player->positionUs());
+    const QString total = ReplayBar::timeText(m_player->totalUs());
+    const QString speed = m_player->speed() == RecordingPlayer::kAsFastAsPossible
+        ? ReplayBar::speedText(m_player->speed())
+        : tr("×%1").arg(m_player->speed());
+    QString text;
+    if (m_player->state() == RecordingPlayer::State::Paused)
+        text = tr("Paused at %1 of %2 in %3").arg(position, total, file);
+    else if (m_player->state() == RecordingPlayer::State::Finished && m_player->stoppedEarly())
+        text = tr("Replay of %1 stopped at %2 / %3 (%4): the recording is damaged there")
+                   .arg(file, position, total, speed);
+    else
+        text = tr("Replaying %1 %2 / %3 (%4)").arg(file, position, total, speed);
+    m_window->statusBar()->showMessage(text);
 }
 
 void StationReplay::setLiveInputsEnabled(bool enabled)

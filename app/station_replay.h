@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 class EngineRecorder;
+class InputClock;
 class MainWindow;
 class QAction;
 class QShortcut;
@@ -25,7 +26,10 @@ struct RecordingDamage;
 // Logs/<date>_<time>.velarec, and "Replay…" (File menu and System tab), which
 // plays a recording into the engine as if the device sent it, with the
 // replay bar at the bottom of the window. While a replay runs the live
-// inputs are closed and cannot be used.
+// inputs are closed and cannot be used; when it ends, the serial port or
+// the TCP listener that was in use is opened again. It also builds the
+// File menu (with "Quit") and runs the input's clock that the engine and
+// the scene judge silent tags by (the replay's moment during a replay).
 class StationReplay : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,8 @@ public:
     ReplayBar *replayBar() const { return m_bar; }
     QPushButton *recordButton() const { return m_recordButton; }
     QAction *replayAction() const { return m_replayAction; }
+    QAction *quitAction() const { return m_quitAction; }
+    InputClock *inputClock() const { return m_inputClock; }
 
     // What the station says about a damaged recording: how many damaged
     // records were skipped, and where playback stopped, if it did.
@@ -64,6 +70,10 @@ private:
     void showReplayStatus();
     void setLiveInputsEnabled(bool enabled);
     QString recordingSource() const;
+    // The live input in use before a replay, closed for it; reopened when
+    // the replay ends. Returns what the status bar says about it.
+    void noteLiveInput();
+    QString reopenLiveInput();
 
     MainWindow *m_window;
     LocationEngine *m_client;
@@ -76,6 +86,12 @@ private:
     QToolBar *m_barHolder;
     QShortcut *m_space;
     QAction *m_replayAction;
+    QAction *m_quitAction;
+    InputClock *m_inputClock;
+    // The serial port (as the user chose it) and the TCP listening port in
+    // use when the replay began; empty and 0 when none was.
+    QString m_liveSerialPort;
+    quint16 m_liveTcpPort = 0;
     QPointer<QPushButton> m_recordButton;
     QPointer<QPushButton> m_replayButton;
     QPointer<QLabel> m_recordLabel;

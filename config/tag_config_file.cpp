@@ -89,6 +89,10 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
             const int history = element.attribute(QStringLiteral("history")).toInt();
             if (history >= 1)
                 values.historyLength = history;
+            bool forgetRead = false;
+            const int forget = element.attribute(QStringLiteral("forget")).toInt(&forgetRead);
+            if (forgetRead && forget >= 0)
+                values.forgetAfterMinutes = forget;
             if (sizeFound)
                 *sizeFound = true;
             qCDebug(lcConfig) << "Tag size and history read";
@@ -109,6 +113,7 @@ bool writeTagConfigFile(const QString &path, const TagConfigValues &values)
     QDomElement tagConfig = document.createElement(QStringLiteral("tag_cfg"));
     tagConfig.setAttribute(QStringLiteral("size"), tagSizeText(values.size));
     tagConfig.setAttribute(QStringLiteral("history"), QString::number(values.historyLength));
+    tagConfig.setAttribute(QStringLiteral("forget"), QString::number(values.forgetAfterMinutes));
     root.appendChild(tagConfig);
 
     for (auto it = values.labels.cbegin(); it != values.labels.cend(); ++it) {

@@ -7,11 +7,13 @@
 #include "config/config_file_problem.h"
 
 // What the tag configuration file keeps across runs: the disc size, the
-// trail length and the labels the user gave to tags.
+// trail length, the minutes after which a tag not heard is forgotten (0:
+// never) and the labels the user gave to tags.
 struct TagConfigValues
 {
     float size = 0.0f;
     int historyLength = 20;
+    int forgetAfterMinutes = 10;
     QMap<quint64, QString> labels;
 };
 
@@ -22,7 +24,8 @@ enum class TagConfigReadResult {
 };
 
 // Reads the file into values, element by element in document order: every
-// "tag_cfg" overrides size and (when at least 1) historyLength, every "tag"
+// "tag_cfg" overrides size, (when at least 1) historyLength and (when a
+// whole number from 0 on) forgetAfterMinutes, every "tag"
 // sets one label. Values the file does not mention stay as they are.
 // sizeFound is set when a "tag_cfg" element was read. A file that exists but
 // cannot be read sets `problem` (when given); a missing one does not.

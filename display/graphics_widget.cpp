@@ -54,17 +54,12 @@ GraphicsWidget::GraphicsWidget(QWidget *parent)
     m_geoFencing = false;
     m_alarmOut = false;
 
-    m_clock.start();
-    m_staleTimer.setInterval(kStaleCheckMs);
-    connect(&m_staleTimer, &QTimer::timeout, this, &GraphicsWidget::checkStaleTags);
-
     connect(m_tagModel, &TagTableModel::labelEdited, this, &GraphicsWidget::tagLabelEdited);
     connect(m_tagModel, &TagTableModel::boxToggled, this, &GraphicsWidget::tagBoxToggled);
     connect(m_anchorModel, &AnchorTableModel::edited, this, &GraphicsWidget::anchorEdited);
     connect(m_anchorModel, &AnchorTableModel::shownToggled, this,
             &GraphicsWidget::anchorShownToggled);
     connect(this, &GraphicsWidget::centerRect, m_ui.graphicsView, &GraphicsView::centerRect);
-    m_staleTimer.start();
 }
 
 void GraphicsWidget::setEngine(const LocationEngine *engine)
@@ -238,6 +233,7 @@ ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
     TagConfigValues values;
     values.size = m_tagSize;
     values.historyLength = m_historyLength;
+    values.forgetAfterMinutes = m_forgetAfterMinutes;
     values.labels = m_tagLabels;
     bool sizeFound = false;
     ConfigFileProblem problem;
@@ -251,15 +247,18 @@ ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
 
     if (result == TagConfigReadResult::CannotOpen) {
         emit tagSizeTextChanged(tagSizeText(m_tagSize));
+        emit forgetAfterChanged(m_forgetAfterMinutes);
         return problem;
     }
     if (result == TagConfigReadResult::NotWellFormed)
         emit setTagHistory(m_historyLength);
 
     m_historyLength = values.historyLength;
+    m_forgetAfterMinutes = values.forgetAfterMinutes;
     m_tagLabels = values.labels;
     emit tagSizeTextChanged(tagSizeText(m_tagSize));
     emit setTagHistory(m_historyLength);
+    emit forgetAfterChanged(m_forgetAfterMinutes);
     return problem;
 }
 
@@ -268,6 +267,7 @@ void GraphicsWidget::saveConfigFile(const QString &path)
     TagConfigValues values;
     values.size = m_tagSize;
     values.historyLength = m_historyLength;
+    values.forgetAfterMinutes = m_forgetAfterMinutes;
     values.labels = m_tagLabels;
     writeTagConfigFile(path, values);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QRectF>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <map>
 
@@ -15,6 +13,7 @@
 #include "location/position_fix.h"
 #include "location/tag_update.h"
 
+class QAction;
 class QGraphicsItem;
 class QGraphicsScene;
 class QTableView;
@@ -58,11 +57,21 @@ public:
     bool showHistory() const { return m_showHistory; }
     bool savedShowHistory() const { return m_savedShowHistory; }
 
-    // A tag not heard for longer than this is drawn faded and its row
-    // greyed; the check runs every kStaleCheckMs.
+    // A tag not heard for longer than this on the input's clock is drawn
+    // faded and its row greyed; the check runs at each tick of that clock
+    // (followInputClock()).
     static constexpr qint64 kStaleAfterMs = 2000;
-    static constexpr int kStaleCheckMs = 250;
     static constexpr double kStaleOpacity = 0.3;
+    // Minutes a tag may stay unheard before it is forgotten (0: never),
+    // kept in the tag configuration file; the engine forgets it and the
+    // scene removes it (removeTag()).
+    static constexpr int kDefaultForgetAfterMinutes = 10;
+    int forgetAfterMinutes() const { return m_forgetAfterMinutes; }
+    void setForgetAfterMinutes(int minutes);
+    // The tags drawn as not heard now.
+    QList<quint64> staleTags() const;
+    // "Remove stale tags" of the tag table's context menu.
+    QAction *removeStaleTagsAction() const { return m_removeStaleTags; }
     // Tooltip of a stale tag's row: how long it has not been heard.
     static QString lastHeardText(qint64 ageMs);
 
@@ -108,6 +117,12 @@ signals:
     void tagSizeTextChanged(const QString &text);
     void updateAnchorXYZ(int id, int x, double value);
     void updateTagCorrection(int aid, int tid, int value);
+    // The forget-after time changed (the file was read, the user chose).
+    void forgetAfterChanged(int minutes);
+    // The user asked to forget the tags not heard for longer than
+    // `silentMs` on the input's clock; the engine forgets them and each
+    // comes back through removeTag().
+    void forgetTagsRequested(qint64 silentMs);
 
 public slots:
     // The scene's one entry for the engine's reports: one report of a tag,
@@ -123,6 +138,11 @@ public slots:
     // menu entry): a view lost to a far-off anchor can always be found.
     void centreOnShownAnchors();
     void clearTags();
+    // Takes a tag (forgotten by the engine) out of the scene and the tag
+    // table; a later report makes it anew.
+    void removeTag(quint64 tagId);
+    // The input's clock reads `now`: tags not heard for kStaleAfterMs fade.
+    void followInputClock(const InputTime &now);
     void setShowTagHistory(bool on);
     void tagHistoryNumber(int value);
 
@@ -160,7 +180,7 @@ private:
     TagRecord &findOrAddTag(quint64 tagId, bool *isNew = nullptr);
     void createTrailDisc(quint64 tagId, TagRecord &tag);
     void checkStaleTags();
-    void setTagStale(TagRecord &tag, bool stale, qint64 ageMs);
+    void setTagStale(quint64 tagId, TagRecord &tag, bool stale, qint64 ageMs);
     QColor staleRowColour() const;
     void fadeHistory(TagRecord &tag, int newestSlot);
     void updateRangeCircle(TagRecord &tag, int anchor);
@@ -210,8 +230,10 @@ private:
     enum class AnchorShowing { FileNamedFirstThree, Saved, Every };
     AnchorShowing m_anchorShowing = AnchorShowing::FileNamedFirstThree;
     QSet<int> m_savedShownAnchors;
-    QElapsedTimer m_clock;
-    QTimer m_staleTimer;
+    // The input's clock as last heard (a tick or a report), ms since 1970.
+    qint64 m_nowMs = 0;
+    int m_forgetAfterMinutes = kDefaultForgetAfterMinutes;
+    QAction *m_removeStaleTags = nullptr;
 
     // Geo-fencing zones around anchor 0.
     struct Zone

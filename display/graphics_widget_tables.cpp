@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QAction>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
@@ -84,6 +85,16 @@ void GraphicsWidget::setUpTables()
     for (int column = 0; column < AnchorTableModel::ColumnCount; ++column)
         anchors->setColumnWidth(column, 55);
     setCorrectionColumnsHidden(true);
+
+    // The tag table's context menu: forget the tags not heard now.
+    m_removeStaleTags = new QAction(tr("Remove stale tags"), this);
+    m_removeStaleTags->setObjectName(QStringLiteral("removeStaleTags_act"));
+    m_removeStaleTags->setToolTip(tr("Remove the tags that are not heard (drawn faded) now"));
+    m_removeStaleTags->setEnabled(false);
+    connect(m_removeStaleTags, &QAction::triggered, this,
+            [this] { emit forgetTagsRequested(kStaleAfterMs); });
+    tags->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tags->addAction(m_removeStaleTags);
 
     tags->setMaximumHeight(kTableMaximumHeight);
     anchors->setMaximumHeight(kTableMaximumHeight);

@@ -1,5 +1,6 @@
 // The tag side of the scene: records, trails, labels, R95 and range circles.
 
+#include <QAction>
 #include <QBrush>
 #include <QDebug>
 #include <QFont>
@@ -57,7 +58,7 @@ TagRecord &GraphicsWidget::addNewTag(quint64 tagId)
     TagRecord &tag = m_tags[tagId];
     tag.items = new TagItems();
     m_scene->addItem(tag.items);
-    tag.lastHeardMs = m_clock.elapsed();
+    tag.lastHeardMs = m_nowMs;
     tag.label = label;
     tag.history = QVector<QGraphicsEllipseItem *>(m_historyLength, nullptr);
 
@@ -91,9 +92,9 @@ TagRecord &GraphicsWidget::findOrAddTag(quint64 tagId, bool *isNew)
     if (isNew)
         *isNew = (it == m_tags.end());
     TagRecord &tag = it == m_tags.end() ? addNewTag(tagId) : it->second;
-    tag.lastHeardMs = m_clock.elapsed();
+    tag.lastHeardMs = m_nowMs;
     if (tag.stale)
-        setTagStale(tag, false, 0);
+        setTagStale(tagId, tag, false, 0);
     return tag;
 }
 
@@ -109,20 +110,58 @@ QString GraphicsWidget::lastHeardText(qint64 ageMs)
     return tr("Not heard for %1 h %2 min").arg(seconds / 3600).arg((seconds % 3600) / 60);
 }
 
+void GraphicsWidget::followInputClock(const InputTime &now)
+{
+    m_nowMs = now.unixUs / 1000;
+    checkStaleTags();
+}
+
 void GraphicsWidget::checkStaleTags()
 {
-    const qint64 now = m_clock.elapsed();
     for (auto &entry : m_tags) {
         TagRecord &tag = entry.second;
-        const qint64 age = now - tag.lastHeardMs;
+        const qint64 age = m_nowMs - tag.lastHeardMs;
         if (age > kStaleAfterMs)
-            setTagStale(tag, true, age);
+            setTagStale(entry.first, tag, true, age);
     }
+}
+
+QList<quint64> GraphicsWidget::staleTags() const
+{
+    QList<quint64> stale;
+    for (const auto &entry : m_tags) {
+        if (entry.second.stale)
+            stale << entry.first;
+    }
+    return stale;
+}
+
+void GraphicsWidget::setForgetAfterMinutes(int minutes)
+{
+    minutes = qMax(0, minutes);
+    if (minutes == m_forgetAfterMinutes)
+        return;
+    m_forgetAfterMinutes = minutes;
+    emit forgetAfterChanged(minutes);
+}
+
+void GraphicsWidget::removeTag(quint64 tagId)
+{
+    const auto it = m_tags.find(tagId);
+    if (it != m_tags.end()) {
+        dropTagItems(it->second);
+        m_tags.erase(it);
+    }
+    m_tagModel->removeTag(tagId);
+    // The rows below the removed one moved up.
+    for (auto &entry : m_tags)
+        entry.second.row = m_tagModel->rowOf(entry.first);
+    m_removeStaleTags->setEnabled(!staleTags().isEmpty());
 }
 
 // A stale tag is drawn faded and its row greyed, with the time since its
 // last report in the row's tooltip; a report makes it live again.
-void GraphicsWidget::setTagStale(TagRecord &tag, bool stale, qint64 ageMs)
+void GraphicsWidget::setTagStale(quint64 tagId, TagRecord &tag, bool stale, qint64 ageMs)
 {
     const int seconds = stale ? int(qMin<qint64>(ageMs / 1000, INT_MAX)) : -1;
     if (tag.stale == stale && tag.staleSecondsShown == seconds)
@@ -132,11 +171,11 @@ void GraphicsWidget::setTagStale(TagRecord &tag, bool stale, qint64 ageMs)
         tag.items->setOpacity(stale ? kStaleOpacity : 1.0);
         qCDebug(lcDisplayTags).noquote() << (stale ? "Tag faded, not heard for" : "Tag heard again")
                                          << (stale ? QString::number(ageMs) + " ms" : QString());
+        m_removeStaleTags->setEnabled(stale || !staleTags().isEmpty());
     }
     tag.staleSecondsShown = seconds;
 
-    quint64 tagId = 0;
-    if (!m_tagModel->tagAt(tag.row, &tagId))
+    if (m_tagModel->rowOf(tagId) < 0)
         return;
     m_tagModel->setQuiet(tagId, stale, staleRowColour(), stale ? lastHeardText(ageMs) : QString());
 }
@@ -177,6 +216,8 @@ void GraphicsWidget::createTrailDisc(quint64 tagId, TagRecord &tag)
 // before this position, and the position shown.
 void GraphicsWidget::applyTagUpdate(const TagUpdate &update)
 {
+    // The input's clock moves on with each report as with each tick.
+    m_nowMs = update.time.unixUs / 1000;
     // A report without a received power shows none (800 dBm stands for that
     // in the table's writer).
     const double power = std::isnan(update.power) ? 800.0 : update.power;
@@ -405,6 +446,7 @@ void GraphicsWidget::clearTags()
         m_tags.erase(it);
     }
     m_tagModel->clear();
+    m_removeStaleTags->setEnabled(false);
 }
 
 void GraphicsWidget::setShowTagHistory(bool on)

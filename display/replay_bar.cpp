@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -13,6 +14,20 @@
 namespace {
 // The slider counts tenths of a second.
 constexpr qint64 kSliderStepUs = 100000;
+
+// A click on the slider's track puts the handle where the click was (instead
+// of a page step towards it), and the press goes on as a drag from there.
+class JumpToClickStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton | Qt::MiddleButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 } // namespace
 
 ReplayBar::ReplayBar(QWidget *parent)
@@ -38,8 +53,11 @@ ReplayBar::ReplayBar(QWidget *parent)
     for (double factor : speeds())
         m_speed->addItem(speedText(factor), factor);
     m_speed->setToolTip(tr("Replay speed"));
-    m_slider->setToolTip(tr("Drag to go to another moment of the recording"));
+    m_slider->setToolTip(tr("Click or drag to go to another moment of the recording"));
     m_slider->setTracking(false);
+    auto *jumpStyle = new JumpToClickStyle;
+    jumpStyle->setParent(m_slider);
+    m_slider->setStyle(jumpStyle);
     m_time->setText(tr("%1 / %2").arg(timeText(0), timeText(0)));
 
     auto *layout = new QHBoxLayout(this);
@@ -91,11 +109,17 @@ void ReplayBar::attach(RecordingPlayer *player)
             [this](int value) { m_player->seek(qint64(value) * kSliderStepUs); });
     connect(player, &RecordingPlayer::stateChanged, this, &ReplayBar::showState);
     connect(player, &RecordingPlayer::positionChanged, this, &ReplayBar::showPosition);
-    const int index = m_speed->findData(player->speed());
-    m_speed->setCurrentIndex(index < 0 ? 0 : index);
+    connect(player, &RecordingPlayer::speedChanged, this, &ReplayBar::showSpeed);
+    showSpeed(player->speed());
     m_loop->setChecked(player->loops());
     showState();
     showPosition(player->positionUs(), player->totalUs());
+}
+
+void ReplayBar::showSpeed(double factor)
+{
+    const int index = m_speed->findData(factor);
+    m_speed->setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void ReplayBar::showState()

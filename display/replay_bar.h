@@ -10,7 +10,7 @@ class QToolButton;
 class RecordingPlayer;
 
 // The controls of a replay: play/pause, stop, speed, a position slider with
-// the elapsed and total time (dragging it seeks), and loop. It drives a
+// the elapsed and total time (a click on it or a drag seeks), and loop. It drives a
 // RecordingPlayer and follows its state.
 class ReplayBar : public QWidget
 {
@@ -40,6 +40,7 @@ signals:
 
 private:
     void showState();
+    void showSpeed(double factor);
     void showPosition(qint64 elapsedUs, qint64 totalUs);
 
     RecordingPlayer *m_player = nullptr;

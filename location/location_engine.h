@@ -75,6 +75,15 @@ public:
     // heard again later starts afresh, as if never seen. Checked when the
     // clock is set, at most once a second of it.
     void setForgetAfter(qint64 ms);
+    qint64 forgetAfter() const { return m_forgetAfterMs; }
+    // The input's clock moved on without bytes (a live device that is
+    // silent or gone, a replay between two reads): silent tags are
+    // forgotten on it as on the clock of bytes.
+    void advanceInputClock(const InputTime &now);
+    // Forgets now the tags not heard for longer than `silentMs` on the
+    // input's clock (the tags the scene shows as not heard), each with
+    // tagForgotten().
+    void forgetSilentTags(qint64 silentMs);
 
     // --- positions and statistics -------------------------------------------
     void processPosition(quint64 tagId, int sequence, int tagIndex);
@@ -218,6 +227,7 @@ private:
     // the update of the report in hand (started by the range step, finished
     // by the position step).
     InputTime m_inputTime;
+    qint64 m_forgetAfterMs = 0;
     bool m_inputClockSet = false;
     TagUpdate m_update;
 

@@ -10,7 +10,20 @@ const TagState *LocationEngine::tagById(quint64 id) const
 
 void LocationEngine::setForgetAfter(qint64 ms)
 {
-    m_tracker.setForgetAfter(ms);
+    m_forgetAfterMs = qMax<qint64>(0, ms);
+    m_tracker.setForgetAfter(m_forgetAfterMs);
+}
+
+void LocationEngine::advanceInputClock(const InputTime &now)
+{
+    m_inputTime = now;
+    m_tracker.forgetSilent(now.unixUs / 1000, [this](quint64 id) { emit tagForgotten(id); });
+}
+
+void LocationEngine::forgetSilentTags(qint64 silentMs)
+{
+    m_tracker.forgetSilentFor(m_inputTime.unixUs / 1000, silentMs,
+                              [this](quint64 id) { emit tagForgotten(id); });
 }
 
 void LocationEngine::setInputTime(const InputTime &time)

@@ -43,7 +43,18 @@ void TagTracker::forgetSilent(qint64 nowMs, const std::function<void(quint64)> &
     if (m_forgetAfterMs <= 0 || nowMs < m_nextForgetCheckMs)
         return;
     m_nextForgetCheckMs = nowMs + qMin(kForgetCheckIntervalMs, m_forgetAfterMs);
-    const qint64 heardBefore = nowMs - m_forgetAfterMs;
+    forgetHeardBefore(nowMs - m_forgetAfterMs, forgotten);
+}
+
+void TagTracker::forgetSilentFor(qint64 nowMs, qint64 silentMs,
+                                 const std::function<void(quint64)> &forgotten)
+{
+    forgetHeardBefore(nowMs - qMax<qint64>(0, silentMs), forgotten);
+}
+
+void TagTracker::forgetHeardBefore(qint64 heardBefore,
+                                   const std::function<void(quint64)> &forgotten)
+{
     for (int index = 0; index < m_tags.size();) {
         TagState *tag = m_tags.at(index);
         if (tag->lastHeardMs >= heardBefore) {

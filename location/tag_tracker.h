@@ -41,6 +41,10 @@ public:
     // forget-after time, calling `forgotten` with each one's ID after its
     // record went. Looks at most once a second of the clock.
     void forgetSilent(qint64 nowMs, const std::function<void(quint64)> &forgotten);
+    // Forgets now, whatever the forget-after time, the tags not heard for
+    // longer than `silentMs` with the input's clock at `nowMs`.
+    void forgetSilentFor(qint64 nowMs, qint64 silentMs,
+                         const std::function<void(quint64)> &forgotten);
 
     // --- filters ----------------------------------------------------------------
     // None unless set; switching to Kalman starts every track anew.
@@ -82,6 +86,7 @@ public:
 
 private:
     void runAverageFilter(TagState &tag);
+    void forgetHeardBefore(qint64 heardBefore, const std::function<void(quint64)> &forgotten);
 
     QVector<TagState *> m_tags;
     // Index in m_tags by tag ID: one lookup per report, however many tags.

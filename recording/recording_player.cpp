@@ -50,6 +50,7 @@ bool RecordingPlayer::open(const QString &path, bool scanTotal)
         }
     }
     m_hasPending = false;
+    m_stoppedEarly = false;
     m_lastFedUs = 0;
     m_readsFed = 0;
     m_positionUs = 0;
@@ -90,6 +91,7 @@ void RecordingPlayer::setSpeed(double factor)
     m_wall.restart();
     if (m_state == State::Playing)
         m_timer.start(0);
+    emit speedChanged(factor);
 }
 
 qint64 RecordingPlayer::clockUs() const
@@ -183,6 +185,7 @@ void RecordingPlayer::restartFromBeginning()
     if (!m_reader.rewind())
         qCWarning(lcReplay).noquote() << m_reader.errorString();
     m_hasPending = false;
+    m_stoppedEarly = false;
     m_lastFedUs = 0;
     m_readsFed = 0;
     m_positionUs = 0;
@@ -202,8 +205,11 @@ bool RecordingPlayer::fetchPending()
                 emit recordSkipped(m_reader.skipNote());
             }
             continue;
-        case RecordingReader::Step::End:
         case RecordingReader::Step::Stopped:
+            m_stoppedEarly = true;
+            reportDamage();
+            return false;
+        case RecordingReader::Step::End:
             reportDamage();
             return false;
         }
@@ -286,7 +292,8 @@ void RecordingPlayer::reachedEnd()
         return;
     }
     m_timer.stop();
-    m_positionUs = m_totalUs;
+    // Stopped by damage: the replay stands where its last read was.
+    m_positionUs = m_stoppedEarly ? m_lastFedUs : m_totalUs;
     setState(State::Finished);
     reportPosition(true);
     emit finished();

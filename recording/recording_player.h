@@ -48,6 +48,9 @@ public:
     QString stopReason() const { return m_stopReason; }
     // The damage met in the first play-through (see damaged()).
     const RecordingDamage &damage() const { return m_damage; }
+    // This play-through ended at damage it could not pass, before the
+    // recording's end; the position is where it stopped.
+    bool stoppedEarly() const { return m_stoppedEarly; }
 
     // A factor > 0 (1: recorded timing), or kAsFastAsPossible.
     void setSpeed(double factor);
@@ -77,6 +80,7 @@ signals:
     void opened();
     void positionChanged(qint64 elapsedUs, qint64 totalUs);
     void stateChanged(RecordingPlayer::State state);
+    void speedChanged(double factor);
     // The receiver was restarted (a seek, a stop, a loop): listeners that
     // keep their own picture of it (a scene) clear it.
     void restarted();
@@ -128,4 +132,5 @@ private:
     RecordedRead m_pending;
     bool m_hasPending = false;
     bool m_atEnd = false;
+    bool m_stoppedEarly = false;
 };

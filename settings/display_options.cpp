@@ -17,6 +17,11 @@ DisplayOptions::DisplayOptions(Ui::SystemTab *ui, QWidget *panel)
             &DisplayOptions::tagAncTableShowClicked);
     connect(ui->tagHistoryN, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DisplayOptions::tagHistoryNumberValueChanged);
+    connect(ui->forgetAfter_sb, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int minutes) {
+                if (scene())
+                    scene()->setForgetAfterMinutes(minutes);
+            });
 }
 
 void DisplayOptions::start()
@@ -39,6 +44,12 @@ void DisplayOptions::tagHistoryNumberValueChanged(int v)
 void DisplayOptions::setTagHistory(int h)
 {
     ui->tagHistoryN->setValue(h);
+}
+
+void DisplayOptions::setForgetAfter(int minutes)
+{
+    const QSignalBlocker blocker(ui->forgetAfter_sb);
+    ui->forgetAfter_sb->setValue(minutes);
 }
 
 void DisplayOptions::tagAncTableShowClicked()

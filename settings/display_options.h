@@ -7,8 +7,8 @@ class SystemTab;
 }
 
 // What the scene shows, on the settings panel's "System" tab: the tag trails
-// and their length, and which of the anchor, tag and correction tables are
-// shown.
+// and their length, how long a tag not heard stays before it is forgotten,
+// and which of the anchor, tag and correction tables are shown.
 class DisplayOptions : public PanelPart
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public slots:
     void tagHistoryNumberValueChanged(int v);
     // Shows h as the tag history length (the tag configuration reader's).
     void setTagHistory(int h);
+    // Shows the forget-after time in minutes (the tag configuration's).
+    void setForgetAfter(int minutes);
     void tagAncTableShowClicked();
 
 private:

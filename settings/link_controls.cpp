@@ -206,8 +206,18 @@ void LinkControls::stopListening()
 {
     // The button is listening once it has become checkable and until a
     // click checks it (see on_socket_pb_clicked()).
-    if (ui->socket_pb->isCheckable() && !ui->socket_pb->isChecked())
+    if (isListening())
         ui->socket_pb->click();
+}
+
+bool LinkControls::isListening() const
+{
+    return ui->socket_pb->isCheckable() && !ui->socket_pb->isChecked();
+}
+
+quint16 LinkControls::listeningPort() const
+{
+    return quint16(ui->tcp_port->text().toUInt());
 }
 
 void LinkControls::setLiveInputsEnabled(bool enabled)

@@ -40,6 +40,10 @@ public:
     // Stops the TCP listener the listening button started, as its click
     // does; with no listener running it starts none.
     void stopListening();
+    // The TCP listener the listening button started is running, on the port
+    // in the listening-port box.
+    bool isListening() const;
+    quint16 listeningPort() const;
     // Switches the port list, the listening port and both buttons on or off
     // (off while a recording is replayed).
     void setLiveInputsEnabled(bool enabled);

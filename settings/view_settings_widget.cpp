@@ -150,3 +150,9 @@ void ViewSettingsWidget::setTagHistory(int h)
     if (m_displayOptions)
         m_displayOptions->setTagHistory(h);
 }
+
+void ViewSettingsWidget::setForgetAfter(int minutes)
+{
+    if (m_displayOptions)
+        m_displayOptions->setForgetAfter(minutes);
+}

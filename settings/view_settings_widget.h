@@ -103,6 +103,8 @@ public slots:
     void setLinetext(QString s);
     // Shows h as the tag history length (the tag configuration reader's).
     void setTagHistory(int h);
+    // Shows the scene's forget-after time in minutes (0: never).
+    void setForgetAfter(int minutes);
 
 private:
     Ui::ViewSettingsWidget *ui = nullptr;

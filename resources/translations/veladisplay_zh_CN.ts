@@ -360,6 +360,14 @@
         <source>Form</source>
         <translation>窗体</translation>
     </message>
+    <message>
+        <source>Remove stale tags</source>
+        <translation>移除未收到的标签</translation>
+    </message>
+    <message>
+        <source>Remove the tags that are not heard (drawn faded) now</source>
+        <translation>移除当前未收到（淡色显示）的标签</translation>
+    </message>
 </context>
 <context>
     <name>TagTableModel</name>
@@ -709,8 +717,8 @@ range(m)</source>
         <translation>回放速度</translation>
     </message>
     <message>
-        <source>Drag to go to another moment of the recording</source>
-        <translation>拖动以跳到记录中的另一时刻</translation>
+        <source>Click or drag to go to another moment of the recording</source>
+        <translation>单击或拖动以跳到记录中的另一时刻</translation>
     </message>
     <message>
         <source>%1 / %2</source>
@@ -973,6 +981,42 @@ SIGHUP、SIGINT 和 SIGTERM 与关闭窗口一样结束本站：配置文件会�
         <translation>记录中有损坏的记录。已跳过：%1 条；回放只进行到后续的损坏处。
 %2</translation>
     </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Paused at %1 of %2 in %3</source>
+        <translation>已暂停于 %1（共 %2），%3</translation>
+    </message>
+    <message>
+        <source>Replay of %1 stopped at %2 / %3 (%4): the recording is damaged there</source>
+        <translation>%1 的回放停在 %2 / %3（%4）：记录在此处损坏</translation>
+    </message>
+    <message>
+        <source>Replay ended. %1</source>
+        <translation>回放已结束。%1</translation>
+    </message>
+    <message>
+        <source>Connected again to %1.</source>
+        <translation>已重新连接到 %1。</translation>
+    </message>
+    <message>
+        <source>%1 is not connected again: the port is no longer there.</source>
+        <translation>未重新连接 %1：该端口已不存在。</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected again; press Connect to retry.</source>
+        <translation>无法重新连接 %1；请按“连接”重试。</translation>
+    </message>
+    <message>
+        <source>Listening again on TCP port %1.</source>
+        <translation>已重新在 TCP 端口 %1 上监听。</translation>
+    </message>
+    <message>
+        <source>TCP port %1 could not be listened on again: %2</source>
+        <translation>无法重新在 TCP 端口 %1 上监听：%2</translation>
+    </message>
 </context>
 <context>
     <name>UnreadableConfigFiles</name>
@@ -1124,6 +1168,22 @@ Tags are taken below them unless this is ticked.</source>
     <message>
         <source>Tags above the anchors</source>
         <translation>标签位于基站上方</translation>
+    </message>
+    <message>
+        <source>Forget tags not heard for</source>
+        <translation>未收到多久后移除标签</translation>
+    </message>
+    <message>
+        <source>A tag not heard for this long is taken off the floor plan and the tag table</source>
+        <translation>标签在这段时间内未收到时，将从平面图和标签表中移除</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>从不</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> 分钟</translation>
     </message>
 </context>
 <context>

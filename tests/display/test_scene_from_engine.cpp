@@ -1,7 +1,8 @@
 // The station's scene fed the way a device feeds it: report lines go into the
 // location engine, and the engine's signals draw the tags. Covers each tag's
-// own range circles, the labels kept in the tag configuration file, and tags
-// that have gone quiet.
+// own range circles, the labels kept in the tag configuration file, tags
+// that have gone quiet, and tags forgotten after the time the panel sets or
+// at the user's request.
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,6 +17,10 @@
 #include "app/main_window.h"
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
+#include "display/scene_values.h"
+#include "display/tag_table_model.h"
+#include <QAction>
+#include <QSpinBox>
 #include "location/input_report_lines.h"
 #include "location/location_engine.h"
 #include "scene_table_input.h"
@@ -70,6 +75,27 @@ void feed(int tagId, QPointF at, int sequence, int mask = 0x0f)
     lineReport.ranges = ranges;
     const QByteArray line = lineReport.line();
     RTLSDisplayApplication::instance()->client()->feedBytes(line.constData(), line.size());
+}
+
+// The same report, read at `time` on the input's clock.
+void feedAt(int tagId, QPointF at, int sequence, qint64 unixMs)
+{
+    testlines::Report lineReport = report().tag(tagId).seq(sequence);
+    QVector<quint32> ranges(8, 0);
+    for (int anchor = 0; anchor < 4; ++anchor)
+        ranges[anchor] = rangeMm(at, anchor);
+    lineReport.ranges = ranges;
+    const QByteArray line = lineReport.line();
+    InputTime time;
+    time.unixUs = unixMs * 1000;
+    RTLSDisplayApplication::instance()->client()->feedBytes(line.constData(), line.size(), time);
+}
+
+// Whether the tag is gone from the scene, the tag table and the engine.
+bool forgotten(quint64 tagId)
+{
+    return !scene()->tagRecord(tagId) && scene()->tagTableModel()->rowOf(tagId) < 0
+        && !RTLSDisplayApplication::instance()->client()->tagById(tagId);
 }
 
 // The tag's range circle to anchor i is centred on the anchor with radius
@@ -348,6 +374,81 @@ private slots:
             QCOMPARE(cellIndex(table, row, column).data(Qt::ForegroundRole), liveForeground);
             QCOMPARE(cellIndex(table, row, column).data(Qt::ToolTipRole).toString(), QString());
         }
+    }
+
+    // A tag not heard for the time set on the panel (on the input's clock)
+    // is forgotten: gone from the engine, the scene and the tag table; the
+    // rows below its row move up and stay the rows of their tags. "Never"
+    // keeps every tag.
+    void silentTagsAreForgotten_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<qint64>("silentMs");
+        QTest::addColumn<bool>("forgets");
+        QTest::newRow("10 min, silent just longer") << 10 << qint64(600000 + 1500) << true;
+        QTest::newRow("10 min, silent not as long") << 10 << qint64(600000 - 1500) << false;
+        QTest::newRow("3 min") << 3 << qint64(180000 + 1500) << true;
+        QTest::newRow("never") << 0 << qint64(24 * 3600000) << false;
+    }
+
+    void silentTagsAreForgotten()
+    {
+        QFETCH(int, minutes);
+        QFETCH(qint64, silentMs);
+        QFETCH(bool, forgets);
+        auto *setting = panelChild<QSpinBox>("forgetAfter_sb");
+        QVERIFY(setting);
+        QCOMPARE(setting->minimum(), 0);
+        setting->setValue(minutes == 10 ? 11 : 10);
+        setting->setValue(minutes);
+        QCOMPARE(scene()->forgetAfterMinutes(), minutes);
+        QCOMPARE(RTLSDisplayApplication::instance()->client()->forgetAfter(),
+                 qint64(minutes) * 60000);
+
+        const int gone = 71;
+        const int talking = 72;
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        feedAt(gone, QPointF(2, 3), 0, start);
+        feedAt(talking, QPointF(7, 7), 0, start);
+        QVERIFY(scene()->tagRecord(gone) && scene()->tagRecord(talking));
+        QVERIFY(scene()->tagTableModel()->rowOf(gone) < scene()->tagTableModel()->rowOf(talking));
+
+        feedAt(talking, QPointF(7, 8), 1, start + silentMs);
+        QCOMPARE(forgotten(gone), forgets);
+        QVERIFY(!forgotten(talking));
+        const int row = scene()->tagTableModel()->rowOf(talking);
+        QCOMPARE(scene()->tagRecord(talking)->row, row);
+        QCOMPARE(scene()->tagTableModel()->text(row, TagTableModel::IdColumn),
+                 tagIdString(talking));
+        // A forgotten tag heard again comes back as a new tag.
+        feedAt(gone, QPointF(2, 3), 2, start + silentMs);
+        QVERIFY(!forgotten(gone));
+        scene()->clearTags();
+        RTLSDisplayApplication::instance()->client()->restartTracking(
+            RTLSDisplayApplication::instance()->client()->trackingStart());
+    }
+
+    // "Remove stale tags" in the tag table's context menu forgets the tags
+    // drawn as not heard, and only those.
+    void removeStaleTagsFromTheTable()
+    {
+        QAction *remove = scene()->removeStaleTagsAction();
+        QVERIFY(scene()->tagTable()->actions().contains(remove));
+        QCOMPARE(scene()->tagTable()->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(!remove->isEnabled());
+
+        const int quiet = 81;
+        const int talking = 82;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        feedAt(quiet, QPointF(2, 3), 0, now - 5000);
+        feedAt(talking, QPointF(7, 7), 0, now);
+        QTRY_COMPARE_WITH_TIMEOUT(scene()->staleTags(), QList<quint64>{quiet}, 20000);
+        QVERIFY(remove->isEnabled());
+        remove->trigger();
+        QVERIFY(forgotten(quiet));
+        QVERIFY(!forgotten(talking));
+        QCOMPARE(scene()->tagRecord(talking)->row, scene()->tagTableModel()->rowOf(talking));
+        QVERIFY(!remove->isEnabled());
     }
 
     void lastHeardText_data()

@@ -103,6 +103,45 @@ private slots:
         QCOMPARE(children.at(2).attribute("label"), QStringLiteral("Front"));
     }
 
+    // How long a tag not heard is kept, in minutes (0: never): read from
+    // the file when it gives a whole number from 0 on, announced to the
+    // panel, and written back as read.
+    void forgetAfterReadAndWritten_data()
+    {
+        QTest::addColumn<QByteArray>("tagConfig");
+        QTest::addColumn<int>("minutes");
+
+        // The widget starts each case at 25 minutes.
+        QTest::newRow("given") << QByteArray("<tag_cfg size=\"0.3\" forget=\"45\"/>") << 45;
+        QTest::newRow("never") << QByteArray("<tag_cfg size=\"0.3\" forget=\"0\"/>") << 0;
+        QTest::newRow("not given: kept") << QByteArray("<tag_cfg size=\"0.3\"/>") << 25;
+        QTest::newRow("negative: kept") << QByteArray("<tag_cfg forget=\"-3\"/>") << 25;
+        QTest::newRow("no number: kept") << QByteArray("<tag_cfg forget=\"soon\"/>") << 25;
+    }
+
+    void forgetAfterReadAndWritten()
+    {
+        QFETCH(QByteArray, tagConfig);
+        QFETCH(int, minutes);
+        const QString path
+            = m_folder.filePath(QStringLiteral("forget_%1.xml").arg(QTest::currentDataTag()));
+        QVERIFY(writeFile(path, "<config>" + tagConfig + "</config>"));
+
+        GraphicsWidget widget;
+        widget.setForgetAfterMinutes(25);
+        QSignalSpy announced(&widget, &GraphicsWidget::forgetAfterChanged);
+        widget.loadConfigFile(path);
+        QCOMPARE(widget.forgetAfterMinutes(), minutes);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.first().first().toInt(), minutes);
+
+        const QString saved = path + QStringLiteral(".saved");
+        widget.saveConfigFile(saved);
+        GraphicsWidget reader;
+        reader.loadConfigFile(saved);
+        QCOMPARE(reader.forgetAfterMinutes(), minutes);
+    }
+
     void roundTripThroughTheWidget()
     {
         const QString first = m_folder.filePath("first.xml");

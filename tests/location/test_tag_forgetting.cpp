@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(client.tagById(8)->id, quint64(8));
     }
 
+    // The input's clock moving on without bytes (a device gone quiet)
+    // forgets as the bytes' clock does.
+    void clockWithoutBytesForgets()
+    {
+        LocationEngine client;
+        placeAnchorsAround(client, kTag);
+        client.setForgetAfter(kForgetAfterMs);
+        hearTwoTags(client);
+        QSignalSpy spy(&client, &LocationEngine::tagForgotten);
+        client.advanceInputClock(clockAt(kStart + kForgetAfterMs + 1000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toULongLong(), quint64(7));
+        client.advanceInputClock(clockAt(kStart + 300000 + kForgetAfterMs + 1000));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(client.tagCount(), 0);
+    }
+
+    // Forgetting on request takes the tags silent for longer than the time
+    // asked, now, whatever the forget-after time (here: never).
+    void forgetOnRequest()
+    {
+        LocationEngine client;
+        placeAnchorsAround(client, kTag);
+        hearTwoTags(client);
+        QSignalSpy spy(&client, &LocationEngine::tagForgotten);
+        client.forgetSilentTags(300000); // tag 7 silent exactly that long: kept
+        QCOMPARE(spy.count(), 0);
+        client.advanceInputClock(clockAt(kStart + 300000 + 2001));
+        client.forgetSilentTags(2000);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!client.tagById(7));
+        QVERIFY(!client.tagById(8));
+    }
+
     // A replay seek forgets every tag and starts the forgetting clock anew.
     void restartForgetsEveryTag()
     {

@@ -172,6 +172,7 @@ void TestRecordingPlayer::asFastAsPossiblePlaysAllInOrder()
     QCOMPARE(player.state(), RecordingPlayer::State::Finished);
     QCOMPARE(receiver.fed, bytesUpTo(reads, reads.last().timeUs));
     QCOMPARE(player.positionUs(), player.totalUs());
+    QVERIFY(!player.stoppedEarly());
     QCOMPARE(player.readsFed(), qint64(reads.size()));
     QVERIFY(player.stopReason().isEmpty());
 
@@ -274,12 +275,21 @@ void TestRecordingPlayer::damageIsReported()
     QCOMPARE(player.totalUs(), reads.at(reads.size() - 2).timeUs);
     QSignalSpy damaged(&player, &RecordingPlayer::damaged);
     QSignalSpy finished(&player, &RecordingPlayer::finished);
+    QSignalSpy speed(&player, &RecordingPlayer::speedChanged);
     player.setSpeed(RecordingPlayer::kAsFastAsPossible);
+    QCOMPARE(speed.count(), 1);
+    QCOMPARE(speed.first().first().toDouble(), RecordingPlayer::kAsFastAsPossible);
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(damaged.count(), 1);
+    // It stopped at the cut, where its last whole read was.
+    QVERIFY(player.stoppedEarly());
+    QCOMPARE(player.positionUs(), reads.at(reads.size() - 2).timeUs);
     QVERIFY(damaged.at(0).at(0).toString().contains(QStringLiteral("record 40")));
     QCOMPARE(receiver.fed, bytesUpTo(reads, reads.at(reads.size() - 2).timeUs));
+    // A seek starts a play-through that has not met the cut yet.
+    player.seek(0);
+    QVERIFY(!player.stoppedEarly());
 }
 
 void TestRecordingPlayer::refusesNonRecording()

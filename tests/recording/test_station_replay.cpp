@@ -2,9 +2,17 @@
 // "Record" on the System tab before connecting to the simulated device,
 // the device's reports through the real serial path, then the recording
 // replayed into the station. The tag table and the scene end where the live
-// run ended; the live inputs are off during the replay and back after it.
+// run ended; the live inputs are off during the replay and back after it,
+// and the serial device that was connected before it is connected again.
+// A paused replay keeps its tags as they were (the tags' clock is the
+// replay's), a click on the slider's track goes there, and a replay stopped
+// by damage shows where, at which speed and why.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyleOptionSlider>
 #include <QGraphicsEllipseItem>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +34,9 @@
 #include "recording/engine_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_player.h"
+#include "link/link_manager.h"
+#include "recording/input_clock.h"
+#include "support/pty_pair.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
 #include "support/tool_processes.h"
@@ -84,6 +95,71 @@ Shown shownTags()
             shown.discs << disc->sceneBoundingRect().center();
     }
     return shown;
+}
+
+QString statusText()
+{
+    return RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
+}
+
+LinkManager *link()
+{
+    return RTLSDisplayApplication::instance()->linkManager();
+}
+
+// The x of the slider's groove where `value` sits, as the style draws it.
+int sliderX(QSlider *slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderGroove, slider);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
+    const int span = groove.width() - handle.width();
+    return groove.x() + handle.width() / 2
+        + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
+}
+
+// Where each intact record of a recording starts, with its read.
+struct RecordPlace
+{
+    qint64 start = 0;
+    RecordedRead read;
+};
+
+QList<RecordPlace> recordPlaces(const QString &path)
+{
+    QList<RecordPlace> places;
+    RecordingReader reader;
+    if (!reader.open(path))
+        return places;
+    RecordPlace place;
+    for (place.start = reader.offset(); reader.next(&place.read) == RecordingReader::Step::Read;
+         place.start = reader.offset())
+        places << place;
+    return places;
+}
+
+// A copy of `from` at `to`, open for changing it.
+bool copyForDamage(const QString &from, const QString &to, QFile *file)
+{
+    QFile::remove(to);
+    file->setFileName(to);
+    return QFile::copy(from, to) && file->open(QIODevice::ReadWrite);
+}
+
+// Chooses a speed in the replay bar's list as the user does.
+void chooseSpeed(const QString &text)
+{
+    QComboBox *speed = replay()->replayBar()->speedBox();
+    speed->setCurrentIndex(speed->findText(text));
+    emit speed->activated(speed->currentIndex());
 }
 
 } // namespace
@@ -211,11 +287,77 @@ private slots:
         QCOMPARE(player->speed(), 2.0);
         QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
         QCOMPARE(player->state(), RecordingPlayer::State::Playing);
+        QVERIFY2(statusText().endsWith(QStringLiteral("(×2)")), qPrintable(statusText()));
         QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
         QCOMPARE(player->state(), RecordingPlayer::State::Paused);
-        const QString status
-            = RTLSDisplayApplication::instance()->mainWindow()->statusBar()->currentMessage();
-        QVERIFY2(status.endsWith(QStringLiteral("(×2)")), qPrintable(status));
+        QVERIFY2(
+            statusText().startsWith(
+                QStringLiteral("Paused at %1 of ").arg(ReplayBar::timeText(player->positionUs()))),
+            qPrintable(statusText()));
+    }
+
+    // Paused in the middle, the replay's tags stay as they were however long
+    // the pause lasts: their clock is the replay's, which stands still. On
+    // resuming, the status says the replay runs again.
+    void pausedReplayKeepsItsTags()
+    {
+        RecordingPlayer *player = replay()->player();
+        player->seek(player->totalUs() / 2);
+        QCOMPARE(player->state(), RecordingPlayer::State::Paused);
+        QCOMPARE(scene()->tagRecordCount(), 2);
+        const InputTime paused = replay()->inputClock()->now();
+        QCOMPARE(paused.unixUs, recordedInputTime(player->header(), player->totalUs() / 2).unixUs);
+
+        QElapsedTimer pause;
+        pause.start();
+        // Long enough for a wall-clock judge to fade both tags, and for
+        // several ticks of the input's clock.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pause.elapsed() > GraphicsWidget::kStaleAfterMs + 4 * InputClock::kTickMs, kWait);
+        QCOMPARE(replay()->inputClock()->now().unixUs, paused.unixUs);
+        for (quint64 id = 1; id <= 2; ++id) {
+            QVERIFY(scene()->tagRecord(id));
+            QVERIFY2(!scene()->tagRecord(id)->stale, qPrintable(QString::number(id)));
+        }
+        QVERIFY(scene()->staleTags().isEmpty());
+        QVERIFY(RTLSDisplayApplication::instance()->client()->tagById(1));
+        QVERIFY2(
+            statusText().startsWith(
+                QStringLiteral("Paused at %1 of ").arg(ReplayBar::timeText(player->totalUs() / 2))),
+            qPrintable(statusText()));
+
+        QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
+        QCOMPARE(player->state(), RecordingPlayer::State::Playing);
+        QVERIFY2(statusText().startsWith(QStringLiteral("Replaying ")), qPrintable(statusText()));
+        QTest::keyClick(RTLSDisplayApplication::instance()->mainWindow(), Qt::Key_Space);
+        QCOMPARE(player->state(), RecordingPlayer::State::Paused);
+    }
+
+    // A click on the slider's track goes to the moment clicked, not one
+    // page step towards it.
+    void sliderClickGoesToTheClickedMoment_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("three quarters") << 0.75;
+        QTest::newRow("a fifth") << 0.2;
+    }
+
+    void sliderClickGoesToTheClickedMoment()
+    {
+        QFETCH(double, fraction);
+        RecordingPlayer *player = replay()->player();
+        player->seek(player->totalUs() / 2);
+        QSlider *slider = replay()->replayBar()->slider();
+        QVERIFY(slider->isVisible());
+        const int target = int(slider->maximum() * fraction);
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(sliderX(slider, target), slider->height() / 2));
+        // Within a pixel's worth of the slider's steps.
+        const int tolerance = 1 + slider->maximum() / qMax(1, slider->width() / 2);
+        QVERIFY2(qAbs(slider->value() - target) <= tolerance,
+                 qPrintable(QStringLiteral("%1, not %2").arg(slider->value()).arg(target)));
+        QCOMPARE(player->positionUs(), qint64(slider->value()) * 100000);
+        QCOMPARE(player->state(), RecordingPlayer::State::Paused);
     }
 
     void stopEndsTheReplay()
@@ -254,21 +396,15 @@ private slots:
     void damagedRecordsAreSkippedAndCountedOnce()
     {
         QVERIFY(!m_recording.isEmpty());
-        RecordingReader reader;
-        QVERIFY(reader.open(m_recording));
-        RecordedRead read;
         QList<qint64> starts;
-        for (qint64 at = reader.offset(); reader.next(&read) == RecordingReader::Step::Read;
-             at = reader.offset()) {
-            if (read.bytes.size() >= 2)
-                starts << at;
+        for (const RecordPlace &place : recordPlaces(m_recording)) {
+            if (place.read.bytes.size() >= 2)
+                starts << place.start;
         }
         QVERIFY(starts.size() > 10);
         const QString damaged = QStringLiteral("Logs/damaged.velarec");
-        QFile::remove(damaged);
-        QVERIFY(QFile::copy(m_recording, damaged));
-        QFile file(damaged);
-        QVERIFY(file.open(QIODevice::ReadWrite));
+        QFile file;
+        QVERIFY(copyForDamage(m_recording, damaged, &file));
         for (const qint64 start :
              {starts.at(starts.size() / 3), starts.at(2 * starts.size() / 3)}) {
             QVERIFY(file.seek(start + recording::kRecordHeadSize + 1));
@@ -299,6 +435,118 @@ private slots:
         QVERIFY(!replay()->player()->damage().stopped);
         QTest::mouseClick(replay()->replayBar()->stopButton(), Qt::LeftButton);
         QVERIFY(!replay()->isReplaying());
+    }
+
+    // A record whose length cannot be right stops the replay there. Chosen
+    // "as fast as possible" while it played at recorded speed, the replay
+    // shows, by the time its damage message is up, the speed chosen, the
+    // moment it stopped at and that damage stopped it.
+    void damageStopShowsWhereHowAndWhy()
+    {
+        const QList<RecordPlace> places = recordPlaces(m_recording);
+        QVERIFY(places.size() > 10);
+        const int broken = 2 * places.size() / 3;
+        const QString cut = QStringLiteral("Logs/broken.velarec");
+        QFile file;
+        QVERIFY(copyForDamage(m_recording, cut, &file));
+        // The record's length field (after its time) far beyond any record.
+        QVERIFY(file.seek(places.at(broken).start + 8));
+        QVERIFY(file.write(QByteArray(4, char(0xff))) == 4);
+        file.close();
+
+        QString boxText;
+        QString statusWhileShown;
+        QString barTimeWhileShown;
+        QString speedWhileShown;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !boxText.isEmpty())
+                return;
+            boxText = box->text();
+            statusWhileShown = statusText();
+            barTimeWhileShown = replay()->replayBar()->timeLabel()->text();
+            speedWhileShown = replay()->replayBar()->speedBox()->currentText();
+            box->close();
+        });
+        closer.start(20);
+        QVERIFY(replay()->openReplay(cut, StationReplay::AnchorChoice::Keep));
+        chooseSpeed(QStringLiteral("1×"));
+        QTRY_VERIFY_WITH_TIMEOUT(replay()->player()->positionUs() > 0, kWait);
+        chooseSpeed(QStringLiteral("As fast as possible"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), kWait);
+
+        const qint64 lastReadUs = places.at(broken - 1).read.timeUs;
+        const QString stoppedAt = ReplayBar::timeText(lastReadUs);
+        QCOMPARE(replay()->player()->state(), RecordingPlayer::State::Finished);
+        QVERIFY(replay()->player()->stoppedEarly());
+        QCOMPARE(replay()->player()->positionUs(), lastReadUs);
+        QVERIFY2(statusWhileShown.contains(QStringLiteral("stopped at %1").arg(stoppedAt)),
+                 qPrintable(statusWhileShown));
+        QVERIFY2(statusWhileShown.contains(QStringLiteral("(As fast as possible)")),
+                 qPrintable(statusWhileShown));
+        QVERIFY2(statusWhileShown.contains(QStringLiteral("damaged")),
+                 qPrintable(statusWhileShown));
+        QVERIFY2(barTimeWhileShown.startsWith(stoppedAt + QStringLiteral(" / ")),
+                 qPrintable(barTimeWhileShown));
+        QCOMPARE(speedWhileShown, QStringLiteral("As fast as possible"));
+        QVERIFY2(boxText.contains(QStringLiteral("played up to there")), qPrintable(boxText));
+        QTest::mouseClick(replay()->replayBar()->stopButton(), Qt::LeftButton);
+        QVERIFY(!replay()->isReplaying());
+    }
+
+    // The serial device connected when a replay begins is connected again
+    // when it ends; a port no longer there is said, and nothing is opened.
+    void endingTheReplayConnectsTheDeviceAgain()
+    {
+        PtyPair device;
+        QVERIFY(device.isOpen());
+        setExtraSerialPorts({device.slavePath()});
+        QVERIFY(stationPanel()->connectToPort(device.slavePath()));
+        QTRY_COMPARE_WITH_TIMEOUT(link()->connectionState(), LinkManager::Connected, kWait);
+
+        QVERIFY(replay()->openReplay(m_recording, StationReplay::AnchorChoice::Keep));
+        QVERIFY(link()->connectionState() != LinkManager::Connected);
+        QTest::mouseClick(replay()->replayBar()->stopButton(), Qt::LeftButton);
+        QVERIFY(!replay()->isReplaying());
+        QTRY_COMPARE_WITH_TIMEOUT(link()->connectionState(), LinkManager::Connected, kWait);
+        QCOMPARE(link()->deviceParameters().connectedPortName, device.slavePath());
+        QVERIFY2(
+            statusText().contains(QStringLiteral("Connected again to %1").arg(device.slavePath())),
+            qPrintable(statusText()));
+
+        // The port goes away during the next replay.
+        QVERIFY(replay()->openReplay(m_recording, StationReplay::AnchorChoice::Keep));
+        setExtraSerialPorts({});
+        QTest::mouseClick(replay()->replayBar()->stopButton(), Qt::LeftButton);
+        QVERIFY(link()->connectionState() != LinkManager::Connected);
+        QVERIFY2(statusText().contains(QStringLiteral("%1 is not connected again: the port is "
+                                                      "no longer there")
+                                           .arg(device.slavePath())),
+                 qPrintable(statusText()));
+        QVERIFY(panelPart<QPushButton>("connect_pb")->isEnabled());
+    }
+
+    // File > Quit (Ctrl+Q) closes the window the way its title bar does:
+    // the last window closed ends the station, which saves its settings as
+    // it quits.
+    // Last: the station has no window afterwards.
+    void quitClosesTheWindow()
+    {
+        MainWindow *window = RTLSDisplayApplication::instance()->mainWindow();
+        QAction *quit = replay()->quitAction();
+        QVERIFY(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Quit))
+            QVERIFY(quit->shortcuts().contains(key));
+        auto *fileMenu = window->menuBar()->findChild<QMenu *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(fileMenu->actions().contains(quit));
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWait);
+        // The last window closed quits the station, which saves on quitting.
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     }
 };
 
