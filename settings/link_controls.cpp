@@ -4,9 +4,11 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpressionValidator>
+#include <QTcpServer>
 #include <QTimer>
 
 #include "link/connect_button.h"
+#include "link/listening_port.h"
 #include "settings/device_port_refresh.h"
 #include "settings/panel_message.h"
 #include "settings/settings_logging.h"
@@ -209,14 +211,14 @@ void LinkControls::on_socket_pb_clicked(bool checked)
         else
             ui->socket_pb->setChecked(true);
     };
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    // The command line's rule (link/listening_port): 0 takes a free port.
     const QString text = ui->tcp_port->text();
-    const int port = digits.match(text).hasMatch() ? text.toInt() : 0;
-    if (port < 1 || port > 65535) {
+    quint16 port = 0;
+    if (!ListeningPort::parse(text, &port)) {
         notStarted();
         showPanelWarning(m_panel,
-                         ViewSettingsWidget::tr(
-                             "The listening port must be a number from 1 to 65535, not \"%1\".")
+                         ViewSettingsWidget::tr("The listening port must be a number from 0 to "
+                                                "65535 (0 takes a free port), not \"%1\".")
                              .arg(text));
         return;
     }
@@ -228,6 +230,9 @@ void LinkControls::on_socket_pb_clicked(bool checked)
                              .arg(m_link->listenError()));
         return;
     }
+    // The port actually taken: the one asked for, or the free one 0 found.
+    if (const QTcpServer *server = m_link->tcpServer())
+        ui->tcp_port->setText(QString::number(server->serverPort()));
     ui->socket_pb->setText(ViewSettingsWidget::tr("Disconnect"));
     ui->connect_pb->setEnabled(false);
 }

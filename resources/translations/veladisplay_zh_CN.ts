@@ -1219,8 +1219,8 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>断开</translation>
     </message>
     <message>
-        <source>The listening port must be a number from 1 to 65535, not &quot;%1&quot;.</source>
-        <translation>监听端口必须是 1 到 65535 之间的数字,而不是“%1”。</translation>
+        <source>The listening port must be a number from 0 to 65535 (0 takes a free port), not &quot;%1&quot;.</source>
+        <translation>监听端口必须是 0 到 65535 之间的数字（0 表示任选一个空闲端口），而不是“%1”。</translation>
     </message>
     <message>
         <source>Cannot listen on TCP port %1: %2</source>

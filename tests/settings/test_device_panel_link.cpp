@@ -396,7 +396,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         for (const char *text :
-             {"abc", "", "0", "65536", "70000", "+80", " 80", "80 ", "0x50", "99999999999"})
+             {"abc", "", "65536", "70000", "+80", " 80", "80 ", "0x50", "8e1", "99999999999"})
             QTest::addRow("\"%s\"", text) << QString::fromLatin1(text);
     }
 
@@ -413,7 +413,8 @@ private slots:
             QCOMPARE(boxes.count(), 1);
             QCOMPARE(
                 boxes.seen().first().text,
-                QStringLiteral("The listening port must be a number from 1 to 65535, not \"%1\".")
+                QStringLiteral("The listening port must be a number from 0 to 65535 (0 takes a "
+                               "free port), not \"%1\".")
                     .arg(text));
             QVERIFY(!serial->tcpServer() || !serial->tcpServer()->isListening());
             QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
@@ -457,6 +458,38 @@ private slots:
         button("socket_pb")->click();
         QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
         QCOMPARE(serial->tcpServer()->serverPort(), port);
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
+        button("socket_pb")->click();
+        QVERIFY(!serial->tcpServer());
+        edit("tcp_port")->setText(QStringLiteral("5555"));
+    }
+
+    // Port 0, which the command line accepts as "any free port", is taken
+    // here too, typed or through the command line's path, and the field
+    // then shows the port the listener really has.
+    void portZeroTakesAFreePortAndShowsIt_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed") << true;
+        QTest::newRow("command line") << false;
+    }
+
+    void portZeroTakesAFreePortAndShowsIt()
+    {
+        QFETCH(bool, typed);
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        MessageBoxRecorder boxes;
+        if (typed) {
+            edit("tcp_port")->setText(QStringLiteral("0"));
+            button("socket_pb")->click();
+        } else {
+            QVERIFY(panel()->listenOnTcpPort(0));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+        const quint16 taken = serial->tcpServer()->serverPort();
+        QVERIFY(taken != 0);
+        QCOMPARE(edit("tcp_port")->text(), QString::number(taken));
         QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
         button("socket_pb")->click();
         QVERIFY(!serial->tcpServer());
