@@ -175,8 +175,9 @@ void MainWindow::connectionStateChanged(LinkManager::ConnectionState state)
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
     case LinkManager::Connected:
-        qCDebug(lcApp, "Connection successful");
-        statusBar()->showMessage(tr("Connection successful."));
+        // An open port is not a device: what the manager knows of it.
+        qCDebug(lcApp, "Connection open");
+        statusBar()->showMessage(m_parts.link->deviceAnswerText());
         break;
     case LinkManager::Disconnected:
         qCDebug(lcApp, "Connection disconnected");

@@ -482,10 +482,6 @@ range(m)</source>
         <translation>正在连接标签/基站...</translation>
     </message>
     <message>
-        <source>Connection successful.</source>
-        <translation>连接成功。</translation>
-    </message>
-    <message>
         <source>Connection disconnected.</source>
         <translation>连接已断开。</translation>
     </message>
@@ -777,6 +773,22 @@ range(m)</source>
     <message>
         <source>TCP device %1 connected; %2 was closed.</source>
         <translation>TCP 设备 %1 已连接;%2 已关闭。</translation>
+    </message>
+    <message>
+        <source>Port %1 open, waiting for the device…</source>
+        <translation>端口 %1 已打开，正在等待设备…</translation>
+    </message>
+    <message>
+        <source>Port open, waiting for the device…</source>
+        <translation>端口已打开，正在等待设备…</translation>
+    </message>
+    <message>
+        <source>Device answered on %1.</source>
+        <translation>设备已在 %1 上应答。</translation>
+    </message>
+    <message>
+        <source>No device answered on %1; still listening.</source>
+        <translation>%1 上没有设备应答；仍在监听。</translation>
     </message>
 </context>
 <context>

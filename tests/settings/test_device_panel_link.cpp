@@ -4,6 +4,7 @@
 // port list refresh, an open failure, and SYNC from the anchor table.
 #include <QLabel>
 #include <QSerialPortInfo>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -352,6 +353,38 @@ private slots:
         QCOMPARE(
             RTLSDisplayApplication::instance()->linkManager()->deviceParameters().connectedPortName,
             QString());
+    }
+
+    // An open port is not a device: with nothing behind it the status bar
+    // says the station waits, then that no device answered (the port stays
+    // open), and that a device answered once one reports.
+    void aPortWithoutADeviceIsSaidToBeOne()
+    {
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QStatusBar *bar = RTLSDisplayApplication::instance()->mainWindow()->statusBar();
+        PtyPair device;
+        const QString path = device.slavePath();
+        setExtraSerialPorts({path});
+        QSignalSpy said(serial, &LinkManager::statusBarMessage);
+        QCOMPARE(connectPanelTo(path), QString());
+        QCOMPARE(bar->currentMessage(), "Port " + path + " open, waiting for the device…");
+
+        const QString silent = "No device answered on " + path + "; still listening.";
+        QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), silent, 20000);
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
+        QVERIFY(serial->serialPort()->isOpen());
+
+        // The device starts late: said, and its reports are read.
+        QVERIFY(device.write("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 "
+                             "00001b58 00001f40 0958 00 40424042 l12:0\r\n"));
+        const QString heard = "Device answered on " + path + ".";
+        QTRY_VERIFY_WITH_TIMEOUT(said.count() > 0 && said.last().at(0).toString() == heard, 20000);
+        QVERIFY(serial->serialPort()->isOpen());
+
+        button("connect_pb")->click();
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
+        setExtraSerialPorts({});
+        refreshPortList();
     }
 
     void theTcpListenerButtonStartsAndStops()
