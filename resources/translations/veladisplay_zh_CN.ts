@@ -1280,6 +1280,14 @@ Least squares: every anchor, blocked ranges dropped, with an accuracy radius per
         <translation>球面：三个或四个基站，取最短的距离。
 最小二乘：使用所有基站，舍弃被遮挡的距离，每个位置附带精度半径。</translation>
     </message>
+    <message>
+        <source>The device was reset to its factory settings. The values shown were read from it again.</source>
+        <translation>设备已恢复出厂设置。显示的参数是重新从设备读取的。</translation>
+    </message>
+    <message>
+        <source>The device acknowledged the request but sent no parameters, please try again!</source>
+        <translation>设备已确认请求，但没有发送参数，请重试！</translation>
+    </message>
 </context>
 <context>
     <name>WorkingFolderLock</name>
