@@ -78,6 +78,14 @@
         <source>the broker port %1 in &quot;%2&quot; is not between 1 and 65535</source>
         <translation>“%2”中的代理服务器端口 %1 不在 1 到 65535 之间</translation>
     </message>
+    <message>
+        <source>it holds a slash</source>
+        <translation>含有斜杠</translation>
+    </message>
+    <message>
+        <source>it holds white space</source>
+        <translation>含有空白字符</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFile</name>
@@ -535,10 +543,6 @@ range(m)</source>
         <translation>无法使用该主题根：%1。</translation>
     </message>
     <message>
-        <source>it holds a slash</source>
-        <translation>含有斜杠</translation>
-    </message>
-    <message>
         <source>The station ID cannot be used: %1.</source>
         <translation>无法使用该站点 ID：%1。</translation>
     </message>
@@ -676,6 +680,10 @@ range(m)</source>
     <message>
         <source>Live positions only; a replay is not published</source>
         <translation>仅发布实时位置；回放不发布</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used: %2.</source>
+        <translation>%1 无法使用：%2。</translation>
     </message>
 </context>
 <context>
