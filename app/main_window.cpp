@@ -136,15 +136,6 @@ void MainWindow::start()
             &ViewSettingsWidget::setLinetext);
     connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this,
             &MainWindow::saveViewConfigSettings);
-    connect(ui->viewSettings_w, &ViewSettingsWidget::restartPending, this, [this](bool pending) {
-        if (pending) {
-            disconnect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
-            saveSettings();
-        } else {
-            connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings,
-                    Qt::UniqueConnection);
-        }
-    });
 
     loadSettings();
 
@@ -264,13 +255,19 @@ void MainWindow::loadSettings()
     const QString tagPath = QLatin1String(kTagConfigPath);
     const QString anchorPath = QLatin1String(kAnchorConfigPath);
     m_unreadableFiles.add(viewPath, tr("view configuration"), loadViewConfigFile(viewPath));
+    QString tagSizeNote;
     m_unreadableFiles.add(tagPath, tr("tag configuration"),
-                          graphicsWidget()->loadConfigFile(tagPath));
+                          graphicsWidget()->loadConfigFile(tagPath, &tagSizeNote));
     const AnchorFileContents anchors = m_parts.engine->loadAnchorConfig(anchorPath);
     if (anchors.status == AnchorFileContents::Status::Unreadable)
         m_unreadableFiles.add(anchorPath, tr("anchor configuration"),
                               ConfigFileProblem{anchors.reason, anchors.line, anchors.column});
     reportAnchorFileNotes(anchorPath, anchors);
+    // A disc size that is none: in the log and the status bar.
+    if (!tagSizeNote.isEmpty()) {
+        qCWarning(lcApp).noquote() << tagSizeNote;
+        statusBar()->showMessage(tagSizeNote);
+    }
     if (!m_unreadableFiles.isEmpty()) {
         // Once the window is up: the dialog belongs on top of it.
         QMetaObject::invokeMethod(this, &MainWindow::showUnreadableFiles, Qt::QueuedConnection);

@@ -368,6 +368,10 @@
         <source>Form</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The tag configuration file %1 gives the disc size &quot;%2&quot;, which is not a number of metres above 0 and at most %3; the default size %4 is used.</source>
+        <translation>标签配置文件 %1 中的圆点大小“%2”不是大于 0 且不超过 %3 的米数；已使用默认大小 %4。</translation>
+    </message>
 </context>
 <context>
     <name>TagTableModel</name>
@@ -1104,8 +1108,8 @@ Exit status: 0 after a normal end, 1 when the working folder cannot be used, 2 f
         <translation>显示基站/标签校正表</translation>
     </message>
     <message>
-        <source>Anchor Icon Size</source>
-        <translation>基站图标大小</translation>
+        <source>Disc size</source>
+        <translation>圆点大小</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1207,10 +1211,6 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>信息</translation>
     </message>
     <message>
-        <source>Click YES button to restart and take effect</source>
-        <translation>点击“是”重启后生效</translation>
-    </message>
-    <message>
         <source>Set Success!</source>
         <translation>设置成功!</translation>
     </message>
@@ -1271,8 +1271,8 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>平面图 %1 不是可显示的图片。</translation>
     </message>
     <message>
-        <source>The anchor icon size must be a number of metres above 0 and at most %1.</source>
-        <translation>基站图标大小必须是大于 0 且不超过 %1 的米数。</translation>
+        <source>The disc size must be a number of metres above 0 and at most %1.</source>
+        <translation>圆点大小必须是大于 0 且不超过 %1 的米数。</translation>
     </message>
     <message>
         <source>The device is not responding, please try again!</source>
