@@ -3,10 +3,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
-#include <QLabel>
-#include <QPushButton>
+#include "settings/elided_label.h"
 
 class EngineRecorder;
 class MainWindow;
@@ -78,7 +78,7 @@ private:
     QAction *m_replayAction;
     QPointer<QPushButton> m_recordButton;
     QPointer<QPushButton> m_replayButton;
-    QPointer<QLabel> m_recordLabel;
+    QPointer<ElidedLabel> m_recordLabel;
     QString m_tcpPeer;
     // The anchor choice made for each recording opened in this run.
     QHash<QString, bool> m_applyAnchors;

@@ -29,6 +29,7 @@
 #include "location/location_engine.h"
 #include "modal_answer.h"
 #include "config/view_settings.h"
+#include "settings/elided_label.h"
 #include "settings/floor_plan_controls.h"
 #include "settings/link_controls.h"
 #include "settings/system_tab.h"
@@ -52,6 +53,9 @@ QString text(const char *name)
 {
     if (auto *button = child<QAbstractButton>(name))
         return button->text();
+    // A label that may shorten its text: the whole text.
+    if (auto *label = child<ElidedLabel>(name))
+        return label->fullText().isNull() ? label->text() : label->fullText();
     if (auto *label = child<QLabel>(name))
         return label->text();
     if (auto *edit = child<QLineEdit>(name))
@@ -784,6 +788,22 @@ private slots:
         QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging enabled."));
         QCOMPARE(text("label_logfile"), client->logFileName());
         QVERIFY(QFile::exists(client->logFileName()));
+        // Narrower than the name: shortened in the middle, so the folder's
+        // start and the file's end stay, and whole in the tooltip.
+        auto *fileLabel = child<ElidedLabel>("label_logfile");
+        const QString name = client->logFileName();
+        fileLabel->resize(fileLabel->fontMetrics().horizontalAdvance(name) / 2,
+                          fileLabel->height());
+        const QString shown = fileLabel->text();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < name.size(), qPrintable(shown));
+        QVERIFY2(name.startsWith(shown.left(shown.indexOf(QChar(0x2026)))), qPrintable(shown));
+        QVERIFY2(name.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)), qPrintable(shown));
+        QVERIFY(name.endsWith(QLatin1String("_log.txt"))
+                && shown.endsWith(QLatin1String("_log.txt")));
+        QCOMPARE(fileLabel->toolTip(), name);
+        fileLabel->resize(fileLabel->fontMetrics().horizontalAdvance(name) + 20,
+                          fileLabel->height());
+        QCOMPARE(fileLabel->text(), name);
 
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(!client->isLogging());
