@@ -38,6 +38,10 @@ ReplayBar::ReplayBar(QWidget *parent)
     for (double factor : speeds())
         m_speed->addItem(speedText(factor), factor);
     m_speed->setToolTip(tr("Replay speed"));
+    // Never narrower than its longest entry ("As fast as possible"): the
+    // slider gives way instead.
+    m_speed->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_speed->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_slider->setToolTip(tr("Drag to go to another moment of the recording"));
     m_slider->setTracking(false);
     m_time->setText(tr("%1 / %2").arg(timeText(0), timeText(0)));

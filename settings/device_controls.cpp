@@ -262,6 +262,7 @@ void DeviceControls::on_BTN_Restore_clicked()
                          ViewSettingsWidget::tr("Reset the device to its factory settings?"),
                          QMessageBox::Yes | QMessageBox::No, m_panel);
     question.setDefaultButton(QMessageBox::No);
+    fitTitleOf(question);
     if (question.exec() != QMessageBox::Yes)
         return;
     sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(),

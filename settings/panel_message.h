@@ -5,6 +5,10 @@
 
 class QWidget;
 
+// Makes a message box wide enough that the window manager shows its whole
+// title, however short its text.
+void fitTitleOf(QMessageBox &box);
+
 // The settings panel's message boxes: modal, over the panel, with a title, a
 // text and one "Close" button.
 void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title,

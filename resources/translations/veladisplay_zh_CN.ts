@@ -123,8 +123,8 @@
 <context>
     <name>DeviceTab</name>
     <message>
-        <source>NOTE:Only for XPN4</source>
-        <translation>注意:仅适用于 XPN4</translation>
+        <source>NOTE: Only for XPN4</source>
+        <translation>注意：仅适用于 XPN4</translation>
     </message>
     <message>
         <source>Parameters</source>

@@ -25,6 +25,8 @@
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
 #include "display/graphics_widget.h"
+#include "modal_answer.h"
+#include "settings/panel_message.h"
 #include "settings/view_settings_widget.h"
 
 // The texts of the settings panel and the tag table, read in full at the
@@ -479,6 +481,62 @@ private slots:
                                 .arg(shown)
                                 .arg(needed)
                                 .arg(table->columnWidth(r95Column))));
+    }
+
+    // The tag table's first cell shows a tag's default label whole next to
+    // its check box ("Tag …" once stood for "Tag 101").
+    void labelCellShowsTheWholeLabel_data()
+    {
+        QTest::addColumn<quint64>("tagId");
+        QTest::newRow("Tag 101") << quint64(101);
+        QTest::newRow("Tag 20480") << quint64(20480);
+    }
+
+    void labelCellShowsTheWholeLabel()
+    {
+        QFETCH(quint64, tagId);
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
+        auto *table = scene->findChild<QTableView *>(QStringLiteral("tagTable"));
+        QVERIFY(table);
+        scene->applyTagUpdate(tagReport::position(tagId, 1.0, 2.0, 0.0));
+        const QString label = QStringLiteral("Tag %1").arg(tagId);
+        QModelIndex index;
+        for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
+            if (cellText(table, row, 0) == label)
+                index = cellIndex(table, row, 0);
+        QVERIFY2(index.isValid(), qPrintable(QStringLiteral("no row reads %1").arg(label)));
+
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.widget = table;
+        option.font = table->font();
+        option.fontMetrics = QFontMetrics(table->font());
+        option.rect = table->visualRect(index);
+        const int needed = table->itemDelegate()->sizeHint(option, index).width();
+        QVERIFY2(needed <= table->columnWidth(0),
+                 qPrintable(QStringLiteral("\"%1\" with its check box needs %2 px, the column is "
+                                           "%3 px")
+                                .arg(label)
+                                .arg(needed)
+                                .arg(table->columnWidth(0))));
+    }
+
+    // A message box of the panel with a short text shows its whole title:
+    // the box is wider than the title plus a title bar's icon and buttons.
+    void aShortMessageKeepsItsTitle()
+    {
+        int width = 0;
+        ModalAnswer answer([&width](QWidget *modal) {
+            width = modal->width();
+            modal->close();
+        });
+        showPanelMessage(panel(), QMessageBox::Information, QStringLiteral("Information"),
+                         QStringLiteral("Set Success!"));
+        QCOMPARE(answer.answered(), 1);
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                              .horizontalAdvance(QStringLiteral("Information"));
+        QVERIFY2(width >= title + 120,
+                 qPrintable(QStringLiteral("box %1 px, title %2 px").arg(width).arg(title)));
     }
 
     // The highlighted entry of each drop-down list is painted in colours that
