@@ -90,15 +90,21 @@ void LinkControls::connectionStateChanged(LinkManager::ConnectionState state)
     const QString caption = connectButtonText(state);
     if (!caption.isNull())
         ui->connect_pb->setText(caption);
-    ui->comPort->setEnabled(linkIsDown(state));
+    setPortChoiceEnabled(linkIsDown(state));
     ui->socket_pb->setEnabled(linkIsDown(state));
+}
+
+void LinkControls::setPortChoiceEnabled(bool enabled)
+{
+    // The "COM" caption greys with its box, and comes back with it.
+    ui->label_16->setEnabled(enabled);
+    ui->comPort->setEnabled(enabled);
 }
 
 void LinkControls::serialError()
 {
     ui->connect_pb->setEnabled(false);
-    ui->label_16->setEnabled(false);
-    ui->comPort->setEnabled(false);
+    setPortChoiceEnabled(false);
 }
 
 int LinkControls::updateDeviceList()
@@ -118,10 +124,8 @@ int LinkControls::updateDeviceList()
         ui->comPort->addItems(m_shownPorts);
         // Ports are back after a time without any: they can be chosen again.
         if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
-                                                linkState())) {
-            ui->label_16->setEnabled(true);
-            ui->comPort->setEnabled(true);
-        }
+                                                linkState()))
+            setPortChoiceEnabled(true);
     }
 
     const int count = ui->comPort->count();
@@ -130,14 +134,13 @@ int LinkControls::updateDeviceList()
         break;
     case DevicePortRefresh::Action::SwitchOffPortBox:
         // No port and nothing in use: there is no connection to close.
-        ui->label_16->setEnabled(false);
-        ui->comPort->setEnabled(false);
+        setPortChoiceEnabled(false);
         break;
     case DevicePortRefresh::Action::CloseVanishedPort:
         qCDebug(lcSettings) << "close serial port";
-        ui->label_16->setEnabled(false);
-        ui->comPort->setEnabled(false);
-        m_link->closeConnection(); // its Disconnected switches the box on again
+        setPortChoiceEnabled(false);
+        // Its Disconnected switches the box and its caption on again.
+        m_link->closeConnection();
         m_link->deviceParameters().connectedPortName.clear();
         break;
     }

@@ -684,7 +684,9 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(closing.lines().size(), 1);
+        // The port can be chosen again, and its caption is no longer grey.
         QVERIFY(enabledInPanel("comPort"));
+        QVERIFY(enabledInPanel("label_16"));
     }
 };
 
