@@ -1296,6 +1296,10 @@ Least squares: every anchor, blocked ranges dropped, with an accuracy radius per
         <source>The device acknowledged the request but sent no parameters, please try again!</source>
         <translation>设备已确认请求，但没有发送参数，请重试！</translation>
     </message>
+    <message>
+        <source>Remove the floor plan?</source>
+        <translation>移除平面图？</translation>
+    </message>
 </context>
 <context>
     <name>WorkingFolderLock</name>

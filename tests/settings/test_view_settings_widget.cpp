@@ -598,12 +598,28 @@ private slots:
         QCOMPARE(view()->floorplanPath(), path);
         QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
 
-        // The user places the plan, then clears it.
+        // The user places the plan, then clears it: asked first, a "No"
+        // keeps the plan as it is.
         view()->setFloorplanXScale(50.0);
         view()->setFloorplanYScale(40.0);
         view()->setFloorplanXOffset(5.0);
         view()->setFloorplanYOffset(6.0);
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+            QCOMPARE(answer.text(), QStringLiteral("Remove the floor plan?"));
+        }
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
+        QCOMPARE(text("floorplanPath_lb"), QStringLiteral("plan.png"));
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanPath(), path);
+        QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QCOMPARE(text("floorplanPath_lb"), QString());
         QVERIFY(!view()->showFloorplan());
@@ -627,7 +643,10 @@ private slots:
         QVERIFY(!view()->floorplanTransform().isIdentity());
 
         // Cleared, saved and started again: still no plan.
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         view()->setSaveFP(true);
         QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
@@ -672,7 +691,10 @@ private slots:
             spin->setValue(0.0);
             QVERIFY(spin->value() > 0.0);
         }
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
@@ -755,7 +777,9 @@ private slots:
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
         QCOMPARE(view()->floorplanPixmap().size(), QSize(16, 12));
 
+        ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
