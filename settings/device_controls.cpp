@@ -258,15 +258,11 @@ void DeviceControls::on_BTN_Restore_clicked()
     // anchor coordinates: nothing is sent without a yes.
     if (commandWaiting())
         return;
-    QMessageBox question(QMessageBox::Question, ViewSettingsWidget::tr("Restore factory"),
-                         ViewSettingsWidget::tr("Reset the device to its factory settings?"),
-                         QMessageBox::Yes | QMessageBox::No, m_panel);
-    question.setDefaultButton(QMessageBox::No);
-    fitTitleOf(question);
-    if (question.exec() != QMessageBox::Yes)
+    if (!askPanelQuestion(m_panel, ViewSettingsWidget::tr("Restore factory"),
+                          ViewSettingsWidget::tr("Reset the device to its factory settings?")))
         return;
-    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(),
-                      ViewSettingsWidget::tr(kSetSuccess));
+    // What was done is said once the parameters are read again (showOutcome()).
+    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(), QString());
 }
 
 void DeviceControls::on_BTN_jizhan_clicked()

@@ -77,12 +77,8 @@ void FloorPlanControls::floorplanOpenClicked()
         return;
     if (m_floorplanLoaded) {
         // The plan goes for good, so only with a yes.
-        QMessageBox question(QMessageBox::Question, ViewSettingsWidget::tr("Floor plan"),
-                             ViewSettingsWidget::tr("Remove the floor plan?"),
-                             QMessageBox::Yes | QMessageBox::No, m_panel);
-        question.setDefaultButton(QMessageBox::No);
-        fitTitleOf(question);
-        if (question.exec() != QMessageBox::Yes)
+        if (!askPanelQuestion(m_panel, ViewSettingsWidget::tr("Floor plan"),
+                              ViewSettingsWidget::tr("Remove the floor plan?")))
             return;
         // No image and no path, so nothing is loaded at the next start
         // either. Its placement stays in the boxes for the plan opened next.

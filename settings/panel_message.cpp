@@ -35,6 +35,15 @@ void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &tit
     box.exec();
 }
 
+bool askPanelQuestion(QWidget *panel, const QString &title, const QString &text)
+{
+    QMessageBox question(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                         panel);
+    question.setDefaultButton(QMessageBox::No);
+    fitTitleOf(question);
+    return question.exec() == QMessageBox::Yes;
+}
+
 void showPanelWarning(QWidget *panel, const QString &text)
 {
     showPanelMessage(panel, QMessageBox::Warning, ViewSettingsWidget::tr("Warning"), text);

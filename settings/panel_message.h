@@ -14,5 +14,8 @@ void fitTitleOf(QMessageBox &box);
 void showPanelMessage(QWidget *panel, QMessageBox::Icon icon, const QString &title,
                       const QString &text);
 
+// Asks a question with Yes and No (No the default); true on Yes.
+bool askPanelQuestion(QWidget *panel, const QString &title, const QString &text);
+
 // A warning box titled "Warning".
 void showPanelWarning(QWidget *panel, const QString &text);
