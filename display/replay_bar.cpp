@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -57,6 +58,31 @@ ReplayBar::ReplayBar(QWidget *parent)
 
     connect(m_stop, &QToolButton::clicked, this, &ReplayBar::stopRequested);
     showState();
+}
+
+void ReplayBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitSpeedBox();
+}
+
+void ReplayBar::fitSpeedBox()
+{
+    // The list's own size hint measures its entries' ink, which is narrower
+    // than their advance: with the station's style sheet the longest entry
+    // lost its last letter. The width is taken from the advance instead.
+    const QFontMetrics metrics = m_speed->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < m_speed->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(m_speed->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_speed);
+    option.frame = m_speed->hasFrame();
+    const int labelInset = 4; // the edit field's one-pixel insets, and room
+    const QSize contents(widest + labelInset, metrics.height());
+    m_speed->setMinimumWidth(m_speed->style()
+                                 ->sizeFromContents(QStyle::CT_ComboBox, &option, contents, m_speed)
+                                 .width());
 }
 
 QList<double> ReplayBar::speeds()

@@ -25,6 +25,7 @@
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
 #include "display/graphics_widget.h"
+#include "display/replay_bar.h"
 #include "modal_answer.h"
 #include "settings/panel_message.h"
 #include "settings/view_settings_widget.h"
@@ -207,6 +208,32 @@ QString describe(const QString &name, const QString &text, const Fit &fit)
         .arg(name, text)
         .arg(fit.needed)
         .arg(fit.available);
+}
+
+// Why the cell of the tag table's `column` that reads `shown` is not shown
+// whole beside its check box, as its delegate lays it out with the
+// application's style; empty when it is.
+QString cellCut(const QTableView *table, int column, const QString &shown)
+{
+    QModelIndex index;
+    for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
+        if (cellText(table, row, column) == shown)
+            index = cellIndex(table, row, column);
+    if (!index.isValid())
+        return QStringLiteral("no cell of column %1 reads %2").arg(column).arg(shown);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.widget = table;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(table->font());
+    option.rect = table->visualRect(index);
+    const int needed = table->itemDelegate()->sizeHint(option, index).width();
+    if (needed <= table->columnWidth(column))
+        return QString();
+    return QStringLiteral("\"%1\" with its check box needs %2 px, the column is %3 px")
+        .arg(shown)
+        .arg(needed)
+        .arg(table->columnWidth(column));
 }
 
 // WCAG relative luminance and contrast ratio of two colours.
@@ -462,25 +489,8 @@ private slots:
         scene->applyTagUpdate(tagReport::stats(tagId, 1.0, 2.0, 0.0, r95));
 
         const int r95Column = 5;
-        QModelIndex index;
-        for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
-            if (cellText(table, row, r95Column) == shown)
-                index = cellIndex(table, row, r95Column);
-        QVERIFY2(index.isValid(), qPrintable(QStringLiteral("no R95 cell reads %1").arg(shown)));
-
-        QStyleOptionViewItem option;
-        option.initFrom(table->viewport());
-        option.widget = table;
-        option.font = table->font();
-        option.fontMetrics = QFontMetrics(table->font());
-        option.rect = table->visualRect(index);
-        const int needed = table->itemDelegate()->sizeHint(option, index).width();
-        QVERIFY2(needed <= table->columnWidth(r95Column),
-                 qPrintable(QStringLiteral(
-                                "R95 \"%1\" with its check box needs %2 px, the column is %3 px")
-                                .arg(shown)
-                                .arg(needed)
-                                .arg(table->columnWidth(r95Column))));
+        const QString cut = cellCut(table, r95Column, shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // The tag table's first cell shows a tag's default label whole next to
@@ -499,26 +509,35 @@ private slots:
         auto *table = scene->findChild<QTableView *>(QStringLiteral("tagTable"));
         QVERIFY(table);
         scene->applyTagUpdate(tagReport::position(tagId, 1.0, 2.0, 0.0));
-        const QString label = QStringLiteral("Tag %1").arg(tagId);
-        QModelIndex index;
-        for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
-            if (cellText(table, row, 0) == label)
-                index = cellIndex(table, row, 0);
-        QVERIFY2(index.isValid(), qPrintable(QStringLiteral("no row reads %1").arg(label)));
+        const QString cut = cellCut(table, 0, QStringLiteral("Tag %1").arg(tagId));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
 
-        QStyleOptionViewItem option;
-        option.initFrom(table->viewport());
-        option.widget = table;
-        option.font = table->font();
-        option.fontMetrics = QFontMetrics(table->font());
-        option.rect = table->visualRect(index);
-        const int needed = table->itemDelegate()->sizeHint(option, index).width();
-        QVERIFY2(needed <= table->columnWidth(0),
-                 qPrintable(QStringLiteral("\"%1\" with its check box needs %2 px, the column is "
-                                           "%3 px")
-                                .arg(label)
-                                .arg(needed)
-                                .arg(table->columnWidth(0))));
+    // The replay speed list shows every entry whole, also when the replay
+    // bar is squeezed: the position slider gives way, not the list ("As
+    // fast as possibl" once).
+    void replaySpeedsFit_data()
+    {
+        QTest::addColumn<int>("barWidth");
+        QTest::newRow("roomy") << 900;
+        QTest::newRow("squeezed") << 360;
+    }
+
+    void replaySpeedsFit()
+    {
+        QFETCH(int, barWidth);
+        ReplayBar bar;
+        bar.resize(barWidth, bar.sizeHint().height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QComboBox *speed = bar.speedBox();
+        QCOMPARE(speed->count(), ReplayBar::speeds().size());
+        for (int i = 0; i < speed->count(); ++i) {
+            speed->setCurrentIndex(i);
+            const Fit fit = fitOf(speed, speed->itemText(i));
+            QVERIFY2(fit.needed <= fit.available,
+                     qPrintable(describe(QStringLiteral("speed"), speed->itemText(i), fit)));
+        }
     }
 
     // A message box of the panel with a short text shows its whole title:
