@@ -139,15 +139,6 @@ void MainWindow::start()
             &ViewSettingsWidget::setLinetext);
     connect(ui->viewSettings_w, &ViewSettingsWidget::saveViewSettings, this,
             &MainWindow::saveViewConfigSettings);
-    connect(ui->viewSettings_w, &ViewSettingsWidget::restartPending, this, [this](bool pending) {
-        if (pending) {
-            disconnect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings);
-            saveSettings();
-        } else {
-            connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveSettings,
-                    Qt::UniqueConnection);
-        }
-    });
 
     loadSettings();
 
@@ -178,8 +169,9 @@ void MainWindow::connectionStateChanged(LinkManager::ConnectionState state)
         statusBar()->showMessage(tr("Connecting to Tag/Anchor..."));
         break;
     case LinkManager::Connected: {
-        qCDebug(lcApp, "Connection successful");
-        statusBar()->showMessage(tr("Connection successful."));
+        // An open port is not a device: what the manager knows of it.
+        qCDebug(lcApp, "Connection open");
+        statusBar()->showMessage(m_parts.link->deviceAnswerText());
         // The port is shown again at the next start, connected or not then.
         LastSession session = readLastSession();
         const LastSession now = currentSession(*m_parts.link, m_parts.publisher, session);
@@ -275,13 +267,19 @@ void MainWindow::loadSettings()
     const QString tagPath = QLatin1String(kTagConfigPath);
     const QString anchorPath = QLatin1String(kAnchorConfigPath);
     m_unreadableFiles.add(viewPath, tr("view configuration"), loadViewConfigFile(viewPath));
+    QString tagSizeNote;
     m_unreadableFiles.add(tagPath, tr("tag configuration"),
-                          graphicsWidget()->loadConfigFile(tagPath));
+                          graphicsWidget()->loadConfigFile(tagPath, &tagSizeNote));
     const AnchorFileContents anchors = m_parts.engine->loadAnchorConfig(anchorPath);
     if (anchors.status == AnchorFileContents::Status::Unreadable)
         m_unreadableFiles.add(anchorPath, tr("anchor configuration"),
                               ConfigFileProblem{anchors.reason, anchors.line, anchors.column});
     reportAnchorFileNotes(anchorPath, anchors);
+    // A disc size that is none: in the log and the status bar.
+    if (!tagSizeNote.isEmpty()) {
+        qCWarning(lcApp).noquote() << tagSizeNote;
+        statusBar()->showMessage(tagSizeNote);
+    }
     if (!m_unreadableFiles.isEmpty()) {
         // Once the window is up: the dialog belongs on top of it.
         QMetaObject::invokeMethod(this, &MainWindow::showUnreadableFiles, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "link/listening_port.h"
 #include "vela_version.h"
 
 namespace {
@@ -81,16 +82,15 @@ bool parseConnection(const QString &text, StationCommandLine *commandLine, QStri
         return true;
     }
     if (text.startsWith(QLatin1String(kTcpListenPrefix))) {
-        bool isNumber = false;
-        const uint port = text.mid(int(sizeof kTcpListenPrefix) - 1).toUInt(&isNumber, 10);
-        if (!isNumber || port > 65535) {
+        quint16 port = 0;
+        if (!ListeningPort::parse(text.mid(int(sizeof kTcpListenPrefix) - 1), &port)) {
             *message = StationCommandLine::tr(
                            "--connect tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
                            .arg(text);
             return false;
         }
         commandLine->connection = StationCommandLine::Connection::TcpListen;
-        commandLine->tcpPort = quint16(port);
+        commandLine->tcpPort = port;
         return true;
     }
     *message = StationCommandLine::tr("--connect takes serial:PATH or tcp-listen:PORT, not \"%1\"")

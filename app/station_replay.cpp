@@ -189,13 +189,14 @@ void StationReplay::showRecording()
         m_recordButton->setText(on ? tr("Stop rec.") : tr("Record"));
     }
     if (m_recordLabel) {
-        m_recordLabel->setText(
+        // Too long for the panel, the name is shortened in its middle: the
+        // size at its end stays readable.
+        m_recordLabel->setFullText(
             on ? tr("Recording %1 (%2)")
                      .arg(QFileInfo(m_recorder->fileName()).fileName(),
                           QLocale().formattedDataSize(m_recorder->bytesWritten()))
-               : QString());
-        m_recordLabel->setToolTip(on ? QDir::toNativeSeparators(m_recorder->fileName())
-                                     : QString());
+               : QString(),
+            on ? QDir::toNativeSeparators(m_recorder->fileName()) : QString());
     }
 }
 

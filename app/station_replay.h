@@ -3,10 +3,10 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
-#include <QLabel>
-#include <QPushButton>
+#include "settings/elided_label.h"
 
 class EngineRecorder;
 class InputClock;
@@ -94,7 +94,7 @@ private:
     quint16 m_liveTcpPort = 0;
     QPointer<QPushButton> m_recordButton;
     QPointer<QPushButton> m_replayButton;
-    QPointer<QLabel> m_recordLabel;
+    QPointer<ElidedLabel> m_recordLabel;
     QString m_tcpPeer;
     // The anchor choice made for each recording opened in this run.
     QHash<QString, bool> m_applyAnchors;

@@ -46,11 +46,24 @@ QString tagSizeText(float size)
     return QString::number(double(size), 'g', 6);
 }
 
+bool parseTagSize(const QString &text, float *size)
+{
+    bool isNumber = false;
+    const float value = text.trimmed().toFloat(&isNumber);
+    // NaN fails both comparisons; infinity fails the second.
+    if (!isNumber || !(value > 0.0f) || !(value <= kMaxTagSize))
+        return false;
+    *size = value;
+    return true;
+}
+
 TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values, bool *sizeFound,
-                                      ConfigFileProblem *problem)
+                                      ConfigFileProblem *problem, QString *refusedSize)
 {
     if (sizeFound)
         *sizeFound = false;
+    if (refusedSize)
+        refusedSize->clear();
     ConfigFileProblem ignored;
     if (!problem)
         problem = &ignored;
@@ -85,7 +98,19 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
     for (QDomElement element = root.firstChildElement(); !element.isNull();
          element = element.nextSiblingElement()) {
         if (element.tagName() == QLatin1String("tag_cfg")) {
-            values.size = element.attribute(QStringLiteral("size")).toFloat();
+            // A size that is none ("abc", 0, a disc over the whole view)
+            // would hide or swamp every disc: it is named, never taken.
+            const QString sizeText = element.attribute(QStringLiteral("size"));
+            if (parseTagSize(sizeText, &values.size)) {
+                if (sizeFound)
+                    *sizeFound = true;
+            } else if (element.hasAttribute(QStringLiteral("size"))) {
+                qCDebug(lcConfig).noquote() << "Tag configuration" << path << "gives the size"
+                                            << sizeText << "which is no disc size; not taken";
+                // Never null, even for size="": null means nothing refused.
+                if (refusedSize)
+                    *refusedSize = sizeText.isNull() ? QStringLiteral("") : sizeText;
+            }
             const int history = element.attribute(QStringLiteral("history")).toInt();
             if (history >= 1)
                 values.historyLength = history;
@@ -93,8 +118,6 @@ TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &valu
             const int forget = element.attribute(QStringLiteral("forget")).toInt(&forgetRead);
             if (forgetRead && forget >= 0)
                 values.forgetAfterMinutes = forget;
-            if (sizeFound)
-                *sizeFound = true;
             qCDebug(lcConfig) << "Tag size and history read";
         } else if (element.tagName() == QLatin1String("tag")) {
             const quint64 id = element.attribute(QStringLiteral("ID")).toULongLong(nullptr, 16);

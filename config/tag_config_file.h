@@ -23,15 +23,26 @@ enum class TagConfigReadResult {
     Read,          // opened and parsed (a foreign root gives nothing, and a problem)
 };
 
+// The largest disc size in metres: a larger disc would cover the view.
+constexpr float kMaxTagSize = 10.0f;
+
+// Whether `text` is a disc size: a number of metres above 0 and at most
+// kMaxTagSize (not NaN, not infinite). Sets *size when it is.
+bool parseTagSize(const QString &text, float *size);
+
 // Reads the file into values, element by element in document order: every
-// "tag_cfg" overrides size, (when at least 1) historyLength and (when a
-// whole number from 0 on) forgetAfterMinutes, every "tag"
-// sets one label. Values the file does not mention stay as they are.
-// sizeFound is set when a "tag_cfg" element was read. A file that exists but
-// cannot be read sets `problem` (when given); a missing one does not.
+// "tag_cfg" overrides size (when its "size" is a disc size, see
+// parseTagSize()), historyLength (when at least 1) and forgetAfterMinutes
+// (when a whole number from 0 on); every "tag" sets one label. Values the
+// file does not mention stay as they are. sizeFound is set when a "tag_cfg"
+// gave a usable size; refusedSize (when given) receives the text of a "size"
+// that is none (the last one), else it is set to a null string. A file that
+// exists but cannot be read sets `problem` (when given); a missing one does
+// not.
 TagConfigReadResult readTagConfigFile(const QString &path, TagConfigValues &values,
                                       bool *sizeFound = nullptr,
-                                      ConfigFileProblem *problem = nullptr);
+                                      ConfigFileProblem *problem = nullptr,
+                                      QString *refusedSize = nullptr);
 
 // Writes the values: one "tag_cfg" element, then one "tag" element per label
 // in ascending id order. The file is replaced only once the whole document

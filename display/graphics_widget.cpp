@@ -228,7 +228,24 @@ void GraphicsWidget::centreOnShownAnchors()
 
 // --- tag configuration file ----------------------------------------------------
 
-ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
+void GraphicsWidget::setTagSize(float size)
+{
+    m_tagSize = size;
+    const qreal diameter = size;
+    const QRectF rect(-diameter / 2, -diameter / 2, diameter, diameter);
+    for (auto &entry : m_anchors) {
+        if (entry.second.disc)
+            entry.second.disc->setRect(rect);
+    }
+    for (auto &entry : m_tags) {
+        for (QGraphicsEllipseItem *disc : entry.second.history) {
+            if (disc)
+                disc->setRect(rect);
+        }
+    }
+}
+
+ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path, QString *sizeNote)
 {
     TagConfigValues values;
     values.size = m_tagSize;
@@ -237,13 +254,24 @@ ConfigFileProblem GraphicsWidget::loadConfigFile(const QString &path)
     values.labels = m_tagLabels;
     bool sizeFound = false;
     ConfigFileProblem problem;
-    const TagConfigReadResult result = readTagConfigFile(path, values, &sizeFound, &problem);
+    QString refusedSize;
+    const TagConfigReadResult result
+        = readTagConfigFile(path, values, &sizeFound, &problem, &refusedSize);
 
-    // Without a size from the file (first start, unreadable or foreign file)
-    // the discs would have size 0 and every tag and anchor would be
-    // invisible; they get the default size instead. A size the file does
-    // give, even 0, is used as written.
-    m_tagSize = sizeFound ? values.size : kDefaultTagSize;
+    // Without a usable size from the file (first start, unreadable or
+    // foreign file, a size such as "abc" or 0) the discs would be invisible:
+    // they get the default size instead, which is also what is saved.
+    setTagSize(sizeFound ? values.size : kDefaultTagSize);
+    if (sizeNote) {
+        sizeNote->clear();
+        if (!refusedSize.isNull())
+            *sizeNote = tr("The tag configuration file %1 gives the disc size \"%2\", which is "
+                           "not a number of metres above 0 and at most %3; the default size %4 "
+                           "is used.")
+                            .arg(path, refusedSize)
+                            .arg(double(kMaxTagSize))
+                            .arg(tagSizeText(kDefaultTagSize));
+    }
 
     if (result == TagConfigReadResult::CannotOpen) {
         emit tagSizeTextChanged(tagSizeText(m_tagSize));

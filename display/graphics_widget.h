@@ -84,18 +84,23 @@ public:
     double outerRadius() const { return m_outerRadius; }
     double innerRadius() const { return m_innerRadius; }
 
-    // Diameter in metres of every tag disc and anchor disc this widget
-    // makes from now on; the tag configuration file sets it.
+    // Diameter in metres of every tag disc and anchor disc; the tag
+    // configuration file and the panel's "Disc size" set it. A new size
+    // applies at once to the discs on the scene and to every disc made
+    // later.
     float tagSize() const { return m_tagSize; }
-    void setTagSize(float size) { m_tagSize = size; }
+    void setTagSize(float size);
     // Hue of the newest tag's colour; each new tag advances it.
     double tagHue() const { return m_tagHue; }
     void setTagHue(double hue) { m_tagHue = hue; }
 
     // Tag configuration file: disc size, trail length, tag labels.
     // Reads the tag configuration file; a file that is there but cannot be
-    // read leaves the values as they are and is described in the result.
-    ConfigFileProblem loadConfigFile(const QString &path);
+    // read leaves the values as they are and is described in the result. A
+    // disc size in the file that is none (see parseTagSize()) is not taken:
+    // the default size is used, and `sizeNote` (when given) says so with
+    // the file's name and the value; it is emptied otherwise.
+    ConfigFileProblem loadConfigFile(const QString &path, QString *sizeNote = nullptr);
     void saveConfigFile(const QString &path);
 
     void setCorrectionColumnsHidden(bool hidden);

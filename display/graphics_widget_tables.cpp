@@ -36,11 +36,10 @@ int desktopWidth()
     return screen ? screen->virtualGeometry().width() : 0;
 }
 
-// The R95 cell holds a check box and the value in centimetres with two
-// decimals; the column is made wide enough for both up to "9999.99" (a
-// 100 m radius) at the table's font and style, and never narrower than the
-// other value columns.
-int r95ColumnWidth(const QTableView *table)
+// The width a cell with a check box and `text` takes at the table's font
+// and style, plus room for a style sheet or font applied after start-up,
+// and never narrower than `least`.
+int checkedCellWidth(const QTableView *table, const QString &text, int least)
 {
     QStyleOptionViewItem option;
     option.initFrom(table);
@@ -49,11 +48,11 @@ int r95ColumnWidth(const QTableView *table)
     option.fontMetrics = QFontMetrics(table->font());
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.checkState = Qt::Checked;
-    option.text = QStringLiteral("9999.99");
+    option.text = text;
     const QSize needed
         = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
-    const int slack = 6; // room for a style sheet or font applied after start-up
-    return std::max(60, needed.width() + slack);
+    const int slack = 6;
+    return std::max(least, needed.width() + slack);
 }
 
 // An anchor coordinate cell: empty means the anchor has no such coordinate.
@@ -71,7 +70,14 @@ void GraphicsWidget::setUpTables()
     const int widths[] = {65, 50, 50, 50, 60};
     for (int column = 0; column < int(std::size(widths)); ++column)
         tags->setColumnWidth(column, widths[column]);
-    tags->setColumnWidth(TagTableModel::R95Column, r95ColumnWidth(tags));
+    // The label cell: a check box and a tag's default label up to five
+    // digits ("Tag 10101"). The R95 cell: a check box and the radius in
+    // centimetres up to "9999.99" (100 m), never narrower than the other
+    // value columns.
+    tags->setColumnWidth(TagTableModel::LabelColumn,
+                         checkedCellWidth(tags, tr("Tag %1").arg(88888), 65));
+    tags->setColumnWidth(TagTableModel::R95Column,
+                         checkedCellWidth(tags, QStringLiteral("9999.99"), 60));
     for (int anchor = 0; anchor < TagTableModel::kRangeColumns; ++anchor)
         tags->setColumnWidth(TagTableModel::FirstRangeColumn + anchor, 60);
     tags->setColumnWidth(TagTableModel::RxPowerColumn, 60);

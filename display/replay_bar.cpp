@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProxyStyle>
@@ -53,6 +54,10 @@ ReplayBar::ReplayBar(QWidget *parent)
     for (double factor : speeds())
         m_speed->addItem(speedText(factor), factor);
     m_speed->setToolTip(tr("Replay speed"));
+    // Never narrower than its longest entry ("As fast as possible"): the
+    // slider gives way instead.
+    m_speed->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_speed->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_slider->setToolTip(tr("Click or drag to go to another moment of the recording"));
     m_slider->setTracking(false);
     auto *jumpStyle = new JumpToClickStyle;
@@ -71,6 +76,31 @@ ReplayBar::ReplayBar(QWidget *parent)
 
     connect(m_stop, &QToolButton::clicked, this, &ReplayBar::stopRequested);
     showState();
+}
+
+void ReplayBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitSpeedBox();
+}
+
+void ReplayBar::fitSpeedBox()
+{
+    // The list's own size hint measures its entries' ink, which is narrower
+    // than their advance: with the station's style sheet the longest entry
+    // lost its last letter. The width is taken from the advance instead.
+    const QFontMetrics metrics = m_speed->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < m_speed->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(m_speed->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_speed);
+    option.frame = m_speed->hasFrame();
+    const int labelInset = 4; // the edit field's one-pixel insets, and room
+    const QSize contents(widest + labelInset, metrics.height());
+    m_speed->setMinimumWidth(m_speed->style()
+                                 ->sizeFromContents(QStyle::CT_ComboBox, &option, contents, m_speed)
+                                 .width());
 }
 
 QList<double> ReplayBar::speeds()

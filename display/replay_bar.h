@@ -38,7 +38,14 @@ signals:
     // The user asked to end the replay.
     void stopRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Keeps the speed list as wide as its longest entry needs, at the
+    // font and style it is shown with.
+    void fitSpeedBox();
+
     void showState();
     void showSpeed(double factor);
     void showPosition(qint64 elapsedUs, qint64 totalUs);

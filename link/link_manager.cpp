@@ -18,6 +18,8 @@ LinkManager::LinkManager(QObject *parent)
     , m_serial(new SerialLink(this))
     , m_tcp(new TcpListenerLink(this))
     , m_commands(new DeviceCommandQueue(this, this))
+    , m_deviceAnswer(new DeviceAnswerWatch(this))
+    , m_tcpAnswer(new DeviceAnswerWatch(this))
 {
     qRegisterMetaType<LinkManager::ConnectionState>();
     // The state is what was announced last, recorded before any receiver
@@ -27,9 +29,15 @@ LinkManager::LinkManager(QObject *parent)
             [this](ConnectionState state) { m_state = state; });
     connect(m_serial, &SerialLink::bytesReceived, this, &LinkManager::takeLinkBytes);
     // Half an answer from a device that is gone means nothing.
-    connect(m_serial, &SerialLink::vanished, this, [this] { m_capture = ReplyCaptureState(); });
-    // The networked device sends range reports only.
+    connect(m_serial, &SerialLink::vanished, this, [this] {
+        m_capture = ReplyCaptureState();
+        m_deviceAnswer->stop();
+    });
+    // The networked device sends range reports only: any of them is its answer.
     connect(m_tcp, &TcpListenerLink::bytesReceived, this, &LinkManager::bytesReceived);
+    connect(m_tcp, &TcpListenerLink::bytesReceived, m_tcpAnswer, &DeviceAnswerWatch::heard);
+    connect(m_deviceAnswer, &DeviceAnswerWatch::stateChanged, this, &LinkManager::announceAnswer);
+    connect(m_tcpAnswer, &DeviceAnswerWatch::stateChanged, this, &LinkManager::announceAnswer);
     connect(m_tcp, &TcpListenerLink::clientConnected, this, &LinkManager::tcpClientConnected);
     connect(m_tcp, &TcpListenerLink::clientDisconnected, this, &LinkManager::tcpClientDisconnected);
 }
@@ -129,8 +137,9 @@ bool LinkManager::openLink(Link *link, const QString &name)
         }
     });
 
-    emit statusBarMessage(tr("Connected to %1").arg(name));
     m_deviceParameters.connectedPortName = name;
+    // Open is not answered: the device has a few seconds to show itself.
+    m_deviceAnswer->start(name);
     m_capture = ReplyCaptureState();
     writeData(DeviceCommands::reportConfiguration());
     m_capture.capturing = true;
@@ -165,8 +174,10 @@ int LinkManager::openConnection(int index)
     if (!m_serial->open())
         return reportOpenFailure();
 
-    emit statusBarMessage(tr("Connected to %1").arg(portName));
     m_deviceParameters.connectedPortName = portName;
+    // An open port is no device yet: it has a few seconds to answer the
+    // request below or to send a report.
+    m_deviceAnswer->start(portName);
     // A fresh device: nothing collected from an earlier one counts.
     m_capture = ReplyCaptureState();
     // The port is open, so this write also tells every consumer "Connected".
@@ -181,6 +192,7 @@ void LinkManager::closeConnection()
 {
     dropOpenedLink();
     m_serial->close();
+    m_deviceAnswer->stop();
     qCDebug(lcLink) << "COM port Disconnected";
     emit statusBarMessage(tr("COM port Disconnected"));
     emit connectionStateChanged(Disconnected);
@@ -225,10 +237,17 @@ void LinkManager::takeLinkBytes(const QByteArray &bytes)
     // this slot carries out the decision. Outside capture, with nothing
     // awaited in them, they are all range reports.
     if (!wantsSerialBytes(m_capture, bytes)) {
+        if (!bytes.isEmpty())
+            m_deviceAnswer->heard();
         emit bytesReceived(bytes);
         return;
     }
     const ReplyCaptureStep step = takeSerialBytes(m_capture, bytes);
+    // An acknowledgement, a dump or a report: a device is there. Bytes the
+    // capture dropped (noise on a port without a device) are none.
+    if (!step.acknowledgements.isEmpty() || !step.completedDumps.isEmpty()
+        || !step.reportBytes.isEmpty())
+        m_deviceAnswer->heard();
 
     for (const QString &acknowledgement : step.acknowledgements)
         recordAcknowledgement(acknowledgement);
@@ -267,10 +286,45 @@ void LinkManager::tcpClientConnected(const QString &peer, const QString &replace
         emit statusBarMessage(tr("TCP device %1 connected.").arg(peer));
     else
         emit statusBarMessage(tr("TCP device %1 connected; %2 was closed.").arg(peer, replaced));
+    // A client that connects is not yet a device that reports.
+    m_tcpAnswer->start(peer);
 }
 
 void LinkManager::tcpClientDisconnected(const QString &peer)
 {
+    if (m_tcpAnswer->name() == peer)
+        m_tcpAnswer->stop();
     emit tcpDeviceDisconnected(peer);
     emit statusBarMessage(tr("TCP device %1 disconnected.").arg(peer));
+}
+
+QString LinkManager::answerText(DeviceAnswerWatch::State state, const QString &name)
+{
+    switch (state) {
+    case DeviceAnswerWatch::State::Answered:
+        return tr("Device answered on %1.").arg(name);
+    case DeviceAnswerWatch::State::Silent:
+        return tr("No device answered on %1; still listening.").arg(name);
+    case DeviceAnswerWatch::State::Waiting:
+        return tr("Port %1 open, waiting for the device…").arg(name);
+    case DeviceAnswerWatch::State::Idle:
+        break;
+    }
+    return tr("Port open, waiting for the device…");
+}
+
+void LinkManager::announceAnswer(DeviceAnswerWatch::State state, const QString &name)
+{
+    // Nothing to say once a link closed; a TCP client's connection was
+    // said already.
+    if (state == DeviceAnswerWatch::State::Idle
+        || (state == DeviceAnswerWatch::State::Waiting && sender() == m_tcpAnswer))
+        return;
+    qCDebug(lcLink).noquote() << "device answer on" << name << ":" << state;
+    emit statusBarMessage(answerText(state, name));
+}
+
+QString LinkManager::deviceAnswerText() const
+{
+    return answerText(m_deviceAnswer->state(), m_deviceAnswer->name());
 }

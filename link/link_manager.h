@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/device_answer_watch.h"
 #include "link/device_parameters.h"
 #include "link/reply_capture.h"
 #include "link/serial_port_list.h"
@@ -71,6 +72,16 @@ public:
     // The last complete configuration dump the device sent (empty: none yet).
     QString lastConfigurationDump() const { return m_lastDump; }
     QTcpServer *tcpServer() const;
+    // Whether a device answered on the device link (serial port or the link
+    // openLink() took) and on the TCP listener's client since they opened
+    // (link/device_answer_watch); each change is also said through
+    // statusBarMessage().
+    const DeviceAnswerWatch *deviceAnswer() const { return m_deviceAnswer; }
+    const DeviceAnswerWatch *tcpAnswer() const { return m_tcpAnswer; }
+    // What to tell the user about the device link while it is open: the
+    // port is open and the station waits for the device, the device
+    // answered, or none did.
+    QString deviceAnswerText() const;
     // Why the last netConnect() failed; empty after one that worked.
     QString listenError() const;
 
@@ -122,6 +133,10 @@ private:
     void takeLinkBytes(const QByteArray &bytes);
     void tcpClientConnected(const QString &peer, const QString &replaced);
     void tcpClientDisconnected(const QString &peer);
+    // Says a watch's new state in the status bar (nothing for Idle).
+    void announceAnswer(DeviceAnswerWatch::State state, const QString &name);
+    // The words for a watch's state; Idle: an open port without a name.
+    static QString answerText(DeviceAnswerWatch::State state, const QString &name);
 
     // Drops the link openLink() took, if any; commands go to the serial
     // port again.
@@ -134,6 +149,8 @@ private:
     Link *m_opened = nullptr;
     TcpListenerLink *m_tcp = nullptr;
     DeviceCommandQueue *m_commands = nullptr;
+    DeviceAnswerWatch *m_deviceAnswer = nullptr;
+    DeviceAnswerWatch *m_tcpAnswer = nullptr;
     ConnectionState m_state = Disconnected;
     SerialPortList m_ports;
     // Whether the serial bytes are the device's answer or range reports,

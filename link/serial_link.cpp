@@ -53,11 +53,16 @@ void SerialLink::close()
 
 void SerialLink::readAvailable()
 {
-    if (m_port.bytesAvailable() <= 0)
-        return;
-    const QByteArray bytes = m_port.readAll();
-    if (!bytes.isEmpty())
+    // A receiver may run an event loop of its own while it takes the bytes
+    // (a message box). The port does not announce what arrives meanwhile,
+    // so whatever is there once the receiver returns is read now, not left
+    // until the device happens to send more.
+    while (m_port.isOpen() && m_port.bytesAvailable() > 0) {
+        const QByteArray bytes = m_port.readAll();
+        if (bytes.isEmpty())
+            return;
         emit bytesReceived(bytes);
+    }
 }
 
 void SerialLink::handleError(QSerialPort::SerialPortError error)

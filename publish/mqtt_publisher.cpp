@@ -90,9 +90,7 @@ bool MqttPublisher::start(PublisherSettings settings, QString *error)
         *error = translate("The topic root cannot be used: %1.").arg(problem);
         return false;
     }
-    problem = topicPartProblem(settings.stationId);
-    if (problem.isEmpty() && settings.stationId.contains(QLatin1Char('/')))
-        problem = translate("it holds a slash");
+    problem = stationIdProblem(settings.stationId);
     if (!problem.isEmpty()) {
         *error = translate("The station ID cannot be used: %1.").arg(problem);
         return false;

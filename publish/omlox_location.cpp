@@ -110,6 +110,29 @@ QString topicPartProblem(const QString &part)
     return QString();
 }
 
+QString stationIdProblem(const QString &stationId)
+{
+    if (stationId.isEmpty())
+        return QString();
+    const QString problem = topicPartProblem(stationId);
+    if (!problem.isEmpty())
+        return problem;
+    if (stationId.contains(QLatin1Char('/')))
+        return translate("it holds a slash");
+    return QString();
+}
+
+QString brokerHostProblem(const QString &host)
+{
+    if (host.isEmpty())
+        return translate("it is empty");
+    for (const QChar c : host) {
+        if (c.isSpace())
+            return translate("it holds white space");
+    }
+    return QString();
+}
+
 bool parseBrokerUrl(const QString &text, BrokerAddress *address, QString *error)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);

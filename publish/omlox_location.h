@@ -58,6 +58,15 @@ QByteArray statusTopic(const QString &stationId);
 // nothing at all.
 QString topicPartProblem(const QString &part);
 
+// Why a station ID cannot be used (empty when it can): an empty one can
+// (the host name stands in), else as topicPartProblem(), and no slash, since
+// it is one level of the status topic.
+QString stationIdProblem(const QString &stationId);
+
+// Why a broker host name or address cannot be used (empty when it can):
+// nothing at all, or white space in it.
+QString brokerHostProblem(const QString &host);
+
 // A broker address: mqtt://HOST[:PORT] or mqtts://HOST[:PORT].
 struct BrokerAddress
 {

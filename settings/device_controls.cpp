@@ -2,6 +2,7 @@
 #include "ui_device_tab.h"
 
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include "display/anchor_table_model.h"
 #include "display/graphics_widget.h"
@@ -17,6 +18,14 @@ namespace {
 const char kSetSuccess[] = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Set Success!");
 const char kParametersAcquired[]
     = QT_TRANSLATE_NOOP("ViewSettingsWidget", "Parameter acquisition succeeded");
+const char kFactoryRestored[]
+    = QT_TRANSLATE_NOOP("ViewSettingsWidget",
+                        "The device was reset to its factory settings. The values shown were "
+                        "read from it again.");
+
+// How long the configuration dump may take after the device acknowledged
+// "$rboot" (the dump follows the acknowledgement within a fraction of it).
+constexpr int kDumpWaitMs = 3000;
 
 // The twelve anchor coordinate line edits, A0.X, A0.Y, A0.Z .. A3.Z.
 QList<QLineEdit *> coordinateEdits(const Ui::DeviceTab *ui)
@@ -72,6 +81,10 @@ DeviceControls::DeviceControls(Ui::DeviceTab *ui, QWidget *panel, LinkManager *l
     for (QLineEdit *edit : coordinateEdits(ui))
         edit->setValidator(coordinate);
 
+    m_dumpWait = new QTimer(this);
+    m_dumpWait->setSingleShot(true);
+    m_dumpWait->setInterval(kDumpWaitMs);
+    connect(m_dumpWait, &QTimer::timeout, this, &DeviceControls::dumpMissing);
     if (m_link)
         connect(m_link, &LinkManager::dataupdate, this, &DeviceControls::dataupdate);
     connect(ui->BTN_getdata, &QAbstractButton::clicked, this,
@@ -106,6 +119,8 @@ void DeviceControls::connectionStateChanged(LinkManager::ConnectionState state)
     switch (state) {
     case LinkManager::Disconnected:
     case LinkManager::ConnectionFailed:
+        // No dump comes from a closed link.
+        m_dumpWait->stop();
         setWidgetsEnabled(linkedDeviceButtons(ui), false);
         setWidgetsEnabled({ui->BTN_jizhan, ui->BTN_addr, ui->BTN_tongbu}, false);
         break;
@@ -157,6 +172,32 @@ void DeviceControls::dataupdate()
         setWidgetsEnabled(tagOnlyControls(ui), true);
     else if (parameters.role == QLatin1String("ANCHOR"))
         setWidgetsEnabled(tagOnlyControls(ui), false);
+
+    if (m_dumpWait->isActive())
+        dumpArrived();
+}
+
+void DeviceControls::dumpArrived()
+{
+    m_dumpWait->stop();
+    const QString text = m_dumpText;
+    m_dumpText.clear();
+    if (text.isEmpty())
+        return;
+    // Shown once the link has handed over all it read: a box opened from
+    // inside the link's read would hold back what the device sends next.
+    QTimer::singleShot(0, this, [this, text] {
+        showPanelMessage(m_panel, QMessageBox::Information, ViewSettingsWidget::tr("Information"),
+                         text);
+    });
+}
+
+void DeviceControls::dumpMissing()
+{
+    m_dumpText.clear();
+    showPanelWarning(m_panel,
+                     ViewSettingsWidget::tr("The device acknowledged the request but "
+                                            "sent no parameters, please try again!"));
 }
 
 void DeviceControls::sendDeviceCommand(bool inputValid, const QByteArray &command,
@@ -217,14 +258,11 @@ void DeviceControls::on_BTN_Restore_clicked()
     // anchor coordinates: nothing is sent without a yes.
     if (commandWaiting())
         return;
-    QMessageBox question(QMessageBox::Question, ViewSettingsWidget::tr("Restore factory"),
-                         ViewSettingsWidget::tr("Reset the device to its factory settings?"),
-                         QMessageBox::Yes | QMessageBox::No, m_panel);
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() != QMessageBox::Yes)
+    if (!askPanelQuestion(m_panel, ViewSettingsWidget::tr("Restore factory"),
+                          ViewSettingsWidget::tr("Reset the device to its factory settings?")))
         return;
-    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(),
-                      ViewSettingsWidget::tr(kSetSuccess));
+    // What was done is said once the parameters are read again (showOutcome()).
+    sendDeviceCommand(true, DeviceCommands::restoreFactorySettings(), QString());
 }
 
 void DeviceControls::on_BTN_jizhan_clicked()
@@ -246,14 +284,19 @@ void DeviceControls::showOutcome(const QByteArray &command, DeviceCommandQueue::
     const QString successText = m_successText;
     m_successText.clear();
     if (outcome == DeviceCommandQueue::Outcome::Acknowledged) {
-        // A command sent on the user's behalf (the read after a reset) has
-        // no success text and tells only of a failure.
-        if (!successText.isEmpty())
+        if (command == DeviceCommands::reportConfiguration()) {
+            // Success is said once the dump is in and every field shows it.
+            m_dumpText = successText;
+            m_dumpWait->start();
+        } else if (command == DeviceCommands::restoreFactorySettings()) {
+            // After a reset the Device tab shows the device as it now is,
+            // read again; that read's dump says what was done.
+            sendDeviceCommand(true, DeviceCommands::reportConfiguration(),
+                              ViewSettingsWidget::tr(kFactoryRestored));
+        } else if (!successText.isEmpty()) {
             showPanelMessage(m_panel, QMessageBox::Information,
                              ViewSettingsWidget::tr("Information"), successText);
-        // After a reset the Device tab shows the device as it now is.
-        if (command == DeviceCommands::restoreFactorySettings())
-            sendDeviceCommand(true, DeviceCommands::reportConfiguration(), QString());
+        }
     } else {
         showPanelWarning(m_panel,
                          ViewSettingsWidget::tr("The device is not responding, please try again!"));

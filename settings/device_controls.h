@@ -9,6 +9,8 @@ class DeviceTab;
 
 #include "link/device_command_queue.h"
 
+class QTimer;
+
 // The settings panel's "Device" tab: the connected device's parameters, the
 // commands that change them (sent through the link manager's command queue,
 // whose outcomes it shows), and SYNC, which copies the scene's anchor coordinates into the
@@ -45,8 +47,17 @@ private:
     void sendDeviceCommand(bool inputValid, const QByteArray &command, const QString &successText);
     bool commandWaiting() const { return m_link && m_link->commands()->isWaiting(); }
 
+    // The configuration dump that answers an acknowledged "$rboot" is in
+    // (dataupdate()), or did not come (the wait ran out): says so.
+    void dumpArrived();
+    void dumpMissing();
+
     LinkManager *m_link;
     bool m_started = false;
     // What to tell the user when the command in flight is acknowledged.
     QString m_successText;
+    // After an acknowledged "$rboot": what to tell the user once its dump
+    // is in and shown; the wait for it.
+    QString m_dumpText;
+    QTimer *m_dumpWait = nullptr;
 };

@@ -76,9 +76,12 @@ void FloorPlanControls::floorplanOpenClicked()
     if (!m_view)
         return;
     if (m_floorplanLoaded) {
-        // The plan goes for good: no image and no path, so nothing is
-        // loaded at the next start either. Its placement stays in the
-        // boxes for the plan opened next.
+        // The plan goes for good, so only with a yes.
+        if (!askPanelQuestion(m_panel, ViewSettingsWidget::tr("Floor plan"),
+                              ViewSettingsWidget::tr("Remove the floor plan?")))
+            return;
+        // No image and no path, so nothing is loaded at the next start
+        // either. Its placement stays in the boxes for the plan opened next.
         m_view->setShowFloorplan(false);
         m_view->setFloorplanPath(QStringLiteral(""));
         m_view->setFloorplanPixmap(QPixmap());

@@ -4,9 +4,11 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpressionValidator>
+#include <QTcpServer>
 #include <QTimer>
 
 #include "link/connect_button.h"
+#include "link/listening_port.h"
 #include "settings/device_port_refresh.h"
 #include "settings/panel_message.h"
 #include "settings/settings_logging.h"
@@ -88,15 +90,21 @@ void LinkControls::connectionStateChanged(LinkManager::ConnectionState state)
     const QString caption = connectButtonText(state);
     if (!caption.isNull())
         ui->connect_pb->setText(caption);
-    ui->comPort->setEnabled(linkIsDown(state));
+    setPortChoiceEnabled(linkIsDown(state));
     ui->socket_pb->setEnabled(linkIsDown(state));
+}
+
+void LinkControls::setPortChoiceEnabled(bool enabled)
+{
+    // The "COM" caption greys with its box, and comes back with it.
+    ui->label_16->setEnabled(enabled);
+    ui->comPort->setEnabled(enabled);
 }
 
 void LinkControls::serialError()
 {
     ui->connect_pb->setEnabled(false);
-    ui->label_16->setEnabled(false);
-    ui->comPort->setEnabled(false);
+    setPortChoiceEnabled(false);
 }
 
 int LinkControls::updateDeviceList()
@@ -116,10 +124,8 @@ int LinkControls::updateDeviceList()
         ui->comPort->addItems(m_shownPorts);
         // Ports are back after a time without any: they can be chosen again.
         if (DevicePortRefresh::portBoxComesBack(boxWasEmpty, ui->comPort->count(), connectedPort,
-                                                linkState())) {
-            ui->label_16->setEnabled(true);
-            ui->comPort->setEnabled(true);
-        }
+                                                linkState()))
+            setPortChoiceEnabled(true);
     }
 
     const int count = ui->comPort->count();
@@ -128,14 +134,13 @@ int LinkControls::updateDeviceList()
         break;
     case DevicePortRefresh::Action::SwitchOffPortBox:
         // No port and nothing in use: there is no connection to close.
-        ui->label_16->setEnabled(false);
-        ui->comPort->setEnabled(false);
+        setPortChoiceEnabled(false);
         break;
     case DevicePortRefresh::Action::CloseVanishedPort:
         qCDebug(lcSettings) << "close serial port";
-        ui->label_16->setEnabled(false);
-        ui->comPort->setEnabled(false);
-        m_link->closeConnection(); // its Disconnected switches the box on again
+        setPortChoiceEnabled(false);
+        // Its Disconnected switches the box and its caption on again.
+        m_link->closeConnection();
         m_link->deviceParameters().connectedPortName.clear();
         break;
     }
@@ -250,13 +255,13 @@ void LinkControls::on_socket_pb_clicked(bool checked)
         else
             ui->socket_pb->setChecked(true);
     };
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    // The command line's rule (link/listening_port): 0 takes a free port.
     const QString text = ui->tcp_port->text();
-    const int port = digits.match(text).hasMatch() ? text.toInt() : 0;
-    if (port < 1 || port > 65535) {
+    quint16 port = 0;
+    if (!ListeningPort::parse(text, &port)) {
         notStarted();
-        warn(ViewSettingsWidget::tr(
-                 "The listening port must be a number from 1 to 65535, not \"%1\".")
+        warn(ViewSettingsWidget::tr("The listening port must be a number from 0 to "
+                                    "65535 (0 takes a free port), not \"%1\".")
                  .arg(text));
         return;
     }
@@ -267,6 +272,9 @@ void LinkControls::on_socket_pb_clicked(bool checked)
                  .arg(m_link->listenError()));
         return;
     }
+    // The port actually taken: the one asked for, or the free one 0 found.
+    if (const QTcpServer *server = m_link->tcpServer())
+        ui->tcp_port->setText(QString::number(server->serverPort()));
     ui->socket_pb->setText(ViewSettingsWidget::tr("Disconnect"));
     ui->connect_pb->setEnabled(false);
 }

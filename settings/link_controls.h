@@ -61,6 +61,8 @@ private:
     Ui::SystemTab *const ui;
     // Lists the PC's addresses a device can reach the listener on.
     void listListenAddresses();
+    // Switches the serial port box and its caption on or off together.
+    void setPortChoiceEnabled(bool enabled);
 
     // The manager's state (Disconnected without a manager).
     LinkManager::ConnectionState linkState() const;

@@ -26,7 +26,7 @@ void LoggingControls::showLoggingDisabled()
 {
     ui->logging_pb->setText(ViewSettingsWidget::tr("Start"));
     ui->label_logingstatus->setText(ViewSettingsWidget::tr("Logging disabled."));
-    ui->label_logfile->setText(QString());
+    ui->label_logfile->setFullText(QString());
 }
 
 void LoggingControls::loggingClicked()
@@ -45,7 +45,7 @@ void LoggingControls::loggingClicked()
         m_loggingActive = true;
         ui->logging_pb->setText(ViewSettingsWidget::tr("Stop"));
         ui->label_logingstatus->setText(ViewSettingsWidget::tr("Logging enabled."));
-        ui->label_logfile->setText(m_engine->logFileName());
+        ui->label_logfile->setFullText(m_engine->logFileName());
         return;
     }
     m_engine->stopLogging();

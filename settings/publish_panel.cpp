@@ -1,6 +1,7 @@
 #include "settings/publish_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
+
+#include "publish/omlox_location.h"
 
 namespace {
 const char kGroup[] = "publish";
@@ -46,6 +49,12 @@ PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *
     m_replay->setToolTip(tr("Also publish the positions of a recording being replayed, "
                             "marked as replayed, with the times they were recorded"));
     form->addRow(m_replay);
+    m_problems = new QLabel(group);
+    m_problems->setObjectName(QStringLiteral("publishProblems"));
+    m_problems->setWordWrap(true);
+    m_problems->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_problems->hide();
+    form->addRow(m_problems);
     m_scope = new QLabel(group);
     m_scope->setObjectName(QStringLiteral("publishScope"));
     m_scope->setWordWrap(true);
@@ -62,6 +71,16 @@ PublishPanel::PublishPanel(QGroupBox *group, MqttPublisher *publisher, QObject *
     form->addRow(m_counts);
 
     loadFields();
+    // Checked at each keystroke; stored when the edit is done (Enter, or
+    // the field left) and at exit, unless it cannot be used.
+    for (QLineEdit *edit : {m_host, m_root, m_zone, m_stationId, m_user}) {
+        connect(edit, &QLineEdit::textEdited, this, &PublishPanel::showFieldProblems);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { saveIfUsable(edit); });
+    }
+    connect(m_port, &QSpinBox::editingFinished, this, [this] { saveIfUsable(m_port); });
+    connect(m_replay, &QCheckBox::toggled, this, [this] { saveIfUsable(m_replay); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &PublishPanel::saveUsableFields);
+    showFieldProblems();
     m_countTimer = new QTimer(this);
     m_countTimer->setInterval(kCountRefreshMs);
     connect(m_countTimer, &QTimer::timeout, this, &PublishPanel::showCounts);
@@ -102,11 +121,18 @@ void PublishPanel::startOrStop()
         showState(m_publisher->state());
         return;
     }
+    const QStringList problems = showFieldProblems();
+    if (!problems.isEmpty()) {
+        m_startError = problems.join(QLatin1Char(' '));
+        showState(MqttPublisher::State::Off);
+        return;
+    }
+    // What is started with is kept, as at exit.
+    saveUsableFields();
     PublisherSettings settings = fieldSettings();
     settings.password = m_password->text();
     if (settings.password.isEmpty() && !settings.user.isEmpty())
         settings.password = qEnvironmentVariable("VELA_MQTT_PASSWORD");
-    saveFields();
     m_startError.clear();
     if (!m_publisher->start(settings, &m_startError)) {
         showState(MqttPublisher::State::Off);
@@ -172,17 +198,74 @@ void PublishPanel::setFieldsEditable(bool editable)
         field->setEnabled(editable);
 }
 
-void PublishPanel::saveFields() const
+QString PublishPanel::fieldProblem(const QWidget *field) const
+{
+    if (field == m_host)
+        return brokerHostProblem(m_host->text().trimmed());
+    if (field == m_root)
+        return topicPartProblem(m_root->text().trimmed());
+    if (field == m_stationId)
+        return stationIdProblem(m_stationId->text().trimmed());
+    // The port box holds only ports; zone, user and the tick take anything.
+    return QString();
+}
+
+QStringList PublishPanel::showFieldProblems()
+{
+    const struct
+    {
+        QLineEdit *edit;
+        QString name;
+    } checked[]
+        = {{m_host, tr("Broker")}, {m_root, tr("Topic root")}, {m_stationId, tr("Station ID")}};
+    QStringList problems;
+    for (const auto &field : checked) {
+        const QString problem = fieldProblem(field.edit);
+        const QString text
+            = problem.isEmpty() ? QString() : tr("%1 cannot be used: %2.").arg(field.name, problem);
+        field.edit->setToolTip(text);
+        field.edit->setStyleSheet(problem.isEmpty()
+                                      ? QString()
+                                      : QStringLiteral("QLineEdit { border: 1px solid #c62828; }"));
+        if (!text.isEmpty())
+            problems << text;
+    }
+    m_problems->setText(problems.join(QLatin1Char('\n')));
+    m_problems->setVisible(!problems.isEmpty());
+    return problems;
+}
+
+void PublishPanel::saveUsableFields() const
+{
+    for (const QWidget *field : std::initializer_list<const QWidget *>{
+             m_host, m_port, m_root, m_zone, m_stationId, m_user, m_replay})
+        saveIfUsable(field);
+}
+
+void PublishPanel::saveIfUsable(const QWidget *field) const
+{
+    if (fieldProblem(field).isEmpty())
+        saveField(field);
+}
+
+void PublishPanel::saveField(const QWidget *field) const
 {
     QSettings settings;
     settings.beginGroup(QLatin1String(kGroup));
-    settings.setValue(QStringLiteral("host"), m_host->text().trimmed());
-    settings.setValue(QStringLiteral("port"), m_port->value());
-    settings.setValue(QStringLiteral("topicRoot"), m_root->text().trimmed());
-    settings.setValue(QStringLiteral("zone"), m_zone->text().trimmed());
-    settings.setValue(QStringLiteral("stationId"), m_stationId->text().trimmed());
-    settings.setValue(QStringLiteral("user"), m_user->text().trimmed());
-    settings.setValue(QStringLiteral("publishReplay"), m_replay->isChecked());
+    if (field == m_host)
+        settings.setValue(QStringLiteral("host"), m_host->text().trimmed());
+    else if (field == m_port)
+        settings.setValue(QStringLiteral("port"), m_port->value());
+    else if (field == m_root)
+        settings.setValue(QStringLiteral("topicRoot"), m_root->text().trimmed());
+    else if (field == m_zone)
+        settings.setValue(QStringLiteral("zone"), m_zone->text().trimmed());
+    else if (field == m_stationId)
+        settings.setValue(QStringLiteral("stationId"), m_stationId->text().trimmed());
+    else if (field == m_user)
+        settings.setValue(QStringLiteral("user"), m_user->text().trimmed());
+    else if (field == m_replay)
+        settings.setValue(QStringLiteral("publishReplay"), m_replay->isChecked());
 }
 
 void PublishPanel::loadFields()

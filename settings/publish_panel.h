@@ -21,7 +21,13 @@ class QTimer;
 //
 // The fields are kept in the per-user settings store, except the password:
 // it is only taken from the field, or from VELA_MQTT_PASSWORD when the field
-// is empty, and is never stored.
+// is empty, and is never stored. Each field is checked as it is edited: a
+// field that cannot be used (an empty broker host, a topic root with a
+// wildcard, a station ID with a slash) is marked, its reason shown under the
+// fields, and it is not stored, so the last usable value stays; a usable one
+// is stored once its edit is done (Enter, or the field left), by Start and
+// when the station closes, so nothing typed is lost without "Start". Start
+// is refused while a field cannot be used.
 class PublishPanel : public QObject
 {
     Q_OBJECT
@@ -42,7 +48,15 @@ private:
     void showState(MqttPublisher::State state);
     void showCounts();
     void showScope();
-    void saveFields() const;
+    // Stores the field unless it cannot be used; every such field.
+    void saveIfUsable(const QWidget *field) const;
+    void saveUsableFields() const;
+    // Marks each field that cannot be used and lists the reasons; returns
+    // them (empty: every field can be used).
+    QStringList showFieldProblems();
+    // Why `field` cannot be used as it stands (empty when it can).
+    QString fieldProblem(const QWidget *field) const;
+    void saveField(const QWidget *field) const;
     void loadFields();
     void setFieldsEditable(bool editable);
 
@@ -56,6 +70,8 @@ private:
     QLineEdit *m_password = nullptr;
     QCheckBox *m_replay = nullptr;
     QLabel *m_scope = nullptr;
+    // The reasons the marked fields cannot be used.
+    QLabel *m_problems = nullptr;
     QPushButton *m_button = nullptr;
     QLabel *m_state = nullptr;
     QLabel *m_counts = nullptr;

@@ -26,7 +26,7 @@ QPushButton *SystemTab::replayButton() const
     return ui->replay_pb;
 }
 
-QLabel *SystemTab::recordFileLabel() const
+ElidedLabel *SystemTab::recordFileLabel() const
 {
     return ui->recordFile_lb;
 }

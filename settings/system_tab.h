@@ -5,7 +5,7 @@
 #include <memory>
 
 class QGroupBox;
-class QLabel;
+class ElidedLabel;
 class QPushButton;
 
 namespace Ui {
@@ -30,7 +30,7 @@ public:
     QPushButton *recordButton() const;
     QPushButton *replayButton() const;
     // Names the recording being made and its size.
-    QLabel *recordFileLabel() const;
+    ElidedLabel *recordFileLabel() const;
     // Empty in the form: the publisher's panel fills it.
     QGroupBox *publishGroup() const;
 

@@ -54,8 +54,6 @@ void ViewSettingsWidget::attach(const StationParts &parts, GraphicsWidget *scene
     m_floorPlan = new FloorPlanControls(floorPlan, this, parts.viewSettings);
     connect(m_floorPlan, &FloorPlanControls::saveViewSettings, this,
             &ViewSettingsWidget::saveViewSettings);
-    connect(m_iconSize, &IconSizeControl::restartPending, this,
-            &ViewSettingsWidget::restartPending);
 
     setGraphicsWidget(scene);
     m_floorPlan->start();
@@ -117,12 +115,6 @@ DeviceTab *ViewSettingsWidget::deviceTab() const
 FloorPlanTab *ViewSettingsWidget::floorPlanTab() const
 {
     return ui->floorPlanTab;
-}
-
-void ViewSettingsWidget::setRestartCommand(const QString &program, const QStringList &arguments)
-{
-    if (m_iconSize)
-        m_iconSize->setRestartCommand(program, arguments);
 }
 
 bool ViewSettingsWidget::connectToPort(const QString &portName)

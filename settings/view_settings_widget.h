@@ -58,10 +58,6 @@ public:
     void setGraphicsWidget(GraphicsWidget *scene);
     GraphicsWidget *graphicsWidget() const;
 
-    // The program the anchor icon size restart starts, with its arguments.
-    // By default the station's own executable with its current arguments.
-    void setRestartCommand(const QString &program, const QStringList &arguments);
-
     // Picks portName in the port list (refreshed first) and presses
     // "Connect", as a user would; false when the list does not offer it.
     bool connectToPort(const QString &portName);
@@ -92,14 +88,9 @@ public:
 signals:
     // The user ticked "Save Settings": write the view configuration now.
     void saveViewSettings();
-    // A new instance is about to replace this one (true): the window saves
-    // its settings now, to completion, and not again at exit, so that the
-    // new instance never reads a file being written. False: the restart
-    // failed and the window saves at exit as usual.
-    void restartPending(bool pending);
 
 public slots:
-    // Shows s as the anchor icon size (the tag configuration reader calls it).
+    // Shows s as the disc size (the tag configuration reader calls it).
     void setLinetext(QString s);
     // Shows h as the tag history length (the tag configuration reader's).
     void setTagHistory(int h);

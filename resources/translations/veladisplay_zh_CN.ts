@@ -78,6 +78,14 @@
         <source>the broker port %1 in &quot;%2&quot; is not between 1 and 65535</source>
         <translation>“%2”中的代理服务器端口 %1 不在 1 到 65535 之间</translation>
     </message>
+    <message>
+        <source>it holds a slash</source>
+        <translation>含有斜杠</translation>
+    </message>
+    <message>
+        <source>it holds white space</source>
+        <translation>含有空白字符</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFile</name>
@@ -115,8 +123,8 @@
 <context>
     <name>DeviceTab</name>
     <message>
-        <source>NOTE:Only for XPN4</source>
-        <translation>注意:仅适用于 XPN4</translation>
+        <source>NOTE: Only for XPN4</source>
+        <translation>注意：仅适用于 XPN4</translation>
     </message>
     <message>
         <source>Parameters</source>
@@ -368,6 +376,10 @@
         <source>Remove the tags that are not heard (drawn faded) now</source>
         <translation>移除当前未收到（淡色显示）的标签</translation>
     </message>
+    <message>
+        <source>The tag configuration file %1 gives the disc size &quot;%2&quot;, which is not a number of metres above 0 and at most %3; the default size %4 is used.</source>
+        <translation>标签配置文件 %1 中的圆点大小“%2”不是大于 0 且不超过 %3 的米数；已使用默认大小 %4。</translation>
+    </message>
 </context>
 <context>
     <name>TagTableModel</name>
@@ -494,10 +506,6 @@ range(m)</source>
         <translation>正在连接标签/基站...</translation>
     </message>
     <message>
-        <source>Connection successful.</source>
-        <translation>连接成功。</translation>
-    </message>
-    <message>
         <source>Connection disconnected.</source>
         <translation>连接已断开。</translation>
     </message>
@@ -553,10 +561,6 @@ range(m)</source>
     <message>
         <source>The topic root cannot be used: %1.</source>
         <translation>无法使用该主题根：%1。</translation>
-    </message>
-    <message>
-        <source>it holds a slash</source>
-        <translation>含有斜杠</translation>
     </message>
     <message>
         <source>The station ID cannot be used: %1.</source>
@@ -697,6 +701,10 @@ range(m)</source>
         <source>Live positions only; a replay is not published</source>
         <translation>仅发布实时位置；回放不发布</translation>
     </message>
+    <message>
+        <source>%1 cannot be used: %2.</source>
+        <translation>%1 无法使用：%2。</translation>
+    </message>
 </context>
 <context>
     <name>ReplayBar</name>
@@ -793,6 +801,22 @@ range(m)</source>
     <message>
         <source>TCP device %1 connected; %2 was closed.</source>
         <translation>TCP 设备 %1 已连接;%2 已关闭。</translation>
+    </message>
+    <message>
+        <source>Port %1 open, waiting for the device…</source>
+        <translation>端口 %1 已打开，正在等待设备…</translation>
+    </message>
+    <message>
+        <source>Port open, waiting for the device…</source>
+        <translation>端口已打开，正在等待设备…</translation>
+    </message>
+    <message>
+        <source>Device answered on %1.</source>
+        <translation>设备已在 %1 上应答。</translation>
+    </message>
+    <message>
+        <source>No device answered on %1; still listening.</source>
+        <translation>%1 上没有设备应答；仍在监听。</translation>
     </message>
 </context>
 <context>
@@ -1148,8 +1172,8 @@ SIGHUP、SIGINT 和 SIGTERM 与关闭窗口一样结束本站：配置文件会�
         <translation>显示基站/标签校正表</translation>
     </message>
     <message>
-        <source>Anchor Icon Size</source>
-        <translation>基站图标大小</translation>
+        <source>Disc size</source>
+        <translation>圆点大小</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1267,10 +1291,6 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>信息</translation>
     </message>
     <message>
-        <source>Click YES button to restart and take effect</source>
-        <translation>点击“是”重启后生效</translation>
-    </message>
-    <message>
         <source>Set Success!</source>
         <translation>设置成功!</translation>
     </message>
@@ -1299,8 +1319,8 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>断开</translation>
     </message>
     <message>
-        <source>The listening port must be a number from 1 to 65535, not &quot;%1&quot;.</source>
-        <translation>监听端口必须是 1 到 65535 之间的数字,而不是“%1”。</translation>
+        <source>The listening port must be a number from 0 to 65535 (0 takes a free port), not &quot;%1&quot;.</source>
+        <translation>监听端口必须是 0 到 65535 之间的数字（0 表示任选一个空闲端口），而不是“%1”。</translation>
     </message>
     <message>
         <source>Cannot listen on TCP port %1: %2</source>
@@ -1331,8 +1351,8 @@ Please make sure ./Logs/ folder exists.</source>
         <translation>平面图 %1 不是可显示的图片。</translation>
     </message>
     <message>
-        <source>The anchor icon size must be a number of metres above 0 and at most %1.</source>
-        <translation>基站图标大小必须是大于 0 且不超过 %1 的米数。</translation>
+        <source>The disc size must be a number of metres above 0 and at most %1.</source>
+        <translation>圆点大小必须是大于 0 且不超过 %1 的米数。</translation>
     </message>
     <message>
         <source>The device is not responding, please try again!</source>
@@ -1351,6 +1371,18 @@ Least squares: every anchor, blocked ranges dropped, with an accuracy radius per
     <message>
         <source>the listening button is switched off</source>
         <translation>监听按钮已禁用</translation>
+    </message>
+    <message>
+        <source>The device was reset to its factory settings. The values shown were read from it again.</source>
+        <translation>设备已恢复出厂设置。显示的参数是重新从设备读取的。</translation>
+    </message>
+    <message>
+        <source>The device acknowledged the request but sent no parameters, please try again!</source>
+        <translation>设备已确认请求，但没有发送参数，请重试！</translation>
+    </message>
+    <message>
+        <source>Remove the floor plan?</source>
+        <translation>移除平面图？</translation>
     </message>
 </context>
 <context>

@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("connecting")
             << int(LinkManager::Connecting) << "Connecting to Tag/Anchor..." << false;
         QTest::newRow("connected")
-            << int(LinkManager::Connected) << "Connection successful." << true;
+            << int(LinkManager::Connected) << "Port open, waiting for the device…" << true;
         QTest::newRow("disconnected")
             << int(LinkManager::Disconnected) << "Connection disconnected." << true;
         QTest::newRow("failed") << int(LinkManager::ConnectionFailed) << "Connection failed."

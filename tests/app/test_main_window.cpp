@@ -335,9 +335,9 @@ private slots:
         QTest::addColumn<bool>("statsOn");
         QTest::newRow("connecting") << int(LinkManager::Connecting) << QStringList()
                                     << "Connecting to Tag/Anchor..." << false;
-        QTest::newRow("connected")
-            << int(LinkManager::Connected) << QStringList{"Connection successful"}
-            << "Connection successful." << true;
+        // An open port is no device: nothing answered yet.
+        QTest::newRow("connected") << int(LinkManager::Connected) << QStringList{"Connection open"}
+                                   << "Port open, waiting for the device…" << true;
         QTest::newRow("disconnected")
             << int(LinkManager::Disconnected) << QStringList{"Connection disconnected"}
             << "Connection disconnected." << true;

@@ -587,10 +587,10 @@ private slots:
     void setIconSize()
     {
         child<QLineEdit>("tag_size")->setText(QLatin1String(kIconSize));
+        // Taken at once, without a question or a restart.
         ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-        QCOMPARE(answer.answered(), 1);
-        QCOMPARE(answer.title(), QStringLiteral("Information"));
+        QCOMPARE(answer.answered(), 0);
         QCOMPARE(scene()->tagSize(), 0.37f);
     }
 };

@@ -59,6 +59,7 @@
 #include "link/extra_serial_ports.h"
 #include "location/location_engine.h"
 #include "config/view_settings.h"
+#include "settings/elided_label.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_panel.h"
 #include "support/station_phases.h"
@@ -581,7 +582,7 @@ private slots:
     {
         auto *button = panelPart<QPushButton>("logging_pb");
         auto *status = panelPart<QLabel>("label_logingstatus");
-        auto *fileLabel = panelPart<QLabel>("label_logfile");
+        auto *fileLabel = panelPart<ElidedLabel>("label_logfile");
         QCOMPARE(button->text(), QStringLiteral("Start"));
         QCOMPARE(status->text(), QStringLiteral("Logging disabled."));
 
@@ -594,7 +595,7 @@ private slots:
         const quint64 parsedAtStart = engine()->reportsParsed();
         QCOMPARE(button->text(), QStringLiteral("Stop"));
         QCOMPARE(status->text(), QStringLiteral("Logging enabled."));
-        const QString logName = fileLabel->text();
+        const QString logName = fileLabel->fullText();
         QCOMPARE(logName, engine()->logFileName());
         QVERIFY2(QFileInfo(logName).absolutePath() == QDir(QStringLiteral("Logs")).absolutePath(),
                  qPrintable(logName));

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsEllipseItem>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include "app/rtls_display_application.h"
 #include "display/graphics_widget.h"
 #include "location/location_engine.h"
+#include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
 
 namespace {
@@ -181,6 +184,46 @@ private slots:
         reader.loadAnchorConfig(QStringLiteral("VELAanc_config.xml"));
         QCOMPARE(reader.anchor(2).x, 2.5);
         QCOMPARE(reader.anchor(2).y, 5.0);
+    }
+
+    // A disc size in the tag file that is no size ("abc" was once read as
+    // 0: every disc invisible, and 0 saved back) is named in the status
+    // bar with the file and the value; the default size is drawn and saved.
+    void aDiscSizeThatIsNoneIsNamedAndNotSaved_data()
+    {
+        QTest::addColumn<QString>("size");
+        for (const char *size : {"abc", "0", "-0.5", "11", "nan", ""})
+            QTest::addRow("\"%s\"", size) << QString::fromLatin1(size);
+    }
+
+    void aDiscSizeThatIsNoneIsNamedAndNotSaved()
+    {
+        QFETCH(QString, size);
+        const QString path = QStringLiteral("VELAtag_config.xml");
+        QVERIFY(writeFile(path,
+                          QStringLiteral("<config>\n <tag_cfg size=\"%1\" history=\"20\"/>\n"
+                                         " <tag ID=\"7\" label=\"cart\"/>\n</config>\n")
+                              .arg(size)
+                              .toUtf8()));
+        loadStationSettings();
+        const QString said = window()->statusBar()->currentMessage();
+        QVERIFY2(said.contains(QStringLiteral("VELAtag_config.xml"))
+                     && said.contains(QStringLiteral("\"%1\"").arg(size))
+                     && said.contains(QStringLiteral("0.3")),
+                 qPrintable(said));
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
+        QCOMPARE(scene->tagSize(), 0.3f);
+        QCOMPARE(window()->settingsPanel()->findChild<QLineEdit *>("tag_size")->text(),
+                 QStringLiteral("0.3"));
+        scene->anchPos(0, 1, 1, 3, true, false);
+        QCOMPARE(scene->anchorRecord(0)->disc->rect().width(), qreal(0.3f));
+
+        window()->saveSettings();
+        const QByteArray saved = readFile(path);
+        QVERIFY2(saved.contains("size=\"0.3\""), saved.constData());
+        QVERIFY2(saved.contains("label=\"cart\""), saved.constData());
+        for (const QString &copy : QDir().entryList({path + QStringLiteral(".unreadable-*")}))
+            QFile::remove(copy);
     }
 };
 

@@ -54,7 +54,8 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("header");
         QTest::addColumn<int>("width");
-        QTest::newRow("label") << 0 << "Tag" << 65;
+        // -1: at least 65, and room for a check box beside "Tag 88888".
+        QTest::newRow("label") << 0 << "Tag" << -1;
         QTest::newRow("x") << 1 << "X\n(m)" << 50;
         QTest::newRow("z") << 3 << "Z\n(m)" << 50;
         QTest::newRow("ranging circle") << 4 << "Ranging\nCircle" << 60;
@@ -78,6 +79,13 @@ private slots:
         QCOMPARE(headerText(table, column), header);
         if (width > 0) {
             QCOMPARE(table->columnWidth(column), width);
+        } else if (width < 0) {
+            const int indicator
+                = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
+            QVERIFY(table->columnWidth(column) >= 65);
+            QVERIFY2(table->columnWidth(column) >= indicator
+                             + table->fontMetrics().horizontalAdvance(QStringLiteral("Tag 88888")),
+                     qPrintable(QString::number(table->columnWidth(column))));
         } else {
             // Never narrower than the other value columns, and room for a
             // check box beside a four-digit value with two decimals.

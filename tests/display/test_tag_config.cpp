@@ -173,38 +173,50 @@ private slots:
         QTest::addColumn<int>("history");
         QTest::addColumn<Labels>("labels");
         QTest::addColumn<QList<int>>("announced");
+        QTest::addColumn<QString>("refused"); // the size named as none, if any
 
         // The widget starts each case with a trail length of 35 and no labels.
         QTest::newRow("missing file: default size")
-            << QByteArray() << 0.3f << 35 << Labels{} << QList<int>{};
+            << QByteArray() << 0.3f << 35 << Labels{} << QList<int>{} << QString();
         QTest::newRow("no tag_cfg: default size")
             << QByteArray("<config>\n <tag ID=\"5\" label=\"Five\"/>\n</config>\n") << 0.3f << 35
-            << Labels{{5, "Five"}} << QList<int>{35};
-        QTest::newRow("size 0 as written")
-            << QByteArray("<config><tag_cfg size=\"0\" history=\"12\"/></config>") << 0.0f << 12
-            << Labels{} << QList<int>{12};
-        QTest::newRow("size that is no number")
-            << QByteArray("<config><tag_cfg size=\"abc\" history=\"12\"/></config>") << 0.0f << 12
-            << Labels{} << QList<int>{12};
+            << Labels{{5, "Five"}} << QList<int>{35} << QString();
+        // A size that is none draws every disc at the default size (never
+        // invisible); the history beside it is still taken.
+        QTest::newRow("size 0: default size")
+            << QByteArray("<config><tag_cfg size=\"0\" history=\"12\"/></config>") << 0.3f << 12
+            << Labels{} << QList<int>{12} << QStringLiteral("0");
+        QTest::newRow("size that is no number: default size")
+            << QByteArray("<config><tag_cfg size=\"abc\" history=\"12\"/></config>") << 0.3f << 12
+            << Labels{} << QList<int>{12} << QStringLiteral("abc");
+        QTest::newRow("size too large: default size")
+            << QByteArray("<config><tag_cfg size=\"10.5\"/></config>") << 0.3f << 35 << Labels{}
+            << QList<int>{35} << QStringLiteral("10.5");
+        QTest::newRow("size infinite: default size")
+            << QByteArray("<config><tag_cfg size=\"inf\"/></config>") << 0.3f << 35 << Labels{}
+            << QList<int>{35} << QStringLiteral("inf");
+        QTest::newRow("largest size") << QByteArray("<config><tag_cfg size=\"10\"/></config>")
+                                      << 10.0f << 35 << Labels{} << QList<int>{35} << QString();
         QTest::newRow("no history: length kept")
             << QByteArray("<config><tag_cfg size=\"0.5\"/></config>") << 0.5f << 35 << Labels{}
-            << QList<int>{35};
+            << QList<int>{35} << QString();
         QTest::newRow("history 0: length kept")
             << QByteArray("<config><tag_cfg size=\"0.5\" history=\"0\"/></config>") << 0.5f << 35
-            << Labels{} << QList<int>{35};
+            << Labels{} << QList<int>{35} << QString();
         QTest::newRow("later tag_cfg wins") << QByteArray(
             "<config><tag_cfg size=\"0.5\" history=\"7\"/><tag_cfg size=\"0.25\"/></config>")
-                                            << 0.25f << 7 << Labels{} << QList<int>{7};
+                                            << 0.25f << 7 << Labels{} << QList<int>{7} << QString();
         QTest::newRow("ids with and without 0x, later label wins")
             << QByteArray("<config><tag ID=\"0x2a\" label=\"A\"/><tag ID=\"1A3\" label=\"B\"/>"
                           "<tag ID=\"2a\" label=\"C\"/><other size=\"9\"/><!-- note --></config>")
-            << 0.3f << 35 << Labels{{0x2a, "C"}, {0x1a3, "B"}} << QList<int>{35};
+            << 0.3f << 35 << Labels{{0x2a, "C"}, {0x1a3, "B"}} << QList<int>{35} << QString();
         QTest::newRow("foreign root: nothing read") << QByteArray(
             "<settings><tag_cfg size=\"0.7\" history=\"9\"/><tag ID=\"1\" label=\"x\"/></settings>")
-                                                    << 0.3f << 35 << Labels{} << QList<int>{35};
+                                                    << 0.3f << 35 << Labels{} << QList<int>{35}
+                                                    << QString();
         QTest::newRow("malformed: nothing read, length announced twice")
             << QByteArray("<config><tag_cfg size=\"0.7\" history=\"9\">") << 0.3f << 35 << Labels{}
-            << QList<int>{35, 35};
+            << QList<int>{35, 35} << QString();
     }
 
     void reading()
@@ -214,6 +226,7 @@ private slots:
         QFETCH(int, history);
         QFETCH(Labels, labels);
         QFETCH(QList<int>, announced);
+        QFETCH(QString, refused);
 
         const QString path
             = m_folder.filePath(QStringLiteral("read_%1.xml").arg(QTest::currentDataTag()));
@@ -227,9 +240,17 @@ private slots:
         GraphicsWidget widget;
         widget.tagHistoryNumber(35);
         QSignalSpy historySpy(&widget, &GraphicsWidget::setTagHistory);
-        widget.loadConfigFile(path);
+        QString sizeNote = QStringLiteral("<untouched>");
+        widget.loadConfigFile(path, &sizeNote);
 
         QCOMPARE(widget.tagSize(), size);
+        // A refused size is named with the file and the value; else no note.
+        if (refused.isNull()) {
+            QCOMPARE(sizeNote, QString());
+        } else {
+            QVERIFY2(sizeNote.contains(path), qPrintable(sizeNote));
+            QVERIFY2(sizeNote.contains('"' + refused + '"'), qPrintable(sizeNote));
+        }
         QCOMPARE(widget.historyLength(), history);
         QCOMPARE(widget.tagLabels(), labels);
         QList<int> emitted;

@@ -25,6 +25,8 @@ private slots:
     void cleanup();
 
     void openSendsReportCommandAndAnnouncesConnected();
+    void deviceAnswerIsWatched_data();
+    void deviceAnswerIsWatched();
     void configurationExchangeEndsCaptureAtEnd();
     void bytesPassOnWholeOutsideCapture();
     void reportLineEndsCaptureEvenWithMarker();
@@ -255,7 +257,8 @@ void TestLinkManager::openSendsReportCommandAndAnnouncesConnected()
 
     QVERIFY(masterReceives("$rboot\r\n"));
     QCOMPARE(m_fromStation, QByteArray("$rboot\r\n"));
-    QCOMPARE(texts(status), QStringList{"Connected to " + m_pty->slavePath()});
+    QCOMPARE(texts(status),
+             QStringList{"Port " + m_pty->slavePath() + " open, waiting for the device…"});
     QCOMPARE(states(state), QList<LinkManager::ConnectionState>{LinkManager::Connected});
     QCOMPARE(dataupdate.count(), 1);
     QCOMPARE(serialError.count(), 0);
@@ -273,6 +276,47 @@ void TestLinkManager::openSendsReportCommandAndAnnouncesConnected()
     QCOMPARE(port->parity(), QSerialPort::NoParity);
     QCOMPARE(port->stopBits(), QSerialPort::OneStop);
     QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
+}
+
+void TestLinkManager::deviceAnswerIsWatched_data()
+{
+    QTest::addColumn<QByteArray>("sent"); // by the device after the request
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("line noise") << QByteArray("\xff\xfe#\x01\r\n~~\r\n") << false;
+    QTest::newRow("acknowledgement") << QByteArray("$setok") << true;
+    QTest::newRow("report") << kRangeReport << true;
+}
+
+// An open port is not a device: the manager says it waits, then whether a
+// device answered (its acknowledgement, a report) or none did within the
+// wait; the port stays open, and a device that starts later is said too.
+void TestLinkManager::deviceAnswerIsWatched()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, answered);
+    Spy status(m_link.get(), &LinkManager::statusBarMessage);
+    QVERIFY(openPty());
+    const QString port = m_pty->slavePath();
+    QCOMPARE(m_link->deviceAnswer()->state(), DeviceAnswerWatch::State::Waiting);
+    QCOMPARE(m_link->deviceAnswerText(), "Port " + port + " open, waiting for the device…");
+    if (!sent.isEmpty())
+        QVERIFY(deliver(sent));
+
+    const QString heard = "Device answered on " + port + ".";
+    const QString silent = "No device answered on " + port + "; still listening.";
+    QTRY_COMPARE_WITH_TIMEOUT(texts(status).last(), answered ? heard : silent, 20000);
+    QCOMPARE(m_link->deviceAnswerText(), answered ? heard : silent);
+    QVERIFY(m_link->serialPort()->isOpen());
+    QCOMPARE(m_link->connectionState(), LinkManager::Connected);
+
+    if (!answered) {
+        QVERIFY(deliver(kRangeReport));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(status).last(), heard, 20000);
+        QCOMPARE(m_link->deviceAnswer()->state(), DeviceAnswerWatch::State::Answered);
+    }
+    m_link->closeConnection();
+    QCOMPARE(m_link->deviceAnswer()->state(), DeviceAnswerWatch::State::Idle);
 }
 
 void TestLinkManager::configurationExchangeEndsCaptureAtEnd()

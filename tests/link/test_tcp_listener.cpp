@@ -23,6 +23,7 @@ private slots:
     void acceptedClientFeedsTheEngine();
     void secondClientReplacesFirst();
     void clientDisconnectIsLogged();
+    void silentClientIsNamedAndItsLaterReportsAreSaid();
     void reportsSentJustBeforeTheCloseAreRead();
     void portInUseLeavesServerNotListening();
     void netCloseStopsListening();
@@ -167,6 +168,34 @@ void TestTcpListener::clientDisconnectIsLogged()
     // The listener takes the next client.
     QTcpSocket next;
     QVERIFY(connectClient(next));
+}
+
+// A client that connects and sends nothing is no device yet: after the
+// answer wait the status bar says none answered (the connection stays), and
+// says so again when its reports start.
+void TestTcpListener::silentClientIsNamedAndItsLaterReportsAreSaid()
+{
+    m_link->netConnect(0);
+    QSignalSpy status(m_link, &LinkManager::statusBarMessage);
+    QTcpSocket client;
+    QVERIFY(connectClient(client));
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(client.localPort());
+    QCOMPARE(m_link->tcpAnswer()->state(), DeviceAnswerWatch::State::Waiting);
+
+    const QString silent = QStringLiteral("No device answered on %1; still listening.").arg(peer);
+    QTRY_COMPARE_WITH_TIMEOUT(status.last().at(0).toString(), silent, 20000);
+    QCOMPARE(m_link->tcpAnswer()->state(), DeviceAnswerWatch::State::Silent);
+    QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(m_link->tcpClient());
+
+    client.write(kReport);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->reportsParsed(), quint64(1), 20000);
+    QCOMPARE(status.last().at(0).toString(), QStringLiteral("Device answered on %1.").arg(peer));
+    QCOMPARE(m_link->tcpAnswer()->state(), DeviceAnswerWatch::State::Answered);
+
+    // Gone: nothing left to wait for.
+    client.disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->tcpAnswer()->state(), DeviceAnswerWatch::State::Idle, 20000);
 }
 
 // A device that sends its last reports and closes at once: every report

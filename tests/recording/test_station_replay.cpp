@@ -37,6 +37,7 @@
 #include "link/link_manager.h"
 #include "recording/input_clock.h"
 #include "support/pty_pair.h"
+#include "settings/elided_label.h"
 #include "support/station_panel.h"
 #include "support/station_test_main.h"
 #include "support/tool_processes.h"
@@ -208,9 +209,9 @@ private slots:
         QCOMPARE(QFileInfo(m_recording).absolutePath(),
                  QDir(QStringLiteral("Logs")).absolutePath());
         QVERIFY(m_recording.endsWith(QLatin1String(".velarec")));
-        auto *label = panelPart<QLabel>("recordFile_lb");
-        QVERIFY(label->text().contains(QFileInfo(m_recording).fileName()));
-        const QString emptyText = label->text();
+        auto *label = panelPart<ElidedLabel>("recordFile_lb");
+        QVERIFY(label->fullText().contains(QFileInfo(m_recording).fileName()));
+        const QString emptyText = label->fullText();
 
         setExtraSerialPorts({port});
         auto *ports = panelPart<QComboBox>("comPort");
@@ -222,12 +223,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(RTLSDisplayApplication::instance()->client()->reportsParsed(),
                                   quint64(kReports), kWait);
         // The label follows the growing file.
-        QVERIFY(label->text() != emptyText);
-        QVERIFY(label->text().contains(QFileInfo(m_recording).fileName()));
+        QVERIFY(label->fullText() != emptyText);
+        QVERIFY(label->fullText().contains(QFileInfo(m_recording).fileName()));
 
         clickWithMouse(record);
         QVERIFY(!replay()->isRecording());
-        QVERIFY(label->text().isEmpty());
+        QVERIFY(label->fullText().isEmpty());
         clickWithMouse(panelPart<QPushButton>("connect_pb"));
         m_live = shownTags();
         QCOMPARE(m_live.cells.size(), 4);

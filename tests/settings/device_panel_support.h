@@ -165,5 +165,8 @@ inline const QString kNotResponding
 inline const QString kSetSuccess = QStringLiteral("Set Success!");
 inline const QString kAcquired = QStringLiteral("Parameter acquisition succeeded");
 inline const QString kFactoryQuestion = QStringLiteral("Reset the device to its factory settings?");
+inline const QString kFactoryRestored
+    = QStringLiteral("The device was reset to its factory settings. The values shown were read "
+                     "from it again.");
 
 } // namespace DevicePanelTest

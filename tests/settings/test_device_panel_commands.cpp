@@ -3,6 +3,7 @@
 // input errors, a device that vanishes) and against a pseudo-terminal played
 // by the test (silence, stale and late acknowledgements, a second click while
 // a command waits).
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStatusBar>
 
@@ -110,6 +111,8 @@ private:
     static void verifyOneBox(const MessageBoxRecorder &boxes, const QString &title,
                              const QString &text, QMessageBox::Icon icon)
     {
+        // (The success of "Get Parameters" is said once its dump is in.)
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.count() > 0, 20000);
         QCOMPARE(boxes.texts(), QStringList{title + QLatin1String(" / ") + text});
         QCOMPARE(boxes.seen().first().buttons, QStringList{QStringLiteral("Close")});
         QCOMPARE(boxes.seen().first().icon, icon);
@@ -323,7 +326,8 @@ private slots:
                                   20000);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
-        verifyOneBox(boxes, QStringLiteral("Information"), kSetSuccess, QMessageBox::Information);
+        verifyOneBox(boxes, QStringLiteral("Information"), kFactoryRestored,
+                     QMessageBox::Information);
         QVERIFY(edit("lE_addr")->text() != QStringLiteral("42"));
         QVERIFY(edit("lE_ant_dly")->text() != QStringLiteral("16500"));
         QVERIFY(edit("lE_tx_power")->text() != QStringLiteral("0a1b2c3d"));
@@ -496,6 +500,82 @@ private slots:
         QCOMPARE(m_played.read(0), QByteArray());
     }
 
+    // "Get Parameters" against a device that acknowledges, sends its dump a
+    // moment later and then nothing more: every field shows the dump just
+    // received, whatever was typed before, and the success is said only
+    // once it does. (The success box once opened on the acknowledgement,
+    // inside the port's read, and held back the dump until more bytes came.)
+    void getParametersShowsTheDumpBeforeSayingSo()
+    {
+        connectToPlayedDevice();
+        edit("lE_ant_dly")->clear();
+        edit("lE_tx_power")->setText(QStringLiteral("deadbeef"));
+        edit("lE_addr")->setText(QStringLiteral("77"));
+        const QByteArray dump
+            = "role : TAG\r\naddr : 12\r\nant_dly : 16436\r\ntx_power : 1f1f1f1f\r\nEND\r\n";
+
+        // The device's side, and the user reading a box: every 10 ms, also
+        // while a box is open. The dump goes out once the panel has judged
+        // the acknowledgement; a box stays open until the fields show the
+        // dump, or for three seconds.
+        bool acknowledged = false;
+        bool dumpSent = false;
+        QStringList delayShownWithBox;
+        QElapsedTimer boxOpen;
+        QTimer device;
+        connect(&device, &QTimer::timeout, this, [&] {
+            if (acknowledged && !dumpSent && !commandWaiting()) {
+                dumpSent = true;
+                QVERIFY(m_played.write(dump));
+            }
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!boxOpen.isValid()) {
+                boxOpen.start();
+                delayShownWithBox << box->text() + QLatin1String(" / ")
+                        + edit("lE_ant_dly")->text();
+            }
+            if (edit("lE_ant_dly")->text() == QLatin1String("16436") || boxOpen.elapsed() > 3000) {
+                boxOpen.invalidate();
+                box->done(0);
+            }
+        });
+        device.start(10);
+
+        button("BTN_getdata")->click();
+        expectWritten("$rboot\r\n");
+        QVERIFY(m_played.write("$setok"));
+        acknowledged = true;
+        QTRY_VERIFY_WITH_TIMEOUT(dumpSent && !boxOpen.isValid() && !delayShownWithBox.isEmpty(),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_ant_dly")->text(), QStringLiteral("16436"), 5000);
+        QCOMPARE(edit("lE_tx_power")->text(), QStringLiteral("1f1f1f1f"));
+        QCOMPARE(edit("lE_addr")->text(), QStringLiteral("12"));
+        QCOMPARE(delayShownWithBox, QStringList{kAcquired + QLatin1String(" / 16436")});
+    }
+
+    // An acknowledged "$rboot" whose dump never comes is not a success.
+    void getParametersWithoutADumpIsNoSuccess()
+    {
+        connectToPlayedDevice();
+        MessageBoxRecorder boxes;
+        button("BTN_getdata")->click();
+        expectWritten("$rboot\r\n");
+        QVERIFY(m_played.write("$setok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
+        QCOMPARE(boxes.count(), 0);
+        verifyOneBox(boxes, QStringLiteral("Warning"),
+                     QStringLiteral("The device acknowledged the request but sent no parameters, "
+                                    "please try again!"),
+                     QMessageBox::Warning);
+        // A dump that comes after all is shown, without a word.
+        boxes.clear();
+        QVERIFY(m_played.write("role : TAG\r\naddr : 6\r\nEND\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(edit("lE_addr")->text(), QStringLiteral("6"), 20000);
+        QCOMPARE(boxes.count(), 0);
+    }
+
     void anAnswerInTimeCountsForItsCommand()
     {
         connectToPlayedDevice();
@@ -552,13 +632,15 @@ private slots:
         button("BTN_Restore")->click();
         expectWritten("$santdly,300\r\n$reset\r\n");
         QVERIFY(m_played.write("$setok"));
-        // The reset's acknowledgement brings the read of the parameters.
+        // The reset's acknowledgement brings the read of the parameters,
+        // whose dump then says what was done.
         expectWritten("$rboot\r\n");
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Information / ") + kSetSuccess});
+        QCOMPARE(boxes.count(), 0);
         QVERIFY(m_played.write("$setok"));
         QVERIFY(m_played.write("role : TAG\r\naddr : 5\r\nEND\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(!commandWaiting(), 20000);
-        QCOMPARE(boxes.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            boxes.texts(), QStringList{QStringLiteral("Information / ") + kFactoryRestored}, 20000);
         QCOMPARE(boxes.questions().size(), 1);
     }
 
@@ -602,7 +684,9 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(closing.lines().size(), 1);
+        // The port can be chosen again, and its caption is no longer grey.
         QVERIFY(enabledInPanel("comPort"));
+        QVERIFY(enabledInPanel("label_16"));
     }
 };
 

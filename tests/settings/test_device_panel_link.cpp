@@ -4,6 +4,7 @@
 // port list refresh, an open failure, and SYNC from the anchor table.
 #include <QLabel>
 #include <QSerialPortInfo>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -354,6 +355,38 @@ private slots:
             QString());
     }
 
+    // An open port is not a device: with nothing behind it the status bar
+    // says the station waits, then that no device answered (the port stays
+    // open), and that a device answered once one reports.
+    void aPortWithoutADeviceIsSaidToBeOne()
+    {
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        QStatusBar *bar = RTLSDisplayApplication::instance()->mainWindow()->statusBar();
+        PtyPair device;
+        const QString path = device.slavePath();
+        setExtraSerialPorts({path});
+        QSignalSpy said(serial, &LinkManager::statusBarMessage);
+        QCOMPARE(connectPanelTo(path), QString());
+        QCOMPARE(bar->currentMessage(), "Port " + path + " open, waiting for the device…");
+
+        const QString silent = "No device answered on " + path + "; still listening.";
+        QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), silent, 20000);
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Disconnect"));
+        QVERIFY(serial->serialPort()->isOpen());
+
+        // The device starts late: said, and its reports are read.
+        QVERIFY(device.write("mc 0f 000003e8 000007d0 00000bb8 00000fa0 00001388 00001770 "
+                             "00001b58 00001f40 0958 00 40424042 l12:0\r\n"));
+        const QString heard = "Device answered on " + path + ".";
+        QTRY_VERIFY_WITH_TIMEOUT(said.count() > 0 && said.last().at(0).toString() == heard, 20000);
+        QVERIFY(serial->serialPort()->isOpen());
+
+        button("connect_pb")->click();
+        QCOMPARE(button("connect_pb")->text(), QStringLiteral("Connect"));
+        setExtraSerialPorts({});
+        refreshPortList();
+    }
+
     void theTcpListenerButtonStartsAndStops()
     {
         LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
@@ -396,7 +429,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         for (const char *text :
-             {"abc", "", "0", "65536", "70000", "+80", " 80", "80 ", "0x50", "99999999999"})
+             {"abc", "", "65536", "70000", "+80", " 80", "80 ", "0x50", "8e1", "99999999999"})
             QTest::addRow("\"%s\"", text) << QString::fromLatin1(text);
     }
 
@@ -413,7 +446,8 @@ private slots:
             QCOMPARE(boxes.count(), 1);
             QCOMPARE(
                 boxes.seen().first().text,
-                QStringLiteral("The listening port must be a number from 1 to 65535, not \"%1\".")
+                QStringLiteral("The listening port must be a number from 0 to 65535 (0 takes a "
+                               "free port), not \"%1\".")
                     .arg(text));
             QVERIFY(!serial->tcpServer() || !serial->tcpServer()->isListening());
             QCOMPARE(button("socket_pb")->text(), QStringLiteral("Connect"));
@@ -457,6 +491,38 @@ private slots:
         button("socket_pb")->click();
         QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
         QCOMPARE(serial->tcpServer()->serverPort(), port);
+        QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
+        button("socket_pb")->click();
+        QVERIFY(!serial->tcpServer());
+        edit("tcp_port")->setText(QStringLiteral("5555"));
+    }
+
+    // Port 0, which the command line accepts as "any free port", is taken
+    // here too, typed or through the command line's path, and the field
+    // then shows the port the listener really has.
+    void portZeroTakesAFreePortAndShowsIt_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed") << true;
+        QTest::newRow("command line") << false;
+    }
+
+    void portZeroTakesAFreePortAndShowsIt()
+    {
+        QFETCH(bool, typed);
+        LinkManager *serial = RTLSDisplayApplication::instance()->linkManager();
+        MessageBoxRecorder boxes;
+        if (typed) {
+            edit("tcp_port")->setText(QStringLiteral("0"));
+            button("socket_pb")->click();
+        } else {
+            QVERIFY(panel()->listenOnTcpPort(0));
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(serial->tcpServer() && serial->tcpServer()->isListening());
+        const quint16 taken = serial->tcpServer()->serverPort();
+        QVERIFY(taken != 0);
+        QCOMPARE(edit("tcp_port")->text(), QString::number(taken));
         QCOMPARE(button("socket_pb")->text(), QStringLiteral("Disconnect"));
         button("socket_pb")->click();
         QVERIFY(!serial->tcpServer());

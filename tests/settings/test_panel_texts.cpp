@@ -25,6 +25,9 @@
 #include "app/rtls_display_application.h"
 #include "app/station_startup.h"
 #include "display/graphics_widget.h"
+#include "display/replay_bar.h"
+#include "modal_answer.h"
+#include "settings/panel_message.h"
 #include "settings/view_settings_widget.h"
 
 // The texts of the settings panel and the tag table, read in full at the
@@ -205,6 +208,32 @@ QString describe(const QString &name, const QString &text, const Fit &fit)
         .arg(name, text)
         .arg(fit.needed)
         .arg(fit.available);
+}
+
+// Why the cell of the tag table's `column` that reads `shown` is not shown
+// whole beside its check box, as its delegate lays it out with the
+// application's style; empty when it is.
+QString cellCut(const QTableView *table, int column, const QString &shown)
+{
+    QModelIndex index;
+    for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
+        if (cellText(table, row, column) == shown)
+            index = cellIndex(table, row, column);
+    if (!index.isValid())
+        return QStringLiteral("no cell of column %1 reads %2").arg(column).arg(shown);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.widget = table;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(table->font());
+    option.rect = table->visualRect(index);
+    const int needed = table->itemDelegate()->sizeHint(option, index).width();
+    if (needed <= table->columnWidth(column))
+        return QString();
+    return QStringLiteral("\"%1\" with its check box needs %2 px, the column is %3 px")
+        .arg(shown)
+        .arg(needed)
+        .arg(table->columnWidth(column));
 }
 
 // WCAG relative luminance and contrast ratio of two colours.
@@ -460,25 +489,73 @@ private slots:
         scene->applyTagUpdate(tagReport::stats(tagId, 1.0, 2.0, 0.0, r95));
 
         const int r95Column = 5;
-        QModelIndex index;
-        for (int row = 0; row < tableRows(table) && !index.isValid(); ++row)
-            if (cellText(table, row, r95Column) == shown)
-                index = cellIndex(table, row, r95Column);
-        QVERIFY2(index.isValid(), qPrintable(QStringLiteral("no R95 cell reads %1").arg(shown)));
+        const QString cut = cellCut(table, r95Column, shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
 
-        QStyleOptionViewItem option;
-        option.initFrom(table->viewport());
-        option.widget = table;
-        option.font = table->font();
-        option.fontMetrics = QFontMetrics(table->font());
-        option.rect = table->visualRect(index);
-        const int needed = table->itemDelegate()->sizeHint(option, index).width();
-        QVERIFY2(needed <= table->columnWidth(r95Column),
-                 qPrintable(QStringLiteral(
-                                "R95 \"%1\" with its check box needs %2 px, the column is %3 px")
-                                .arg(shown)
-                                .arg(needed)
-                                .arg(table->columnWidth(r95Column))));
+    // The tag table's first cell shows a tag's default label whole next to
+    // its check box ("Tag …" once stood for "Tag 101").
+    void labelCellShowsTheWholeLabel_data()
+    {
+        QTest::addColumn<quint64>("tagId");
+        QTest::newRow("Tag 101") << quint64(101);
+        QTest::newRow("Tag 20480") << quint64(20480);
+    }
+
+    void labelCellShowsTheWholeLabel()
+    {
+        QFETCH(quint64, tagId);
+        GraphicsWidget *scene = RTLSDisplayApplication::instance()->graphicsWidget();
+        auto *table = scene->findChild<QTableView *>(QStringLiteral("tagTable"));
+        QVERIFY(table);
+        scene->applyTagUpdate(tagReport::position(tagId, 1.0, 2.0, 0.0));
+        const QString cut = cellCut(table, 0, QStringLiteral("Tag %1").arg(tagId));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // The replay speed list shows every entry whole, also when the replay
+    // bar is squeezed: the position slider gives way, not the list ("As
+    // fast as possibl" once).
+    void replaySpeedsFit_data()
+    {
+        QTest::addColumn<int>("barWidth");
+        QTest::newRow("roomy") << 900;
+        QTest::newRow("squeezed") << 360;
+    }
+
+    void replaySpeedsFit()
+    {
+        QFETCH(int, barWidth);
+        ReplayBar bar;
+        bar.resize(barWidth, bar.sizeHint().height());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QComboBox *speed = bar.speedBox();
+        QCOMPARE(speed->count(), ReplayBar::speeds().size());
+        for (int i = 0; i < speed->count(); ++i) {
+            speed->setCurrentIndex(i);
+            const Fit fit = fitOf(speed, speed->itemText(i));
+            QVERIFY2(fit.needed <= fit.available,
+                     qPrintable(describe(QStringLiteral("speed"), speed->itemText(i), fit)));
+        }
+    }
+
+    // A message box of the panel with a short text shows its whole title:
+    // the box is wider than the title plus a title bar's icon and buttons.
+    void aShortMessageKeepsItsTitle()
+    {
+        int width = 0;
+        ModalAnswer answer([&width](QWidget *modal) {
+            width = modal->width();
+            modal->close();
+        });
+        showPanelMessage(panel(), QMessageBox::Information, QStringLiteral("Information"),
+                         QStringLiteral("Set Success!"));
+        QCOMPARE(answer.answered(), 1);
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                              .horizontalAdvance(QStringLiteral("Information"));
+        QVERIFY2(width >= title + 120,
+                 qPrintable(QStringLiteral("box %1 px, title %2 px").arg(width).arg(title)));
     }
 
     // The highlighted entry of each drop-down list is painted in colours that

@@ -29,6 +29,7 @@
 #include "location/location_engine.h"
 #include "modal_answer.h"
 #include "config/view_settings.h"
+#include "settings/elided_label.h"
 #include "settings/floor_plan_controls.h"
 #include "settings/link_controls.h"
 #include "settings/system_tab.h"
@@ -52,6 +53,9 @@ QString text(const char *name)
 {
     if (auto *button = child<QAbstractButton>(name))
         return button->text();
+    // A label that may shorten its text: the whole text.
+    if (auto *label = child<ElidedLabel>(name))
+        return label->fullText().isNull() ? label->text() : label->fullText();
     if (auto *label = child<QLabel>(name))
         return label->text();
     if (auto *edit = child<QLineEdit>(name))
@@ -594,12 +598,28 @@ private slots:
         QCOMPARE(view()->floorplanPath(), path);
         QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
 
-        // The user places the plan, then clears it.
+        // The user places the plan, then clears it: asked first, a "No"
+        // keeps the plan as it is.
         view()->setFloorplanXScale(50.0);
         view()->setFloorplanYScale(40.0);
         view()->setFloorplanXOffset(5.0);
         view()->setFloorplanYOffset(6.0);
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+            QCOMPARE(answer.text(), QStringLiteral("Remove the floor plan?"));
+        }
+        QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
+        QCOMPARE(text("floorplanPath_lb"), QStringLiteral("plan.png"));
+        QVERIFY(view()->showFloorplan());
+        QCOMPARE(view()->floorplanPath(), path);
+        QCOMPARE(view()->floorplanPixmap().size(), QSize(40, 20));
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+            QCOMPARE(answer.answered(), 1);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         QCOMPARE(text("floorplanPath_lb"), QString());
         QVERIFY(!view()->showFloorplan());
@@ -623,7 +643,10 @@ private slots:
         QVERIFY(!view()->floorplanTransform().isIdentity());
 
         // Cleared, saved and started again: still no plan.
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
         view()->setSaveFP(true);
         QVERIFY(QMetaObject::invokeMethod(RTLSDisplayApplication::instance()->mainWindow(),
@@ -668,7 +691,10 @@ private slots:
             spin->setValue(0.0);
             QVERIFY(spin->value() > 0.0);
         }
-        QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        {
+            ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
+            QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        }
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
@@ -751,7 +777,9 @@ private slots:
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Clear"));
         QCOMPARE(view()->floorplanPixmap().size(), QSize(16, 12));
 
+        ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
         QTest::mouseClick(child<QPushButton>("floorplanOpen_pb"), Qt::LeftButton);
+        QCOMPARE(answer.answered(), 1);
         QCOMPARE(text("floorplanOpen_pb"), QStringLiteral("Open"));
     }
 
@@ -784,6 +812,22 @@ private slots:
         QCOMPARE(text("label_logingstatus"), QStringLiteral("Logging enabled."));
         QCOMPARE(text("label_logfile"), client->logFileName());
         QVERIFY(QFile::exists(client->logFileName()));
+        // Narrower than the name: shortened in the middle, so the folder's
+        // start and the file's end stay, and whole in the tooltip.
+        auto *fileLabel = child<ElidedLabel>("label_logfile");
+        const QString name = client->logFileName();
+        fileLabel->resize(fileLabel->fontMetrics().horizontalAdvance(name) / 2,
+                          fileLabel->height());
+        const QString shown = fileLabel->text();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < name.size(), qPrintable(shown));
+        QVERIFY2(name.startsWith(shown.left(shown.indexOf(QChar(0x2026)))), qPrintable(shown));
+        QVERIFY2(name.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)), qPrintable(shown));
+        QVERIFY(name.endsWith(QLatin1String("_log.txt"))
+                && shown.endsWith(QLatin1String("_log.txt")));
+        QCOMPARE(fileLabel->toolTip(), name);
+        fileLabel->resize(fileLabel->fontMetrics().horizontalAdvance(name) + 20,
+                          fileLabel->height());
+        QCOMPARE(fileLabel->text(), name);
 
         QTest::mouseClick(child<QPushButton>("logging_pb"), Qt::LeftButton);
         QVERIFY(!client->isLogging());

@@ -1,9 +1,8 @@
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QGraphicsEllipseItem>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -13,11 +12,10 @@
 #include "modal_answer.h"
 #include "settings/view_settings_widget.h"
 #include "support/station_test_main.h"
+#include "support/tag_reports.h"
 
 namespace {
 const QString kTagConfig = QStringLiteral("VELAtag_config.xml");
-const QString kViewConfig = QStringLiteral("VELAview_config.xml");
-const QString kAnchorConfig = QStringLiteral("VELAanc_config.xml");
 
 ViewSettingsWidget *panel()
 {
@@ -64,42 +62,103 @@ QString tagConfigAttribute(const QString &path, const QString &attribute)
 }
 } // namespace
 
-// "OK" next to "Anchor Icon Size": the size goes into the tag configuration
-// file, and the station offers to restart. The restart must let the new
-// instance read only finished configuration files.
+// "OK" next to "Disc size": the size applies at once to the anchor and tag
+// discs on the scene (no restart), and goes into the tag configuration file
+// for the next start.
 class TestViewSettingsWidgetIconSize : public QObject
 {
     Q_OBJECT
+private:
+    // The diameters of anchor 0's disc and of every trail disc of tag 7.
+    static QVector<qreal> discDiameters()
+    {
+        QVector<qreal> diameters;
+        diameters << scene()->anchorRecord(0)->disc->rect().width();
+        for (QGraphicsEllipseItem *disc : scene()->tagRecord(7)->history) {
+            if (disc)
+                diameters << disc->rect().width();
+        }
+        return diameters;
+    }
+
 private slots:
-    void writesTheSizeAndOffersARestart_data()
+    void initTestCase()
+    {
+        // An anchor and a tag with a trail of three discs on the scene.
+        scene()->anchPos(0, 1.0, 1.0, 3.0, true, false);
+        for (int step = 0; step < 3; ++step)
+            scene()->applyTagUpdate(tagReport::position(7, 2.0 + step, 2.0, 0.0));
+        QCOMPARE(discDiameters().size(), 4);
+    }
+
+    void appliesAtOnceAndWritesTheSize_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sizeInFile"); // after the click
-        QTest::addColumn<bool>("offered");
-        QTest::addColumn<bool>("sizeTaken");
         const QByteArray tagConfig = "<config>\n <tag_cfg size=\"0.3\" history=\"20\"/>\n"
                                      " <tag ID=\"0x1a3\" label=\"forklift\"/>\n</config>\n";
         QTest::newRow("size written") << tagConfig << "0.75"
-                                      << "0.75" << true << true;
+                                      << "0.75";
         QTest::newRow("six digits") << tagConfig << "1.23456789"
-                                    << "1.23457" << true << true;
+                                    << "1.23457";
         QTest::newRow("largest") << tagConfig << "10"
-                                 << "10" << true << true;
+                                 << "10";
+        // Files the size cannot go into are left as they are; the scene
+        // takes the size all the same.
         QTest::newRow("no tag_cfg")
             << QByteArray("<config>\n <tag ID=\"0x5\" label=\"cart\"/>\n</config>\n") << "0.5"
-            << "<none>" << true << false;
+            << "<none>";
         QTest::newRow("foreign root")
             << QByteArray("<settings>\n <tag_cfg size=\"0.3\"/>\n</settings>\n") << "0.5"
-            << "0.3" << true << false;
+            << "0.3";
         QTest::newRow("broken xml") << QByteArray("<config><tag_cfg size=") << "0.5"
-                                    << "<unreadable>" << false << false;
+                                    << "<unreadable>";
         // First start: the station's tag configuration is written first.
         QTest::newRow("no file") << QByteArray() << "0.5"
-                                 << "0.5" << true << true;
+                                 << "0.5";
     }
-    // A size that is no size is refused with a message before any file is
-    // touched: letters (once saved as 0), zero, negative, absurdly large.
+
+    void appliesAtOnceAndWritesTheSize()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, typed);
+        QFETCH(QString, sizeInFile);
+
+        QFile::remove(kTagConfig);
+        if (!content.isEmpty())
+            writeFile(kTagConfig, content);
+        scene()->setTagSize(0.3f);
+        QCOMPARE(discDiameters(), QVector<qreal>(4, qreal(0.3f)));
+        child<QLineEdit>("tag_size")->setText(typed);
+
+        // No question, no restart: the discs on the scene change at once.
+        ModalAnswer answer(ModalAnswer::closeIt());
+        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.answered(), 0);
+        float expected = 0.0f;
+        QVERIFY(parseTagSize(typed, &expected));
+        QCOMPARE(scene()->tagSize(), expected);
+        QCOMPARE(discDiameters(), QVector<qreal>(4, qreal(expected)));
+        QCOMPARE(child<QLineEdit>("tag_size")->text(), tagSizeText(expected));
+        // A tag disc made from now on has the size too.
+        scene()->applyTagUpdate(tagReport::position(8, 4.0, 4.0, 0.0));
+        QCOMPARE(scene()->tagRecord(8)->history.at(0)->rect().width(), qreal(expected));
+
+        QCOMPARE(tagConfigAttribute(kTagConfig, "size"), sizeInFile);
+        if (content.isEmpty()) // the station's trail length came with it
+            QCOMPARE(tagConfigAttribute(kTagConfig, "history"),
+                     QString::number(scene()->historyLength()));
+        else if (sizeInFile == tagSizeText(expected)) // all but the size kept
+            QVERIFY(tagConfigAttribute(kTagConfig, "history") == QStringLiteral("20")
+                    && readAll(kTagConfig).contains("label=\"forklift\""));
+        else
+            QCOMPARE(readAll(kTagConfig), content); // left as it was
+    }
+
+    // A size that is no size is refused with a message before anything
+    // changes: letters (once saved as 0), zero, negative, absurdly large.
     void refusesSizesThatAreNoSize_data()
     {
         QTest::addColumn<QString>("typed");
@@ -118,93 +177,12 @@ private slots:
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
         QCOMPARE(answer.answered(), 1);
         QCOMPARE(answer.title(), QStringLiteral("Warning"));
-        QCOMPARE(answer.text(),
-                 QStringLiteral(
-                     "The anchor icon size must be a number of metres above 0 and at most 10."));
+        QCOMPARE(
+            answer.text(),
+            QStringLiteral("The disc size must be a number of metres above 0 and at most 10."));
         QCOMPARE(readAll(kTagConfig), content);
         QCOMPARE(scene()->tagSize(), 0.3f);
-    }
-
-    void writesTheSizeAndOffersARestart()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, typed);
-        QFETCH(QString, sizeInFile);
-        QFETCH(bool, offered);
-        QFETCH(bool, sizeTaken);
-
-        QFile::remove(kTagConfig);
-        if (!content.isEmpty())
-            writeFile(kTagConfig, content);
-        scene()->setTagSize(0.3f);
-        child<QLineEdit>("tag_size")->setText(typed);
-
-        ModalAnswer answer(ModalAnswer::press(QMessageBox::No));
-        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-        QCOMPARE(answer.answered(), offered ? 1 : 0);
-        if (offered) {
-            QCOMPARE(answer.title(), QStringLiteral("Information"));
-            QCOMPARE(answer.text(), QStringLiteral("Click YES button to restart and take effect"));
-        }
-
-        QCOMPARE(tagConfigAttribute(kTagConfig, "size"), sizeInFile);
-        if (content.isEmpty()) // the station's trail length came with it
-            QCOMPARE(tagConfigAttribute(kTagConfig, "history"),
-                     QString::number(scene()->historyLength()));
-        else if (!offered)
-            QCOMPARE(readAll(kTagConfig), content); // left as it was
-        else
-            QCOMPARE(tagConfigAttribute(kTagConfig, "history"),
-                     content.contains("history") ? QStringLiteral("20") : QStringLiteral("<none>"));
-
-        if (sizeTaken) {
-            QCOMPARE(tagSizeText(scene()->tagSize()), sizeInFile);
-            QCOMPARE(child<QLineEdit>("tag_size")->text(), sizeInFile);
-        } else {
-            QCOMPARE(scene()->tagSize(), 0.3f);
-        }
-    }
-
-    // Yes: the new instance must find every configuration file finished.
-    // The one started here copies them the moment it runs; the copies must
-    // equal the files as this instance leaves them, with this session's
-    // values in them. Must stay the last test: the station is quitting.
-    void restartStartsAfterTheFilesAreWritten()
-    {
-        writeFile(kTagConfig, "<config>\n <tag_cfg size=\"0.3\" history=\"20\"/>\n</config>\n");
-        QFile::remove(kViewConfig);
-        QFile::remove(kAnchorConfig);
-        QFile::remove("seen_done");
-        child<QSpinBox>("tagHistoryN")->setValue(33);
-        child<QLineEdit>("tag_size")->setText("0.8");
-
-        const QString script = QStringLiteral("for f in %1 %2 %3; do cp \"$f\" \"seen_$f\" "
-                                              "2>/dev/null || echo '<missing>' > \"seen_$f\"; done;"
-                                              " touch seen_done")
-                                   .arg(kTagConfig, kViewConfig, kAnchorConfig);
-        panel()->setRestartCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-
-        ModalAnswer answer(ModalAnswer::press(QMessageBox::Yes));
-        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-        QCOMPARE(answer.answered(), 1);
-
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("seen_done"), 20000);
-        for (const QString &name : {kTagConfig, kViewConfig, kAnchorConfig}) {
-            QVERIFY2(QFile::exists(name), qPrintable(name));
-            QCOMPARE(readAll("seen_" + name), readAll(name));
-        }
-        QCOMPARE(tagConfigAttribute("seen_" + kTagConfig, "size"), QStringLiteral("0.8"));
-        QCOMPARE(tagConfigAttribute("seen_" + kTagConfig, "history"), QStringLiteral("33"));
-
-        // The exit path writes nothing more once the new instance runs.
-        child<QSpinBox>("tagHistoryN")->setValue(44);
-        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
-        QCOMPARE(tagConfigAttribute(kTagConfig, "history"), QStringLiteral("33"));
-
-        // And the event loop has been told to end: a new one returns at once.
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
-        QCOMPARE(loop.exec(), -1);
+        QCOMPARE(discDiameters(), QVector<qreal>(4, qreal(0.3f)));
     }
 };
 

@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QRegularExpression>
 
+#include "link/listening_port.h"
 #include "vela_version.h"
 
 #include <cmath>
@@ -30,19 +30,16 @@ bool parseInput(const QString &text, LocateOptions *options, QString *message)
         return true;
     }
     if (text.startsWith(QLatin1String(kTcpListenPrefix))) {
-        // Plain digits only: a sign or a space ("+80", " 80") is refused as
-        // any other text that is not a port number.
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        const QString portText = text.mid(int(sizeof kTcpListenPrefix) - 1);
-        const bool isNumber = digits.match(portText).hasMatch();
-        const uint port = isNumber ? portText.toUInt() : 0;
-        if (!isNumber || port > 65535) {
+        // The station's own rule (link/listening_port): plain digits, 0 to
+        // 65535, 0 for any free port.
+        quint16 port = 0;
+        if (!ListeningPort::parse(text.mid(int(sizeof kTcpListenPrefix) - 1), &port)) {
             *message = QStringLiteral("tcp-listen: needs a port number from 0 to 65535, not \"%1\"")
                            .arg(text);
             return false;
         }
         options->input = LocateOptions::InputKind::TcpListen;
-        options->tcpPort = quint16(port);
+        options->tcpPort = port;
         return true;
     }
     options->input = LocateOptions::InputKind::File;
